@@ -1,0 +1,54 @@
+# Vantrel's two set-up commands: `make demo` and `make test`. Both install what the build needs
+# (scripts/install-deps.sh), configure with CMake and Ninja, and build.
+#   make            build the programs, libraries, tests, tools and benchmarks
+#   make test       build and run every test (SANITIZE=1: with AddressSanitizer and UBSan)
+#   make demo       run the console program's whole job on a sample home
+#   make bench      run the benchmarks
+#   make fuzz       build the libFuzzer targets with clang (build-fuzz/fuzz/fuzz_<name>)
+#   make format     run clang-format on every source file
+
+SANITIZE ?=
+JOBS ?= $(shell nproc)
+BUILD_DIR ?= build$(if $(SANITIZE),-san,)
+BUILD_TYPE ?= $(if $(SANITIZE),Debug,RelWithDebInfo)
+CMAKE_ARGS ?=
+
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	-DVANTREL_SANITIZE=$(if $(SANITIZE),ON,OFF) \
+	$(if $(SANITIZE),-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVANTREL_BENCH=OFF,) $(CMAKE_ARGS)
+
+export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+
+.PHONY: all deps configure build test demo bench fuzz format clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	@$(CONFIGURE) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@scripts/demo.sh $(BUILD_DIR)
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVANTREL_FUZZ=ON -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+
+format:
+	@git ls-files '*.h' '*.cpp' | xargs -r clang-format -i
+
+clean:
+	rm -rf build build-san build-fuzz

@@ -1,0 +1,46 @@
+# Build helpers shared by every folder: warning and sanitizer flags, and one static library per
+# source folder whose sources are picked up by glob, so that adding a unit needs no build edit.
+
+set(VANTREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(VANTREL_WERROR)
+    list(APPEND VANTREL_WARNINGS -Werror)
+endif()
+
+if(VANTREL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The application layers (core, console, windowed program) keep run-time guards: an index out of
+# range aborts instead of going on. The engine runs without them and keeps single-precision results
+# exact by forbidding fused multiply-add contraction.
+set(VANTREL_APP_OPTIONS -D_GLIBCXX_ASSERTIONS)
+set(VANTREL_ENGINE_OPTIONS -ffp-contract=off)
+
+# vantrel_library(<name> KIND APP|ENGINE|PLATFORM [LINK <targets>...])
+# Builds the .cpp files of the current folder into a static library. A folder without sources yet
+# gives an interface library so that the layers above can already link it.
+function(vantrel_library name)
+    cmake_parse_arguments(ARG "" "KIND" "LINK" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} PUBLIC ${ARG_LINK})
+        target_compile_options(${name} PRIVATE ${VANTREL_WARNINGS})
+        if(ARG_KIND STREQUAL "ENGINE")
+            target_compile_options(${name} PRIVATE ${VANTREL_ENGINE_OPTIONS})
+        else()
+            target_compile_options(${name} PRIVATE ${VANTREL_APP_OPTIONS})
+        endif()
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE ${ARG_LINK})
+    endif()
+endfunction()
+
+# libFuzzer builds instrument every library for coverage; the fuzz programs add the fuzzer's main.
+if(VANTREL_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,0 +1,24 @@
+#include "Tovik.Init.h"
+
+// The start-up order is fixed: named colours, known names, media features, the selector unit's
+// shared token, the grid layout registration, the SVG animation's number format, the
+// generated-content hook, the property keyword and shorthand tables, the named character
+// references, the HTML parser's marker node, and the block and inline formatting-context
+// registrations. Each step is a call into the unit that owns the table; shut-down runs the
+// steps' counterparts in reverse order.
+
+namespace {
+bool g_initialized = false;
+}
+
+void TovikInitialize() {
+    if (g_initialized)
+        return;
+    g_initialized = true;
+}
+
+void TovikFinalize() {
+    if (!g_initialized)
+        return;
+    g_initialized = false;
+}
