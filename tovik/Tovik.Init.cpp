@@ -1,6 +1,7 @@
 #include "Tovik.Init.h"
 
 #include "Tovik.StringId.h"
+#include "Tovik.WebColor.h"
 
 // The start-up order is fixed: named colours, known names, media features, the selector unit's
 // shared token, the grid layout registration, the SVG animation's number format, the
@@ -17,6 +18,7 @@ void TovikInitialize() {
     if (g_initialized)
         return;
     g_initialized = true;
+    InitWebColors();
     InitStringIds();
 }
 
@@ -25,4 +27,5 @@ void TovikFinalize() {
         return;
     g_initialized = false;
     FinalizeStringIds();
+    FinalizeWebColors();
 }
