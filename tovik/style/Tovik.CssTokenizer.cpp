@@ -151,12 +151,10 @@ void TTovikCssToken::AppendRepr(std::string& out, bool withSpaces) const {
         closer = MirrorBracket(opener);
     }
     if (Children) {
-        bool first = true;
-        for (const TTovikCssToken& child : *Children) {
-            if (withSpaces && !first)
+        for (std::size_t i = 0; i < Children->size(); ++i) {
+            if (withSpaces && i > 0)
                 out += ' ';
-            child.AppendRepr(out, withSpaces);
-            first = false;
+            (*Children)[i].AppendRepr(out, withSpaces);
         }
     }
     AppendUtf8Char(out, closer);
@@ -193,12 +191,15 @@ std::string TovikCssGetRepr(TTovikCssTokenSpan list, std::size_t start, std::ptr
 
 // ---- Preprocessing ----
 
-std::string PreprocessCssInput(std::string_view text) {
+namespace {
+
+// PreprocessCssInput into a string with room for slack more bytes.
+std::string Preprocess(std::string_view text, std::size_t slack) {
+    std::string out;
+    out.reserve(text.size() + slack);
     const auto needsWork = [](char c) { return c == '\0' || c == '\f' || c == '\r'; };
     if (std::none_of(text.begin(), text.end(), needsWork))
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size() + 16);
+        return out.append(text);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\0') {
@@ -216,16 +217,26 @@ std::string PreprocessCssInput(std::string_view text) {
     return out;
 }
 
+} // namespace
+
+std::string PreprocessCssInput(std::string_view text) {
+    return Preprocess(text, 0);
+}
+
 // ---- Tokenizer ----
 
 TTovikCssTokenizer::TTovikCssTokenizer(std::string_view text) {
-    std::string input = TovikSanitizeUtf8(PreprocessCssInput(text.substr(0, kTovikCssMaxInput)));
+    text = text.substr(0, kTovikCssMaxInput);
+    // The storage holds the input, three NULs and the decoded texts of tokens, which only escapes
+    // make. A decoded text is at most one and a half times as long as its source, plus three bytes
+    // for an escape cut off by the end (U+FFFD), so with this room the storage never moves.
+    const auto room = [](std::size_t length, bool escapes) {
+        return length + 3 + (escapes ? length + length / 2 + 4 : 0);
+    };
+    const bool escapes = text.find('\\') != std::string_view::npos;
+    std::string input = TovikSanitizeUtf8(Preprocess(text, room(text.size(), escapes) - text.size()));
     Length = input.size();
-    // Decoded texts (only escapes make them) are kept after the input. A decoded text is at most
-    // one and a half times as long as its source, plus three bytes for an escape cut off by the end
-    // (U+FFFD), so with this room the storage never moves.
-    const bool escapes = input.find('\\') != std::string::npos;
-    input.reserve(Length + 3 + (escapes ? Length + Length / 2 + 4 : 0));
+    input.reserve(room(Length, escapes)); // only grows after NULs or repairs lengthened the text
     input.append(3, '\0');
     m_store = new TTovikCssTextStore(std::move(input));
     Input = m_store->Data();
