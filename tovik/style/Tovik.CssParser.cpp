@@ -283,6 +283,7 @@ void TTovikCssParser::ConsumeDeclaration(std::vector<TTovikCssRawDeclaration>& d
         end = EndOfValue(end);
     }
     TTovikCssRawDeclaration declaration;
+    const std::string_view name = Tokens[start].Text();
     if (built) {
         // The usual case (a block's contents are component values already): copy the value once.
         const TTovikCssTokenSpan tokens = Tokens.subspan(start, end - start);
@@ -306,7 +307,6 @@ void TTovikCssParser::ConsumeDeclaration(std::vector<TTovikCssRawDeclaration>& d
                                  std::make_move_iterator(tokens.begin() + static_cast<std::ptrdiff_t>(parts.End)));
         declaration.Important = parts.Important;
     }
-    const std::string_view name = Tokens[start].Text();
     declaration.Name = name.starts_with("--") ? std::string(name) : TovikLowerCase(name);
     declarations.push_back(std::move(declaration));
 }
