@@ -65,11 +65,12 @@ TDeclarationParts SplitDeclaration(TTovikCssTokenSpan tokens) {
 }
 
 // Reads one token list and builds the structures of CSS Syntax Level 3 from it. A parser serves one
-// call. Over a list that the caller gives up (componentizing in place) tokens are moved into the
-// results instead of copied.
+// call. Over a list that the caller gives up (componentizing in place, or an entry point given an
+// rvalue list) tokens are moved into the results instead of copied.
 //
 // Before a list of component values is built, its extent is walked once to count its values, so
-// that every list is allocated once at its exact size and each token is written once.
+// that every list is allocated once at its exact size and each token is written once. A token at
+// nesting depth d is walked at most d + 2 times, and d is bounded by kTovikCssMaxDepth.
 class TTovikCssParser {
 public:
     TTovikCssParser(TTovikCssTokenSpan tokens, bool takeOver) : Tokens(tokens), m_takeOver(takeOver) {}

@@ -250,15 +250,12 @@ TTovikCssTokenizer::~TTovikCssTokenizer() {
 uint32_t TTovikCssTokenizer::ConsumeChar() {
     m_lastStart = Position;
     const auto b = static_cast<uint8_t>(Input[Position]);
-    if (b < 0x80) {
-        // A NUL byte only stands at the end (preprocessing replaced every other one).
-        if (b != 0)
-            ++Position;
-        Current = b;
-    } else {
-        Current = ReadUtf8Char(std::string_view(Input, Length), Position);
-    }
-    return Current;
+    if (b >= 0x80)
+        return ReadUtf8Char(std::string_view(Input, Length), Position);
+    // A NUL byte only stands at the end (preprocessing replaced every other one).
+    if (b != 0)
+        ++Position;
+    return b;
 }
 
 // Restores the position from before the last read. Stepping back by looking at the bytes before

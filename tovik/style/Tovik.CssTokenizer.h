@@ -8,11 +8,13 @@
 // their own; numeric values are held in single precision and clamped (see TTovikCssTokenizer); there
 // is no unicode-range token and no match tokens ("~=" is "~" followed by "=").
 //
-// Token texts are views into storage that the tokens share: a token made by the tokenizer points
-// into one copy of the preprocessed input, which lives as long as any token (or copy of a token)
-// made from it. So tokens cost no allocation of their own for their texts. The storage is counted
-// without atomic operations: a token tree and its copies belong to one thread, as the whole engine
-// does.
+// Tokens are small values (48 bytes) held in std::vector lists, so that a list of many tokens is
+// one allocation and the tokenizer and parser run at hundreds of megabytes a second. Adding to or
+// removing from a list may move its tokens: keep indexes, not pointers, across such changes. A
+// token's texts are slices of storage that tokens share: a token made by the tokenizer points into
+// one copy of the preprocessed input, which lives as long as any token (or copy of a token) made
+// from it, so a token costs no allocation for its texts. The storage is counted without atomic
+// operations: a token tree and its copies belong to one thread, as the whole engine does.
 #pragma once
 
 #include <cstddef>
@@ -169,8 +171,8 @@ private:
     // Fills token with the next token; false (token untouched) at the end of the input.
     bool ConsumeTokenInto(TTovikCssToken& token);
 
-    // The next code point, kept in Current; 0 at the end. UnconsumeChar goes back to exactly where
-    // the last ConsumeChar started, whatever bytes that read covered.
+    // The next code point; 0 at the end, where the position stays. UnconsumeChar goes back to
+    // exactly where the last ConsumeChar started, whatever bytes that read covered.
     uint32_t ConsumeChar();
     void UnconsumeChar();
 
@@ -200,7 +202,6 @@ private:
     const char* Input;
     std::size_t Length;   // without the three NULs
     std::size_t Position; // 0-based offset of the next character
-    uint32_t Current = 0; // the code point read last; 0 after the end was reached
     std::size_t m_lastStart = 0; // where the last ConsumeChar started
     std::string m_decoded;       // scratch for texts with escapes
 };
