@@ -1,5 +1,8 @@
 #include "Tovik.Init.h"
 
+#include "Tovik.HtmlEntities.h"
+#include "Tovik.HtmlParser.h"
+
 // The start-up order is fixed: named colours, known names, media features, the selector unit's
 // shared token, the grid layout registration, the SVG animation's number format, the
 // generated-content hook, the property keyword and shorthand tables, the named character
@@ -15,10 +18,14 @@ void TovikInitialize() {
     if (g_initialized)
         return;
     g_initialized = true;
+    InitEntities();
+    InitHtmlParser();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeHtmlParser();
+    FinalizeEntities();
 }
