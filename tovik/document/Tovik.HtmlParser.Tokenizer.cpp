@@ -43,6 +43,18 @@ constexpr int32_t DigitValue(int32_t c, int32_t base) {
     return -1;
 }
 
+// The text state that a less-than sign, end tag open or end tag name state of RCDATA, RAWTEXT,
+// script data or escaped script data goes back to when no end tag follows.
+constexpr TTovikLexState TextStateOf(TTovikLexState state) {
+    if (state <= lsRcdataEndTagName)
+        return lsRcdata;
+    if (state <= lsRawtextEndTagName)
+        return lsRawtext;
+    if (state <= lsScriptDataEndTagName)
+        return lsScriptData;
+    return lsScriptDataEscaped;
+}
+
 inline void AppendCodePoint(std::string& text, int32_t codePoint) {
     if (codePoint < 0x80)
         text.push_back(char(codePoint));
@@ -316,6 +328,19 @@ void TTovikTokenizer::ConsumeCharRef(int32_t additionalAllowed, bool inAttribute
     m_position = start + bestLength;
 }
 
+void TTovikTokenizer::EmitCharRef() {
+    int32_t first;
+    int32_t second;
+    ConsumeCharRef(0, false, first, second);
+    if (first < 0) {
+        EmitChar('&');
+        return;
+    }
+    EmitChar(first);
+    if (second >= 0)
+        AppendCodePoint(m_token->Data, second);
+}
+
 void TTovikTokenizer::AppendCharRefToValue(int32_t additionalAllowed) {
     int32_t first;
     int32_t second;
@@ -377,16 +402,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
         switch (m_state) {
         case lsData:
             if (c == '&') {
-                int32_t first;
-                int32_t second;
-                ConsumeCharRef(0, false, first, second);
-                if (first < 0) {
-                    EmitChar('&');
-                } else {
-                    EmitChar(first);
-                    if (second >= 0)
-                        AppendCodePoint(m_token->Data, second);
-                }
+                EmitCharRef();
                 return true;
             }
             if (c == '<') {
@@ -402,55 +418,19 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             return true;
 
         case lsRcdata:
-            if (c == '&') {
-                int32_t first;
-                int32_t second;
-                ConsumeCharRef(0, false, first, second);
-                if (first < 0) {
-                    EmitChar('&');
-                } else {
-                    EmitChar(first);
-                    if (second >= 0)
-                        AppendCodePoint(m_token->Data, second);
-                }
-                return true;
-            }
-            if (c == '<') {
-                m_state = lsRcdataLessThanSign;
-                break;
-            }
-            if (c == kEndOfInput) {
-                EmitEOF();
-                return true;
-            }
-            EmitChar(c == 0 ? kReplacement : c);
-            return true;
-
         case lsRawtext:
-            if (c == '<') {
-                m_state = lsRawtextLessThanSign;
-                break;
-            }
-            if (c == kEndOfInput) {
-                EmitEOF();
-                return true;
-            }
-            EmitChar(c == 0 ? kReplacement : c);
-            return true;
-
         case lsScriptData:
-            if (c == '<') {
-                m_state = lsScriptDataLessThanSign;
-                break;
-            }
-            if (c == kEndOfInput) {
-                EmitEOF();
+        case lsPlaintext:
+            if (c == '&' && m_state == lsRcdata) {
+                EmitCharRef();
                 return true;
             }
-            EmitChar(c == 0 ? kReplacement : c);
-            return true;
-
-        case lsPlaintext:
+            if (c == '<' && m_state != lsPlaintext) {
+                m_state = m_state == lsRcdata    ? lsRcdataLessThanSign
+                          : m_state == lsRawtext ? lsRawtextLessThanSign
+                                                 : lsScriptDataLessThanSign;
+                break;
+            }
             if (c == kEndOfInput) {
                 EmitEOF();
                 return true;
@@ -528,91 +508,43 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             break;
 
         case lsRcdataLessThanSign:
-            if (c == '/') {
-                m_tempBuffer.clear();
-                m_state = lsRcdataEndTagOpen;
-                break;
-            }
-            EmitChar('<');
-            m_state = lsRcdata;
-            m_reconsume = true;
-            return true;
-
-        case lsRcdataEndTagOpen:
-            if (IsAsciiAlpha(c)) {
-                StartNewTag(false);
-                m_state = lsRcdataEndTagName;
-                m_reconsume = true;
-                break;
-            }
-            EmitText('<', "</");
-            m_state = lsRcdata;
-            m_reconsume = true;
-            return true;
-
-        case lsRcdataEndTagName:
-            if (EndTagNameStep(lsRcdata))
-                return true;
-            break;
-
         case lsRawtextLessThanSign:
-            if (c == '/') {
-                m_tempBuffer.clear();
-                m_state = lsRawtextEndTagOpen;
-                break;
-            }
-            EmitChar('<');
-            m_state = lsRawtext;
-            m_reconsume = true;
-            return true;
-
-        case lsRawtextEndTagOpen:
-            if (IsAsciiAlpha(c)) {
-                StartNewTag(false);
-                m_state = lsRawtextEndTagName;
-                m_reconsume = true;
-                break;
-            }
-            EmitText('<', "</");
-            m_state = lsRawtext;
-            m_reconsume = true;
-            return true;
-
-        case lsRawtextEndTagName:
-            if (EndTagNameStep(lsRawtext))
-                return true;
-            break;
-
         case lsScriptDataLessThanSign:
             if (c == '/') {
                 m_tempBuffer.clear();
-                m_state = lsScriptDataEndTagOpen;
+                m_state = TTovikLexState(m_state + 1); // the end tag open state of the same text
                 break;
             }
-            if (c == '!') {
+            if (c == '!' && m_state == lsScriptDataLessThanSign) {
                 m_state = lsScriptDataEscapeStart;
                 EmitText('<', "<!");
                 return true;
             }
             EmitChar('<');
-            m_state = lsScriptData;
+            m_state = TextStateOf(m_state);
             m_reconsume = true;
             return true;
 
+        case lsRcdataEndTagOpen:
+        case lsRawtextEndTagOpen:
         case lsScriptDataEndTagOpen:
+        case lsScriptDataEscapedEndTagOpen:
             if (IsAsciiAlpha(c)) {
                 StartNewTag(false);
-                m_state = lsScriptDataEndTagName;
+                m_state = TTovikLexState(m_state + 1); // the end tag name state of the same text
                 m_reconsume = true;
                 break;
             }
             EmitText('<', "</");
-            m_state = lsScriptData;
+            m_state = TextStateOf(m_state);
             m_reconsume = true;
             return true;
 
+        case lsRcdataEndTagName:
+        case lsRawtextEndTagName:
         case lsScriptDataEndTagName:
-            if (EndTagNameStep(lsScriptData))
+        case lsScriptDataEscapedEndTagName:
+            if (EndTagNameStep(TextStateOf(m_state)))
                 return true;
             break;
 
@@ -637,50 +569,31 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             break;
 
         case lsScriptDataEscaped:
-            if (c == '-') {
-                m_state = lsScriptDataEscapedDash;
-                EmitChar('-');
-                return true;
-            }
-            if (c == '<') {
-                m_state = lsScriptDataEscapedLessThanSign;
-                break;
-            }
-            if (c == kEndOfInput) {
-                EmitEOF();
-                return true;
-            }
-            EmitChar(c == 0 ? kReplacement : c);
-            return true;
-
         case lsScriptDataEscapedDash:
-            if (c == '-') {
-                m_state = lsScriptDataEscapedDashDash;
-                EmitChar('-');
-                return true;
-            }
-            if (c == '<') {
-                m_state = lsScriptDataEscapedLessThanSign;
-                break;
-            }
-            if (c == kEndOfInput) {
-                EmitEOF();
-                return true;
-            }
-            m_state = lsScriptDataEscaped;
-            EmitChar(c == 0 ? kReplacement : c);
-            return true;
-
         case lsScriptDataEscapedDashDash:
+        case lsScriptDataDoubleEscaped:
+        case lsScriptDataDoubleEscapedDash:
+        case lsScriptDataDoubleEscapedDashDash: {
+            // The escaped and the double-escaped states come in threes (no dash, one dash, two
+            // dashes just seen) that differ only in what "<" does.
+            const bool isDouble = m_state >= lsScriptDataDoubleEscaped;
+            const TTovikLexState plain = isDouble ? lsScriptDataDoubleEscaped : lsScriptDataEscaped;
+            const int dashes = m_state - plain;
             if (c == '-') {
+                m_state = TTovikLexState(plain + std::min(dashes + 1, 2));
                 EmitChar('-');
                 return true;
             }
             if (c == '<') {
-                m_state = lsScriptDataEscapedLessThanSign;
-                break;
+                if (!isDouble) {
+                    m_state = lsScriptDataEscapedLessThanSign;
+                    break;
+                }
+                m_state = lsScriptDataDoubleEscapedLessThanSign;
+                EmitChar('<');
+                return true;
             }
-            if (c == '>') {
+            if (c == '>' && dashes == 2) {
                 m_state = lsScriptData;
                 EmitChar('>');
                 return true;
@@ -689,9 +602,10 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 EmitEOF();
                 return true;
             }
-            m_state = lsScriptDataEscaped;
+            m_state = plain;
             EmitChar(c == 0 ? kReplacement : c);
             return true;
+        }
 
         case lsScriptDataEscapedLessThanSign:
             if (c == '/') {
@@ -710,23 +624,6 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             m_state = lsScriptDataEscaped;
             m_reconsume = true;
             return true;
-
-        case lsScriptDataEscapedEndTagOpen:
-            if (IsAsciiAlpha(c)) {
-                StartNewTag(false);
-                m_state = lsScriptDataEscapedEndTagName;
-                m_reconsume = true;
-                break;
-            }
-            EmitText('<', "</");
-            m_state = lsScriptDataEscaped;
-            m_reconsume = true;
-            return true;
-
-        case lsScriptDataEscapedEndTagName:
-            if (EndTagNameStep(lsScriptDataEscaped))
-                return true;
-            break;
 
         case lsScriptDataDoubleEscapeStart:
         case lsScriptDataDoubleEscapeEnd: {
@@ -751,66 +648,6 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             m_reconsume = true;
             break;
         }
-
-        case lsScriptDataDoubleEscaped:
-            if (c == '-') {
-                m_state = lsScriptDataDoubleEscapedDash;
-                EmitChar('-');
-                return true;
-            }
-            if (c == '<') {
-                m_state = lsScriptDataDoubleEscapedLessThanSign;
-                EmitChar('<');
-                return true;
-            }
-            if (c == kEndOfInput) {
-                EmitEOF();
-                return true;
-            }
-            EmitChar(c == 0 ? kReplacement : c);
-            return true;
-
-        case lsScriptDataDoubleEscapedDash:
-            if (c == '-') {
-                m_state = lsScriptDataDoubleEscapedDashDash;
-                EmitChar('-');
-                return true;
-            }
-            if (c == '<') {
-                m_state = lsScriptDataDoubleEscapedLessThanSign;
-                EmitChar('<');
-                return true;
-            }
-            if (c == kEndOfInput) {
-                EmitEOF();
-                return true;
-            }
-            m_state = lsScriptDataDoubleEscaped;
-            EmitChar(c == 0 ? kReplacement : c);
-            return true;
-
-        case lsScriptDataDoubleEscapedDashDash:
-            if (c == '-') {
-                EmitChar('-');
-                return true;
-            }
-            if (c == '<') {
-                m_state = lsScriptDataDoubleEscapedLessThanSign;
-                EmitChar('<');
-                return true;
-            }
-            if (c == '>') {
-                m_state = lsScriptData;
-                EmitChar('>');
-                return true;
-            }
-            if (c == kEndOfInput) {
-                EmitEOF();
-                return true;
-            }
-            m_state = lsScriptDataDoubleEscaped;
-            EmitChar(c == 0 ? kReplacement : c);
-            return true;
 
         case lsScriptDataDoubleEscapedLessThanSign:
             if (c == '/') {
@@ -1206,11 +1043,19 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
 
         case lsAfterDoctypePublicKeyword:
         case lsBeforeDoctypePublicIdentifier:
+        case lsAfterDoctypeSystemKeyword:
+        case lsBeforeDoctypeSystemIdentifier: {
+            // The keyword states and the before-identifier states of both identifiers, which differ
+            // only in the identifier they start.
+            const bool isPublic = m_state <= lsBeforeDoctypePublicIdentifier;
             if (IsSpace(c)) {
-                m_state = lsBeforeDoctypePublicIdentifier;
+                m_state = isPublic ? lsBeforeDoctypePublicIdentifier : lsBeforeDoctypeSystemIdentifier;
             } else if (c == '"' || c == '\'') {
-                m_publicIdentifier.clear();
-                m_state = c == '"' ? lsDoctypePublicIdentifierDoubleQuoted : lsDoctypePublicIdentifierSingleQuoted;
+                (isPublic ? m_publicIdentifier : m_systemIdentifier).clear();
+                if (isPublic)
+                    m_state = c == '"' ? lsDoctypePublicIdentifierDoubleQuoted : lsDoctypePublicIdentifierSingleQuoted;
+                else
+                    m_state = c == '"' ? lsDoctypeSystemIdentifierDoubleQuoted : lsDoctypeSystemIdentifierSingleQuoted;
             } else if (c == '>') {
                 m_forceQuirks = true;
                 m_state = lsData;
@@ -1226,6 +1071,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 m_reconsume = true;
             }
             break;
+        }
 
         case lsDoctypePublicIdentifierDoubleQuoted:
         case lsDoctypePublicIdentifierSingleQuoted:
@@ -1265,29 +1111,6 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             } else if (c == '"' || c == '\'') {
                 m_systemIdentifier.clear();
                 m_state = c == '"' ? lsDoctypeSystemIdentifierDoubleQuoted : lsDoctypeSystemIdentifierSingleQuoted;
-            } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                EmitDoctype();
-                return true;
-            } else {
-                m_forceQuirks = true;
-                m_state = lsBogusDoctype;
-                m_reconsume = true;
-            }
-            break;
-
-        case lsAfterDoctypeSystemKeyword:
-        case lsBeforeDoctypeSystemIdentifier:
-            if (IsSpace(c)) {
-                m_state = lsBeforeDoctypeSystemIdentifier;
-            } else if (c == '"' || c == '\'') {
-                m_systemIdentifier.clear();
-                m_state = c == '"' ? lsDoctypeSystemIdentifierDoubleQuoted : lsDoctypeSystemIdentifierSingleQuoted;
-            } else if (c == '>') {
-                m_forceQuirks = true;
-                m_state = lsData;
-                EmitDoctype();
-                return true;
             } else if (c == kEndOfInput) {
                 m_forceQuirks = true;
                 EmitDoctype();

@@ -252,6 +252,8 @@ private:
     // The character reference at the current "&": first is -1 when there is none (the position is
     // then where the text goes on), else first and second (or -1) are its code points.
     void ConsumeCharRef(int32_t additionalAllowed, bool inAttribute, int32_t& first, int32_t& second);
+    // Emits the reference at the current "&" of text, or "&" when there is none.
+    void EmitCharRef();
     // Appends the reference at the current "&" to the attribute value, or "&" when there is none.
     void AppendCharRefToValue(int32_t additionalAllowed);
 

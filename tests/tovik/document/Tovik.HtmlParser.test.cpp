@@ -201,16 +201,20 @@ std::string Escape(std::string_view text) {
 // character token (code point 0, empty data) shows as \0.
 struct TTokenizeOptions {
     TTovikLexState State = lsData;
+    bool AfterStartTag = false; // start in the data state and switch to State after a start tag
     bool Foreign = false;
 };
 
 std::vector<std::string> Tokenize(std::string_view input, TTokenizeOptions options = {}) {
     TTovikTokenizer tokenizer{std::string(input)};
-    tokenizer.SetState(options.State);
+    if (!options.AfterStartTag)
+        tokenizer.SetState(options.State);
     tokenizer.SetForeignContext(options.Foreign);
     std::vector<std::string> lines;
     bool text = false;
     for (TTovikToken token; tokenizer.NextToken(token) && token.Kind != tkEndOfFile;) {
+        if (token.Kind == tkStartTag && options.AfterStartTag)
+            tokenizer.SetState(options.State);
         if (token.Kind == tkCharacter) {
             const std::string data = token.CodePoint == 0 ? std::string("\\0") : Escape(token.Data);
             if (text)
@@ -468,82 +472,37 @@ TEST(TovikHtmlTokenizer, NulDependsOnTheState) {
 TEST(TovikHtmlTokenizer, TextStatesEndOnlyAtTheirOwnEndTag) {
     struct TCase {
         std::string_view Input;
+        TTovikLexState State; // entered after the first start tag, as the tree builder does
         TLines Expected;
     };
-    // A title is open: the last start tag is "title".
     const TCase cases[] = {
-        {"<title>a<b>&amp;</title>", {"<title>", "text:a<b>&", "</title>"}},
-        {"<title>a</titlex></title >", {"<title>", "text:a</titlex>", "</title>"}},
-        {"<title>a</TITLE/>", {"<title>", "text:a", "</title/>"}},
-        {"<title>a</ti", {"<title>", "text:a</ti"}},
-        {"<title>a</", {"<title>", "text:a</"}},
-        {"<title>a</p>", {"<title>", "text:a</p>"}},
+        {"<title>a<b>&amp;</title>", lsRcdata, {"<title>", "text:a<b>&", "</title>"}},
+        {"<title>a</titlex></title >", lsRcdata, {"<title>", "text:a</titlex>", "</title>"}},
+        {"<title>a</TITLE/>", lsRcdata, {"<title>", "text:a", "</title/>"}},
+        {"<title>a</ti", lsRcdata, {"<title>", "text:a</ti"}},
+        {"<title>a</", lsRcdata, {"<title>", "text:a</"}},
+        {"<title>a</p>", lsRcdata, {"<title>", "text:a</p>"}},
+        {"<style>&amp;<b></style>", lsRawtext, {"<style>", "text:&amp;<b>", "</style>"}},
+        {"<plaintext></plaintext>", lsPlaintext, {"<plaintext>", "text:</plaintext>"}},
+        // Script data with its escaped and double-escaped states.
+        {"<script>a</scriptx></script>", lsScriptData, {"<script>", "text:a</scriptx>", "</script>"}},
+        {"<script>a</script \n>b", lsScriptData, {"<script>", "text:a", "</script>", "text:b"}},
+        {"<script><!--</script>", lsScriptData, {"<script>", "text:<!--", "</script>"}},
+        {"<script><!--<script></script>x</script>-->",
+         lsScriptData,
+         {"<script>", "text:<!--<script></script>x", "</script>", "text:-->"}},
+        {"<script><!--<SCRIPT>--></script>", lsScriptData, {"<script>", "text:<!--<SCRIPT>-->", "</script>"}},
+        {"<script><!-- x --></script>", lsScriptData, {"<script>", "text:<!-- x -->", "</script>"}},
+        {"<script><!--<scripts></script>", lsScriptData, {"<script>", "text:<!--<scripts>", "</script>"}},
+        {"<script><!--<script>-</script>--></script>",
+         lsScriptData,
+         {"<script>", "text:<!--<script>-</script>-->", "</script>"}},
     };
-    for (const TCase& c : cases) {
-        TTovikTokenizer tokenizer{std::string(c.Input)};
-        TTovikToken token;
-        TLines lines;
-        tokenizer.NextToken(token);
-        lines.push_back("<" + token.Name + ">");
-        tokenizer.SetState(lsRcdata);
-        std::string text;
-        while (tokenizer.NextToken(token) && token.Kind != tkEndOfFile) {
-            if (token.Kind == tkCharacter) {
-                text += token.Data;
-                continue;
-            }
-            if (!text.empty())
-                lines.push_back("text:" + text);
-            text.clear();
-            lines.push_back("</" + token.Name + (token.SelfClosing ? "/>" : ">"));
-        }
-        if (!text.empty())
-            lines.push_back("text:" + text);
-        EXPECT_EQ(lines, c.Expected) << c.Input;
-    }
+    for (const TCase& c : cases)
+        EXPECT_EQ(Tokenize(c.Input, {.State = c.State, .AfterStartTag = true}), c.Expected) << c.Input;
 
     // Without a start tag before, no end tag is appropriate.
     EXPECT_EQ(Tokenize("a</title>", {.State = lsRawtext}), (TLines{"text:a</title>"}));
-}
-
-TEST(TovikHtmlTokenizer, ScriptData) {
-    struct TCase {
-        std::string_view Input;
-        TLines Expected;
-    };
-    const TCase cases[] = {
-        {"<script>a</scriptx></script>", {"<script>", "text:a</scriptx>", "</script>"}},
-        {"<script>a</script \n>b", {"<script>", "text:a", "</script>", "text:b"}},
-        {"<script><!--</script>", {"<script>", "text:<!--", "</script>"}},
-        {"<script><!--<script></script>x</script>-->",
-         {"<script>", "text:<!--<script></script>x", "</script>", "text:-->"}},
-        {"<script><!--<SCRIPT>--></script>", {"<script>", "text:<!--<SCRIPT>-->", "</script>"}},
-        {"<script><!-- x --></script>", {"<script>", "text:<!-- x -->", "</script>"}},
-        {"<script><!--<scripts></script>", {"<script>", "text:<!--<scripts>", "</script>"}},
-    };
-    for (const TCase& c : cases) {
-        TTovikTokenizer tokenizer{std::string(c.Input)};
-        TTovikToken token;
-        TLines lines;
-        tokenizer.NextToken(token);
-        lines.push_back("<" + token.Name + ">");
-        tokenizer.SetState(lsScriptData);
-        std::string text;
-        while (tokenizer.NextToken(token) && token.Kind != tkEndOfFile) {
-            if (token.Kind == tkCharacter) {
-                text += token.Data;
-                continue;
-            }
-            if (!text.empty())
-                lines.push_back("text:" + text);
-            text.clear();
-            lines.push_back(token.Kind == tkEndTag ? "</" + token.Name + ">" : "<" + token.Name + ">");
-            tokenizer.SetState(lsData);
-        }
-        if (!text.empty())
-            lines.push_back("text:" + text);
-        EXPECT_EQ(lines, c.Expected) << c.Input;
-    }
 }
 
 TEST(TovikHtmlTokenizer, CdataSectionsOnlyInForeignContent) {
