@@ -11,7 +11,7 @@ class TJsonReader {
 public:
     explicit TJsonReader(std::string_view text) : m_text(text) {}
 
-    bool ReadDocument(TJsonValue& value, std::string& error) {
+    bool ReadDocument(TJsonNode& value, std::string& error) {
         const bool ok = ReadValue(value) && (SkipSpace(), m_position == m_text.size());
         if (!ok)
             error = "JSON syntax error at byte " + std::to_string(m_position);
@@ -120,19 +120,19 @@ private:
         return true;
     }
 
-    bool ReadValue(TJsonValue& value) {
+    bool ReadValue(TJsonNode& value) {
         SkipSpace();
         if (m_position >= m_text.size())
             return false;
         const char c = m_text[m_position];
         if (c == '{') {
-            value.Kind = TJsonValue::Object;
+            value.Kind = TJsonNode::Object;
             ++m_position;
             if (Take('}'))
                 return true;
             do {
                 std::string name;
-                TJsonValue member;
+                TJsonNode member;
                 if (!ReadString(name) || !Take(':') || !ReadValue(member))
                     return false;
                 value.Members.push_back({std::move(name), std::move(member)});
@@ -140,7 +140,7 @@ private:
             return Take('}');
         }
         if (c == '[') {
-            value.Kind = TJsonValue::Array;
+            value.Kind = TJsonNode::Array;
             ++m_position;
             if (Take(']'))
                 return true;
@@ -152,19 +152,19 @@ private:
             return Take(']');
         }
         if (c == '"') {
-            value.Kind = TJsonValue::String;
+            value.Kind = TJsonNode::String;
             return ReadString(value.StringValue);
         }
         if (TakeWord("true") || TakeWord("false")) {
-            value.Kind = TJsonValue::Bool;
+            value.Kind = TJsonNode::Bool;
             value.BoolValue = c == 't';
             return true;
         }
         if (TakeWord("null")) {
-            value.Kind = TJsonValue::Null;
+            value.Kind = TJsonNode::Null;
             return true;
         }
-        value.Kind = TJsonValue::Number;
+        value.Kind = TJsonNode::Number;
         return ReadNumber(value.NumberValue);
     }
 
@@ -174,19 +174,19 @@ private:
 
 } // namespace
 
-const TJsonValue* TJsonValue::Find(std::string_view name) const {
+const TJsonNode* TJsonNode::Find(std::string_view name) const {
     for (const auto& [memberName, member] : Members)
         if (memberName == name)
             return &member;
     return nullptr;
 }
 
-bool ParseJson(std::string_view text, TJsonValue& value, std::string& error) {
-    value = TJsonValue();
+bool ParseJson(std::string_view text, TJsonNode& value, std::string& error) {
+    value = TJsonNode();
     return TJsonReader(text).ReadDocument(value, error);
 }
 
-bool ReadJsonFile(const std::string& path, TJsonValue& value, std::string& error) {
+bool ReadJsonFile(const std::string& path, TJsonNode& value, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path;

@@ -12,31 +12,31 @@
 
 struct TJsonMember;
 
-struct TJsonValue {
+struct TJsonNode {
     enum TKind { Null, Bool, Number, String, Array, Object };
 
     TKind Kind = Null;
     bool BoolValue = false;
     double NumberValue = 0;
     std::string StringValue;
-    std::vector<TJsonValue> Items;    // array elements
+    std::vector<TJsonNode> Items;     // array elements
     std::vector<TJsonMember> Members; // object members in order
 
     bool IsNull() const { return Kind == Null; }
     // The member named name, or null when this is no object or has no such member.
-    const TJsonValue* Find(std::string_view name) const;
+    const TJsonNode* Find(std::string_view name) const;
 };
 
 struct TJsonMember {
     std::string Name;
-    TJsonValue Value;
+    TJsonNode Value;
 };
 
 // Parses text; false (with a message in error) when it is not one JSON value.
-bool ParseJson(std::string_view text, TJsonValue& value, std::string& error);
+bool ParseJson(std::string_view text, TJsonNode& value, std::string& error);
 
 // Reads and parses a file; false with a message when it cannot be read or parsed.
-bool ReadJsonFile(const std::string& path, TJsonValue& value, std::string& error);
+bool ReadJsonFile(const std::string& path, TJsonNode& value, std::string& error);
 
 // Appends the UTF-8 (or, for a lone surrogate, generalised UTF-8) form of a code point.
 void AppendJsonCodePoint(std::string& text, unsigned codePoint);

@@ -138,12 +138,12 @@ std::string TagLine(bool start, std::string_view name, const TTovikHtmlAttribute
     return line;
 }
 
-std::string ExpectedText(const TJsonValue& output, bool doubleEscaped) {
-    const auto text = [doubleEscaped](const TJsonValue& value) {
+std::string ExpectedText(const TJsonNode& output, bool doubleEscaped) {
+    const auto text = [doubleEscaped](const TJsonNode& value) {
         return value.IsNull() ? std::string() : doubleEscaped ? Unescape(value.StringValue) : value.StringValue;
     };
     TTokenText tokens;
-    for (const TJsonValue& token : output.Items) {
+    for (const TJsonNode& token : output.Items) {
         const std::string& kind = token.Items.at(0).StringValue;
         if (kind == "Character") {
             tokens.Characters(text(token.Items.at(1)));
@@ -244,36 +244,36 @@ std::vector<TVector> LoadVectors() {
 
     std::vector<TVector> vectors;
     for (const std::filesystem::path& file : files) {
-        TJsonValue document;
+        TJsonNode document;
         std::string error;
         if (!ReadJsonFile(file.string(), document, error)) {
             vectors.push_back(LoadFailure(Identifier(file.stem().string()) + "_Unreadable", error));
             continue;
         }
-        const TJsonValue* tests = document.Find("tests");
+        const TJsonNode* tests = document.Find("tests");
         if (tests == nullptr)
             tests = document.Find("xmlViolationTests");
         if (tests == nullptr)
             continue;
         for (std::size_t index = 0; index < tests->Items.size(); ++index) {
-            const TJsonValue& test = tests->Items[index];
-            const TJsonValue* doubleEscaped = test.Find("doubleEscaped");
+            const TJsonNode& test = tests->Items[index];
+            const TJsonNode* doubleEscaped = test.Find("doubleEscaped");
             const bool unescape = doubleEscaped != nullptr && doubleEscaped->BoolValue;
             TVector vector;
             vector.File = file.filename().string();
             vector.Description = test.Find("description")->StringValue;
             vector.Input = unescape ? Unescape(test.Find("input")->StringValue) : test.Find("input")->StringValue;
             vector.Expected = ExpectedText(*test.Find("output"), unescape);
-            if (const TJsonValue* lastStartTag = test.Find("lastStartTag"))
+            if (const TJsonNode* lastStartTag = test.Find("lastStartTag"))
                 vector.LastStartTag = lastStartTag->StringValue;
             const std::string base = Identifier(file.stem().string()) + "_" + std::to_string(index);
-            const TJsonValue* states = test.Find("initialStates");
+            const TJsonNode* states = test.Find("initialStates");
             if (states == nullptr) {
                 vector.Name = base;
                 vectors.push_back(vector);
                 continue;
             }
-            for (const TJsonValue& state : states->Items) {
+            for (const TJsonNode& state : states->Items) {
                 vector.State = StateNamed(state.StringValue);
                 vector.Name = states->Items.size() > 1 ? base + "_" + Identifier(state.StringValue) : base;
                 vectors.push_back(vector);
