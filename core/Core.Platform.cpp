@@ -29,15 +29,8 @@ std::string SystemErrorText(int errorCode) {
 
 namespace {
 
-// Length of the UTF-8 character that begins with lead (1 for a byte that begins none).
-size_t Utf8Length(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    if (lead >= 0xE0) {
-        return lead <= 0xEF ? 3 : 1;
-    }
-    return lead >= 0xC2 ? 2 : 1;
+bool IsPathSeparator(char c) {
+    return c == '/' || c == '\\';
 }
 
 // Matches name against mask from the given offsets: "*" any run of bytes, "?" one character.
@@ -61,7 +54,7 @@ bool MatchFrom(std::string_view name, size_t n, std::string_view mask, size_t m)
             return false;
         }
         if (mask[m] == '?') {
-            n += std::min(Utf8Length(static_cast<unsigned char>(name[n])), name.size() - n);
+            NextCodePoint(name, n);
         } else if (mask[m] == name[n]) {
             ++n;
         } else {
@@ -93,10 +86,6 @@ void ForEachEntry(std::string_view folder, std::string_view mask, const TEntryFu
             break;
         }
     }
-}
-
-bool IsPathSeparator(char c) {
-    return c == '/' || c == '\\';
 }
 
 std::string AddTrailingSeparator(std::string_view path) {

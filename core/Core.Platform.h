@@ -73,7 +73,6 @@ using TEntryFunc = std::function<bool(const std::string& path, const TSearchRec&
 void ForEachEntry(std::string_view folder, std::string_view mask, const TEntryFunc& entryFunc);
 
 // Path conventions of the core; "\" counts as a separator like "/".
-bool IsPathSeparator(char c);
 // Appends "/" unless path already ends in a separator; an empty path becomes "/".
 std::string AddTrailingSeparator(std::string_view path);
 // Removes one final separator, never more.
