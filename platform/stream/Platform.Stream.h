@@ -87,10 +87,10 @@ private:
 // "forgiving-base64 decode" of the WHATWG Infra Standard does: ASCII white space is skipped, the
 // "=" padding may be left out, and bits left over after the last whole byte are dropped. Any other
 // byte outside the Base64 alphabet, padding that does not close the last group, text after the
-// padding, or a last group of a single character raises EStreamError from the Read that reaches it,
-// and from every later Read. The stream reads forward only: it knows neither its size
-// nor how to seek, and raises for both, except that Seek(0, soCurrent) tells the number of bytes
-// decoded so far.
+// padding, or a last group of a single character raises EStreamError from the Read that reaches
+// it, and from every later Read. The stream reads forward only: it knows neither its size nor how
+// to seek, and raises for both, except that Seek(0, soCurrent) tells the number of bytes decoded so
+// far.
 class TBase64DecodingStream : public TStream {
 public:
     explicit TBase64DecodingStream(TStream& source) : m_source(source) {}

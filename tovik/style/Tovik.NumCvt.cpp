@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kLatinLower = "abcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view kLatinUpper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// U+03B1 alpha to U+03C9 omega without U+03C2, the final sigma, which never starts a letter count.
+// U+03B1 alpha to U+03C9 omega without U+03C2, the final form of sigma, which is no letter of its own.
 constexpr uint32_t kGreekLower[] = {0x03B1, 0x03B2, 0x03B3, 0x03B4, 0x03B5, 0x03B6, 0x03B7, 0x03B8,
                                     0x03B9, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BE, 0x03BF, 0x03C0,
                                     0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03C6, 0x03C7, 0x03C8, 0x03C9};
