@@ -2,6 +2,8 @@
 
 #include "Tovik.HtmlEntities.h"
 #include "Tovik.HtmlParser.h"
+#include "Tovik.StringId.h"
+#include "Tovik.WebColor.h"
 
 // The start-up order is fixed: named colours, known names, media features, the selector unit's
 // shared token, the grid layout registration, the SVG animation's number format, the
@@ -18,6 +20,8 @@ void TovikInitialize() {
     if (g_initialized)
         return;
     g_initialized = true;
+    InitWebColors();
+    InitStringIds();
     InitEntities();
     InitHtmlParser();
 }
@@ -28,4 +32,6 @@ void TovikFinalize() {
     g_initialized = false;
     FinalizeHtmlParser();
     FinalizeEntities();
+    FinalizeStringIds();
+    FinalizeWebColors();
 }
