@@ -1,5 +1,7 @@
 #include "Tovik.Init.h"
 
+#include "Tovik.HtmlEntities.h"
+#include "Tovik.HtmlParser.h"
 #include "Tovik.StringId.h"
 #include "Tovik.WebColor.h"
 
@@ -20,12 +22,16 @@ void TovikInitialize() {
     g_initialized = true;
     InitWebColors();
     InitStringIds();
+    InitEntities();
+    InitHtmlParser();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeHtmlParser();
+    FinalizeEntities();
     FinalizeStringIds();
     FinalizeWebColors();
 }

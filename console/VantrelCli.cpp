@@ -1,0 +1,373 @@
+// vantrelcli, the console front end over the cache relocation core: lists the caches found, shows
+// one cache's status, and moves or restores a cache. Text or JSON goes to standard output, every
+// error to standard error; move and restore only say what they would do unless --yes is given; the
+// exit code tells the outcome.
+#include "Console.Utf8.h"
+#include "Core.Cache.h"
+#include "Core.Text.h"
+#include "Platform.Json.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kProgramName = "vantrelcli";
+
+// The command line is wrong.
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Nothing found, nothing to do, or not confirmed.
+class EDeclined : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writing to a standard stream failed, with the system's error number.
+class EInOutError : public std::runtime_error {
+public:
+    explicit EInOutError(int errorCode) : std::runtime_error(SystemErrorText(errorCode)), ErrorCode(errorCode) {}
+    int ErrorCode;
+};
+
+struct TOptions {
+    std::string Command; // the command word, lower-cased
+    std::vector<std::string> Args;
+    bool Json = false;
+    bool Size = false;
+    bool Yes = false;
+};
+
+TOptions Options;
+std::unique_ptr<TBrowserList> Browsers;
+// True while a relocation or restoration runs: a closed output then ends with an error code.
+bool InProgress = false;
+
+// Writes text whole to the file descriptor fd; a failure raises EInOutError.
+void WriteText(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw EInOutError(errno);
+        }
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+void WriteLine(std::string_view line) {
+    WriteText(STDOUT_FILENO, std::string(line) + "\n");
+}
+
+void WriteErrorLine(std::string_view line) {
+    WriteText(STDERR_FILENO, std::string(line) + "\n");
+}
+
+std::string AsciiLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::string VersionLine() {
+    return "Halvorn Vantrel " + ProductVersion();
+}
+
+void PrintUsage() {
+    const std::string program = kProgramName;
+    WriteText(STDOUT_FILENO,
+              VersionLine() + "\n" + "\n" +                                                  //
+                  "Usage: " + program + " list [--size] [--json]\n" +                        //
+                  "       " + program + " status <key> [--size] [--json]\n" +                //
+                  "       " + program + " move <key> <folder> [--yes]\n" +                   //
+                  "       " + program + " restore <key> [--yes]\n" +                         //
+                  "       " + program + " --help | --version\n" +                            //
+                  "\n"                                                                       //
+                  "  list      every cache found, with its key and where it is redirected\n" //
+                  "  status    one cache\n"                                                  //
+                  "  move      delete the cache folder and replace it with a link to <folder>\n"
+                  "  restore   remove the link and create an empty cache folder in its place\n"
+                  "\n"
+                  "  --size    also count the files in each cache (can take a while)\n"
+                  "  --json    print JSON instead of text\n"
+                  "  --yes     carry out move or restore; without it they only say what they would do\n"
+                  "\n"
+                  "A key is shown by list, e.g. firefox or chrome/Default. A bare program name such\n"
+                  "as chrome also works when it has a single cache. The program must be closed.\n"
+                  "\n"
+                  "Exit codes: 0 ok, 1 declined or not found, 2 error, 3 usage, 4 program running,\n"
+                  "            5 needs administrator rights\n");
+}
+
+// Options may stand anywhere; the first other word is the command, the rest its arguments.
+void ParseOptions() {
+    Options = TOptions();
+    for (int i = 1; i <= ArgCount(); ++i) {
+        const std::string word = ArgText(i);
+        if (word == "--help" || word == "-h" || word == "/?") {
+            Options.Command = "help";
+        } else if (word == "--version") {
+            Options.Command = "version";
+        } else if (word == "--json") {
+            Options.Json = true;
+        } else if (word == "--size") {
+            Options.Size = true;
+        } else if (word == "--yes") {
+            Options.Yes = true;
+        } else if (word.starts_with("-")) {
+            throw EUsage(FormatPattern("Unknown option %s", {word}));
+        } else if (Options.Command.empty()) {
+            Options.Command = AsciiLower(word);
+        } else {
+            Options.Args.push_back(word);
+        }
+    }
+}
+
+void NeedArgs(size_t count) {
+    if (Options.Args.size() != count) {
+        throw EUsage(FormatPattern("%s takes %d argument(s)", {Options.Command, std::to_string(count)}));
+    }
+}
+
+TBrowser& FindBrowser(const std::string& key) {
+    const TBrowserArray found = Browsers->Find(key);
+    if (found.size() == 1) {
+        return *found.front();
+    }
+    if (found.empty()) {
+        throw EDeclined(
+            FormatPattern("No cache found for \"%s\". Run \"%s list\" to see the keys.", {key, kProgramName}));
+    }
+    std::string keys;
+    for (const TBrowser* browser : found) {
+        keys += "\n  " + browser->Key();
+    }
+    throw EUsage(FormatPattern("\"%s\" has %d caches; name one of:%s", {key, std::to_string(found.size()), keys}));
+}
+
+std::string StateText(const TCacheStatus& status) {
+    switch (status.State) {
+    case csAbsent:
+        return "absent";
+    case csFolder:
+        return "regular folder";
+    default:
+        return FormatPattern(RedirectionPattern(status), {status.Target});
+    }
+}
+
+std::string StateWord(TCacheState state) {
+    static constexpr const char* kStateWords[] = {"absent", "folder", "redirected", "missing-target"};
+    return kStateWords[state];
+}
+
+// --size measures plain folders and links whose target is a folder, at the target.
+bool HasSize(const TCacheStatus& status) {
+    return Options.Size && InSizeableStates(status.State);
+}
+
+TJsonValue BrowserJSON(const TBrowser& browser) {
+    const TCacheStatus status = GetStatus(browser);
+    TJsonValue object = TJsonValue::Object();
+    object.Add("key", browser.Key())
+        .Add("name", browser.Spec.Name)
+        .Add("title", browser.Title())
+        .Add("profile", browser.Profile)
+        .Add("process", browser.Location.Processes.at(0))
+        .Add("running", !browser.RunningProcess().empty())
+        .Add("location", status.Location)
+        .Add("state", StateWord(status.State))
+        .Add("target", status.Target);
+    if (HasSize(status)) {
+        uint64_t files = 0;
+        const uint64_t size = GPlatform().TreeSize(status.Location, files, nullptr);
+        object.Add("size", size).Add("files", files);
+    }
+    return object;
+}
+
+void PrintBrowser(const TBrowser& browser) {
+    const TCacheStatus status = GetStatus(browser);
+    WriteLine(browser.Key());
+    WriteLine("  Title:  " + browser.Title());
+    WriteLine("  Cache:  " + status.Location);
+    WriteLine("  State:  " + StateText(status));
+    if (HasSize(status)) {
+        uint64_t files = 0;
+        const uint64_t size = GPlatform().TreeSize(status.Location, files, nullptr);
+        WriteLine("  Size:   " + FormatByteSize(size, SByteUnits) + " in " + std::to_string(files) + " files");
+    }
+    const std::string running = browser.RunningProcess();
+    if (!running.empty()) {
+        WriteLine("  Note:   " + running + " is running");
+    }
+}
+
+void DoList() {
+    NeedArgs(0);
+    if (Options.Json) {
+        TJsonValue array = TJsonValue::Array();
+        for (size_t i = 0; i < Browsers->Count(); ++i) {
+            array.Add(BrowserJSON(Browsers->At(i)));
+        }
+        WriteLine(array.FormatJSON());
+        return;
+    }
+    if (Browsers->Empty()) {
+        throw EDeclined("No supported program caches have been found.");
+    }
+    for (size_t i = 0; i < Browsers->Count(); ++i) {
+        if (i > 0) {
+            WriteLine("");
+        }
+        PrintBrowser(Browsers->At(i));
+    }
+}
+
+void DoStatus() {
+    NeedArgs(1);
+    const TBrowser& browser = FindBrowser(Options.Args.at(0));
+    if (Options.Json) {
+        WriteLine(BrowserJSON(browser).FormatJSON());
+    } else {
+        PrintBrowser(browser);
+    }
+}
+
+void DoMove() {
+    NeedArgs(2);
+    const TBrowser& browser = FindBrowser(Options.Args.at(0));
+    const std::string target = NormaliseTarget(Options.Args.at(1));
+    CheckTarget(browser, target);
+    if (TargetHasContent(target)) {
+        WriteErrorLine("Warning: " + target + " is not empty; " + browser.Spec.Name +
+                       " will treat everything in it as cache.");
+    }
+    if (!Options.Yes) {
+        const TCacheStatus status = GetStatus(browser);
+        if (InRedirectedStates(status.State)) {
+            WriteLine("Would replace the link " + status.Location + " -> " + status.Target + " with a link to " +
+                      target + ". The old target is left as it is.");
+        } else {
+            WriteLine("Would delete " + status.Location + " and everything in it, and put a link to " + target +
+                      " in its place.");
+        }
+        throw EDeclined("Run again with --yes to proceed.");
+    }
+    InProgress = true;
+    Relocate(browser, target);
+    InProgress = false;
+    WriteLine(browser.Key() + ": redirected to " + target);
+}
+
+void DoRestore() {
+    NeedArgs(1);
+    const TBrowser& browser = FindBrowser(Options.Args.at(0));
+    const TCacheStatus status = GetStatus(browser);
+    if (!InRedirectedStates(status.State)) {
+        throw EDeclined(FormatPattern("%s is not redirected.", {browser.Key()}));
+    }
+    if (!Options.Yes) {
+        WriteLine("Would remove the link " + status.Location + " -> " + status.Target +
+                  " and create an empty cache folder in its place. The target is left as it is.");
+        throw EDeclined("Run again with --yes to proceed.");
+    }
+    InProgress = true;
+    Restore(browser);
+    InProgress = false;
+    WriteLine(browser.Key() + ": restored to a regular folder");
+}
+
+void Run() {
+    ParseOptions();
+    if (Options.Command.empty() || Options.Command == "help") {
+        PrintUsage();
+        return;
+    }
+    if (Options.Command == "version") {
+        WriteLine(VersionLine());
+        return;
+    }
+    Browsers = std::make_unique<TBrowserList>(TBrowserList::Scan());
+    if (Options.Command == "list") {
+        DoList();
+    } else if (Options.Command == "status") {
+        DoStatus();
+    } else if (Options.Command == "move") {
+        DoMove();
+    } else if (Options.Command == "restore") {
+        DoRestore();
+    } else {
+        throw EUsage(FormatPattern("Unknown command %s", {Options.Command}));
+    }
+}
+
+// A write to standard output or error failed because the reader has gone (broken pipe).
+bool IsOutputClosed(const std::exception& e) {
+    const auto* io = dynamic_cast<const EInOutError*>(&e);
+    return io != nullptr && io->ErrorCode == EPIPE;
+}
+
+int ExitCodeOf(const std::exception& e) {
+    if (IsOutputClosed(e)) {
+        return InProgress ? 2 : 0;
+    }
+    if (dynamic_cast<const EUsage*>(&e) != nullptr) {
+        return 3;
+    }
+    if (dynamic_cast<const EDeclined*>(&e) != nullptr || dynamic_cast<const ECacheNotRedirected*>(&e) != nullptr) {
+        return 1;
+    }
+    if (dynamic_cast<const ECacheBrowserRunning*>(&e) != nullptr) {
+        return 4;
+    }
+    if (dynamic_cast<const ECacheNeedsPrivilege*>(&e) != nullptr) {
+        return 5;
+    }
+    return 2;
+}
+
+// Writes text to standard error; a failure to write is swallowed.
+void Report(std::string_view text) {
+    try {
+        WriteErrorLine(text);
+    } catch (const EInOutError&) {
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    InitArguments(argc, argv);
+    // A write to a closed pipe must fail with EPIPE (and be handled) instead of ending the process.
+    signal(SIGPIPE, SIG_IGN);
+    int exitCode = 0;
+    try {
+        Run();
+    } catch (const std::exception& e) {
+        exitCode = ExitCodeOf(e);
+        if (!IsOutputClosed(e)) {
+            Report(e.what());
+            if (exitCode == 3) {
+                Report("Run \"vantrelcli --help\" for usage.");
+            }
+        }
+    }
+    Browsers.reset();
+    return exitCode;
+}

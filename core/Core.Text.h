@@ -1,0 +1,26 @@
+// Texts both programs show the same way: the program's version, a byte count in units of 1024
+// bytes, and the filling of message patterns with their arguments.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The English unit names of FormatByteSize, single bytes first, each further one 1024 times more.
+inline constexpr std::array<std::string_view, 5> SByteUnits{"bytes", "KB", "MB", "GB", "TB"};
+
+// "major.minor" of the version record compiled into the program, such as "26.12".
+std::string ProductVersion();
+
+// size in the largest unit of units (bytes first, then steps of 1024) that keeps the number below
+// 1000: "1023 bytes", "1.50 KB", "0.98 MB", "100.0 KB", "1024 TB". Two decimals below 10, one below
+// 100, none above, rounded half away from zero, with "." as the decimal separator. Raises
+// std::out_of_range when units has no name for the unit needed.
+std::string FormatByteSize(uint64_t size, std::span<const std::string_view> units);
+
+// pattern with each "%s" or "%d" replaced by the next of args and "%%" by "%"; extra arguments are
+// ignored, a missing one reads as empty.
+std::string FormatPattern(std::string_view pattern, std::initializer_list<std::string_view> args);

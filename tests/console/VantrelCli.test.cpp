@@ -1,0 +1,316 @@
+// The console program run as a process with a temporary HOME: standard output, standard error and
+// exit code compared byte for byte.
+#include "Core.Platform.h"
+#include "Core.Text.h"
+#include "TTempHome.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct TRun {
+    int Code = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::ostream& operator<<(std::ostream& out, const TRun& run) {
+    return out << "exit " << run.Code << "\n--- stdout\n" << run.Out << "--- stderr\n" << run.Err;
+}
+
+bool operator==(const TRun& a, const TRun& b) {
+    return a.Code == b.Code && a.Out == b.Out && a.Err == b.Err;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs vantrelcli with args and HOME home, standard input empty. With closedOutput its standard
+// output is a pipe whose reading end is already closed.
+TRun RunCli(const std::vector<std::string>& args, const std::string& home = TTempHome::Home(),
+            bool closedOutput = false) {
+    const std::string outPath = TTempHome::Root() + "/cli.out";
+    const std::string errPath = TTempHome::Root() + "/cli.err";
+    std::vector<std::string> environment = {"HOME=" + home, "PATH=/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            environment.push_back(std::string(name) + "=" + value);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> words = {"vantrelcli"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    int pipeEnds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (closedOutput) {
+        EXPECT_EQ(pipe(pipeEnds), 0);
+        close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    TRun run;
+    if (posix_spawn(&pid, VANTRELCLI_PATH, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (closedOutput) {
+        close(pipeEnds[1]);
+    } else {
+        run.Out = ReadFile(outPath);
+    }
+    run.Err = ReadFile(errPath);
+    return run;
+}
+
+const std::string kHint = "Run \"vantrelcli --help\" for usage.\n";
+const std::string kDryRun = "Run again with --yes to proceed.\n";
+
+std::string Usage() {
+    return "Halvorn Vantrel " + ProductVersion() +
+           "\n"
+           "\n"
+           "Usage: vantrelcli list [--size] [--json]\n"
+           "       vantrelcli status <key> [--size] [--json]\n"
+           "       vantrelcli move <key> <folder> [--yes]\n"
+           "       vantrelcli restore <key> [--yes]\n"
+           "       vantrelcli --help | --version\n"
+           "\n"
+           "  list      every cache found, with its key and where it is redirected\n"
+           "  status    one cache\n"
+           "  move      delete the cache folder and replace it with a link to <folder>\n"
+           "  restore   remove the link and create an empty cache folder in its place\n"
+           "\n"
+           "  --size    also count the files in each cache (can take a while)\n"
+           "  --json    print JSON instead of text\n"
+           "  --yes     carry out move or restore; without it they only say what they would do\n"
+           "\n"
+           "A key is shown by list, e.g. firefox or chrome/Default. A bare program name such\n"
+           "as chrome also works when it has a single cache. The program must be closed.\n"
+           "\n"
+           "Exit codes: 0 ok, 1 declined or not found, 2 error, 3 usage, 4 program running,\n"
+           "            5 needs administrator rights\n";
+}
+
+// A home with the Google Chrome cache as a plain folder (1,536 bytes in two files) and the
+// Telegram cache relocated to a folder outside (10 bytes in one file).
+class ConsoleCli : public TTempHome {
+protected:
+    void SetUp() override {
+        TTempHome::SetUp();
+        WriteFile(Chrome() + "/index", std::string(1000, 'i'));
+        WriteFile(Chrome() + "/data/block", std::string(536, 'd'));
+        WriteFile(Outside() + "/Telegram/media", "0123456789");
+        MakeLink(Telegram(), Outside() + "/Telegram");
+    }
+    static std::string Chrome() { return Caches() + "/Google/Chrome"; }
+    static std::string Telegram() { return AppSupport() + "/Telegram Desktop/tdata/user_data"; }
+    static std::string ChromeJson(const std::string& indent, const std::string& size) {
+        return indent + "{\n" + indent + "  \"key\" : \"chrome\",\n" + indent + "  \"name\" : \"Google Chrome\",\n" +
+               indent + "  \"title\" : \"Google Chrome\",\n" + indent + "  \"profile\" : \"\",\n" + indent +
+               "  \"process\" : \"Google Chrome\",\n" + indent + "  \"running\" : false,\n" + indent +
+               "  \"location\" : \"" + Chrome() + "\",\n" + indent + "  \"state\" : \"folder\",\n" + indent +
+               "  \"target\" : \"\"" + (size.empty() ? "" : ",\n" + indent + size) + "\n" + indent + "}";
+    }
+};
+
+TEST_F(ConsoleCli, HelpAndVersionNeedNoScan) {
+    const std::vector<std::vector<std::string>> usage = {
+        {}, {"--help"}, {"-h"}, {"/?"}, {"list", "--help"}, {"HELP"}, {"Help", "extra"}, {"frobnicate", "-h"}};
+    for (const auto& args : usage) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(RunCli(args), (TRun{0, Usage(), ""}));
+    }
+    const std::string version = "Halvorn Vantrel " + ProductVersion() + "\n";
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"--version", "list"}, {"list", "--version"}, {"VERSION", "x"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(RunCli(args), (TRun{0, version, ""}));
+    }
+}
+
+TEST_F(ConsoleCli, ErrorsGoToStandardErrorWithTheirExitCodes) {
+    WriteFile(Outside() + "/file");
+    struct TCase {
+        std::vector<std::string> Args;
+        TRun Expected;
+    };
+    const std::string overlap = "The cache cannot be moved to " + Chrome() + "/sub, because that folder is " +
+                                Chrome() + ", lies inside it or contains it.\n";
+    const TCase cases[] = {
+        {{"--Json"}, {3, "", "Unknown option --Json\n" + kHint}},
+        {{"list", "--yes", "-x"}, {3, "", "Unknown option -x\n" + kHint}},
+        {{"frobnicate"}, {3, "", "Unknown command frobnicate\n" + kHint}},
+        {{"LIST", "extra"}, {3, "", "list takes 0 argument(s)\n" + kHint}},
+        {{"list", "help"}, {3, "", "list takes 0 argument(s)\n" + kHint}},
+        {{"status"}, {3, "", "status takes 1 argument(s)\n" + kHint}},
+        {{"move", "chrome"}, {3, "", "move takes 2 argument(s)\n" + kHint}},
+        {{"restore", "chrome", "x"}, {3, "", "restore takes 1 argument(s)\n" + kHint}},
+        {{"status", "nothing"}, {1, "", "No cache found for \"nothing\". Run \"vantrelcli list\" to see the keys.\n"}},
+        {{"status", "discord"}, {1, "", "No cache found for \"discord\". Run \"vantrelcli list\" to see the keys.\n"}},
+        {{"restore", "chrome"}, {1, "", "chrome is not redirected.\n"}},
+        {{"restore", "chrome", "--yes"}, {1, "", "chrome is not redirected.\n"}},
+        {{"move", "chrome", Chrome() + "/sub"}, {2, "", overlap}},
+        {{"move", "--yes", "chrome", Chrome() + "/sub/"}, {2, "", overlap}},
+        {{"move", "chrome", Outside() + "/file", "--yes"},
+         {2, "", "Cannot create the folder " + Outside() + "/file.\n"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        EXPECT_EQ(RunCli(c.Args), c.Expected);
+    }
+    EXPECT_TRUE(IsFolder(Chrome() + "/data"));
+}
+
+TEST_F(ConsoleCli, ListShowsEveryCacheWithStateAndSize) {
+    MakeLink(Caches() + "/Firefox/Profiles", Outside() + "/gone");
+    const std::string firefox = "firefox\n"
+                                "  Title:  Mozilla Firefox\n"
+                                "  Cache:  " +
+                                Caches() + "/Firefox/Profiles\n" + "  State:  Redirected to " + Outside() +
+                                "/gone (target folder is missing!)\n";
+    const std::string chrome = "chrome\n"
+                               "  Title:  Google Chrome\n"
+                               "  Cache:  " +
+                               Chrome() + "\n" + "  State:  regular folder\n";
+    const std::string telegram = "telegram\n"
+                                 "  Title:  Telegram\n"
+                                 "  Cache:  " +
+                                 Telegram() + "\n" + "  State:  Redirected to " + Outside() + "/Telegram\n";
+    EXPECT_EQ(RunCli({"list"}), (TRun{0, firefox + "\n" + chrome + "\n" + telegram, ""}));
+    EXPECT_EQ(RunCli({"--size", "list"}), (TRun{0,
+                                                firefox + "\n" + chrome + "  Size:   1.50 KB in 2 files\n\n" +
+                                                    telegram + "  Size:   10 bytes in 1 files\n",
+                                                ""}));
+    EXPECT_EQ(RunCli({"status", "FIREFOX", "--size"}), (TRun{0, firefox, ""}));
+}
+
+TEST_F(ConsoleCli, JsonHasOneObjectPerCache) {
+    EXPECT_EQ(RunCli({"status", "chrome", "--json"}), (TRun{0, ChromeJson("", "") + "\n", ""}));
+    EXPECT_EQ(RunCli({"status", "chrome", "--json", "--size"}),
+              (TRun{0, ChromeJson("", "  \"size\" : 1536,\n  \"files\" : 2") + "\n", ""}));
+    const std::string telegram = "  {\n"
+                                 "    \"key\" : \"telegram\",\n"
+                                 "    \"name\" : \"Telegram\",\n"
+                                 "    \"title\" : \"Telegram\",\n"
+                                 "    \"profile\" : \"\",\n"
+                                 "    \"process\" : \"Telegram\",\n"
+                                 "    \"running\" : false,\n"
+                                 "    \"location\" : \"" +
+                                 Telegram() +
+                                 "\",\n"
+                                 "    \"state\" : \"redirected\",\n"
+                                 "    \"target\" : \"" +
+                                 Outside() + "/Telegram\"\n  }";
+    EXPECT_EQ(RunCli({"list", "--json"}), (TRun{0, "[\n" + ChromeJson("  ", "") + ",\n" + telegram + "\n]\n", ""}));
+    RemoveTree(Outside() + "/Telegram");
+    const TRun dangling = RunCli({"status", "telegram", "--json", "--size"});
+    EXPECT_NE(dangling.Out.find("\"state\" : \"missing-target\",\n"), std::string::npos) << dangling;
+    EXPECT_EQ(dangling.Out.find("size"), std::string::npos) << dangling;
+}
+
+TEST_F(ConsoleCli, JsonEscapesControlCharactersQuotesAndBackslashes) {
+    const std::string home = Outside() + "/q\"b\\s\x01\x1f\t\xC3\xA9/";
+    MakeFolder(home + "Library/Caches/Google/Chrome");
+    const TRun run = RunCli({"status", "chrome", "--json"}, home);
+    EXPECT_NE(run.Out.find("\"location\" : \"" + Outside() +
+                           "/q\\\"b\\\\s\\u0001\\u001F\\t\xC3\xA9/Library/Caches/Google/Chrome\",\n"),
+              std::string::npos)
+        << run;
+}
+
+TEST_F(ConsoleCli, NothingFoundDeclinesInTextButNotInJson) {
+    const std::string empty = Outside() + "/empty-home";
+    MakeFolder(empty);
+    EXPECT_EQ(RunCli({"list"}, empty), (TRun{1, "", "No supported program caches have been found.\n"}));
+    EXPECT_EQ(RunCli({"list", "--json"}, empty), (TRun{0, "[\n]\n", ""}));
+}
+
+TEST_F(ConsoleCli, MoveAndRestoreDescribeUnlessConfirmed) {
+    const std::string ram = Outside() + "/ram/Chrome";
+    EXPECT_EQ(
+        RunCli({"move", "chrome", ram + "/"}),
+        (TRun{1, "Would delete " + Chrome() + " and everything in it, and put a link to " + ram + " in its place.\n",
+              kDryRun}));
+    EXPECT_FALSE(Exists(ram));
+    EXPECT_EQ(RunCli({"move", "chrome", ram + "/", "--yes"}), (TRun{0, "chrome: redirected to " + ram + "\n", ""}));
+    EXPECT_TRUE(GPlatform().IsLink(Chrome()));
+
+    const std::string other = Outside() + "/other";
+    WriteFile(other + "/.hidden");
+    const std::string warning =
+        "Warning: " + other + " is not empty; Google Chrome will treat everything in it as cache.\n";
+    EXPECT_EQ(RunCli({"move", "chrome", other + "/"}),
+              (TRun{1,
+                    "Would replace the link " + Chrome() + " -> " + ram + " with a link to " + other +
+                        ". The old target is left as it is.\n",
+                    warning + kDryRun}));
+    EXPECT_EQ(RunCli({"restore", "chrome"}), (TRun{1,
+                                                   "Would remove the link " + Chrome() + " -> " + ram +
+                                                       " and create an empty cache folder in its place. The target "
+                                                       "is left as it is.\n",
+                                                   kDryRun}));
+    EXPECT_EQ(RunCli({"restore", "chrome", "--yes"}), (TRun{0, "chrome: restored to a regular folder\n", ""}));
+    EXPECT_TRUE(IsFolder(Chrome()));
+    EXPECT_FALSE(GPlatform().IsLink(Chrome()));
+    EXPECT_TRUE(IsFolder(ram));
+}
+
+TEST_F(ConsoleCli, RunningProgramStopsOnlyTheRealChange) {
+    const std::string cache = Caches() + "/Thunderbird/Profiles";
+    MakeFolder(cache);
+    TFakeProcess thunderbird("thunderbird");
+    const std::string ram = Outside() + "/ram/Thunderbird";
+    const std::string running = "The 'thunderbird' process is running. Please close Mozilla Thunderbird.\n";
+    EXPECT_EQ(RunCli({"move", "thunderbird", ram}).Code, 1);
+    EXPECT_EQ(RunCli({"move", "thunderbird", ram, "--yes"}), (TRun{4, "", running}));
+    EXPECT_TRUE(IsFolder(cache));
+    EXPECT_FALSE(Exists(ram));
+    const TRun status = RunCli({"status", "thunderbird"});
+    EXPECT_NE(status.Out.find("\n  Note:   thunderbird is running\n"), std::string::npos) << status;
+    EXPECT_NE(RunCli({"status", "thunderbird", "--json"}).Out.find("\"running\" : true,"), std::string::npos);
+    RemoveTree(cache);
+    MakeLink(cache, Outside());
+    EXPECT_EQ(RunCli({"restore", "thunderbird", "--yes"}), (TRun{4, "", running}));
+}
+
+TEST_F(ConsoleCli, ClosedOutputEndsQuietly) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"list"}, {"list", "--json", "--size"}, {"--help"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const TRun run = RunCli(args, Home(), true);
+        EXPECT_EQ(run.Code, 0);
+        EXPECT_EQ(run.Err, "");
+    }
+    const TRun notFound = RunCli({"status", "nothing"}, Home(), true);
+    EXPECT_EQ(notFound.Code, 1);
+    EXPECT_NE(notFound.Err, "");
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+// The HTML Standard's named character references and the decoding of numeric references, used by
+// the HTML tokenizer to turn "&amp;", "&notin;", "&#65;" and the like into code points.
+//
+// The tables are generated data (Tovik.HtmlEntities.Table.inc, see tools/gen-entity-table.mjs).
+// InitEntities builds the lookup dictionaries from them at engine start-up and FinalizeEntities
+// frees them; both are called from TovikInitialize and TovikFinalize. Afterwards the lookups only
+// read, so any number of tokenizers may use them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// One named reference: its name without the ";" and the one or two code points it stands for.
+struct TTovikEntityEntry {
+    std::string_view Name;
+    uint32_t First;
+    uint32_t Second; // 0 when the reference stands for one code point
+};
+
+// The code points of a named reference.
+struct TTovikEntityData {
+    uint32_t First;
+    uint32_t Second; // 0 when the reference stands for one code point
+};
+
+// The generated tables: every named reference once, without ";", in byte order; and the names
+// that are also recognised without ";", in byte order.
+std::span<const TTovikEntityEntry> TovikEntityTable();
+std::span<const std::string_view> TovikLegacyEntityNames();
+
+// Whether name (without ";") is a named reference; names compare exactly, so "amp" and "AMP" are
+// both references and "Amp" is none.
+bool TovikLookupEntity(std::string_view name, TTovikEntityData& data);
+
+// Whether name is one of the references the standard also recognises without a ";" ("amp", "not").
+bool TovikIsLegacyEntity(std::string_view name);
+
+// The code point of a numeric reference: 0x80-0x9F are read as Windows-1252 by the standard's
+// replacement table (0x81, 0x8D, 0x8F, 0x90 and 0x9D stay themselves); 0, surrogates and values
+// above U+10FFFF give U+FFFD; everything else, noncharacters and other controls included, stays.
+uint32_t TovikDecodeNumericRef(uint32_t value);
+
+void InitEntities();
+void FinalizeEntities();
