@@ -14,6 +14,7 @@
 // What no mapping covers is listed in kKnownDeviations with its reason.
 #include "Tovik.CssParser.h"
 
+#include "TestJson.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -22,244 +23,78 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-// ---- A small JSON reader for the vector files ----
+// ---- JSON values ----
 
-struct TJson {
-    enum TKind { Null, Bool, Number, String, Array, Object } Kind = Null;
-    bool BoolValue = false;
-    double NumberValue = 0;
-    std::string StringValue;
-    std::vector<TJson> Items;      // array items, or object values
-    std::vector<std::string> Keys; // object keys
-    const TJson* Find(std::string_view key) const {
-        for (std::size_t i = 0; i < Keys.size(); ++i)
-            if (Keys[i] == key)
-                return &Items[i];
-        return nullptr;
-    }
-};
-
-TJson Str(std::string text) {
-    TJson value;
-    value.Kind = TJson::String;
+TJsonNode Str(std::string text) {
+    TJsonNode value;
+    value.Kind = TJsonNode::String;
     value.StringValue = std::move(text);
     return value;
 }
 
-TJson Num(double number) {
-    TJson value;
-    value.Kind = TJson::Number;
+TJsonNode Num(double number) {
+    TJsonNode value;
+    value.Kind = TJsonNode::Number;
     value.NumberValue = number;
     return value;
 }
 
-TJson Arr(std::vector<TJson> items = {}) {
-    TJson value;
-    value.Kind = TJson::Array;
+TJsonNode Arr(std::vector<TJsonNode> items = {}) {
+    TJsonNode value;
+    value.Kind = TJsonNode::Array;
     value.Items = std::move(items);
     return value;
 }
 
-class TJsonReader {
-public:
-    explicit TJsonReader(std::string_view text) : m_text(text) {}
-
-    bool Read(TJson& value) {
-        if (!Value(value))
-            return false;
-        SkipSpace();
-        return m_pos == m_text.size();
-    }
-
-private:
-    void SkipSpace() {
-        while (m_pos < m_text.size() && std::string_view(" \t\r\n").find(m_text[m_pos]) != std::string_view::npos)
-            ++m_pos;
-    }
-
-    bool Literal(std::string_view word) {
-        if (m_text.substr(m_pos, word.size()) != word)
-            return false;
-        m_pos += word.size();
-        return true;
-    }
-
-    bool Hex4(uint32_t& code) {
-        if (m_pos + 4 > m_text.size())
-            return false;
-        code = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = m_text[m_pos++];
-            const int digit = c >= '0' && c <= '9'                     ? c - '0'
-                              : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
-                                                                       : -1;
-            if (digit < 0)
-                return false;
-            code = code * 16 + static_cast<uint32_t>(digit);
-        }
-        return true;
-    }
-
-    static void Append(std::string& out, uint32_t code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
-    bool String(std::string& out) {
-        ++m_pos; // the opening quote
-        while (m_pos < m_text.size()) {
-            const char c = m_text[m_pos++];
-            if (c == '"')
-                return true;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (m_pos >= m_text.size())
-                return false;
-            const char e = m_text[m_pos++];
-            const std::string_view simple = "\"\\/bfnrt";
-            const std::string_view meant = "\"\\/\b\f\n\r\t";
-            if (simple.find(e) != std::string_view::npos) {
-                out += meant[simple.find(e)];
-                continue;
-            }
-            uint32_t code;
-            if (e != 'u' || !Hex4(code))
-                return false;
-            if (code >= 0xD800 && code <= 0xDBFF && Literal("\\u")) {
-                uint32_t low;
-                if (!Hex4(low))
-                    return false;
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-            }
-            Append(out, code);
-        }
-        return false;
-    }
-
-    bool Value(TJson& value) {
-        SkipSpace();
-        if (m_pos >= m_text.size())
-            return false;
-        const char c = m_text[m_pos];
-        if (c == '"') {
-            value.Kind = TJson::String;
-            return String(value.StringValue);
-        }
-        if (c == '[' || c == '{') {
-            const bool object = c == '{';
-            value.Kind = object ? TJson::Object : TJson::Array;
-            ++m_pos;
-            SkipSpace();
-            if (m_pos < m_text.size() && m_text[m_pos] == (object ? '}' : ']')) {
-                ++m_pos;
-                return true;
-            }
-            for (;;) {
-                if (object) {
-                    SkipSpace();
-                    std::string key;
-                    if (m_pos >= m_text.size() || m_text[m_pos] != '"' || !String(key))
-                        return false;
-                    SkipSpace();
-                    if (!Literal(":"))
-                        return false;
-                    value.Keys.push_back(std::move(key));
-                }
-                value.Items.emplace_back();
-                if (!Value(value.Items.back()))
-                    return false;
-                SkipSpace();
-                if (Literal(","))
-                    continue;
-                return Literal(object ? "}" : "]");
-            }
-        }
-        if (Literal("null"))
-            return true;
-        if (Literal("true") || Literal("false")) {
-            value.Kind = TJson::Bool;
-            value.BoolValue = m_text[m_pos - 1] == 'e' && m_text[m_pos - 2] == 'u';
-            return true;
-        }
-        const std::size_t start = m_pos;
-        while (m_pos < m_text.size() &&
-               std::string_view("+-0123456789.eE").find(m_text[m_pos]) != std::string_view::npos)
-            ++m_pos;
-        if (m_pos == start)
-            return false;
-        value.Kind = TJson::Number;
-        const char* first = m_text.data() + start;
-        return std::from_chars(first, m_text.data() + m_pos, value.NumberValue).ptr == m_text.data() + m_pos;
-    }
-
-    std::string_view m_text;
-    std::size_t m_pos = 0;
-};
-
-std::string Serialize(const TJson& value) {
+std::string Serialize(const TJsonNode& value) {
     switch (value.Kind) {
-    case TJson::Null:
+    case TJsonNode::Null:
         return "null";
-    case TJson::Bool:
+    case TJsonNode::Bool:
         return value.BoolValue ? "true" : "false";
-    case TJson::Number: {
+    case TJsonNode::Number: {
         char buffer[32];
         return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value.NumberValue).ptr);
     }
-    case TJson::String:
+    case TJsonNode::String:
         return "\"" + value.StringValue + "\"";
     default:
         break;
     }
-    std::string out = value.Kind == TJson::Array ? "[" : "{";
-    for (std::size_t i = 0; i < value.Items.size(); ++i) {
-        if (i > 0)
-            out += ", ";
-        if (value.Kind == TJson::Object)
-            out += "\"" + value.Keys[i] + "\": ";
-        out += Serialize(value.Items[i]);
+    std::string out;
+    if (value.Kind == TJsonNode::Object) {
+        for (const TJsonMember& member : value.Members)
+            out += (out.empty() ? "" : ", ") + ("\"" + member.Name + "\": ") + Serialize(member.Value);
+        return "{" + out + "}";
     }
-    return out + (value.Kind == TJson::Array ? "]" : "}");
+    for (const TJsonNode& item : value.Items)
+        out += (out.empty() ? "" : ", ") + Serialize(item);
+    return "[" + out + "]";
 }
 
-bool Equal(const TJson& a, const TJson& b) {
+bool Equal(const TJsonNode& a, const TJsonNode& b) {
     if (a.Kind != b.Kind)
         return false;
     switch (a.Kind) {
-    case TJson::Null:
+    case TJsonNode::Null:
         return true;
-    case TJson::Bool:
+    case TJsonNode::Bool:
         return a.BoolValue == b.BoolValue;
-    case TJson::Number:
+    case TJsonNode::Number:
         // Our values are single precision.
         return static_cast<float>(a.NumberValue) == static_cast<float>(b.NumberValue);
-    case TJson::String:
+    case TJsonNode::String:
         return a.StringValue == b.StringValue;
+    case TJsonNode::Object:
+        return Serialize(a) == Serialize(b);
     default:
-        if (a.Items.size() != b.Items.size() || a.Keys != b.Keys)
+        if (a.Items.size() != b.Items.size())
             return false;
         for (std::size_t i = 0; i < a.Items.size(); ++i)
             if (!Equal(a.Items[i], b.Items[i]))
@@ -300,12 +135,12 @@ const char* TypeName(bool number) {
     return number ? "number" : "integer";
 }
 
-TJson ToJson(const TTovikCssToken& token);
+TJsonNode ToJson(const TTovikCssToken& token);
 
 // A list of component values; adjacent delimiters that the vectors read as one match token are
 // joined.
-std::vector<TJson> ToJsonList(TTovikCssTokenSpan tokens) {
-    std::vector<TJson> items;
+std::vector<TJsonNode> ToJsonList(TTovikCssTokenSpan tokens) {
+    std::vector<TJsonNode> items;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const int32_t kind = tokens[i].Kind;
         const int32_t next = i + 1 < tokens.size() ? tokens[i + 1].Kind : 0;
@@ -321,12 +156,12 @@ std::vector<TJson> ToJsonList(TTovikCssTokenSpan tokens) {
     return items;
 }
 
-TJson Tagged(const char* tag, std::vector<TJson> rest) {
+TJsonNode Tagged(const char* tag, std::vector<TJsonNode> rest) {
     rest.insert(rest.begin(), Str(tag));
     return Arr(std::move(rest));
 }
 
-TJson ToJson(const TTovikCssToken& token) {
+TJsonNode ToJson(const TTovikCssToken& token) {
     const std::string text(token.Text());
     const std::string number = NumberPart(token.Repr());
     switch (token.Kind) {
@@ -359,7 +194,7 @@ TJson ToJson(const TTovikCssToken& token) {
     case kTovikCssCdc:
         return Str("-->");
     case kTovikCssFunction: {
-        std::vector<TJson> items = ToJsonList(*token.Children);
+        std::vector<TJsonNode> items = ToJsonList(*token.Children);
         items.insert(items.begin(), Str(text));
         return Tagged("function", std::move(items));
     }
@@ -378,34 +213,34 @@ TJson ToJson(const TTovikCssToken& token) {
     }
 }
 
-TJson RuleToJson(const TTovikCssRawRule& rule) {
-    TJson prelude = Arr(ToJsonList(rule.Prelude));
-    TJson block = rule.Block ? Arr(ToJsonList(*rule.Block->Children)) : TJson();
+TJsonNode RuleToJson(const TTovikCssRawRule& rule) {
+    TJsonNode prelude = Arr(ToJsonList(rule.Prelude));
+    TJsonNode block = rule.Block ? Arr(ToJsonList(*rule.Block->Children)) : TJsonNode();
     if (rule.RuleType == crtQualifiedRule)
         return Tagged("qualified rule", {std::move(prelude), std::move(block)});
     return Tagged("at-rule", {Str(rule.Name), std::move(prelude), std::move(block)});
 }
 
-TJson DeclarationToJson(const TTovikCssRawDeclaration& declaration) {
-    TJson important;
-    important.Kind = TJson::Bool;
+TJsonNode DeclarationToJson(const TTovikCssRawDeclaration& declaration) {
+    TJsonNode important;
+    important.Kind = TJsonNode::Bool;
     important.BoolValue = declaration.Important;
     return Tagged("declaration", {Str(declaration.Name), Arr(ToJsonList(declaration.Value)), important});
 }
 
 // ---- Expected results, mapped ----
 
-bool IsTagged(const TJson& value, std::string_view tag) {
-    return value.Kind == TJson::Array && !value.Items.empty() && value.Items[0].Kind == TJson::String &&
+bool IsTagged(const TJsonNode& value, std::string_view tag) {
+    return value.Kind == TJsonNode::Array && !value.Items.empty() && value.Items[0].Kind == TJsonNode::String &&
            value.Items[0].StringValue == tag;
 }
 
 // Leaves out the error items that stand for no token, at every depth.
-TJson DropReportedErrors(const TJson& value) {
-    if (value.Kind != TJson::Array)
+TJsonNode DropReportedErrors(const TJsonNode& value) {
+    if (value.Kind != TJsonNode::Array)
         return value;
-    TJson out = Arr();
-    for (const TJson& item : value.Items) {
+    TJsonNode out = Arr();
+    for (const TJsonNode& item : value.Items) {
         if (IsTagged(item, "error") && item.Items.size() == 2 &&
             std::set<std::string>{"eof-in-string", "eof-in-url", "invalid", "empty", "extra-input"}.count(
                 item.Items[1].StringValue))
@@ -416,13 +251,15 @@ TJson DropReportedErrors(const TJson& value) {
 }
 
 // A declaration as this system keeps it: name lower-cased, value trimmed of whitespace.
-TJson NormalizeDeclaration(TJson declaration) {
+TJsonNode NormalizeDeclaration(TJsonNode declaration) {
     std::string& name = declaration.Items[1].StringValue;
     if (name.rfind("--", 0) != 0)
         for (char& c : name)
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    std::vector<TJson>& value = declaration.Items[2].Items;
-    const auto isSpace = [](const TJson& item) { return item.Kind == TJson::String && item.StringValue == " "; };
+    std::vector<TJsonNode>& value = declaration.Items[2].Items;
+    const auto isSpace = [](const TJsonNode& item) {
+        return item.Kind == TJsonNode::String && item.StringValue == " ";
+    };
     while (!value.empty() && isSpace(value.back()))
         value.pop_back();
     while (!value.empty() && isSpace(value.front()))
@@ -471,11 +308,11 @@ TTovikCssTokenList Components(std::string_view css) {
     return TovikCssNormalizeStr(css, kTovikCssNormalizeComponentize);
 }
 
-TJson StyleBlockDeclarations(std::string_view css, TJson* atRules) {
+TJsonNode StyleBlockDeclarations(std::string_view css, TJsonNode* atRules) {
     std::vector<TTovikCssRawDeclaration> declarations;
     TTovikCssRawRuleList rules;
     TovikCssParseStyleBlockContents(TovikCssTokenize(css), declarations, rules);
-    TJson out = Arr();
+    TJsonNode out = Arr();
     for (const TTovikCssRawDeclaration& declaration : declarations)
         out.Items.push_back(DeclarationToJson(declaration));
     if (atRules) {
@@ -486,15 +323,16 @@ TJson StyleBlockDeclarations(std::string_view css, TJson* atRules) {
     return out;
 }
 
-TJson RuleList(std::string_view css, bool topLevel) {
-    TJson out = Arr();
+TJsonNode RuleList(std::string_view css, bool topLevel) {
+    TJsonNode out = Arr();
     for (const TTovikCssRawRule& rule : TovikCssParseStylesheet(TovikCssTokenize(css), topLevel))
         out.Items.push_back(RuleToJson(rule));
     return out;
 }
 
 // Runs one case of a file: our result and the expected one, both in the vectors' shape.
-void RunCase(const std::string& file, const TJson& input, const TJson& expectedRaw, TJson& actual, TJson& expected) {
+void RunCase(const std::string& file, const TJsonNode& input, const TJsonNode& expectedRaw, TJsonNode& actual,
+             TJsonNode& expected) {
     std::string css = input.StringValue;
     if (file == "stylesheet_bytes.json") {
         // Code points U+0000 to U+00FF stand for bytes; the text is read as UTF-8 whatever the
@@ -522,21 +360,21 @@ void RunCase(const std::string& file, const TJson& input, const TJson& expectedR
     } else if (file == "declaration_list.json") {
         // Declarations and at-rules come back in two lists: compare each with its part of the
         // expected list.
-        TJson atRules;
+        TJsonNode atRules;
         actual = Arr({StyleBlockDeclarations(css, &atRules), atRules});
-        TJson declarations = Arr();
-        TJson rules = Arr();
-        for (const TJson& item : DropReportedErrors(expectedRaw).Items)
+        TJsonNode declarations = Arr();
+        TJsonNode rules = Arr();
+        for (const TJsonNode& item : DropReportedErrors(expectedRaw).Items)
             (IsTagged(item, "declaration") ? declarations : rules)
                 .Items.push_back(IsTagged(item, "declaration") ? NormalizeDeclaration(item) : item);
         expected = Arr({declarations, rules});
     } else if (file == "one_declaration.json") {
-        const TJson declarations = StyleBlockDeclarations(css, nullptr);
+        const TJsonNode declarations = StyleBlockDeclarations(css, nullptr);
         actual = declarations.Items.size() == 1 ? declarations.Items[0] : Tagged("error", {Str("no declaration")});
         expected = IsTagged(expectedRaw, "error") ? Tagged("error", {Str("no declaration")})
                                                   : NormalizeDeclaration(DropReportedErrors(expectedRaw));
     } else if (file == "one_rule.json") {
-        const TJson rules = RuleList(css, false);
+        const TJsonNode rules = RuleList(css, false);
         actual = rules.Items.size() == 1 ? rules.Items[0]
                  : rules.Items.empty()   ? Tagged("error", {Str("no rule")})
                                          : Tagged("error", {Str("extra-input")});
@@ -555,20 +393,18 @@ TEST_P(CssParsingVectors, MatchWithKnownDeviations) {
     if (dir.empty())
         GTEST_SKIP() << "the shared conformance vectors are not there";
     const std::string file = GetParam();
-    std::ifstream in(dir + "/css-parsing-tests/" + file, std::ios::binary);
-    ASSERT_TRUE(in) << file;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    TJson cases;
-    ASSERT_TRUE(TJsonReader(text).Read(cases)) << file;
+    TJsonNode cases;
+    std::string error;
+    ASSERT_TRUE(ReadJsonFile(dir + "/css-parsing-tests/" + file, cases, error)) << file << ": " << error;
     ASSERT_EQ(cases.Items.size() % 2, 0u);
 
     int passed = 0;
     int failed = 0;
     for (std::size_t i = 0; i < cases.Items.size(); i += 2) {
         const int index = static_cast<int>(i / 2);
-        const TJson& input = cases.Items[i];
-        TJson actual;
-        TJson expected;
+        const TJsonNode& input = cases.Items[i];
+        TJsonNode actual;
+        TJsonNode expected;
         RunCase(file, input, cases.Items[i + 1], actual, expected);
         const bool match = Equal(actual, expected);
         (match ? passed : failed)++;
