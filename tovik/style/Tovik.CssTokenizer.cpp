@@ -112,6 +112,10 @@ void TTovikCssToken::SetRepr(std::string_view repr) {
 // Both texts go into one new store, so that a token always holds a single store. They may view the
 // token's current store, which stays alive until the new one is bound.
 void TTovikCssToken::StoreTexts(std::string_view text, std::string_view repr) {
+    if (text.empty() && repr.empty()) {
+        Bind(nullptr, {}, {});
+        return;
+    }
     std::string both;
     both.reserve(text.size() + repr.size());
     both.append(text).append(repr);
