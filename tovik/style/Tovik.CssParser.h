@@ -85,7 +85,7 @@ inline constexpr int32_t kTovikCssNormalizeRemoveWhitespace = 2;
 
 // Applies the flags to tokens and returns the same list.
 TTovikCssTokenList& TovikCssNormalizeTokens(TTovikCssTokenList& tokens, int32_t flags,
-                                           TTovikCssKeepWhitespace keep = nullptr);
+                                            TTovikCssKeepWhitespace keep = nullptr);
 // Tokenizes text and normalizes the new list.
 TTovikCssTokenList TovikCssNormalizeStr(std::string_view text, int32_t flags, TTovikCssKeepWhitespace keep = nullptr);
 

@@ -3,7 +3,6 @@
 #include "Tovik.Utf8.h"
 #include "Tovik.Utils.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -54,11 +53,11 @@ bool IsNonPrintable(uint8_t b) {
 }
 
 // Decimal powers as the nearest doubles; 10^0 to 10^22 are exact.
-constexpr double kPowersOfTen[] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31,
-    1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47,
-    1e48, 1e49, 1e50, 1e51, 1e52, 1e53, 1e54, 1e55, 1e56, 1e57, 1e58, 1e59, 1e60};
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12,
+                                   1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25,
+                                   1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38,
+                                   1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50, 1e51,
+                                   1e52, 1e53, 1e54, 1e55, 1e56, 1e57, 1e58, 1e59, 1e60};
 
 constexpr int kMaxSignificantDigits = 18;
 constexpr int32_t kExponentDigitLimit = 1000;
@@ -197,25 +196,30 @@ std::string TovikCssGetRepr(TTovikCssTokenSpan list, std::size_t start, std::ptr
 
 namespace {
 
-// PreprocessCssInput into a string with room for slack more bytes.
+// PreprocessCssInput into a string with room for slack more bytes. Runs of other bytes are copied
+// in one piece.
 std::string Preprocess(std::string_view text, std::size_t slack) {
     std::string out;
     out.reserve(text.size() + slack);
-    const auto needsWork = [](char c) { return c == '\0' || c == '\f' || c == '\r'; };
-    if (std::none_of(text.begin(), text.end(), needsWork))
+    const auto has = [text](char c) { return std::memchr(text.data(), c, text.size()) != nullptr; };
+    if (!has('\0') && !has('\f') && !has('\r'))
         return out.append(text);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    const auto special = [](char c) { return c == '\0' || c == '\f' || c == '\r'; };
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t run = i;
+        while (run < text.size() && !special(text[run]))
+            ++run;
+        out.append(text.data() + i, run - i);
+        if (run == text.size())
+            break;
+        const char c = text[run];
+        i = run + 1;
         if (c == '\0') {
             out += "\xEF\xBF\xBD";
-        } else if (c == '\f') {
-            out += '\n';
-        } else if (c == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
         } else {
-            out += c;
+            out += '\n';
+            if (c == '\r' && i < text.size() && text[i] == '\n')
+                ++i;
         }
     }
     return out;

@@ -200,8 +200,8 @@ private:
     // characters may read past the end without a bounds check.
     TTovikCssTextStore* m_store;
     const char* Input;
-    std::size_t Length;   // without the three NULs
-    std::size_t Position; // 0-based offset of the next character
+    std::size_t Length;          // without the three NULs
+    std::size_t Position;        // 0-based offset of the next character
     std::size_t m_lastStart = 0; // where the last ConsumeChar started
     std::string m_decoded;       // scratch for texts with escapes
 };

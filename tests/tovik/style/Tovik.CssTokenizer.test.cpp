@@ -55,13 +55,13 @@ TEST(TovikCssTokenize, IdentsAndMinusForms) {
         {"a\\62 c \\41 B", "id(abc) ws id(AB)"},
         // An escape takes one whitespace after its hexadecimal digits.
         {"\\30 x \\0 \\110000 \\D800 a\\", "id(0x) ws id(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
-                                            "a\xEF\xBF\xBD)"},
+                                           "a\xEF\xBF\xBD)"},
         {"a\\\nb", "id(a) '\\' ws id(b)"},
         {"fn( rgb (", "fname(fn) ws id(rgb) ws '('"},
     };
     ExpectTokens(std::begin(cases), std::end(cases));
     EXPECT_EQ(Tokens(std::string_view("a\0b", 3)), "id(a\xEF\xBF\xBD"
-                                                  "b)");
+                                                   "b)");
 }
 
 TEST(TovikCssTokenize, Numbers) {
@@ -90,12 +90,9 @@ TEST(TovikCssTokenize, NumbersKeepEighteenSignificantDigits) {
         const char* text;
         double value;
     } cases[] = {
-        {"123456789012345678999", 123456789012345678e3},
-        {"0.000000000000000000001", 1e-21},
-        {"0.1234567890123456789999", 0.123456789012345678},
-        {"100000000000000000000000000000", 1e29},
-        {"1000000000000000000000000000000", 1e30},
-        {"10000000000000000000000000000000", 1e30},
+        {"123456789012345678999", 123456789012345678e3},    {"0.000000000000000000001", 1e-21},
+        {"0.1234567890123456789999", 0.123456789012345678}, {"100000000000000000000000000000", 1e29},
+        {"1000000000000000000000000000000", 1e30},          {"10000000000000000000000000000000", 1e30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -108,7 +105,7 @@ TEST(TovikCssTokenize, NumbersKeepEighteenSignificantDigits) {
 TEST(TovikCssTokenize, HashesStringsAndUrls) {
     const TTokenCase cases[] = {
         {"#fff #1a #-x #--x #-1 #\\31 a # x", "hash(fff,id) ws hash(1a) ws hash(-x,id) ws hash(--x,id) ws hash(-1) ws "
-                                                "hash(1a,id) ws '#' ws id(x)"},
+                                              "hash(1a,id) ws '#' ws id(x)"},
         {"'a\"b' \"c'd\" 'e", "str(a\"b) ws str(c'd) ws str(e)"},
         {"'a\nb", "badstr ws id(b)"},
         {"'a\\\nb' 'c\\\"' 'd\\", "str(ab) ws str(c\") ws str(d)"},
@@ -174,7 +171,12 @@ TEST(TovikCssTokenize, IllFormedUtf8BecomesReplacementCharacters) {
 TEST(TovikCssTokenize, EndsWithBoundedTokensOnAnyBytes) {
     const std::string fixed[] = {"a:\xA0"
                                  "b",
-                                 " \x80", "-\x80", "#\x80", "@\xBF", "\\\x80", "url(\x80"};
+                                 " \x80",
+                                 "-\x80",
+                                 "#\x80",
+                                 "@\xBF",
+                                 "\\\x80",
+                                 "url(\x80"};
     for (const std::string& text : fixed) {
         SCOPED_TRACE(text);
         EXPECT_LE(TovikCssTokenize(text).size(), text.size());
@@ -242,9 +244,8 @@ TEST(TTovikCssToken, ReprOfComponentValues) {
 
 TEST(PreprocessCssInput, ReplacesNulFormFeedAndCarriageReturn) {
     EXPECT_EQ(PreprocessCssInput("plain"), "plain");
-    EXPECT_EQ(PreprocessCssInput(std::string_view("a\0b\fc\rd\r\ne\n\rf", 13)),
-              "a\xEF\xBF\xBD"
-              "b\nc\nd\ne\n\nf");
+    EXPECT_EQ(PreprocessCssInput(std::string_view("a\0b\fc\rd\r\ne\n\rf", 13)), "a\xEF\xBF\xBD"
+                                                                                "b\nc\nd\ne\n\nf");
     EXPECT_EQ(MirrorBracket('('), U')');
     EXPECT_EQ(MirrorBracket('{'), U'}');
     EXPECT_EQ(MirrorBracket('x'), U'x');
