@@ -1,10 +1,11 @@
 // The CSS tokenizer and parser on large style sheets, in bytes of CSS per second: tokenizing alone,
-// and tokenizing plus parsing into rules and declarations (as tovik-css-parse counts them). Two
+// tokenizing plus splitting into rules, and tokenizing plus parsing into rules and declarations (as
+// tovik-css-parse counts them). Two
 // corpora, each repeated to about 1 MiB: "doc", the CSS files under /usr/share/doc of this machine
 // concatenated (real-world sheets; skipped where there are none), and "sample", a style sheet of the
 // usual shape kept here so that the figures can be compared between machines.
 #include "../tools/CssParseCounts.h"
-#include "Tovik.CssTokenizer.h"
+#include "Tovik.CssParser.h"
 #include "Tovik.Init.h"
 
 #include <benchmark/benchmark.h>
@@ -177,6 +178,16 @@ void BM_TovikCssTokenize(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(corpus.size()));
 }
 BENCHMARK(BM_TovikCssTokenize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Tokenizing and splitting into rules only (the style sheet entry point), blocks left unread.
+void BM_TovikCssTokenizeAndParseRules(benchmark::State& state) {
+    const std::string& corpus = Corpus(state.range(0));
+    SetUp(state, corpus);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TovikCssParseStylesheet(TovikCssTokenize(corpus), true).size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(corpus.size()));
+}
+BENCHMARK(BM_TovikCssTokenizeAndParseRules)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TovikCssTokenizeAndParse(benchmark::State& state) {
     const std::string& corpus = Corpus(state.range(0));
