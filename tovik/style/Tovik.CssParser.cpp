@@ -283,8 +283,10 @@ void TTovikCssParser::ConsumeDeclaration(std::vector<TTovikCssRawDeclaration>& d
         built = built && !IsOpening(Tokens[end].Kind);
         end = EndOfValue(end);
     }
+    // The name is taken first: building the value may move the ident away.
     TTovikCssRawDeclaration declaration;
     const std::string_view name = Tokens[start].Text();
+    declaration.Name = name.starts_with("--") ? std::string(name) : TovikLowerCase(name);
     if (built) {
         // The usual case (a block's contents are component values already): copy the value once.
         const TTovikCssTokenSpan tokens = Tokens.subspan(start, end - start);
@@ -308,7 +310,6 @@ void TTovikCssParser::ConsumeDeclaration(std::vector<TTovikCssRawDeclaration>& d
                                  std::make_move_iterator(tokens.begin() + static_cast<std::ptrdiff_t>(parts.End)));
         declaration.Important = parts.Important;
     }
-    declaration.Name = name.starts_with("--") ? std::string(name) : TovikLowerCase(name);
     declarations.push_back(std::move(declaration));
 }
 

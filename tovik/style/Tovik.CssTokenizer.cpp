@@ -52,12 +52,11 @@ bool IsNonPrintable(uint8_t b) {
     return b <= 0x08 || b == 0x0B || (b >= 0x0E && b <= 0x1F) || b == 0x7F;
 }
 
-// Decimal powers as the nearest doubles; 10^0 to 10^22 are exact.
+// Decimal powers as the nearest doubles; 10^0 to 10^22 are exact. Exponents run from -60 (as 10^22
+// times 10^38) to 30.
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12,
                                    1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25,
-                                   1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38,
-                                   1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50, 1e51,
-                                   1e52, 1e53, 1e54, 1e55, 1e56, 1e57, 1e58, 1e59, 1e60};
+                                   1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38};
 
 constexpr int kMaxSignificantDigits = 18;
 constexpr int32_t kExponentDigitLimit = 1000;
@@ -84,9 +83,15 @@ float DecimalToFloat(bool negative, uint64_t mantissa, int32_t exponent) {
     return static_cast<float>(negative ? -value : value);
 }
 
-} // namespace
+void AppendReprs(std::string& out, TTovikCssTokenSpan list, bool withSpaces) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (withSpaces && i > 0)
+            out += ' ';
+        list[i].AppendRepr(out, withSpaces);
+    }
+}
 
-// ---- Text storage ----
+} // namespace
 
 // ---- Tokens ----
 
@@ -153,13 +158,8 @@ void TTovikCssToken::AppendRepr(std::string& out, bool withSpaces) const {
         AppendUtf8Char(out, opener);
         closer = MirrorBracket(opener);
     }
-    if (Children) {
-        for (std::size_t i = 0; i < Children->size(); ++i) {
-            if (withSpaces && i > 0)
-                out += ' ';
-            (*Children)[i].AppendRepr(out, withSpaces);
-        }
-    }
+    if (Children)
+        AppendReprs(out, *Children, withSpaces);
     AppendUtf8Char(out, closer);
 }
 
@@ -184,11 +184,7 @@ std::string TovikCssGetRepr(TTovikCssTokenSpan list, std::size_t start, std::ptr
     std::size_t end = list.size();
     if (count >= 0 && static_cast<std::size_t>(count) < end - start)
         end = start + static_cast<std::size_t>(count);
-    for (std::size_t i = start; i < end; ++i) {
-        if (withSpaces && i > start)
-            out += ' ';
-        list[i].AppendRepr(out, withSpaces);
-    }
+    AppendReprs(out, list.subspan(start, end - start), withSpaces);
     return out;
 }
 
