@@ -16,6 +16,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Tovik.Types.h"
+
 // ---------------------------------------------------------------------------------------------
 // Parse nodes
 
@@ -28,8 +30,6 @@ enum TTovikHtmlNodeType : uint8_t {
 };
 
 enum TTovikNamespace : uint8_t { tnsHtml, tnsSvg, tnsMathMl };
-
-enum TTovikDocumentMode : uint8_t { tdmNoQuirks, tdmQuirks, tdmLimitedQuirks };
 
 // An attribute as written: the name with its ASCII letters in lower case (only the foreign-content
 // adjustments put upper-case letters into names) and the value with its references decoded.

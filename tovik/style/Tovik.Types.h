@@ -258,6 +258,10 @@ enum TTovikCssUnits : uint8_t {
 };
 
 // The colour scheme the host chooses for a view.
+// The document's quirks state, set by the HTML parser from the DOCTYPE and passed to style-sheet
+// and selector parsing.
+enum TTovikDocumentMode : uint8_t { tdmNoQuirks, tdmQuirks, tdmLimitedQuirks };
+
 enum TTovikColorScheme : uint8_t { tcsAuto, tcsLight, tcsDark };
 
 // When the view fires clicks.
