@@ -239,6 +239,13 @@ TTovikCssTokenizer::TTovikCssTokenizer(std::string_view text) {
     };
     const bool escapes = text.find('\\') != std::string_view::npos;
     std::string input = TovikSanitizeUtf8(Preprocess(text, room(text.size(), escapes) - text.size()));
+    // Preprocessing and repairs may lengthen the text; the limit keeps every offset within 32 bits.
+    if (input.size() > kTovikCssMaxInput) {
+        std::size_t cut = kTovikCssMaxInput;
+        while ((static_cast<uint8_t>(input[cut]) & 0xC0) == 0x80)
+            --cut;
+        input.resize(cut);
+    }
     Length = input.size();
     input.reserve(room(Length, escapes)); // only grows after NULs or repairs lengthened the text
     input.append(3, '\0');

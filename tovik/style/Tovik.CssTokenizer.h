@@ -146,7 +146,8 @@ private:
 
 // One tokenization of one text. The text is preprocessed (see PreprocessCssInput) and, since tokens
 // slice it, ill-formed UTF-8 in it is repaired to U+FFFD one maximal subpart at a time, so every
-// Text and Repr is well-formed UTF-8. Only the first kTovikCssMaxInput bytes of a text are read.
+// Text and Repr is well-formed UTF-8. Only the first kTovikCssMaxInput bytes of a text are read
+// (of the preprocessed and repaired text, cut at a character boundary).
 //
 // Numbers are converted by their digits, never by the C library: at most 18 significant digits are
 // accumulated (leading zeros do not count), further integer digits only raise the decimal exponent
