@@ -74,8 +74,6 @@ std::string DumpList(const TTovikCssSelectorList& list) {
     return out;
 }
 
-constexpr TTovikSelectorParseOptions kBoth = kTovikSelectorForgiving | kTovikSelectorNoPseudoElements;
-
 struct TListCase {
     const char* text;
     const char* expected; // the dumped list; empty for an empty list
