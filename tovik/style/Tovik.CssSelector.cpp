@@ -289,8 +289,7 @@ TAttrPtr ParsePseudoClass(TTovikCssTokenSpan tokens, std::size_t& index, TTovikD
         if (!IsSupportedSimplePseudoClass(name))
             return nullptr;
         index += 2;
-        // :any-link matches what :link matches here (visited links are never told apart), and
-        // :focus-visible what :focus matches.
+        // Stored under the pseudo-class that the document layer matches for them.
         if (name == "any-link")
             name = "link";
         else if (name == "focus-visible")

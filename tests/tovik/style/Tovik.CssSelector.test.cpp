@@ -113,6 +113,7 @@ TEST(TovikParseSelectorList, ValidityOfListsAndSelectors) {
         {".Foo#Bar", ".Foo#Bar"},
         {".Foo#Bar", ".foo#bar", 0, tdmQuirks},
         {".Foo#Bar", ".Foo#Bar", 0, tdmLimitedQuirks},
+        {":not(.Foo):nth-child(odd of #Bar)", ":not(.foo):nth-child(2,1 of #bar)", 0, tdmQuirks},
         {"#1a", ""},
         {".1a", ""},
         {". a", ""},
