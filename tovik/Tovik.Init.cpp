@@ -1,5 +1,6 @@
 #include "Tovik.Init.h"
 
+#include "Tovik.CssSelector.h"
 #include "Tovik.HtmlEntities.h"
 #include "Tovik.HtmlParser.h"
 #include "Tovik.StringId.h"
@@ -22,6 +23,7 @@ void TovikInitialize() {
     g_initialized = true;
     InitWebColors();
     InitStringIds();
+    InitCssSelector();
     InitEntities();
     InitHtmlParser();
 }
@@ -32,6 +34,7 @@ void TovikFinalize() {
     g_initialized = false;
     FinalizeHtmlParser();
     FinalizeEntities();
+    FinalizeCssSelector();
     FinalizeStringIds();
     FinalizeWebColors();
 }
