@@ -2,6 +2,7 @@
 
 #include "Tovik.HtmlEntities.h"
 #include "Tovik.HtmlParser.h"
+#include "Tovik.MediaQuery.h"
 #include "Tovik.StringId.h"
 #include "Tovik.WebColor.h"
 
@@ -22,6 +23,7 @@ void TovikInitialize() {
     g_initialized = true;
     InitWebColors();
     InitStringIds();
+    InitSupportedFeatures();
     InitEntities();
     InitHtmlParser();
 }
@@ -32,6 +34,7 @@ void TovikFinalize() {
     g_initialized = false;
     FinalizeHtmlParser();
     FinalizeEntities();
+    FinalizeSupportedFeatures();
     FinalizeStringIds();
     FinalizeWebColors();
 }
