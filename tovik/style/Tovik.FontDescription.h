@@ -5,6 +5,7 @@
 // and tells whether a family list starts with monospace.
 #pragma once
 
+#include "Tovik.CssLength.h"
 #include "Tovik.WebColor.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct TTovikFontDescription {
     uint8_t Variant;    // the font-variant keyword index
     int32_t Weight;     // 400 normal, 700 bold
     int32_t DecorationLine;
+    TTovikCssLength DecorationThickness;
     uint8_t DecorationStyle; // the text-decoration-style keyword index
     TTovikWebColor DecorationColor;
     std::string EmphasisStyle; // the text-emphasis-style as written
@@ -26,7 +28,7 @@ struct TTovikFontDescription {
     int32_t EmphasisPosition;
 
     // Empty family, size 0, normal style, variant and weight, no decoration or emphasis, both
-    // colours currentColor.
+    // colours currentColor. DecorationThickness is left as it is: callers set it.
     void Init();
 
     // The font cache key: the family, size, style, variant, weight and emphasis fields. The

@@ -1,5 +1,6 @@
 #include "Tovik.MediaQuery.h"
 
+#include "Tovik.CssLength.h"
 #include "Tovik.CssParser.h"
 #include "Tovik.Utils.h"
 
@@ -46,9 +47,6 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kZeroHeightRatio = 1000000000;
 
 constexpr std::string_view kMediaTypes = "all;print;screen;tty;tv;projection;handheld;braille;embossed;aural;speech";
-// The units of a length, in the order of TTovikCssUnits.
-constexpr std::string_view kLengthUnits =
-    "none;%;in;cm;mm;em;ex;pt;pc;px;vw;vh;vmin;vmax;rem;ch;fr;cqw;cqh;cqi;cqb;cqmin;cqmax";
 
 std::unique_ptr<std::unordered_map<std::string, TMfInfo>> g_features;
 // Keywords that are not known names, interned when the table is built.
@@ -172,44 +170,31 @@ bool ConvertUnits(const TMfInfo& info, const TMfVal& value, float& result, TTovi
         }
         if (value.Kind != kTovikCssDimension)
             return false;
-        double factor;
-        switch (TovikValueIndex(value.Unit, kLengthUnits)) {
-        case cssUnitsIn:
-            factor = 96;
-            break;
-        case cssUnitsCm:
-            factor = 96 / 2.54;
-            break;
-        case cssUnitsMm:
-            factor = 9.6 / 2.54;
-            break;
+        const auto lengthUnit = static_cast<TTovikCssUnits>(TovikValueIndex(value.Unit, kTovikCssUnitKeywords) + 1);
+        switch (lengthUnit) {
+        case cssUnitsPx:
+            result = value.Value;
+            return true;
+        // The font-relative units count against the initial font: 16 pixels, with an x-height and
+        // a digit width of half of it.
         case cssUnitsEm:
-        case cssUnitsPc:
         case cssUnitsRem:
-            factor = 16;
-            break;
+            result = value.Value * 16;
+            return true;
         case cssUnitsEx:
         case cssUnitsCh:
-            factor = 8;
-            break;
-        case cssUnitsPt:
-            factor = 4.0 / 3;
-            break;
-        case cssUnitsPx:
-            factor = 1;
-            break;
+            result = value.Value * 8;
+            return true;
         case cssUnitsVw:
         case cssUnitsVh:
         case cssUnitsVmin:
         case cssUnitsVmax:
-            unit = static_cast<TTovikCssUnits>(TovikValueIndex(value.Unit, kLengthUnits));
+            unit = lengthUnit;
             result = value.Value;
             return true;
-        default:
-            return false;
+        default: // in, cm, mm, pt and pc; none of the other units is a length here
+            return AbsoluteUnitsToPixels(value.Value, lengthUnit, result);
         }
-        result = static_cast<float>(value.Value * factor);
-        return true;
     }
     case mfvRatio:
         if (value.Kind != kTovikCssNumber || value.Value < 0)

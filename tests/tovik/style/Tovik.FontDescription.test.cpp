@@ -22,6 +22,7 @@ TEST(TovikFontDescription, HashKeysEveryFieldButTheDecoration) {
 
     TTovikFontDescription b = a;
     b.DecorationLine = 1;
+    b.DecorationThickness = TTovikCssLength::Create(2, cssUnitsPx);
     b.DecorationStyle = 2;
     b.DecorationColor = TTovikWebColor::Create(255, 0, 0, 255);
     EXPECT_EQ(b.Hash(), a.Hash());
