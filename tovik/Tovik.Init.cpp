@@ -3,6 +3,7 @@
 #include "Tovik.CssSelector.h"
 #include "Tovik.HtmlEntities.h"
 #include "Tovik.HtmlParser.h"
+#include "Tovik.MediaQuery.h"
 #include "Tovik.StringId.h"
 #include "Tovik.WebColor.h"
 
@@ -23,6 +24,7 @@ void TovikInitialize() {
     g_initialized = true;
     InitWebColors();
     InitStringIds();
+    InitSupportedFeatures();
     InitCssSelector();
     InitEntities();
     InitHtmlParser();
@@ -35,6 +37,7 @@ void TovikFinalize() {
     FinalizeHtmlParser();
     FinalizeEntities();
     FinalizeCssSelector();
+    FinalizeSupportedFeatures();
     FinalizeStringIds();
     FinalizeWebColors();
 }
