@@ -33,12 +33,7 @@ void MergeAttributes(TTovikHtmlNode& element, const TTovikToken& token) {
 void TTovikTreeBuilder::HandleInBody(TTovikToken& token) {
     switch (token.Kind) {
     case tkCharacter:
-        if (token.CodePoint == 0)
-            return;
-        ReconstructActiveFormatting();
-        InsertText(token.Data);
-        if (!IsHtmlSpace(token.CodePoint))
-            m_framesetOk = false;
+        InBodyCharacter(token);
         return;
     case tkComment:
         InsertComment(token.Data);

@@ -348,6 +348,8 @@ void TTovikTreeBuilder::ProcessByInsertionMode(TTovikToken& token) {
     case imAfterHead:
         return HandleAfterHead(token);
     case imInBody:
+        if (token.Kind == tkCharacter)
+            return InBodyCharacter(token);
         return HandleInBody(token);
     case imText:
         return HandleText(token);
@@ -707,9 +709,7 @@ void TTovikTreeBuilder::AddFormattingElement(TEntry entry) {
 // HTML Standard, "reconstruct the active formatting elements". Each reopened element is a copy of
 // the entry's element, inserted where an element would be inserted now (so under foster parenting
 // it goes in front of the table, with its text). Reopening stops at the depth limit.
-void TTovikTreeBuilder::ReconstructActiveFormatting() {
-    if (m_formattingSettled)
-        return;
+void TTovikTreeBuilder::ReopenFormattingElements() {
     if (m_activeFormatting.empty()) {
         m_formattingSettled = true;
         return;

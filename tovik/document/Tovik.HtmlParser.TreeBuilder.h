@@ -269,8 +269,6 @@ inline constexpr TTagSet kSpecialTags = {tagAddress,
                                          tagAnnotationXml,
                                          tagForeignObject,
                                          tagDesc};
-inline constexpr TTagSet kFormattingTags = {tagA,    tagB, tagBig,   tagCode,   tagEm,     tagFont, tagI,
-                                            tagNobr, tagS, tagSmall, tagStrike, tagStrong, tagTt,   tagU};
 inline constexpr TTagSet kHeadingTags = {tagH1, tagH2, tagH3, tagH4, tagH5, tagH6};
 // The elements that end the "has an element in scope" tests. The MathML names count only in the
 // MathML namespace and foreignobject, desc and title only in SVG; the others only in HTML (see
@@ -284,6 +282,11 @@ inline constexpr TTagSet kFosterTargetTags = {tagTable, tagTbody, tagTfoot, tagT
 
 // Whether node, whose tag is tag, is one of boundaries in the namespace that the boundary counts in.
 bool IsScopeBoundary(const TTovikHtmlNode& node, TTag tag, const TTagSet& boundaries);
+
+// The white space of the tree builder: space, TAB, LF, CR and FF.
+constexpr bool IsHtmlSpace(int32_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // ---------------------------------------------------------------------------------------------
 // The tree builder
@@ -395,7 +398,11 @@ private:
     std::ptrdiff_t FormattingElementAfterLastMarker(TTag tag) const;
     void AddFormattingMarker();
     void AddFormattingElement(TEntry entry);
-    void ReconstructActiveFormatting();
+    void ReconstructActiveFormatting() {
+        if (!m_formattingSettled)
+            ReopenFormattingElements();
+    }
+    void ReopenFormattingElements();
     void ClearFormattingToLastMarker();
     void AdoptionAgency(TTag subject);
 
@@ -448,6 +455,16 @@ private:
 
     // In body (InBody.cpp)
     void HandleInBody(TTovikToken& token);
+    // The "in body" rule for a character token, inline: running text is most of what the parser
+    // sees, and the dispatch sends it here directly.
+    void InBodyCharacter(const TTovikToken& token) {
+        if (token.CodePoint == 0)
+            return;
+        ReconstructActiveFormatting();
+        InsertText(token.Data);
+        if (!IsHtmlSpace(token.CodePoint))
+            m_framesetOk = false;
+    }
     void InBodyStartTag(TTovikToken& token);
     void InBodyEndTag(TTovikToken& token);
     void InBodyAnyOtherEndTag(const TTovikToken& token);
@@ -479,8 +496,8 @@ private:
     std::vector<TTovikInsertionMode> m_templateModes;
     TTovikHtmlNode* m_head = nullptr;
     TTovikHtmlNode* m_form = nullptr;
-    // Reconstruction found nothing to reopen and neither the stack has lost an element nor the
-    // formatting list changed since: running text then skips the check.
+    // Reconstruction found nothing to reopen, and since then the stack has lost no element and the
+    // formatting list has not changed: running text then skips the check.
     bool m_formattingSettled = false;
     TTag m_tag = tagOther; // the tag of the token being processed (start and end tags)
     bool m_reprocess = false;
@@ -493,11 +510,6 @@ private:
     bool m_pendingTextHasNonSpace = false;
     std::string m_textBuffer;
 };
-
-// The white space of the tree builder: space, TAB, LF, CR and FF.
-constexpr bool IsHtmlSpace(int32_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
 
 // The value of the first attribute of token named name (byte for byte); empty when there is none.
 std::string_view TokenGetAttribute(const TTovikToken& token, std::string_view name);
