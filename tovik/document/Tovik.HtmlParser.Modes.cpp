@@ -311,8 +311,9 @@ void TTovikTreeBuilder::HandleInHead(TTovikToken& token) {
     Reprocess(imAfterHead);
 }
 
-// Differs from the HTML Standard: an html start tag takes the "anything else" path (noscript is
-// closed and the tag reaches the "in body" rules through "in head"), with the same result.
+// Differs from the HTML Standard: an html start tag takes the "anything else" path. Its attributes
+// still reach the html element (through "in head" and the "in body" rules), but the noscript
+// element is closed first, so what follows it goes into the head.
 void TTovikTreeBuilder::HandleInHeadNoscript(TTovikToken& token) {
     switch (token.Kind) {
     case tkDoctype:
