@@ -1,7 +1,9 @@
 #include "Tovik.Init.h"
 
+#include "Tovik.CssSelector.h"
 #include "Tovik.HtmlEntities.h"
 #include "Tovik.HtmlParser.h"
+#include "Tovik.MediaQuery.h"
 #include "Tovik.StringId.h"
 #include "Tovik.WebColor.h"
 
@@ -22,6 +24,8 @@ void TovikInitialize() {
     g_initialized = true;
     InitWebColors();
     InitStringIds();
+    InitSupportedFeatures();
+    InitCssSelector();
     InitEntities();
     InitHtmlParser();
 }
@@ -32,6 +36,8 @@ void TovikFinalize() {
     g_initialized = false;
     FinalizeHtmlParser();
     FinalizeEntities();
+    FinalizeCssSelector();
+    FinalizeSupportedFeatures();
     FinalizeStringIds();
     FinalizeWebColors();
 }

@@ -1,7 +1,9 @@
 // The HTML parser: HTML text becomes a temporary tree of parse nodes that the document walks once to
 // create its elements and then frees. This header holds the parse nodes with their operations, the
-// shared formatting-marker node, the small string routines of the parser, and the tokenizer, which
-// implements the tokenization stage of the HTML Standard and hands out one token per call.
+// shared formatting-marker node, the small string routines of the parser, the tokenizer, which
+// implements the tokenization stage of the HTML Standard and hands out one token per call, and the
+// parse entry TovikParseHtml, whose tree builder (Tovik.HtmlParser.TreeBuilder.h) implements the
+// standard's tree construction stage.
 //
 // InitHtmlParser creates the marker node at engine start-up and FinalizeHtmlParser frees it; both
 // are called from TovikInitialize and TovikFinalize (after the named character references).
@@ -42,6 +44,15 @@ struct TTovikHtmlAttribute {
 
 using TTovikHtmlAttributes = std::vector<TTovikHtmlAttribute>;
 
+// The DOCTYPE of a parsed document. It is kept on the document node for tools that print the tree
+// (TovikDumpHtmlTree); it is no node, so the document that walks the tree never meets it.
+struct TTovikHtmlDoctype {
+    std::string Name;
+    std::string PublicIdentifier; // a missing identifier is empty, like an empty one
+    std::string SystemIdentifier;
+    std::size_t Index = 0; // its place among the document node's children: the comments before it
+};
+
 // A node of the parse tree. A node owns its children; destroying a node destroys its subtree
 // (iteratively, so neither depth nor width of the tree uses the call stack).
 //
@@ -55,12 +66,15 @@ public:
     TTovikHtmlNode(const TTovikHtmlNode&) = delete;
     TTovikHtmlNode& operator=(const TTovikHtmlNode&) = delete;
 
-    const TTovikHtmlNodeType NodeType;
+    // Fixed at creation, except that the tree builder turns a white-space text node into a text
+    // node when it appends text that is not white space.
+    TTovikHtmlNodeType NodeType;
     std::string Name; // the element name in lower case; empty for other kinds (except the marker)
     std::string Data; // the text of text, white-space text and comment nodes
     TTovikNamespace Namespace = tnsHtml;
     TTovikHtmlAttributes Attributes;               // in source order, no two with the same name
     TTovikDocumentMode DocumentMode = tdmNoQuirks; // meaningful on the document node only
+    std::unique_ptr<TTovikHtmlDoctype> Doctype;    // document node only: its DOCTYPE, if it had one
 
     const std::vector<std::unique_ptr<TTovikHtmlNode>>& Children() const { return m_children; }
     TTovikHtmlNode* Parent() const { return m_parent; }
@@ -280,3 +294,20 @@ private:
     std::string m_lastStartTag;
     bool m_foreignContext = false;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Parse entry
+
+// Parses a whole HTML document by the HTML Standard's tree construction rules with scripting off
+// and returns its document node, which owns the tree. The document mode is the quirks state that
+// the DOCTYPE (or its absence) gave; every element still open at the end is closed but stays in the
+// tree. Malformed HTML is repaired by the standard's rules; beyond 512 open elements no further
+// element is nested (see TTovikTreeBuilder). Never fails on its input.
+std::unique_ptr<TTovikHtmlNode> TovikParseHtml(std::string htmlText);
+
+// The tree under node in the html5lib tree-construction vectors' format, one node per line:
+// "| " and two spaces per level below node, then <name> (with "svg " or "math " before foreign
+// names), its attributes sorted by name as name="value" one level deeper, "text" in quotes,
+// <!-- comment --> and, for a document node, <!DOCTYPE ...> at its place. Template content is
+// printed as the template's children (the tree has no separate content fragment).
+std::string TovikDumpHtmlTree(const TTovikHtmlNode& node);
