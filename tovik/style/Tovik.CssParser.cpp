@@ -69,8 +69,10 @@ TDeclarationParts SplitDeclaration(TTovikCssTokenSpan tokens) {
 // rvalue list) tokens are moved into the results instead of copied.
 //
 // Before a list of component values is built, its extent is walked once to count its values, so
-// that every list is allocated once at its exact size and each token is written once. A token at
-// nesting depth d is walked at most d + 2 times, and d is bounded by kTovikCssMaxDepth.
+// that every list is allocated once at its exact size. Runs of tokens that need no building (all
+// but the openings of functions and blocks) then go into the list in one piece, and a function or
+// block is built in its place in the list. A token at nesting depth d is walked at most d + 2
+// times, and d is bounded by kTovikCssMaxDepth.
 class TTovikCssParser {
 public:
     TTovikCssParser(TTovikCssTokenSpan tokens, bool takeOver) : Tokens(tokens), m_takeOver(takeOver) {}
@@ -84,32 +86,32 @@ public:
     const TTovikCssToken* PeekToken() const { return Index < Tokens.size() ? &Tokens[Index] : nullptr; }
 
     TTovikCssRawRuleList ConsumeListOfRules(bool topLevel);
-    bool ConsumeQualifiedRule(TTovikCssRawRule& rule);
-    TTovikCssRawRule ConsumeAtRule();
-    // Appends the next component value to out; nothing at the end.
-    void ConsumeComponentValue(TTovikCssTokenList& out);
     // The component values up to the end of the tokens.
     TTovikCssTokenList ConsumeRemainingValues();
     void ConsumeStyleBlockContents(std::vector<TTovikCssRawDeclaration>& declarations, TTovikCssRawRuleList& rules);
 
 private:
-    // A copy of token for a result, or the token itself when the list is being taken over.
-    TTovikCssToken Take(const TTovikCssToken& token) {
-        if (m_takeOver)
-            return std::move(const_cast<TTovikCssToken&>(token));
-        return token.Clone();
-    }
-    // Appends Take(token) to out, copying straight into the list.
-    void TakeInto(TTovikCssTokenList& out, const TTovikCssToken& token) {
-        if (m_takeOver)
-            out.push_back(std::move(const_cast<TTovikCssToken&>(token)));
-        else
-            token.CloneTo(out);
-    }
-    // An empty function or block made from its opening token.
-    TTovikCssToken MakeComponent(const TTovikCssToken& opening);
-    // Builds the function or block whose opening token was just consumed; its closer is consumed too.
-    TTovikCssToken ConsumeBlock(const TTovikCssToken& opening);
+    // Fills rule from the tokens at Index; false when the tokens end before a block.
+    bool ConsumeQualifiedRule(TTovikCssRawRule& rule);
+    // Fills rule from the at-keyword at Index and what follows it.
+    void ConsumeAtRule(TTovikCssRawRule& rule);
+    // Makes component the block of a rule from the token just consumed: a "{" starts a new one, an
+    // already built block is taken as it is.
+    void ConsumeRuleBlock(TTovikCssToken& component, const TTovikCssToken& token);
+    // Makes component an empty function or block from its opening token.
+    void MakeComponent(TTovikCssToken& component, const TTovikCssToken& opening);
+    // Makes component the function or block whose opening token was just consumed, with its
+    // contents up to its matching closer, which is consumed too.
+    void ConsumeBlock(TTovikCssToken& component, const TTovikCssToken& opening);
+    // The same for a function or block inside another one, which counts towards the depth limit.
+    void ConsumeNested(TTovikCssToken& component, const TTovikCssToken& opening);
+    // Appends the component values from Index up to end (where a count of them stopped) to out.
+    void ConsumeValues(TTovikCssTokenList& out, std::size_t end);
+    // Appends the tokens from first up to last, none of which needs building, to out: moved when the
+    // list is being taken over, copied otherwise.
+    void AppendTokens(TTovikCssTokenList& out, std::size_t first, std::size_t last);
+    // Makes target Take(token).
+    void TakeAs(TTovikCssToken& target, const TTovikCssToken& token);
     // The index after the nested content of an opening token of kind that stands before position,
     // up to and including its closer: walked with an explicit stack of the closers expected.
     std::size_t EndOfNested(std::size_t position, int32_t kind) const;
@@ -149,13 +151,11 @@ TTovikCssRawRuleList TTovikCssParser::ConsumeListOfRules(bool topLevel) {
         if (!token)
             return rules;
         if (token->Kind == kTovikCssAtKeyword) {
-            rules.push_back(ConsumeAtRule());
+            ConsumeAtRule(rules.emplace_back());
         } else if (topLevel && (token->Kind == kTovikCssCdo || token->Kind == kTovikCssCdc)) {
             ++Index;
-        } else {
-            TTovikCssRawRule rule;
-            if (ConsumeQualifiedRule(rule))
-                rules.push_back(std::move(rule));
+        } else if (!ConsumeQualifiedRule(rules.emplace_back())) {
+            rules.pop_back();
         }
     }
 }
@@ -171,69 +171,91 @@ bool TTovikCssParser::ConsumeQualifiedRule(TTovikCssRawRule& rule) {
         return false;
     }
     rule.Prelude.reserve(count);
-    while (!isBlock(Tokens[Index].Kind))
-        ConsumeComponentValue(rule.Prelude);
-    const TTovikCssToken& block = *NextToken();
-    rule.Block = block.Kind == '{' ? ConsumeBlock(block) : Take(block);
+    ConsumeValues(rule.Prelude, end);
+    ConsumeRuleBlock(rule.Block.emplace(), *NextToken());
     return true;
 }
 
 // CSS Syntax Level 3, "consume an at-rule"; the at-keyword is the next token.
-TTovikCssRawRule TTovikCssParser::ConsumeAtRule() {
-    TTovikCssRawRule rule;
+void TTovikCssParser::ConsumeAtRule(TTovikCssRawRule& rule) {
     rule.RuleType = crtAtRule;
     rule.Name = NextToken()->Text();
     const auto isEnd = [](int32_t kind) { return kind == ';' || kind == '{' || kind == kTovikCssBraceBlock; };
     std::size_t end;
     rule.Prelude.reserve(CountValues(isEnd, end));
-    while (Index < end)
-        ConsumeComponentValue(rule.Prelude);
+    ConsumeValues(rule.Prelude, end);
     if (const TTovikCssToken* token = NextToken()) {
-        if (token->Kind == '{')
-            rule.Block = ConsumeBlock(*token);
-        else if (token->Kind == kTovikCssBraceBlock)
-            rule.Block = Take(*token);
+        if (token->Kind != ';')
+            ConsumeRuleBlock(rule.Block.emplace(), *token);
     }
-    return rule;
 }
 
-TTovikCssToken TTovikCssParser::MakeComponent(const TTovikCssToken& opening) {
+void TTovikCssParser::ConsumeRuleBlock(TTovikCssToken& component, const TTovikCssToken& token) {
+    if (token.Kind == '{')
+        ConsumeBlock(component, token);
+    else
+        TakeAs(component, token);
+}
+
+void TTovikCssParser::TakeAs(TTovikCssToken& target, const TTovikCssToken& token) {
+    if (m_takeOver)
+        target = std::move(const_cast<TTovikCssToken&>(token));
+    else
+        target = token.Clone();
+}
+
+void TTovikCssParser::MakeComponent(TTovikCssToken& component, const TTovikCssToken& opening) {
     const int32_t kind = opening.Kind;
-    TTovikCssToken component = Take(opening);
+    TakeAs(component, opening);
     component.Kind = kind == kTovikCssFunctionName ? kTovikCssFunction : TovikCssBlockKind(kind);
     component.Children = std::make_unique<TTovikCssTokenList>();
-    return component;
 }
 
 // CSS Syntax Level 3, "consume a simple block" and "consume a function": component values up to the
 // matching closer or the end of the tokens.
-TTovikCssToken TTovikCssParser::ConsumeBlock(const TTovikCssToken& opening) {
+void TTovikCssParser::ConsumeBlock(TTovikCssToken& component, const TTovikCssToken& opening) {
     const int32_t closer = CloserOf(opening.Kind);
-    TTovikCssToken component = MakeComponent(opening);
+    MakeComponent(component, opening);
     std::size_t end;
     component.Children->reserve(CountValues([closer](int32_t kind) { return kind == closer; }, end));
-    while (Index < end)
-        ConsumeComponentValue(*component.Children);
+    ConsumeValues(*component.Children, end);
     NextToken(); // the closer, if any
-    return component;
 }
 
-// CSS Syntax Level 3, "consume a component value". Functions and blocks are built down to
-// kTovikCssMaxDepth levels; deeper ones are skipped and stand as empty ones.
-void TTovikCssParser::ConsumeComponentValue(TTovikCssTokenList& out) {
-    const TTovikCssToken* token = NextToken();
-    if (!token)
-        return;
-    if (!IsOpening(token->Kind)) {
-        TakeInto(out, *token);
-    } else if (Depth < kTovikCssMaxDepth) {
+// CSS Syntax Level 3, "consume a component value", for every value up to end.
+void TTovikCssParser::ConsumeValues(TTovikCssTokenList& out, std::size_t end) {
+    while (Index < end) {
+        std::size_t run = Index;
+        while (run < end && !IsOpening(Tokens[run].Kind))
+            ++run;
+        AppendTokens(out, Index, run);
+        Index = run;
+        if (Index < end)
+            ConsumeNested(out.emplace_back(), *NextToken());
+    }
+}
+
+// Functions and blocks are built down to kTovikCssMaxDepth levels; deeper ones are skipped and stand
+// as empty ones.
+void TTovikCssParser::ConsumeNested(TTovikCssToken& component, const TTovikCssToken& opening) {
+    if (Depth < kTovikCssMaxDepth) {
         ++Depth;
-        out.push_back(ConsumeBlock(*token));
+        ConsumeBlock(component, opening);
         --Depth;
     } else {
-        const int32_t kind = token->Kind;
-        out.push_back(MakeComponent(*token));
+        const int32_t kind = opening.Kind;
+        MakeComponent(component, opening);
         Index = EndOfNested(Index, kind);
+    }
+}
+
+void TTovikCssParser::AppendTokens(TTovikCssTokenList& out, std::size_t first, std::size_t last) {
+    if (m_takeOver) {
+        auto* tokens = const_cast<TTovikCssToken*>(Tokens.data());
+        for (std::size_t i = first; i < last; ++i)
+            out.push_back(std::move(tokens[i]));
+    } else {
+        TovikCssTokenListCopy(Tokens.subspan(first, last - first), out);
     }
 }
 
@@ -241,8 +263,7 @@ TTovikCssTokenList TTovikCssParser::ConsumeRemainingValues() {
     TTovikCssTokenList values;
     std::size_t end;
     values.reserve(CountValues([](int32_t) { return false; }, end));
-    while (Index < end)
-        ConsumeComponentValue(values);
+    ConsumeValues(values, end);
     return values;
 }
 
@@ -284,33 +305,32 @@ void TTovikCssParser::ConsumeDeclaration(std::vector<TTovikCssRawDeclaration>& d
         end = EndOfValue(end);
     }
     // The name is taken first: building the value may move the ident away.
-    TTovikCssRawDeclaration declaration;
     const std::string_view name = Tokens[start].Text();
-    declaration.Name = name.starts_with("--") ? std::string(name) : TovikLowerCase(name);
     if (built) {
-        // The usual case (a block's contents are component values already): copy the value once.
-        const TTovikCssTokenSpan tokens = Tokens.subspan(start, end - start);
-        const TDeclarationParts parts = SplitDeclaration(tokens);
+        // The usual case (a block's contents are component values already): take the value once.
+        const TDeclarationParts parts = SplitDeclaration(Tokens.subspan(start, end - start));
         Index = end;
         if (!parts.Valid)
             return;
+        TTovikCssRawDeclaration& declaration = declarations.emplace_back();
+        declaration.Name = name.starts_with("--") ? std::string(name) : TovikLowerCase(name);
         declaration.Value.reserve(parts.End - parts.Begin);
-        for (std::size_t i = parts.Begin; i < parts.End; ++i)
-            TakeInto(declaration.Value, tokens[i]);
+        AppendTokens(declaration.Value, start + parts.Begin, start + parts.End);
         declaration.Important = parts.Important;
     } else {
+        std::string lowerName = name.starts_with("--") ? std::string(name) : TovikLowerCase(name);
         TTovikCssTokenList tokens;
         tokens.reserve(end - start);
-        while (Index < end)
-            ConsumeComponentValue(tokens);
+        ConsumeValues(tokens, end);
         const TDeclarationParts parts = SplitDeclaration(tokens);
         if (!parts.Valid)
             return;
+        TTovikCssRawDeclaration& declaration = declarations.emplace_back();
+        declaration.Name = std::move(lowerName);
         declaration.Value.assign(std::make_move_iterator(tokens.begin() + static_cast<std::ptrdiff_t>(parts.Begin)),
                                  std::make_move_iterator(tokens.begin() + static_cast<std::ptrdiff_t>(parts.End)));
         declaration.Important = parts.Important;
     }
-    declarations.push_back(std::move(declaration));
 }
 
 // CSS Syntax Level 3, "consume a style block's contents".
@@ -322,14 +342,12 @@ void TTovikCssParser::ConsumeStyleBlockContents(std::vector<TTovikCssRawDeclarat
         case ';':
             ++Index;
             break;
-        case '&': {
-            TTovikCssRawRule rule;
-            if (ConsumeQualifiedRule(rule))
-                rules.push_back(std::move(rule));
+        case '&':
+            if (!ConsumeQualifiedRule(rules.emplace_back()))
+                rules.pop_back();
             break;
-        }
         case kTovikCssAtKeyword:
-            rules.push_back(ConsumeAtRule());
+            ConsumeAtRule(rules.emplace_back());
             break;
         case kTovikCssIdent:
             ConsumeDeclaration(declarations);
