@@ -95,6 +95,8 @@ void AppendReprs(std::string& out, TTovikCssTokenSpan list, bool withSpaces) {
 
 // ---- Tokens ----
 
+static_assert(sizeof(TTovikCssToken) <= 40, "tokens are moved in bulk: keep them small");
+
 TTovikCssToken::TTovikCssToken(int32_t kind, std::string_view text) : TTovikCssToken(kind) {
     SetText(text);
 }
@@ -121,12 +123,38 @@ void TTovikCssToken::StoreTexts(std::string_view text, std::string_view repr) {
         return;
     }
     std::string both;
-    both.reserve(text.size() + repr.size());
+    both.reserve(text.size() + repr.size() + TTovikCssTextStore::kSpanSize);
     both.append(text).append(repr);
     auto* store = new TTovikCssTextStore(std::move(both));
     const std::string_view all = store->Text();
     Bind(store, all.substr(0, text.size()), all.substr(text.size()));
     store->Release(); // the token holds the only reference now
+}
+
+void TTovikCssToken::BindLongText(uint32_t offset, std::size_t size) {
+    m_textOffset = m_store->KeepSpan(offset, static_cast<uint32_t>(size));
+    m_textSize = kLongText;
+}
+
+std::string_view TTovikCssToken::LongText() const {
+    return m_store->Span(m_textOffset);
+}
+
+uint32_t TTovikCssTextStore::KeepSpan(uint32_t offset, uint32_t size) {
+    char span[kSpanSize];
+    std::memcpy(span, &offset, sizeof offset);
+    std::memcpy(span + sizeof offset, &size, sizeof size);
+    const auto at = static_cast<uint32_t>(m_text.size());
+    m_text.append(span, kSpanSize);
+    return at;
+}
+
+std::string_view TTovikCssTextStore::Span(uint32_t at) const {
+    uint32_t offset;
+    uint32_t size;
+    std::memcpy(&offset, m_text.data() + at, sizeof offset);
+    std::memcpy(&size, m_text.data() + at + sizeof offset, sizeof size);
+    return std::string_view(m_text.data() + offset, size);
 }
 
 std::string TTovikCssToken::Ident() const {
@@ -231,11 +259,13 @@ std::string PreprocessCssInput(std::string_view text) {
 
 TTovikCssTokenizer::TTovikCssTokenizer(std::string_view text) {
     text = text.substr(0, kTovikCssMaxInput);
-    // The storage holds the input, three NULs and the decoded texts of tokens, which only escapes
-    // make. A decoded text is at most one and a half times as long as its source, plus three bytes
-    // for an escape cut off by the end (U+FFFD), so with this room the storage never moves.
+    // The storage holds the input, three NULs, the decoded texts of tokens, which only escapes
+    // make, and the spans of long texts. A decoded text is at most one and a half times as long as
+    // its source, plus three bytes for an escape cut off by the end (U+FFFD); so a long text has a
+    // source of more than 32 KiB, and with this room the storage never moves.
     const auto room = [](std::size_t length, bool escapes) {
-        return length + 3 + (escapes ? length + length / 2 + 4 : 0);
+        return length + 3 + (escapes ? length + length / 2 + 4 : 0) +
+               TTovikCssTextStore::kSpanSize * (length / 32768 + 1);
     };
     const bool escapes = text.find('\\') != std::string_view::npos;
     std::string input = TovikSanitizeUtf8(Preprocess(text, room(text.size(), escapes) - text.size()));
@@ -556,8 +586,8 @@ void TTovikCssTokenizer::ConsumeIdentLike(TTovikCssToken& token) {
             ++next;
         if (Input[next] != '"' && Input[next] != '\'') {
             Position = next;
-            ConsumeUrl(token);
-            token.Bind(m_store, token.Text(), std::string_view(Input + start, Position - start));
+            const std::string_view url = ConsumeUrl(token);
+            token.Bind(m_store, url, std::string_view(Input + start, Position - start));
             return;
         }
         // A quoted url is a function; one whitespace before the quote stays a token of its own.
@@ -620,8 +650,8 @@ void TTovikCssTokenizer::ConsumeString(TTovikCssToken& token, char quote) {
 }
 
 // CSS Syntax Level 3, "consume a url token"; "url(" and the whitespace after it are consumed. Sets
-// Kind and Text; the caller sets Repr.
-void TTovikCssTokenizer::ConsumeUrl(TTovikCssToken& token) {
+// Kind and returns the Text.
+std::string_view TTovikCssTokenizer::ConsumeUrl(TTovikCssToken& token) {
     const std::size_t begin = Position;
     std::size_t end = begin;
     bool decoded = false; // from the first escape on the value is decoded into m_decoded
@@ -661,14 +691,11 @@ void TTovikCssTokenizer::ConsumeUrl(TTovikCssToken& token) {
             m_decoded += c;
         ++Position;
     }
-    std::string_view text;
-    if (token.Kind == kTovikCssBadUrl)
+    if (token.Kind == kTovikCssBadUrl) {
         ConsumeBadUrlRemnants();
-    else if (decoded)
-        text = KeepDecoded();
-    else
-        text = std::string_view(Input + begin, end - begin);
-    token.Bind(m_store, text, {});
+        return {};
+    }
+    return decoded ? KeepDecoded() : std::string_view(Input + begin, end - begin);
 }
 
 // CSS Syntax Level 3, "consume the remnants of a bad url": up to and including the next ")",

@@ -8,7 +8,7 @@
 // their own; numeric values are held in single precision and clamped (see TTovikCssTokenizer); there
 // is no unicode-range token and no match tokens ("~=" is "~" followed by "=").
 //
-// Tokens are small values (48 bytes) held in std::vector lists, so that a list of many tokens is
+// Tokens are small values (40 bytes) held in std::vector lists, so that a list of many tokens is
 // one allocation and the tokenizer and parser run at hundreds of megabytes a second. Adding to or
 // removing from a list may move its tokens: keep indexes, not pointers, across such changes. A
 // token's texts are slices of storage that tokens share: a token made by the tokenizer points into
@@ -78,17 +78,23 @@ public:
     bool IsId = false;
 
 private:
-    // Text and Repr (see below) as offsets into m_store, so that a token takes 48 bytes.
+    // Text and Repr (see below) as offsets and sizes in m_store, placed around Children so that a
+    // token takes 40 bytes. A Text of kLongText bytes or more is kept as an offset and a size in the
+    // store, at m_textOffset (see BindLongText).
+    static constexpr uint16_t kLongText = 0xFFFF;
+    uint16_t m_textSize = 0;
     uint32_t m_textOffset = 0;
-    uint32_t m_textSize = 0;
-    uint32_t m_reprOffset = 0;
-    uint32_t m_reprSize = 0;
     TTovikCssTextStore* m_store = nullptr;
 
 public:
     // The contents of a component value (Kind below -99); null for every other token.
     std::unique_ptr<TTovikCssTokenList> Children;
 
+private:
+    uint32_t m_reprOffset = 0;
+    uint32_t m_reprSize = 0;
+
+public:
     // A token of kind, without texts; a component value kind gets an empty child list.
     explicit TTovikCssToken(int32_t kind = kTovikCssEof);
     // A token of kind with its Text (copied; Repr stays empty).
@@ -106,7 +112,7 @@ public:
     // The ident, function or at-keyword name, the unit of a dimension, the value of a string or url,
     // the name of a hash; for a function component value its name. Escapes are already decoded.
     // Empty for other tokens.
-    std::string_view Text() const { return View(m_textOffset, m_textSize); }
+    std::string_view Text() const { return m_textSize == kLongText ? LongText() : View(m_textOffset, m_textSize); }
     // The exact source text the token was made from (after preprocessing).
     std::string_view Repr() const { return View(m_reprOffset, m_reprSize); }
     // Replace Text or Repr with a copy of text.
@@ -135,8 +141,11 @@ public:
 private:
     friend class TTovikCssTokenizer;
 
-    // Points Text and Repr into store, which the token then holds (both empty with a null store).
+    // Points Text and Repr into store, which the token then holds (both empty with a null store). A
+    // Text of kLongText bytes or more takes TTovikCssTextStore::kSpanSize bytes of the store's room.
     void Bind(TTovikCssTextStore* store, std::string_view text, std::string_view repr);
+    void BindLongText(uint32_t offset, std::size_t size);
+    std::string_view LongText() const;
     std::string_view View(uint32_t offset, uint32_t size) const;
     void StoreTexts(std::string_view text, std::string_view repr);
     // Makes copy a deep copy of this token.
@@ -187,7 +196,8 @@ private:
     void ConsumeNumeric(TTovikCssToken& token);
     void ConsumeIdentLike(TTovikCssToken& token);
     void ConsumeString(TTovikCssToken& token, char quote);
-    void ConsumeUrl(TTovikCssToken& token);
+    // Sets the kind of a url token and returns its text.
+    std::string_view ConsumeUrl(TTovikCssToken& token);
     void ConsumeBadUrlRemnants();
     float ConsumeNumber(TTovikCssNumberType& numberType);
     // Consumes an ident sequence; the result views the input or a decoded text kept in the store.
@@ -243,6 +253,11 @@ public:
         m_text.append(text);
         return std::string_view(m_text).substr(offset);
     }
+    // Appends a text's offset and size (kSpanSize bytes, reserved for like a kept text) and returns
+    // where they stand; Span reads them back.
+    static constexpr std::size_t kSpanSize = 8;
+    uint32_t KeepSpan(uint32_t offset, uint32_t size);
+    std::string_view Span(uint32_t at) const;
 
     void AddRef() { ++m_refs; }
     void Release() {
@@ -272,8 +287,8 @@ inline TTovikCssToken::~TTovikCssToken() {
 
 inline TTovikCssToken::TTovikCssToken(TTovikCssToken&& other) noexcept
     : Kind(other.Kind), Value(other.Value), NumberType(other.NumberType), IsId(other.IsId),
-      m_textOffset(other.m_textOffset), m_textSize(other.m_textSize), m_reprOffset(other.m_reprOffset),
-      m_reprSize(other.m_reprSize), m_store(other.m_store), Children(std::move(other.Children)) {
+      m_textSize(other.m_textSize), m_textOffset(other.m_textOffset), m_store(other.m_store),
+      Children(std::move(other.Children)), m_reprOffset(other.m_reprOffset), m_reprSize(other.m_reprSize) {
     other.m_store = nullptr;
     other.m_textSize = other.m_reprSize = 0;
 }
@@ -307,10 +322,15 @@ inline void TTovikCssToken::Bind(TTovikCssTextStore* store, std::string_view tex
         m_store = store;
     }
     const char* base = store ? store->Data() : nullptr;
-    m_textOffset = text.empty() ? 0 : static_cast<uint32_t>(text.data() - base);
-    m_textSize = static_cast<uint32_t>(text.size());
     m_reprOffset = repr.empty() ? 0 : static_cast<uint32_t>(repr.data() - base);
     m_reprSize = static_cast<uint32_t>(repr.size());
+    const uint32_t textOffset = text.empty() ? 0 : static_cast<uint32_t>(text.data() - base);
+    if (text.size() >= kLongText) {
+        BindLongText(textOffset, text.size());
+        return;
+    }
+    m_textOffset = textOffset;
+    m_textSize = static_cast<uint16_t>(text.size());
 }
 
 inline std::string_view TTovikCssToken::View(uint32_t offset, uint32_t size) const {
