@@ -30,6 +30,14 @@ struct TDeclarationParts {
     bool Important = false;
 };
 
+// The name of a declaration: ASCII lower case unless it begins with "--".
+void SetName(std::string& out, std::string_view name) {
+    out.assign(name);
+    if (!name.starts_with("--"))
+        for (char& c : out)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 // CSS Syntax Level 3, "consume a declaration", on component values.
 TDeclarationParts SplitDeclaration(TTovikCssTokenSpan tokens) {
     TDeclarationParts parts;
@@ -105,8 +113,34 @@ private:
     void ConsumeBlock(TTovikCssToken& component, const TTovikCssToken& opening);
     // The same for a function or block inside another one, which counts towards the depth limit.
     void ConsumeNested(TTovikCssToken& component, const TTovikCssToken& opening);
-    // Appends the component values from Index up to end (where a count of them stopped) to out.
-    void ConsumeValues(TTovikCssTokenList& out, std::size_t end);
+    // Where a list of component values from Index ends, how many values it holds, and whether none
+    // of them needs building.
+    struct TExtent {
+        std::size_t End;
+        std::size_t Count = 0;
+        bool Flat = true;
+    };
+    // The extent of the component values from Index up to the first one whose kind satisfies stop,
+    // or the end.
+    template <typename TStop>
+    TExtent ExtentOfValues(TStop stop) const {
+        TExtent extent{Index};
+        while (extent.End < Tokens.size()) {
+            const int32_t kind = Tokens[extent.End].Kind;
+            if (stop(kind))
+                break;
+            ++extent.Count;
+            if (IsOpening(kind)) {
+                extent.Flat = false;
+                extent.End = EndOfNested(extent.End + 1, kind);
+            } else {
+                ++extent.End;
+            }
+        }
+        return extent;
+    }
+    // Appends the component values of extent, which starts at Index, to out.
+    void ConsumeValues(TTovikCssTokenList& out, const TExtent& extent);
     // Appends the tokens from first up to last, none of which needs building, to out: moved when the
     // list is being taken over, copied otherwise.
     void AppendTokens(TTovikCssTokenList& out, std::size_t first, std::size_t last);
@@ -115,21 +149,6 @@ private:
     // The index after the nested content of an opening token of kind that stands before position,
     // up to and including its closer: walked with an explicit stack of the closers expected.
     std::size_t EndOfNested(std::size_t position, int32_t kind) const;
-    // The index after the component value that starts at position; building it would consume the
-    // same tokens.
-    std::size_t EndOfValue(std::size_t position) const {
-        const int32_t kind = Tokens[position].Kind;
-        return IsOpening(kind) ? EndOfNested(position + 1, kind) : position + 1;
-    }
-    // The number of component values from Index up to the first one whose kind satisfies stop, or
-    // the end, and the index where that walk stopped.
-    template <typename TStop>
-    std::size_t CountValues(TStop stop, std::size_t& end) const {
-        std::size_t count = 0;
-        for (end = Index; end < Tokens.size() && !stop(Tokens[end].Kind); ++count)
-            end = EndOfValue(end);
-        return count;
-    }
     void ConsumeDeclaration(std::vector<TTovikCssRawDeclaration>& declarations);
     void SkipWhitespace() {
         while (Index < Tokens.size() && Tokens[Index].Kind == kTovikCssWhitespace)
@@ -144,7 +163,10 @@ private:
 
 // CSS Syntax Level 3, "consume a list of rules".
 TTovikCssRawRuleList TTovikCssParser::ConsumeListOfRules(bool topLevel) {
+    // Real style sheets hold a rule for every 25 to 35 tokens: room for one every 24 spares the
+    // list from growing (moving every rule) for a small cost in memory.
     TTovikCssRawRuleList rules;
+    rules.reserve(Tokens.size() / 24);
     for (;;) {
         SkipWhitespace();
         const TTovikCssToken* token = PeekToken();
@@ -164,14 +186,12 @@ TTovikCssRawRuleList TTovikCssParser::ConsumeListOfRules(bool topLevel) {
 // block. An already built "{" block ends the prelude as a "{" token does.
 bool TTovikCssParser::ConsumeQualifiedRule(TTovikCssRawRule& rule) {
     const auto isBlock = [](int32_t kind) { return kind == '{' || kind == kTovikCssBraceBlock; };
-    std::size_t end;
-    const std::size_t count = CountValues(isBlock, end);
-    if (end == Tokens.size()) {
-        Index = end;
+    const TExtent prelude = ExtentOfValues(isBlock);
+    if (prelude.End == Tokens.size()) {
+        Index = prelude.End;
         return false;
     }
-    rule.Prelude.reserve(count);
-    ConsumeValues(rule.Prelude, end);
+    ConsumeValues(rule.Prelude, prelude);
     ConsumeRuleBlock(rule.Block.emplace(), *NextToken());
     return true;
 }
@@ -181,9 +201,7 @@ void TTovikCssParser::ConsumeAtRule(TTovikCssRawRule& rule) {
     rule.RuleType = crtAtRule;
     rule.Name = NextToken()->Text();
     const auto isEnd = [](int32_t kind) { return kind == ';' || kind == '{' || kind == kTovikCssBraceBlock; };
-    std::size_t end;
-    rule.Prelude.reserve(CountValues(isEnd, end));
-    ConsumeValues(rule.Prelude, end);
+    ConsumeValues(rule.Prelude, ExtentOfValues(isEnd));
     if (const TTovikCssToken* token = NextToken()) {
         if (token->Kind != ';')
             ConsumeRuleBlock(rule.Block.emplace(), *token);
@@ -216,14 +234,19 @@ void TTovikCssParser::MakeComponent(TTovikCssToken& component, const TTovikCssTo
 void TTovikCssParser::ConsumeBlock(TTovikCssToken& component, const TTovikCssToken& opening) {
     const int32_t closer = CloserOf(opening.Kind);
     MakeComponent(component, opening);
-    std::size_t end;
-    component.Children->reserve(CountValues([closer](int32_t kind) { return kind == closer; }, end));
-    ConsumeValues(*component.Children, end);
+    ConsumeValues(*component.Children, ExtentOfValues([closer](int32_t kind) { return kind == closer; }));
     NextToken(); // the closer, if any
 }
 
-// CSS Syntax Level 3, "consume a component value", for every value up to end.
-void TTovikCssParser::ConsumeValues(TTovikCssTokenList& out, std::size_t end) {
+// CSS Syntax Level 3, "consume a component value", for every value of extent.
+void TTovikCssParser::ConsumeValues(TTovikCssTokenList& out, const TExtent& extent) {
+    const std::size_t end = extent.End;
+    out.reserve(out.size() + extent.Count);
+    if (extent.Flat) {
+        AppendTokens(out, Index, end);
+        Index = end;
+        return;
+    }
     while (Index < end) {
         std::size_t run = Index;
         while (run < end && !IsOpening(Tokens[run].Kind))
@@ -261,9 +284,7 @@ void TTovikCssParser::AppendTokens(TTovikCssTokenList& out, std::size_t first, s
 
 TTovikCssTokenList TTovikCssParser::ConsumeRemainingValues() {
     TTovikCssTokenList values;
-    std::size_t end;
-    values.reserve(CountValues([](int32_t) { return false; }, end));
-    ConsumeValues(values, end);
+    ConsumeValues(values, ExtentOfValues([](int32_t) { return false; }));
     return values;
 }
 
@@ -298,30 +319,26 @@ std::size_t TTovikCssParser::EndOfNested(std::size_t position, int32_t kind) con
 // declaration, added when valid.
 void TTovikCssParser::ConsumeDeclaration(std::vector<TTovikCssRawDeclaration>& declarations) {
     const std::size_t start = Index;
-    bool built = true; // no function or block in the range needs building
-    std::size_t end = start;
-    while (end < Tokens.size() && Tokens[end].Kind != ';') {
-        built = built && !IsOpening(Tokens[end].Kind);
-        end = EndOfValue(end);
-    }
+    const TExtent extent = ExtentOfValues([](int32_t kind) { return kind == ';'; });
+    const std::size_t end = extent.End;
     // The name is taken first: building the value may move the ident away.
     const std::string_view name = Tokens[start].Text();
-    if (built) {
+    if (extent.Flat) {
         // The usual case (a block's contents are component values already): take the value once.
         const TDeclarationParts parts = SplitDeclaration(Tokens.subspan(start, end - start));
         Index = end;
         if (!parts.Valid)
             return;
         TTovikCssRawDeclaration& declaration = declarations.emplace_back();
-        declaration.Name = name.starts_with("--") ? std::string(name) : TovikLowerCase(name);
+        SetName(declaration.Name, name);
         declaration.Value.reserve(parts.End - parts.Begin);
         AppendTokens(declaration.Value, start + parts.Begin, start + parts.End);
         declaration.Important = parts.Important;
     } else {
-        std::string lowerName = name.starts_with("--") ? std::string(name) : TovikLowerCase(name);
+        std::string lowerName;
+        SetName(lowerName, name);
         TTovikCssTokenList tokens;
-        tokens.reserve(end - start);
-        ConsumeValues(tokens, end);
+        ConsumeValues(tokens, extent);
         const TDeclarationParts parts = SplitDeclaration(tokens);
         if (!parts.Valid)
             return;
@@ -353,8 +370,7 @@ void TTovikCssParser::ConsumeStyleBlockContents(std::vector<TTovikCssRawDeclarat
             ConsumeDeclaration(declarations);
             break;
         default:
-            while (Index < Tokens.size() && Tokens[Index].Kind != ';')
-                Index = EndOfValue(Index);
+            Index = ExtentOfValues([](int32_t kind) { return kind == ';'; }).End;
             break;
         }
     }

@@ -41,6 +41,14 @@ inline bool Is(char c, uint8_t classes) {
     return (kByteClasses.Table[static_cast<uint8_t>(c)] & classes) != 0;
 }
 
+// The position after the run of bytes of classes that starts at position. The scanning loops work
+// on locals: a byte store or load through the input could otherwise alias the tokenizer's members.
+std::size_t SkipClass(const char* input, std::size_t position, uint8_t classes) {
+    while (Is(input[position], classes))
+        ++position;
+    return position;
+}
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -370,8 +378,7 @@ bool TTovikCssTokenizer::ConsumeTokenInto(TTovikCssToken& token) {
     case '\t':
     case '\n':
     case ' ':
-        while (Is(Input[Position], kSpace))
-            ++Position;
+        Position = SkipClass(Input, Position, kSpace);
         token.Kind = kTovikCssWhitespace;
         break;
     case '"':
@@ -459,15 +466,13 @@ bool TTovikCssTokenizer::ConsumeTokenInto(TTovikCssToken& token) {
 // a name with escapes is copied and decoded.
 std::string_view TTovikCssTokenizer::ConsumeIdentSequence() {
     const std::size_t begin = Position;
-    while (Is(Input[Position], kName))
-        ++Position;
+    Position = SkipClass(Input, Position, kName);
     if (!StartsEscapeAt(Position))
         return std::string_view(Input + begin, Position - begin);
     m_decoded.assign(Input + begin, Position - begin);
     for (;;) {
         const std::size_t run = Position;
-        while (Is(Input[Position], kName))
-            ++Position;
+        Position = SkipClass(Input, Position, kName);
         m_decoded.append(Input + run, Position - run);
         if (!StartsEscapeAt(Position))
             break;
@@ -525,48 +530,51 @@ void TTovikCssTokenizer::ConsumeNumeric(TTovikCssToken& token) {
 
 // CSS Syntax Level 3, "consume a number", converting the digits as they are read (see the header).
 float TTovikCssTokenizer::ConsumeNumber(TTovikCssNumberType& numberType) {
+    const char* input = Input;
+    std::size_t position = Position;
     numberType = cntInteger;
     bool negative = false;
-    if (Input[Position] == '+' || Input[Position] == '-')
-        negative = Input[Position++] == '-';
+    if (input[position] == '+' || input[position] == '-')
+        negative = input[position++] == '-';
     uint64_t mantissa = 0;
     int significant = 0;
     int32_t exponent = 0;
-    for (; Is(Input[Position], kDigit); ++Position) {
+    for (; Is(input[position], kDigit); ++position) {
         if (significant < kMaxSignificantDigits) {
-            mantissa = mantissa * 10 + static_cast<uint64_t>(Input[Position] - '0');
+            mantissa = mantissa * 10 + static_cast<uint64_t>(input[position] - '0');
             if (mantissa != 0)
                 ++significant;
         } else {
             ++exponent;
         }
     }
-    if (Input[Position] == '.' && Is(Input[Position + 1], kDigit)) {
+    if (input[position] == '.' && Is(input[position + 1], kDigit)) {
         numberType = cntNumber;
-        for (++Position; Is(Input[Position], kDigit); ++Position) {
+        for (++position; Is(input[position], kDigit); ++position) {
             if (significant < kMaxSignificantDigits) {
-                mantissa = mantissa * 10 + static_cast<uint64_t>(Input[Position] - '0');
+                mantissa = mantissa * 10 + static_cast<uint64_t>(input[position] - '0');
                 if (mantissa != 0)
                     ++significant;
                 --exponent;
             }
         }
     }
-    if ((Input[Position] | 0x20) == 'e') {
-        std::size_t digits = Position + 1;
-        const bool negativeExponent = Input[digits] == '-';
-        if (Input[digits] == '+' || Input[digits] == '-')
+    if ((input[position] | 0x20) == 'e') {
+        std::size_t digits = position + 1;
+        const bool negativeExponent = input[digits] == '-';
+        if (input[digits] == '+' || input[digits] == '-')
             ++digits;
-        if (Is(Input[digits], kDigit)) {
+        if (Is(input[digits], kDigit)) {
             numberType = cntNumber;
             int32_t value = 0;
-            for (Position = digits; Is(Input[Position], kDigit); ++Position) {
+            for (position = digits; Is(input[position], kDigit); ++position) {
                 if (value < kExponentDigitLimit)
-                    value = value * 10 + (Input[Position] - '0');
+                    value = value * 10 + (input[position] - '0');
             }
             exponent += negativeExponent ? -value : value;
         }
     }
+    Position = position;
     return DecimalToFloat(negative, mantissa, exponent);
 }
 
