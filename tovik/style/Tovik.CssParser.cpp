@@ -32,10 +32,13 @@ struct TDeclarationParts {
 
 // The name of a declaration: ASCII lower case unless it begins with "--".
 void SetName(std::string& out, std::string_view name) {
-    out.assign(name);
-    if (!name.starts_with("--"))
-        for (char& c : out)
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    const bool keepCase = name.starts_with("--");
+    out.resize(name.size());
+    char* lower = out.data();
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        lower[i] = !keepCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
 }
 
 // CSS Syntax Level 3, "consume a declaration", on component values.

@@ -231,6 +231,35 @@ TEST(TTovikCssToken, ConstructorsCopiesAndTexts) {
     EXPECT_EQ(kept.Repr(), "x");
 }
 
+// A token keeps the span of a Text of 64 KiB or more in the text storage rather than in itself.
+TEST(TTovikCssToken, TextsAroundSixtyFourKiB) {
+    for (const std::size_t size : {65534u, 65535u, 65536u, 70000u}) {
+        SCOPED_TRACE(size);
+        const std::string name(size, 'n');
+        const std::string escaped = "\\41 " + std::string(size, 'e');
+        const std::string text = name + " '" + name + "' url(" + name + ") 1" + name + " " + escaped + " b";
+        const TTovikCssTokenList tokens = TovikCssTokenize(text);
+        ASSERT_EQ(tokens.size(), 11u);
+        for (const std::size_t i : {0, 2, 4}) {
+            EXPECT_EQ(tokens[i].Text(), name);
+        }
+        EXPECT_EQ(tokens[6].Kind, kTovikCssDimension);
+        EXPECT_EQ(tokens[6].Text(), name);
+        EXPECT_EQ(tokens[8].Text(), "A" + std::string(size, 'e'));
+        EXPECT_EQ(tokens[8].Repr(), escaped);
+        EXPECT_EQ(tokens[10].Text(), "b");
+        EXPECT_EQ(TovikCssGetRepr(tokens), text);
+
+        TTovikCssToken copy = tokens[2].Clone();
+        EXPECT_EQ(copy.Text(), name);
+        copy.SetRepr("'x'");
+        EXPECT_EQ(copy.Text(), name);
+        copy.SetText(name + "z");
+        EXPECT_EQ(copy.Text(), name + "z");
+        EXPECT_EQ(copy.Repr(), "'x'");
+    }
+}
+
 TEST(TTovikCssToken, ReprOfComponentValues) {
     TTovikCssToken block(kTovikCssBracketBlock);
     block.Children->push_back(TovikCssTokenize("a")[0].Clone());
