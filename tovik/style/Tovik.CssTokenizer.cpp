@@ -464,20 +464,26 @@ bool TTovikCssTokenizer::ConsumeTokenInto(TTovikCssToken& token) {
 
 // CSS Syntax Level 3, "consume an ident sequence". A run of name bytes is taken in one piece; only
 // a name with escapes is copied and decoded.
-std::string_view TTovikCssTokenizer::ConsumeIdentSequence() {
+inline std::string_view TTovikCssTokenizer::ConsumeIdentSequence() {
     const std::size_t begin = Position;
     Position = SkipClass(Input, Position, kName);
-    if (!StartsEscapeAt(Position))
+    if (!StartsEscapeAt(Position)) [[likely]]
         return std::string_view(Input + begin, Position - begin);
+    return ConsumeEscapedIdentSequence(begin);
+}
+
+// The rest of an ident sequence from begin on, whose name bytes up to Position are consumed and an
+// escape follows: decoded into a copy.
+std::string_view TTovikCssTokenizer::ConsumeEscapedIdentSequence(std::size_t begin) {
     m_decoded.assign(Input + begin, Position - begin);
     for (;;) {
+        ++Position;
+        ConsumeEscape(&m_decoded);
         const std::size_t run = Position;
         Position = SkipClass(Input, Position, kName);
         m_decoded.append(Input + run, Position - run);
         if (!StartsEscapeAt(Position))
             break;
-        ++Position;
-        ConsumeEscape(&m_decoded);
     }
     return KeepDecoded();
 }

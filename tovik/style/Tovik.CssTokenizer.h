@@ -202,6 +202,7 @@ private:
     float ConsumeNumber(TTovikCssNumberType& numberType);
     // Consumes an ident sequence; the result views the input or a decoded text kept in the store.
     std::string_view ConsumeIdentSequence();
+    std::string_view ConsumeEscapedIdentSequence(std::size_t begin);
     // Keeps the decoded text of a token in the store and returns its view.
     std::string_view KeepDecoded();
     // Appends the code point of the escape whose backslash was just consumed (out may be null).
