@@ -342,28 +342,35 @@ bool TTovikCssTokenizer::StartsEscapeAt(std::size_t position) const {
     return Input[position] == '\\' && Input[position + 1] != '\n';
 }
 
-TTovikCssTokenList TTovikCssTokenizer::Tokenize() {
-    TTovikCssTokenList tokens;
-    // Real style sheets average about three bytes a token, and pages of the reserve that are never
-    // written cost nothing, so the list is reserved for two bytes a token and does not grow.
-    tokens.reserve(Length / 2 + 1);
-    for (;;) {
-        TTovikCssToken& token = tokens.emplace_back();
-        if (!ConsumeTokenInto(token)) {
-            tokens.pop_back();
-            return tokens;
+// CSS Syntax Level 3, "consume an ident-like token".
+[[gnu::always_inline]] inline void TTovikCssTokenizer::ConsumeIdentLike(TTovikCssToken& token) {
+    const std::size_t start = Position;
+    const std::string_view name = ConsumeIdentSequence();
+    if (Input[Position] != '(') {
+        token.Kind = kTovikCssIdent;
+    } else if (!TovikEqualI(name, "url")) {
+        ++Position;
+        token.Kind = kTovikCssFunctionName;
+    } else {
+        ++Position;
+        std::size_t next = Position;
+        while (Is(Input[next], kSpace))
+            ++next;
+        if (Input[next] != '"' && Input[next] != '\'') {
+            Position = next;
+            const std::string_view url = ConsumeUrl(token);
+            token.Bind(m_store, url, std::string_view(Input + start, Position - start));
+            return;
         }
+        // A quoted url is a function; one whitespace before the quote stays a token of its own.
+        Position = next > Position ? next - 1 : next;
+        token.Kind = kTovikCssFunctionName;
     }
-}
-
-TTovikCssToken TTovikCssTokenizer::ConsumeToken() {
-    TTovikCssToken token;
-    ConsumeTokenInto(token);
-    return token;
+    token.Bind(m_store, name, std::string_view(Input + start, Position - start));
 }
 
 // CSS Syntax Level 3, "consume a token", with the differences listed in the header.
-bool TTovikCssTokenizer::ConsumeTokenInto(TTovikCssToken& token) {
+[[gnu::always_inline]] inline bool TTovikCssTokenizer::ConsumeTokenInto(TTovikCssToken& token) {
     // Comments; an unterminated one runs to the end.
     while (Input[Position] == '/' && Input[Position + 1] == '*') {
         const std::size_t end = std::string_view(Input, Length).find("*/", Position + 2);
@@ -460,6 +467,26 @@ bool TTovikCssTokenizer::ConsumeTokenInto(TTovikCssToken& token) {
     }
     token.Bind(m_store, text, std::string_view(Input + start, Position - start));
     return true;
+}
+
+TTovikCssTokenList TTovikCssTokenizer::Tokenize() {
+    TTovikCssTokenList tokens;
+    // Real style sheets average about three bytes a token, and pages of the reserve that are never
+    // written cost nothing, so the list is reserved for two bytes a token and does not grow.
+    tokens.reserve(Length / 2 + 1);
+    for (;;) {
+        TTovikCssToken& token = tokens.emplace_back();
+        if (!ConsumeTokenInto(token)) {
+            tokens.pop_back();
+            return tokens;
+        }
+    }
+}
+
+TTovikCssToken TTovikCssTokenizer::ConsumeToken() {
+    TTovikCssToken token;
+    ConsumeTokenInto(token);
+    return token;
 }
 
 // CSS Syntax Level 3, "consume an ident sequence". A run of name bytes is taken in one piece; only
@@ -582,33 +609,6 @@ float TTovikCssTokenizer::ConsumeNumber(TTovikCssNumberType& numberType) {
     }
     Position = position;
     return DecimalToFloat(negative, mantissa, exponent);
-}
-
-// CSS Syntax Level 3, "consume an ident-like token".
-void TTovikCssTokenizer::ConsumeIdentLike(TTovikCssToken& token) {
-    const std::size_t start = Position;
-    const std::string_view name = ConsumeIdentSequence();
-    if (Input[Position] != '(') {
-        token.Kind = kTovikCssIdent;
-    } else if (!TovikEqualI(name, "url")) {
-        ++Position;
-        token.Kind = kTovikCssFunctionName;
-    } else {
-        ++Position;
-        std::size_t next = Position;
-        while (Is(Input[next], kSpace))
-            ++next;
-        if (Input[next] != '"' && Input[next] != '\'') {
-            Position = next;
-            const std::string_view url = ConsumeUrl(token);
-            token.Bind(m_store, url, std::string_view(Input + start, Position - start));
-            return;
-        }
-        // A quoted url is a function; one whitespace before the quote stays a token of its own.
-        Position = next > Position ? next - 1 : next;
-        token.Kind = kTovikCssFunctionName;
-    }
-    token.Bind(m_store, name, std::string_view(Input + start, Position - start));
 }
 
 // CSS Syntax Level 3, "consume a string token"; the opening quote is consumed. A line feed is left
