@@ -314,7 +314,8 @@ inline TTovikCssToken& TTovikCssToken::operator=(TTovikCssToken&& other) noexcep
     return *this;
 }
 
-inline void TTovikCssToken::Bind(TTovikCssTextStore* store, std::string_view text, std::string_view repr) {
+[[gnu::always_inline]] inline void TTovikCssToken::Bind(TTovikCssTextStore* store, std::string_view text,
+                                                        std::string_view repr) {
     if (store != m_store) {
         if (store)
             store->AddRef();
