@@ -24,6 +24,14 @@ TTovikPropertyValue Make(TTovikPropertyKind kind, bool important) {
     return value;
 }
 
+// A value of kind with its payload field set.
+template <typename TField>
+TTovikPropertyValue Make(TTovikPropertyKind kind, bool important, TField TTovikPropertyValue::*field, TField payload) {
+    TTovikPropertyValue value = Make(kind, important);
+    value.*field = std::move(payload);
+    return value;
+}
+
 } // namespace
 
 // ---- Values ----
@@ -33,62 +41,43 @@ TTovikPropertyValue TTovikPropertyValue::Inherit(bool important) {
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromInt(int32_t value, bool important) {
-    TTovikPropertyValue result = Make(pkInt, important);
-    result.IntVal = value;
-    return result;
+    return Make(pkInt, important, &TTovikPropertyValue::IntVal, value);
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromLength(const TTovikCssLength& value, bool important) {
-    TTovikPropertyValue result = Make(pkLength, important);
-    result.LengthVal = value;
-    return result;
+    return Make(pkLength, important, &TTovikPropertyValue::LengthVal, value);
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromFloat(float value, bool important) {
-    TTovikPropertyValue result = Make(pkFloat, important);
-    result.FloatVal = value;
-    return result;
+    return Make(pkFloat, important, &TTovikPropertyValue::FloatVal, value);
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromColor(const TTovikWebColor& value, bool important) {
-    TTovikPropertyValue result = Make(pkColor, important);
-    result.ColorVal = value;
-    return result;
+    return Make(pkColor, important, &TTovikPropertyValue::ColorVal, value);
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromString(std::string value, bool important) {
-    TTovikPropertyValue result = Make(pkString, important);
-    result.StrVal = std::move(value);
-    return result;
+    return Make(pkString, important, &TTovikPropertyValue::StrVal, std::move(value));
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromIntVec(std::vector<int32_t>&& value, bool important) {
-    TTovikPropertyValue result = Make(pkIntVec, important);
-    result.IntVec = std::move(value);
-    return result;
+    return Make(pkIntVec, important, &TTovikPropertyValue::IntVec, std::move(value));
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromLengthVec(std::vector<TTovikCssLength>&& value, bool important) {
-    TTovikPropertyValue result = Make(pkLengthVec, important);
-    result.LengthVec = std::move(value);
-    return result;
+    return Make(pkLengthVec, important, &TTovikPropertyValue::LengthVec, std::move(value));
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromStringVec(std::vector<std::string>&& value, bool important) {
-    TTovikPropertyValue result = Make(pkStringVec, important);
-    result.StringVec = std::move(value);
-    return result;
+    return Make(pkStringVec, important, &TTovikPropertyValue::StringVec, std::move(value));
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromSizeVec(std::vector<TTovikCssSize>&& value, bool important) {
-    TTovikPropertyValue result = Make(pkSizeVec, important);
-    result.SizeVec = std::move(value);
-    return result;
+    return Make(pkSizeVec, important, &TTovikPropertyValue::SizeVec, std::move(value));
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromTokenVec(TTovikCssTokenList&& value, bool important, bool hasVar) {
-    TTovikPropertyValue result = Make(pkTokenVec, important);
-    result.TokenVec = std::move(value);
+    TTovikPropertyValue result = Make(pkTokenVec, important, &TTovikPropertyValue::TokenVec, std::move(value));
     result.HasVar = hasVar;
     return result;
 }

@@ -160,9 +160,10 @@ void TTovikStyle::ParseBackground(TTovikCssTokenSpan tokens, std::string_view ba
             } else if (!hasImage && IsBackgroundImage(token)) {
                 token.CloneTo(images);
                 hasImage = true;
-            } else if (!hasPosition && ParseBgPositionSize(layer, position, x, y, size)) {
+            } else if (std::size_t next = position; !hasPosition && ParseBgPositionSize(layer, next, x, y, size)) {
                 hasPosition = true;
-                continue; // the position moved past what it read
+                position = next; // past the tokens the position and size took
+                continue;
             } else if (!hasRepeat && TovikParseKeyword(&token, repeat, kTovikBackgroundRepeatKeywords)) {
                 hasRepeat = true;
             } else if (!hasAttachment && TovikParseKeyword(&token, attachment, kTovikBackgroundAttachmentKeywords)) {
@@ -275,27 +276,26 @@ void TTovikStyle::ParseBorder(TTovikCssTokenSpan tokens, bool important) {
 }
 
 void TTovikStyle::ParseOutline(TTovikCssTokenSpan tokens, bool important) {
-    TTovikCssLength width;
-    int32_t style;
-    TTovikWebColor color;
-    if (!ParseBorderHelper(tokens, width, style, color))
-        return;
-    AddParsedProperty(tsid_outline_width, TTovikPropertyValue::FromLength(width, important));
-    AddParsedProperty(tsid_outline_style, TTovikPropertyValue::FromInt(style, important));
-    AddParsedProperty(tsid_outline_color, TTovikPropertyValue::FromColor(color, important));
+    ParseBorderParts(tsid_outline_width, tsid_outline_style, tsid_outline_color, tokens, important);
 }
 
 void TTovikStyle::ParseBorderSide(int32_t id, TTovikCssTokenSpan tokens, bool important) {
     static_assert(tsid_border_left - tsid_border_top == 3);
     const int32_t side = id - tsid_border_top;
+    ParseBorderParts(tsid_border_top_width + side, tsid_border_top_style + side, tsid_border_top_color + side, tokens,
+                     important);
+}
+
+void TTovikStyle::ParseBorderParts(int32_t widthId, int32_t styleId, int32_t colorId, TTovikCssTokenSpan tokens,
+                                   bool important) {
     TTovikCssLength width;
     int32_t style;
     TTovikWebColor color;
     if (!ParseBorderHelper(tokens, width, style, color))
         return;
-    AddParsedProperty(tsid_border_top_width + side, TTovikPropertyValue::FromLength(width, important));
-    AddParsedProperty(tsid_border_top_style + side, TTovikPropertyValue::FromInt(style, important));
-    AddParsedProperty(tsid_border_top_color + side, TTovikPropertyValue::FromColor(color, important));
+    AddParsedProperty(widthId, TTovikPropertyValue::FromLength(width, important));
+    AddParsedProperty(styleId, TTovikPropertyValue::FromInt(style, important));
+    AddParsedProperty(colorId, TTovikPropertyValue::FromColor(color, important));
 }
 
 void TTovikStyle::ParseBorderRadius(TTovikCssTokenSpan tokens, bool important) {

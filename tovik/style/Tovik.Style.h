@@ -320,6 +320,8 @@ private:
     void ParseBorder(TTovikCssTokenSpan tokens, bool important);
     void ParseOutline(TTovikCssTokenSpan tokens, bool important);
     void ParseBorderSide(int32_t id, TTovikCssTokenSpan tokens, bool important);
+    // The border shorthand's parts (ParseBorderHelper) stored under three ids.
+    void ParseBorderParts(int32_t widthId, int32_t styleId, int32_t colorId, TTovikCssTokenSpan tokens, bool important);
     void ParseBorderRadius(TTovikCssTokenSpan tokens, bool important);
     void ParseListStyle(TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important);
 

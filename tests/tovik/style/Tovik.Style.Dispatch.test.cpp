@@ -446,6 +446,8 @@ TEST(TTovikStyleGrid, RepeatCountsAndTrackTotalsAreCapped) {
     TTovikStyle style;
     style.Add("grid-template-columns: repeat(5000, 1px)", "");
     EXPECT_EQ(style.GetProperty(tsid_grid_template_columns).LengthVec.size(), 1000u);
+    style.Add("grid-template-columns: repeat(99999999999999, 2px)", "");
+    EXPECT_EQ(style.GetProperty(tsid_grid_template_columns).LengthVec.size(), 1000u);
 
     std::string value = "grid-template-rows:";
     for (int i = 0; i < 30; ++i)
