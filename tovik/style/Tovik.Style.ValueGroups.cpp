@@ -6,6 +6,8 @@
 #include "Tovik.CssParser.h"
 #include "Tovik.Utils.h"
 
+#include <algorithm>
+
 namespace {
 
 // Reads 1 to 4 values, one per token, with parse(token, value); the count, or 0.
@@ -189,25 +191,20 @@ bool ParseFontFamily(TTovikCssTokenSpan tokens, std::size_t start, std::string& 
     families.clear();
     if (start > tokens.size())
         return false;
-    std::string name;
     for (const TTovikCssTokenSpan group : TovikCssParseCommaSeparatedList(tokens.subspan(start))) {
-        name.clear();
         if (group.size() == 1 && group[0].Kind == kTovikCssString) {
-            name = group[0].Text();
-        } else {
-            for (const TTovikCssToken& token : group) {
-                if (!IsCustomIdent(&token)) {
-                    families.clear();
-                    return false;
-                }
-                if (!name.empty())
-                    name += ' ';
-                name += token.Text();
-            }
-            if (group.empty()) {
-                families.clear();
-                return false;
-            }
+            AppendFamily(families, group[0].Text());
+            continue;
+        }
+        if (group.empty() || !std::all_of(group.begin(), group.end(),
+                                          [](const TTovikCssToken& token) { return IsCustomIdent(&token); })) {
+            families.clear();
+            return false;
+        }
+        std::string name(group[0].Text());
+        for (const TTovikCssToken& token : group.subspan(1)) {
+            name += ' ';
+            name += token.Text();
         }
         AppendFamily(families, name);
     }

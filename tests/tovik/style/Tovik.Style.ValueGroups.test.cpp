@@ -181,6 +181,7 @@ TEST(ParseFontFamily, NamesFromStringsOrCustomIdentifiers) {
     const TCase cases[] = {
         {"Helvetica Neue, \"Times New Roman\", serif", 0, "Helvetica Neue,Times New Roman,serif"},
         {"12px Arial", 1, "Arial"},
+        {"Foo\\,Bar  Baz, serif", 0, "\"Foo,Bar Baz\",serif"},
         {"serif, inherit", 0, nullptr},
         {"My Font Unset", 0, nullptr},
         {"a, , b", 0, nullptr},
