@@ -136,81 +136,75 @@ bool EvalCalcValue(TTovikCssTokenSpan tokens, std::size_t& position, TCalcValue&
     return true;
 }
 
-// The operator character of the next non-whitespace token when it is one of ops, else 0; position
-// moves to that token.
-char32_t NextOperator(TTovikCssTokenSpan tokens, std::size_t& position, std::u32string_view ops) {
-    TovikCssSkipWhitespace(tokens, position);
-    const char32_t ch = TokenCh(TovikTokenAt(tokens, static_cast<std::ptrdiff_t>(position)));
-    return ch != 0 && ops.find(ch) != std::u32string_view::npos ? ch : 0;
-}
-
-// Values joined by "*" and "/", left to right.
-bool EvalCalcProduct(TTovikCssTokenSpan tokens, std::size_t& position, TCalcValue& value) {
+// Operands of one precedence level joined by the operator characters ops, applied left to right:
+// operand reads one operand, combine applies one operator to the running value x (false fails the
+// expression). When the next non-whitespace token is no such operator, the position goes back to
+// where it stood before that whitespace.
+template <typename TOperand, typename TCombine>
+bool EvalCalcChain(TTovikCssTokenSpan tokens, std::size_t& position, TCalcValue& value, std::u32string_view ops,
+                   TOperand operand, TCombine combine) {
     TCalcValue x;
-    if (!EvalCalcValue(tokens, position, x))
+    if (!operand(tokens, position, x))
         return false;
     for (;;) {
         const std::size_t before = position;
-        const char32_t op = NextOperator(tokens, position, U"*/");
-        if (op == 0) {
+        TovikCssSkipWhitespace(tokens, position);
+        const char32_t op = TokenCh(TovikTokenAt(tokens, static_cast<std::ptrdiff_t>(position)));
+        if (op == 0 || ops.find(op) == std::u32string_view::npos) {
             position = before;
             break;
         }
         ++position;
         TCalcValue y;
-        if (!EvalCalcValue(tokens, position, y))
+        if (!operand(tokens, position, y) || !combine(op, x, y))
             return false;
-        if (op == '*') {
-            if (y.IsNumber) {
-                x.Pixels = CalcClamp(double(x.Pixels) * y.Pixels);
-                x.Percent = CalcClamp(double(x.Percent) * y.Pixels);
-            } else if (x.IsNumber) {
-                const float factor = x.Pixels;
-                x = {CalcClamp(double(y.Pixels) * factor), CalcClamp(double(y.Percent) * factor), false};
-            } else {
-                return false;
-            }
-        } else {
-            if (!y.IsNumber || y.Pixels == 0)
-                return false;
-            x.Pixels = CalcClamp(double(x.Pixels) / y.Pixels);
-            x.Percent = CalcClamp(double(x.Percent) / y.Pixels);
-        }
     }
     value = x;
     return true;
 }
 
-// Products joined by "+" and "-", left to right. A number may be added to a length only when it is
-// 0.
+// x * y needs a number on one side; x / y a number other than 0 on the right.
+bool CalcMultiply(char32_t op, TCalcValue& x, const TCalcValue& y) {
+    if (op == '/') {
+        if (!y.IsNumber || y.Pixels == 0)
+            return false;
+        x.Pixels = CalcClamp(double(x.Pixels) / y.Pixels);
+        x.Percent = CalcClamp(double(x.Percent) / y.Pixels);
+    } else if (y.IsNumber) {
+        x.Pixels = CalcClamp(double(x.Pixels) * y.Pixels);
+        x.Percent = CalcClamp(double(x.Percent) * y.Pixels);
+    } else if (x.IsNumber) {
+        const float factor = x.Pixels;
+        x = {CalcClamp(double(y.Pixels) * factor), CalcClamp(double(y.Percent) * factor), false};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Pixel and percentage parts add separately; a number may be added to a length only when it is 0.
+bool CalcAdd(char32_t op, TCalcValue& x, const TCalcValue& y) {
+    if (x.IsNumber != y.IsNumber) {
+        const TCalcValue& number = x.IsNumber ? x : y;
+        if (number.Pixels != 0)
+            return false;
+        x.IsNumber = false;
+    }
+    const double sign = op == '+' ? 1 : -1;
+    x.Pixels = CalcClamp(x.Pixels + sign * y.Pixels);
+    x.Percent = CalcClamp(x.Percent + sign * y.Percent);
+    return true;
+}
+
+// Values joined by "*" and "/".
+bool EvalCalcProduct(TTovikCssTokenSpan tokens, std::size_t& position, TCalcValue& value) {
+    return EvalCalcChain(tokens, position, value, U"*/", EvalCalcValue, CalcMultiply);
+}
+
+// Products joined by "+" and "-".
 bool EvalCalcSum(TTovikCssTokenSpan tokens, std::size_t& position, TCalcValue& value) {
     TovikCssSkipWhitespace(tokens, position);
-    TCalcValue x;
-    if (!EvalCalcProduct(tokens, position, x))
-        return false;
-    for (;;) {
-        const std::size_t before = position;
-        const char32_t op = NextOperator(tokens, position, U"+-");
-        if (op == 0) {
-            position = before;
-            break;
-        }
-        ++position;
-        TCalcValue y;
-        if (!EvalCalcProduct(tokens, position, y))
-            return false;
-        if (x.IsNumber != y.IsNumber) {
-            const TCalcValue& number = x.IsNumber ? x : y;
-            if (number.Pixels != 0)
-                return false;
-            x.IsNumber = false;
-        }
-        const double sign = op == '+' ? 1 : -1;
-        x.Pixels = CalcClamp(x.Pixels + sign * y.Pixels);
-        x.Percent = CalcClamp(x.Percent + sign * y.Percent);
-    }
-    value = x;
-    return true;
+    return EvalCalcChain(tokens, position, value, U"+-", EvalCalcProduct, CalcAdd);
 }
 
 // ---- colours ----

@@ -92,8 +92,9 @@ bool TovikParseMathFunction(std::string_view name, TTovikCssTokenSpan tokens, TT
 
 // The general length parser; options are kTovikLength* bits. With a keyword list an identifier in
 // it gives TTovikCssLength::PredefValue(index). The number 0 gives 0 px whatever the options (after
-// the integer and non-negative tests). calc() needs the dimension or the percentage bit; min(),
-// max() and clamp() too (they also stand in for a calc() that fails).
+// the integer and non-negative tests). calc(), min(), max() and clamp() need the dimension or the
+// percentage bit; the non-negative bit limits calc() (ParseCalcRanged) but not the math functions,
+// whose values are only known against a reference size.
 bool TovikParseCssLength(const TTovikCssToken* token, TTovikCssLength& length, int32_t options,
                          std::string_view keywords = {});
 

@@ -1,0 +1,89 @@
+// The CSS value parsers on values of the usual shape, in values per second: lengths (keywords,
+// plain lengths, calc() and min()/max()/clamp()), colours (names, hexadecimal forms and the colour
+// functions) and background images with gradients; and the resolution of lengths against a base,
+// which layout runs for nearly every box. Values are tokenized once beforehand, as declarations
+// hand them over.
+#include "Tovik.CssParser.h"
+#include "Tovik.Gradient.h"
+#include "Tovik.Init.h"
+#include "Tovik.Style.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+TTovikCssTokenList Values(std::string_view text) {
+    return TovikCssNormalizeStr(text, kTovikCssNormalizeComponentize | kTovikCssNormalizeRemoveWhitespace);
+}
+
+struct TEngine {
+    TEngine() { TovikInitialize(); }
+};
+
+void Init() {
+    static TEngine engine;
+}
+
+void BM_ParseLengths(benchmark::State& state) {
+    Init();
+    const TTovikCssTokenList tokens =
+        Values("auto 0 12px 1.5em 50% -3rem 100vw 2in calc(100% - 2rem) calc((10px + 5%) * 2) "
+               "min(100%, 40rem) max(1px, 2%, 3px + 4%) clamp(1rem, 2.5vw, 2rem) none fit-content 10qq");
+    for (auto _ : state)
+        for (const TTovikCssToken& token : tokens) {
+            TTovikCssLength length;
+            benchmark::DoNotOptimize(TovikParseCssLength(&token, length, 3, "auto;none;fit-content"));
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * tokens.size()));
+}
+BENCHMARK(BM_ParseLengths);
+
+void BM_ParseColors(benchmark::State& state) {
+    Init();
+    const TTovikCssTokenList tokens = Values("red #0b6bcb #fff8 transparent currentColor rgb(8 80 152) "
+                                             "rgba(0, 0, 0, .5) hsl(210 9% 45%) hsla(120deg, 100%, 25%, 50%)");
+    for (auto _ : state)
+        for (const TTovikCssToken& token : tokens) {
+            TTovikWebColor color;
+            benchmark::DoNotOptimize(TovikParseCssColor(&token, color));
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * tokens.size()));
+}
+BENCHMARK(BM_ParseColors);
+
+void BM_ParseBgImages(benchmark::State& state) {
+    Init();
+    const TTovikCssTokenList tokens =
+        Values("none url(img/noise.png) linear-gradient(to right, #fff 0, rgba(255, 255, 255, 0) 40%) "
+               "linear-gradient(135deg in oklch, red 10% 20%, 50%, blue) "
+               "radial-gradient(circle 40px at top left, #0b6bcb, transparent) "
+               "repeating-conic-gradient(from 45deg at 25% 75%, red 0 10%, blue 10% 20%)");
+    for (auto _ : state)
+        for (const TTovikCssToken& token : tokens)
+            benchmark::DoNotOptimize(TovikParseBgImage(&token));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * tokens.size()));
+}
+BENCHMARK(BM_ParseBgImages);
+
+void BM_CalcPercent(benchmark::State& state) {
+    const float pixels[] = {10, 0, 5};
+    const float percents[] = {0, 50, 10};
+    const TTovikCssLength lengths[] = {
+        TTovikCssLength::PredefValue(0),
+        TTovikCssLength::Create(12, cssUnitsPx),
+        TTovikCssLength::Create(50, cssUnitsPercentage),
+        TTovikCssLength::CreateCalc(-32, 100),
+        TTovikCssLength::CreateMath(mkClamp, pixels, percents),
+    };
+    float base = 800;
+    for (auto _ : state)
+        for (const TTovikCssLength& length : lengths) {
+            benchmark::DoNotOptimize(base); // keeps the base opaque, so nothing is folded
+            benchmark::DoNotOptimize(length.CalcPercent(base));
+            benchmark::ClobberMemory();
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * std::size(lengths)));
+}
+BENCHMARK(BM_CalcPercent);
+
+} // namespace
