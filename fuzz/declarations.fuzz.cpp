@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     merged.Combine(style);
     Check(TovikStyleDump(merged) == TovikStyleDump(style));
 
-    const TCalcContext context{16, 10, 8, 8, 800, 600};
-    CurrentCalcContext = &context;
     TTovikStyle evaluated;
-    evaluated.Add(text, "");
-    CurrentCalcContext = nullptr;
+    {
+        const TCalcContextScope scope({16, 10, 8, 8, 800, 600});
+        evaluated.Add(text, "");
+    }
     CheckBlock(evaluated);
     Check(!evaluated.HasDeferredCalcs);
     return 0;

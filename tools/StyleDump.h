@@ -5,7 +5,8 @@
 // Values: inherit; an integer; a length as 10px, 50%, 3 (a plain number), kw(2) (keyword 2),
 // calc(10px + 50%) or min(...)/max(...)/clamp(...) with one "Ppx + Q%" per argument; a float in its
 // shortest form; a colour as #rrggbbaa or currentcolor; a string in double quotes; lists in
-// brackets, sizes as "width height"; a token list as tokens(...) with the tokens re-serialised,
+// brackets, sizes as "width height"; a token list as tokens(...) with the tokens re-serialised (as
+// written when the list keeps whitespace, as a custom property does, otherwise one space apart),
 // followed by " var" or " calc" when it waits for substitution or a calc context and by " @url" when
 // it carries a base URL. An important value ends in " !important".
 #pragma once
@@ -78,6 +79,12 @@ inline std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+inline bool HasWhitespace(TTovikCssTokenSpan tokens) {
+    return std::any_of(tokens.begin(), tokens.end(), [](const TTovikCssToken& token) {
+        return token.Kind == kTovikCssWhitespace || (token.Children && HasWhitespace(*token.Children));
+    });
+}
+
 } // namespace StyleDumpDetail
 
 // One stored value as text.
@@ -120,7 +127,7 @@ inline std::string TovikStyleDumpValue(const TTovikPropertyValue& value) {
                    [](const TTovikCssSize& size) { return Length(size.Width) + " " + Length(size.Height); });
         break;
     case pkTokenVec:
-        out = "tokens(" + TovikCssGetRepr(value.TokenVec, 0, -1, true) + ")";
+        out = "tokens(" + TovikCssGetRepr(value.TokenVec, 0, -1, !HasWhitespace(value.TokenVec)) + ")";
         if (value.HasVar)
             out += " var";
         if (value.DeferredCalc)

@@ -110,6 +110,14 @@ void TTovikPropertyValue::FreeOwnedObjects() {
     TokenVec = TTovikCssTokenList();
 }
 
+void TovikPrepareValueTokens(int32_t id, TTovikCssTokenList& tokens) {
+    const std::string& name = TovikStr(id);
+    if (name.size() > 2 && name.starts_with("--"))
+        TrimWhitespace(tokens);
+    else
+        TovikCssRemoveWhitespace(tokens);
+}
+
 std::string_view TovikCanonicalPropertyName(std::string_view name) {
     if (name == "-webkit-user-select" || name == "-moz-user-select" || name == "-ms-user-select")
         return "user-select";
@@ -127,13 +135,13 @@ void TTovikStyle::Clear() {
 
 namespace {
 
-// Stores each declaration in source order: the value's whitespace goes and the name (lower-cased by
-// the parser unless it is a custom property, whose name stays as written) has its vendor aliases
-// folded.
+// Stores each declaration in source order: the name (lower-cased by the parser unless it is a custom
+// property, whose name stays as written) has its vendor aliases folded and the value's whitespace
+// goes, except between the tokens of a custom property.
 void AddDeclarations(TTovikStyle& style, std::vector<TTovikCssRawDeclaration>& declarations, std::string_view baseUrl) {
     for (TTovikCssRawDeclaration& declaration : declarations) {
-        TovikCssRemoveWhitespace(declaration.Value);
         const int32_t id = TovikId(TovikCanonicalPropertyName(declaration.Name));
+        TovikPrepareValueTokens(id, declaration.Value);
         style.AddProperty(id, declaration.Value, baseUrl, declaration.Important);
     }
 }
@@ -155,8 +163,8 @@ void TTovikStyle::Add(TTovikCssTokenSpan tokens, std::string_view baseUrl) {
 }
 
 void TTovikStyle::AddProperty(int32_t id, std::string_view text, std::string_view baseUrl, bool important) {
-    const TTovikCssTokenList tokens =
-        TovikCssNormalizeStr(text, kTovikCssNormalizeComponentize | kTovikCssNormalizeRemoveWhitespace);
+    TTovikCssTokenList tokens = TovikCssNormalizeStr(text, kTovikCssNormalizeComponentize);
+    TovikPrepareValueTokens(id, tokens);
     AddProperty(id, TTovikCssTokenSpan(tokens), baseUrl, important);
 }
 

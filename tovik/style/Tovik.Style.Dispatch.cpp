@@ -25,29 +25,6 @@ static_assert(tsid_border_left_width - tsid_border_top_width == 3);
 static_assert(tsid_border_left_style - tsid_border_top_style == 3);
 static_assert(tsid_border_left_color - tsid_border_top_color == 3);
 
-// Whether text equals one of the lower-case names, ignoring ASCII case.
-bool IsOneOfNoCase(std::string_view text, std::initializer_list<std::string_view> names) {
-    return std::any_of(names.begin(), names.end(),
-                       [text](std::string_view name) { return TovikStrEqualNoCase(text, name); });
-}
-
-bool IsContextUnit(const TTovikCssToken& token) {
-    return token.Kind == kTovikCssDimension &&
-           IsOneOfNoCase(token.Text(), {"em", "rem", "ex", "ch", "vw", "vh", "vmin", "vmax"});
-}
-
-// Whether test holds for a token of tokens or of the child lists below them.
-template <typename TTest>
-bool AnyTokenDeep(TTovikCssTokenSpan tokens, const TTest& test) {
-    for (const TTovikCssToken& token : tokens) {
-        if (test(token))
-            return true;
-        if (token.Children && AnyTokenDeep(*token.Children, test))
-            return true;
-    }
-    return false;
-}
-
 // The keyword properties: their identifier is looked up in their keyword list.
 bool IsKeywordProperty(int32_t id) {
     switch (id) {
@@ -152,24 +129,19 @@ bool ParseAspectRatio(TTovikCssTokenSpan tokens, float& ratio) {
     return true;
 }
 
+// Whether a value that waits for a calc context would store anything once it has one: it is parsed
+// into a throw-away block against sizes that make every relative unit usable. Whether a calc()
+// parses does not depend on the sizes, only on the units being usable (an ex or ch size of 0 is
+// not), so a value that fails here would fail with any context.
+bool ParsesWithCalcContext(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl) {
+    static constexpr TCalcContext kPlaceholder{16, 16, 8, 8, 1024, 768};
+    const TCalcContextScope scope(kPlaceholder);
+    TTovikStyle trial;
+    trial.AddProperty(id, tokens, baseUrl, false);
+    return !trial.Properties.empty();
+}
+
 } // namespace
-
-bool HasVarFunction(TTovikCssTokenSpan tokens) {
-    return AnyTokenDeep(tokens, [](const TTovikCssToken& token) {
-        return token.Kind == kTovikCssFunction && TovikStrEqualNoCase(token.Text(), "var");
-    });
-}
-
-bool HasCalcContextUnit(TTovikCssTokenSpan tokens) {
-    return AnyTokenDeep(tokens, IsContextUnit);
-}
-
-bool HasDeferredCalc(TTovikCssTokenSpan tokens) {
-    return AnyTokenDeep(tokens, [](const TTovikCssToken& token) {
-        return token.Kind == kTovikCssFunction && IsOneOfNoCase(token.Text(), {"calc", "min", "max", "clamp"}) &&
-               HasCalcContextUnit(*token.Children);
-    });
-}
 
 void TTovikStyle::AddLengthProperty(int32_t id, const TTovikCssToken* token, std::string_view keywords, int32_t options,
                                     bool important) {
@@ -237,9 +209,12 @@ void TTovikStyle::AddProperty(int32_t id, TTovikCssTokenSpan tokens, std::string
         return;
     }
     // 3. A calc() with font- or viewport-relative units waits for their sizes, unless they are known
-    // now (the value is being parsed again with them).
+    // now (the value is being parsed again with them). A value that would not parse even then is
+    // dropped now, as any invalid value is: stored, it would replace the property's earlier value
+    // and leave it with none once the sizes are known.
     if (!CurrentCalcContext && HasDeferredCalc(tokens)) {
-        AddTokenList(id, tokens, baseUrl, important, false, true);
+        if (ParsesWithCalcContext(id, tokens, baseUrl))
+            AddTokenList(id, tokens, baseUrl, important, false, true);
         return;
     }
     const TTovikCssToken* single = tokens.size() == 1 ? &tokens[0] : nullptr;

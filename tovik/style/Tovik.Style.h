@@ -1,7 +1,9 @@
 // The style layer's declaration handling and CSS value parsers: declaration blocks, which hold the
 // specified values of one declaration list keyed by property id and store them through the cascade
 // rule; the property dispatch that turns each declaration's tokens into stored values, with the
-// shorthand parsers; the property keyword and shorthand tables; the parsers of whole property groups
+// shorthand parsers; the substitution of var() references with the custom properties of an element
+// and its ancestors, and the parsing of calc() values that wait for the sizes of font- and
+// viewport-relative units; the property keyword and shorthand tables; the parsers of whole property groups
 // (background positions and sizes, borders, the one-to-four-value box lists, the font shorthand's
 // parts); and the single-value parsers that turn one token (or the child tokens of one function)
 // into a URL, a TTovikCssLength (keyword, number, percentage, length, calc() value or
@@ -50,8 +52,24 @@ struct TCalcContext {
 
 // The calc context in force, or null. The units em, rem, ex, ch, vw, vh, vmin and vmax are accepted
 // inside calc(), min(), max() and clamp() only while it is set; deferred calc() values are re-parsed
-// with it set. Belongs to the thread that does the style work.
+// with it set. Belongs to the thread that does the style work. Set it through TCalcContextScope.
 extern const TCalcContext* CurrentCalcContext;
+
+// Puts a copy of a calc context in force for the lifetime of the scope and then restores the context
+// that was in force before (normally none), also when an exception passes.
+class TCalcContextScope {
+public:
+    explicit TCalcContextScope(const TCalcContext& context) : m_context(context), m_previous(CurrentCalcContext) {
+        CurrentCalcContext = &m_context;
+    }
+    ~TCalcContextScope() { CurrentCalcContext = m_previous; }
+    TCalcContextScope(const TCalcContextScope&) = delete;
+    TCalcContextScope& operator=(const TCalcContextScope&) = delete;
+
+private:
+    const TCalcContext m_context;
+    const TCalcContext* const m_previous;
+};
 
 // The token at index, or null when the index lies outside the list.
 inline const TTovikCssToken* TovikTokenAt(TTovikCssTokenSpan tokens, std::ptrdiff_t index) {
@@ -226,11 +244,19 @@ struct TTovikPropertyValue {
     void FreeOwnedObjects();
 };
 
+// Readies the value tokens of a declaration of property id for the dispatch: a custom property keeps
+// the whitespace between its tokens, which belongs to its value (written out again it must not run
+// "1px solid" together), and is only trimmed at both ends; every other value loses all of its
+// whitespace tokens.
+void TovikPrepareValueTokens(int32_t id, TTovikCssTokenList& tokens);
+
 // "-webkit-user-select", "-moz-user-select" and "-ms-user-select" (lower case) become
 // "user-select"; every other name is returned unchanged.
 std::string_view TovikCanonicalPropertyName(std::string_view name);
 
 // ---- Declaration blocks ----
+
+class TTovikStyleNode;
 
 // A declaration block: the specified values of one declaration list (a style rule's body, a style
 // attribute, presentational attributes, an anonymous box's style), at most one value per property
@@ -241,8 +267,10 @@ std::string_view TovikCanonicalPropertyName(std::string_view name);
 // everything stored before, so blocks merged in cascade order, and the style attribute added after
 // them, end up with the winning value of each property.
 //
-// Custom properties ("--" names, case kept) are stored as token lists, as are values that hold
-// var() or a calc() with font- or viewport-relative units; those wait for the document layer.
+// Custom properties ("--" names, case kept) are stored as token lists that keep the whitespace
+// between their tokens, as are values that hold var() or a calc() with font- or viewport-relative
+// units; those wait for the document layer, which calls SubstVars once the block's element is known
+// and ResolveCalc (or ResolveCalcForKey) once the sizes behind the units are.
 class TTovikStyle {
 public:
     // Property id to value; written only through StoreProperty.
@@ -271,9 +299,11 @@ public:
 
     // Adds one property whose value is given as text.
     void AddProperty(int32_t id, std::string_view text, std::string_view baseUrl, bool important);
-    // The property dispatch: parses the value tokens of one declaration (whitespace removed, without
-    // "!important") by the grammar of the property and stores the results. A value that does not
-    // match stores nothing. The tokens stay the caller's.
+    // The property dispatch: parses the value tokens of one declaration (without "!important"; its
+    // whitespace tokens removed, except that a custom property keeps those between its tokens) by
+    // the grammar of the property and stores the results. A value that does not match stores
+    // nothing; a value that waits for a calc context is stored only when it would parse with one.
+    // The tokens stay the caller's.
     void AddProperty(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important);
 
     // The stored value of id, or a value of kind pkInvalid. The reference stays valid until the block
@@ -304,6 +334,23 @@ public:
     void AddFourLengths(int32_t firstId, const std::array<TTovikCssLength, 4>& values, int32_t count, bool important);
     void AddFourInts(int32_t firstId, const std::array<int32_t, 4>& values, int32_t count, bool important);
     void AddFourColors(int32_t firstId, const std::array<TTovikWebColor, 4>& values, int32_t count, bool important);
+
+    // Substitutes the var() references of every value that waits for them with the custom
+    // properties of element (its own, else its nearest ancestor's; see TTovikStyleNode) or their
+    // fallbacks, and parses the values again in their place in the cascade: what a re-parse stores
+    // takes the waiting value's order. A url() that a custom property brings in is resolved against
+    // the base URL of the declaration that defined that property. Nothing happens unless HasVars is
+    // set. A value whose references cannot all be substituted (a malformed var(), a missing property
+    // without fallback, a cycle, more than 65,536 tokens copied in for one value, lists nested more
+    // than 256 deep or more than 256 expansions inside each other) keeps waiting and yields no parsed
+    // value. A shorthand's waiting value stays stored next to the longhands its re-parse stored.
+    void SubstVars(const TTovikStyleNode* element);
+    // Parses the value of id again with context in force when it waits for one (it holds a calc(),
+    // min(), max() or clamp() with font- or viewport-relative units); what the re-parse stores takes
+    // the waiting value's place in the cascade.
+    void ResolveCalcForKey(int32_t id, const TCalcContext& context);
+    // ResolveCalcForKey for every value of the block; nothing unless HasDeferredCalcs is set.
+    void ResolveCalc(const TCalcContext& context);
 
 private:
     // Stores a deep copy of tokens as a waiting or custom token list.
@@ -338,6 +385,39 @@ private:
     void ParseGridTemplate(int32_t id, TTovikCssTokenSpan tokens, bool important);
     void ParseGridLine(int32_t id, TTovikCssTokenSpan tokens, bool important);
 };
+
+// ---- var() substitution and deferred calc() ----
+
+// A node of the document tree as var() substitution sees it. The document layer's element classes
+// implement it, so that custom properties can be looked up through the tree without the style layer
+// knowing those classes: a custom property is taken from the element's own declaration block, else
+// from its nearest ancestor that declares it, and the walk up the tree stops at the first node that
+// is not an HTML element (a text, comment, script or style node).
+class TTovikStyleNode {
+public:
+    // The parent node, or null for the root.
+    virtual const TTovikStyleNode* ParentNode() const = 0;
+    // The node's own declaration block when it is an HTML element; null for every other node.
+    virtual const TTovikStyle* DeclaredStyle() const = 0;
+
+protected:
+    ~TTovikStyleNode() = default;
+};
+
+// The token list that the element, or its nearest ancestor, stores for the custom property id: the
+// stored list itself, which its block keeps owning; null when neither the element nor any ancestor
+// reached before the first node that is not an HTML element stores a token list for id. A custom
+// property declared "inherit" stores no token list, so the lookup goes on at the parent.
+const TTovikCssTokenList* TovikGetCustomProperty(const TTovikStyleNode* element, int32_t id);
+
+// text with its var() references substituted with the custom properties of element (or their
+// fallbacks), re-serialised without added whitespace, for generated content and serialised SVG. A
+// malformed reference, or one to a missing property without fallback, stays as written, and so do
+// the references after it in the same list (those of the lists around it are still substituted); a
+// cycle, or a run past the limits of TTovikStyle::SubstVars, leaves every reference not yet
+// substituted as written. A text that holds no "var(" (in any letter case), or an element that is not
+// an HTML element, gives the text unchanged, byte for byte.
+std::string TovikResolveCssVars(std::string_view text, const TTovikStyleNode* element);
 
 // Whether any token at any depth is a function named var (any letter case).
 bool HasVarFunction(TTovikCssTokenSpan tokens);

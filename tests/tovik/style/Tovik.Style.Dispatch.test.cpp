@@ -215,7 +215,7 @@ const TDeclarationCase kDeclarationCases[] = {
     {"list-style-image: linear-gradient(red, blue)", ""},
 
     // Custom properties, and values that wait for var() or a calc() context.
-    {"--Main: 10px  20px", "--Main: tokens(10px 20px) @b/"},
+    {"--Main: 10px  20px", "--Main: tokens(10px  20px) @b/"},
     {"--main: 1px; --Main: 2px", "--main: tokens(1px) @b/; --Main: tokens(2px) @b/"},
     {"--empty:", "--empty: tokens() @b/"},
     {"--: 1", ""},
@@ -224,6 +224,12 @@ const TDeclarationCase kDeclarationCases[] = {
     {"margin: calc(1em + 2px)", "margin: tokens(calc(1em + 2px)) calc @b/"},
     {"width: calc(10% + 2px)", "width: calc(2px + 10%)"},
     {"width: max(1vw, 2px)", "width: tokens(max(1vw , 2px)) calc @b/"},
+    {"width: calc(1ex + 1px)", "width: tokens(calc(1ex + 1px)) calc @b/"},
+    {"--x: calc(1em + 1deg)", "--x: tokens(calc(1em + 1deg)) calc @b/"},
+    // A calc() that would not parse even with the sizes known is dropped at once, as any invalid
+    // value is, and leaves the earlier value in place.
+    {"width: 100px; width: calc(1em + 1deg)", "width: 100px"},
+    {"margin: calc(1em) 1deg", ""},
     {"bogus-property: 1px", ""},
     {"width:", ""},
 
@@ -482,11 +488,11 @@ TEST(TTovikStyleDeferred, WaitingValuesFlagTheBlockAndKeepTheirTokens) {
     EXPECT_FALSE(custom.DeferredCalc);
 
     // With the sizes known the calc() is evaluated.
-    const TCalcContext context{16, 10, 8, 8, 800, 600};
-    CurrentCalcContext = &context;
     TTovikStyle evaluated;
-    evaluated.Add("font-size: calc(2rem - 1px)", "");
-    CurrentCalcContext = nullptr;
+    {
+        const TCalcContextScope scope({16, 10, 8, 8, 800, 600});
+        evaluated.Add("font-size: calc(2rem - 1px)", "");
+    }
     EXPECT_EQ(TovikStyleDump(evaluated), "font-size: 19px");
     EXPECT_FALSE(evaluated.HasDeferredCalcs);
 }
