@@ -272,6 +272,20 @@ void TTovikStyle::AddProperty(int32_t id, TTovikCssTokenSpan tokens, std::string
         AddTokenList(id, tokens, baseUrl, important, false, false);
 }
 
+bool TTovikStyle::IsDispatchedProperty(int32_t id) {
+    const std::string& name = TovikStr(id);
+    if (name.size() >= 3 && name.starts_with("--"))
+        return true;
+    id = StoredId(id);
+    if (IsKeywordProperty(id))
+        return true;
+    // Every value row claims its id whatever the value holds; the probe's block and whatever the
+    // row stores in it are thrown away.
+    TTovikStyle probe;
+    const TTovikCssToken value(kTovikCssIdent, "initial");
+    return probe.AddValueProperty(id, TTovikCssTokenSpan(&value, 1), {}, false);
+}
+
 bool TTovikStyle::AddValueProperty(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important) {
     const TTovikCssToken* single = tokens.size() == 1 ? &tokens[0] : nullptr;
     std::array<TTovikCssLength, 4> lengths;

@@ -324,6 +324,11 @@ public:
     // freed. HasVars and HasDeferredCalcs follow the value's flags even when it is rejected.
     void StoreProperty(int32_t id, TTovikPropertyValue&& value, int32_t order);
 
+    // Whether the dispatch has a grammar for the property id: a custom property, a keyword property,
+    // a property with a value grammar of its own, or an alias of one. Any other id stores nothing
+    // but inherit and the token lists that wait for var() or calc() sizes.
+    static bool IsDispatchedProperty(int32_t id);
+
     // Parses one token as a length with the options and keyword list of TovikParseCssLength and
     // stores it; stores nothing when it fails.
     void AddLengthProperty(int32_t id, const TTovikCssToken* token, std::string_view keywords, int32_t options,
