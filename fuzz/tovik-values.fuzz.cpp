@@ -81,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TTovikCssTokenList tokens =
         TovikCssNormalizeStr(text, kTovikCssNormalizeComponentize | kTovikCssNormalizeRemoveWhitespace);
     ParseList(tokens);
-    const TCalcContext context{16, 10, 8, 0, 1000, 500};
-    CurrentCalcContext = &context;
+    const TCalcContextScope scope({16, 10, 8, 0, 1000, 500});
     ParseList(tokens);
-    CurrentCalcContext = nullptr;
     return 0;
 }

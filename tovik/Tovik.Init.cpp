@@ -5,6 +5,7 @@
 #include "Tovik.HtmlParser.h"
 #include "Tovik.MediaQuery.h"
 #include "Tovik.StringId.h"
+#include "Tovik.Style.h"
 #include "Tovik.WebColor.h"
 
 // The start-up order is fixed: named colours, known names, media features, the selector unit's
@@ -26,6 +27,7 @@ void TovikInitialize() {
     InitStringIds();
     InitSupportedFeatures();
     InitCssSelector();
+    InitStyleTables();
     InitEntities();
     InitHtmlParser();
 }
@@ -36,6 +38,7 @@ void TovikFinalize() {
     g_initialized = false;
     FinalizeHtmlParser();
     FinalizeEntities();
+    FinalizeStyleTables();
     FinalizeCssSelector();
     FinalizeSupportedFeatures();
     FinalizeStringIds();

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -650,6 +651,14 @@ bool TTovikMediaQueryList::Check(const TTovikMediaFeatures& features) const {
 void TTovikMediaQueryListList::Add(std::unique_ptr<TTovikMediaQueryList> list) {
     m_lists.push_back(list.get());
     m_owned.push_back(std::move(list));
+}
+
+void TTovikMediaQueryListList::AddShared(TTovikMediaQueryList* list) {
+    m_lists.push_back(list);
+}
+
+std::vector<std::unique_ptr<TTovikMediaQueryList>> TTovikMediaQueryListList::ReleaseLists() {
+    return std::exchange(m_owned, {});
 }
 
 bool TTovikMediaQueryListList::Check(const TTovikMediaFeatures& features) const {

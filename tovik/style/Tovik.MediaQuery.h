@@ -120,6 +120,12 @@ class TTovikMediaQueryListList {
 public:
     // Appends a list that this object owns.
     void Add(std::unique_ptr<TTovikMediaQueryList> list);
+    // Appends a list owned elsewhere (by the style sheet that holds this list-list), which must
+    // outlive this object.
+    void AddShared(TTovikMediaQueryList* list);
+    // Hands the lists this object owns over to the caller (a style sheet adopting the list-list);
+    // they stay in Lists, which from then on only refers to them.
+    std::vector<std::unique_ptr<TTovikMediaQueryList>> ReleaseLists();
 
     const std::vector<TTovikMediaQueryList*>& Lists() const { return m_lists; }
 

@@ -1,5 +1,6 @@
 #include "Tovik.CssSelector.h"
 
+#include "CssSelectorDump.h"
 #include "Tovik.CssParser.h"
 #include "Tovik.StringId.h"
 
@@ -15,63 +16,6 @@ namespace {
 TTovikCssSelectorList Parse(std::string_view text, TTovikSelectorParseOptions options = 0,
                             TTovikDocumentMode mode = tdmNoQuirks) {
     return TovikParseSelectorList(TovikCssNormalizeStr(text, kTovikCssNormalizeComponentize), options, mode);
-}
-
-std::string DumpList(const TTovikCssSelectorList& list);
-
-// A simple selector as text, close to CSS: attribute values are quoted with " i" for a
-// case-insensitive compare; nth pseudo-classes show (A,B) and their "of" list; :where() is shown
-// as such although it is stored under the name is.
-std::string DumpSimple(const TTovikAttrSelector& simple) {
-    const std::string& name = TovikStr(simple.Name);
-    switch (simple.SelectType) {
-    case astClass:
-        return "." + name;
-    case astId:
-        return "#" + name;
-    case astAttribute: {
-        std::string out = "[" + name;
-        if (simple.Matcher != 0)
-            out += (simple.Matcher == '=' ? std::string() : std::string(1, char(simple.Matcher))) + "=\"" +
-                   simple.Value + "\"" + (simple.CaseInsensitive ? " i" : "");
-        return out + "]";
-    }
-    case astPseudoElement:
-        return "::" + name;
-    case astPseudoClass:
-        break;
-    }
-    std::string out = ":" + (simple.IsWhere ? std::string("where") : name);
-    if (name.starts_with("nth-"))
-        out += "(" + std::to_string(simple.A) + "," + std::to_string(simple.B) +
-               (simple.Selectors ? " of " + DumpList(*simple.Selectors) : "") + ")";
-    else if (simple.Selectors)
-        out += "(" + DumpList(*simple.Selectors) + ")";
-    else if (simple.SelectType == astPseudoClass && simple.Name == tsid_lang)
-        out += "(" + simple.Value + ")";
-    return out;
-}
-
-// A complex selector as text, left to right; "*" is shown only for a compound without simple
-// selectors.
-std::string Dump(const TTovikCssSelector& selector) {
-    std::string compound;
-    if (selector.Compound->Tag != TovikStarId || selector.Compound->Attrs.empty())
-        compound = TovikStr(selector.Compound->Tag);
-    for (const auto& simple : selector.Compound->Attrs)
-        compound += DumpSimple(*simple);
-    if (!selector.Left)
-        return compound;
-    const std::string combinator =
-        selector.Combinator == kTovikCombinatorDescendant ? " " : " " + std::string(1, char(selector.Combinator)) + " ";
-    return Dump(*selector.Left) + combinator + compound;
-}
-
-std::string DumpList(const TTovikCssSelectorList& list) {
-    std::string out;
-    for (const auto& selector : list)
-        out += (out.empty() ? "" : ", ") + Dump(*selector);
-    return out;
 }
 
 struct TListCase {
@@ -174,7 +118,7 @@ TEST(TovikParseSelectorList, ValidityOfListsAndSelectors) {
     };
     for (const TListCase& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " options " + std::to_string(c.options) + " mode " + std::to_string(c.mode));
-        EXPECT_EQ(DumpList(Parse(c.text, c.options, c.mode)), c.expected);
+        EXPECT_EQ(TovikSelectorListDump(Parse(c.text, c.options, c.mode)), c.expected);
     }
 }
 

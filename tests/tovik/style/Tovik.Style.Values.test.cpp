@@ -35,16 +35,6 @@ std::string ParseLength(std::string_view text, int32_t options, std::string_view
     return TovikCssDump(length);
 }
 
-// Sets the calc context for the lifetime of the object.
-class TCalcContextScope {
-public:
-    explicit TCalcContextScope(const TCalcContext& context) : m_context(context) { CurrentCalcContext = &m_context; }
-    ~TCalcContextScope() { CurrentCalcContext = nullptr; }
-
-private:
-    TCalcContext m_context;
-};
-
 constexpr int32_t kDim = kTovikLengthDimension;
 constexpr int32_t kPct = kTovikLengthPercentage;
 constexpr int32_t kNum = kTovikLengthNumber;

@@ -1,0 +1,223 @@
+// Stored property values and the declaration block: how declaration lists enter a block, the
+// cascade rule, merging blocks and spreading "inherit" over a shorthand's longhands.
+#include "Tovik.Style.h"
+
+#include "Tovik.CssParser.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Orders only grow; a sum past the int32 range stays at its top instead of wrapping round, so a
+// block merged into itself again and again keeps its cascade.
+int32_t AddOrders(int32_t a, int32_t b) {
+    const int64_t sum = int64_t(a) + b;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+TTovikPropertyValue Make(TTovikPropertyKind kind, bool important) {
+    TTovikPropertyValue value;
+    value.Kind = kind;
+    value.Important = important;
+    return value;
+}
+
+// A value of kind with its payload field set.
+template <typename TField>
+TTovikPropertyValue Make(TTovikPropertyKind kind, bool important, TField TTovikPropertyValue::*field, TField payload) {
+    TTovikPropertyValue value = Make(kind, important);
+    value.*field = std::move(payload);
+    return value;
+}
+
+} // namespace
+
+// ---- Values ----
+
+TTovikPropertyValue TTovikPropertyValue::Inherit(bool important) {
+    return Make(pkInherit, important);
+}
+
+TTovikPropertyValue TTovikPropertyValue::FromInt(int32_t value, bool important) {
+    return Make(pkInt, important, &TTovikPropertyValue::IntVal, value);
+}
+
+TTovikPropertyValue TTovikPropertyValue::FromLength(const TTovikCssLength& value, bool important) {
+    return Make(pkLength, important, &TTovikPropertyValue::LengthVal, value);
+}
+
+TTovikPropertyValue TTovikPropertyValue::FromFloat(float value, bool important) {
+    return Make(pkFloat, important, &TTovikPropertyValue::FloatVal, value);
+}
+
+TTovikPropertyValue TTovikPropertyValue::FromColor(const TTovikWebColor& value, bool important) {
+    return Make(pkColor, important, &TTovikPropertyValue::ColorVal, value);
+}
+
+TTovikPropertyValue TTovikPropertyValue::FromString(std::string value, bool important) {
+    return Make(pkString, important, &TTovikPropertyValue::StrVal, std::move(value));
+}
+
+TTovikPropertyValue TTovikPropertyValue::FromIntVec(std::vector<int32_t>&& value, bool important) {
+    return Make(pkIntVec, important, &TTovikPropertyValue::IntVec, std::move(value));
+}
+
+TTovikPropertyValue TTovikPropertyValue::FromLengthVec(std::vector<TTovikCssLength>&& value, bool important) {
+    return Make(pkLengthVec, important, &TTovikPropertyValue::LengthVec, std::move(value));
+}
+
+TTovikPropertyValue TTovikPropertyValue::FromStringVec(std::vector<std::string>&& value, bool important) {
+    return Make(pkStringVec, important, &TTovikPropertyValue::StringVec, std::move(value));
+}
+
+TTovikPropertyValue TTovikPropertyValue::FromSizeVec(std::vector<TTovikCssSize>&& value, bool important) {
+    return Make(pkSizeVec, important, &TTovikPropertyValue::SizeVec, std::move(value));
+}
+
+TTovikPropertyValue TTovikPropertyValue::FromTokenVec(TTovikCssTokenList&& value, bool important, bool hasVar) {
+    TTovikPropertyValue result = Make(pkTokenVec, important, &TTovikPropertyValue::TokenVec, std::move(value));
+    result.HasVar = hasVar;
+    return result;
+}
+
+TTovikPropertyValue TTovikPropertyValue::Clone() const {
+    TTovikPropertyValue copy;
+    copy.Kind = Kind;
+    copy.Important = Important;
+    copy.HasVar = HasVar;
+    copy.DeferredCalc = DeferredCalc;
+    copy.Order = Order;
+    copy.IntVal = IntVal;
+    copy.FloatVal = FloatVal;
+    copy.LengthVal = LengthVal;
+    copy.ColorVal = ColorVal;
+    copy.StrVal = StrVal;
+    copy.IntVec = IntVec;
+    copy.LengthVec = LengthVec;
+    copy.StringVec = StringVec;
+    copy.SizeVec = SizeVec;
+    TovikCssTokenListCopy(TokenVec, copy.TokenVec);
+    return copy;
+}
+
+void TTovikPropertyValue::FreeOwnedObjects() {
+    IntVec = std::vector<int32_t>();
+    LengthVec = std::vector<TTovikCssLength>();
+    StringVec = std::vector<std::string>();
+    SizeVec = std::vector<TTovikCssSize>();
+    TokenVec = TTovikCssTokenList();
+}
+
+void TovikPrepareValueTokens(int32_t id, TTovikCssTokenList& tokens) {
+    const std::string& name = TovikStr(id);
+    if (name.size() > 2 && name.starts_with("--"))
+        TrimWhitespace(tokens);
+    else
+        TovikCssRemoveWhitespace(tokens);
+}
+
+std::string_view TovikCanonicalPropertyName(std::string_view name) {
+    if (name == "-webkit-user-select" || name == "-moz-user-select" || name == "-ms-user-select")
+        return "user-select";
+    return name;
+}
+
+// ---- Blocks ----
+
+void TTovikStyle::Clear() {
+    Properties.clear();
+    OrderCounter = 0;
+    HasVars = false;
+    HasDeferredCalcs = false;
+}
+
+namespace {
+
+// Stores each declaration in source order: the name (lower-cased by the parser unless it is a custom
+// property, whose name stays as written) has its vendor aliases folded and the value's whitespace
+// goes, except between the tokens of a custom property.
+void AddDeclarations(TTovikStyle& style, std::vector<TTovikCssRawDeclaration>& declarations, std::string_view baseUrl) {
+    for (TTovikCssRawDeclaration& declaration : declarations) {
+        const int32_t id = TovikId(TovikCanonicalPropertyName(declaration.Name));
+        TovikPrepareValueTokens(id, declaration.Value);
+        style.AddProperty(id, declaration.Value, baseUrl, declaration.Important);
+    }
+}
+
+} // namespace
+
+void TTovikStyle::Add(std::string_view text, std::string_view baseUrl) {
+    std::vector<TTovikCssRawDeclaration> declarations;
+    TTovikCssRawRuleList rules;
+    TovikCssParseStyleBlockContents(TovikCssNormalizeStr(text, kTovikCssNormalizeComponentize), declarations, rules);
+    AddDeclarations(*this, declarations, baseUrl);
+}
+
+void TTovikStyle::Add(TTovikCssTokenSpan tokens, std::string_view baseUrl) {
+    std::vector<TTovikCssRawDeclaration> declarations;
+    TTovikCssRawRuleList rules;
+    TovikCssParseStyleBlockContents(tokens, declarations, rules);
+    AddDeclarations(*this, declarations, baseUrl);
+}
+
+void TTovikStyle::AddProperty(int32_t id, std::string_view text, std::string_view baseUrl, bool important) {
+    TTovikCssTokenList tokens = TovikCssNormalizeStr(text, kTovikCssNormalizeComponentize);
+    TovikPrepareValueTokens(id, tokens);
+    AddProperty(id, TTovikCssTokenSpan(tokens), baseUrl, important);
+}
+
+const TTovikPropertyValue& TTovikStyle::GetProperty(int32_t id) const {
+    static const TTovikPropertyValue kNone;
+    const auto found = Properties.find(id);
+    return found == Properties.end() ? kNone : found->second;
+}
+
+void TTovikStyle::Combine(const TTovikStyle& other) {
+    if (&other == this) {
+        // Each value would be stored again above itself and replace itself: the same as raising
+        // every order by the counter.
+        for (auto& [id, value] : Properties)
+            value.Order = AddOrders(OrderCounter, value.Order);
+    } else {
+        for (const auto& [id, value] : other.Properties)
+            StoreProperty(id, value.Clone(), AddOrders(OrderCounter, value.Order));
+    }
+    OrderCounter = AddOrders(OrderCounter, other.OrderCounter);
+}
+
+void TTovikStyle::InheritProperty(int32_t id, bool important) {
+    if (const std::vector<int32_t>* longhands = TovikGetShorthandLonghands(id)) {
+        for (const int32_t longhand : *longhands)
+            AddParsedProperty(longhand, TTovikPropertyValue::Inherit(important));
+    } else {
+        AddParsedProperty(id, TTovikPropertyValue::Inherit(important));
+    }
+}
+
+void TTovikStyle::AddParsedProperty(int32_t id, TTovikPropertyValue&& value) {
+    if (OrderOverride != 0) {
+        StoreProperty(id, std::move(value), OrderOverride);
+        return;
+    }
+    OrderCounter = AddOrders(OrderCounter, 1);
+    StoreProperty(id, std::move(value), OrderCounter);
+}
+
+void TTovikStyle::StoreProperty(int32_t id, TTovikPropertyValue&& value, int32_t order) {
+    value.Order = order;
+    if (value.HasVar)
+        HasVars = true;
+    if (value.DeferredCalc)
+        HasDeferredCalcs = true;
+    // try_emplace leaves value alone when the id is already there.
+    const auto [slot, inserted] = Properties.try_emplace(id, std::move(value));
+    if (inserted)
+        return;
+    TTovikPropertyValue& stored = slot->second;
+    const bool importanceAllows = !stored.Important || value.Important;
+    const bool orderAllows = stored.Order <= order || stored.Important != value.Important;
+    if (importanceAllows && orderAllows)
+        stored = std::move(value);
+}

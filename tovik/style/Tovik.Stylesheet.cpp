@@ -1,0 +1,239 @@
+#include "Tovik.Stylesheet.h"
+
+#include "Tovik.StringId.h"
+#include "Tovik.Utils.h"
+
+#include <utility>
+
+namespace {
+
+// Conditions nested deeper than this many parentheses are false.
+constexpr int32_t kMaxSupportsDepth = 256;
+
+bool SupportsCondition(TTovikCssTokenSpan tokens, int32_t depth);
+
+bool IsIdent(const TTovikCssToken& token, std::string_view lowerName) {
+    return token.Kind == kTovikCssIdent && TovikStrEqualNoCase(token.Text(), lowerName);
+}
+
+// A declaration "(name: value)" of @supports holds when the property dispatch knows the property
+// and stores something for the value.
+bool SupportsDeclaration(const TTovikCssToken& name, TTovikCssTokenSpan declaration) {
+    if (!TTovikStyle::IsDispatchedProperty(TovikId(TovikCanonicalPropertyName(name.Ident()))))
+        return false;
+    TTovikStyle block;
+    block.Add(declaration, {});
+    return !block.Properties.empty();
+}
+
+// CSS Conditional Rules Level 3, <supports-in-parens>: a declaration or a nested condition in
+// parentheses, or selector(); any other function and any other token is false.
+bool SupportsInParens(const TTovikCssToken& token, int32_t depth) {
+    if (!token.Children || depth > kMaxSupportsDepth)
+        return false;
+    const TTovikCssTokenSpan children = *token.Children;
+    if (token.Kind == kTovikCssFunction) {
+        if (!TovikStrEqualNoCase(token.Text(), "selector"))
+            return false;
+        // One bad selector empties the list, and so makes the test false.
+        return !TovikParseSelectorList(children, 0, tdmNoQuirks).empty();
+    }
+    if (token.Kind != kTovikCssParenBlock)
+        return false;
+    std::size_t index = 0;
+    TovikCssSkipWhitespace(children, index);
+    if (index == children.size())
+        return false;
+    std::size_t next = index + 1;
+    TovikCssSkipWhitespace(children, next);
+    if (children[index].Kind == kTovikCssIdent && next < children.size() && children[next].Kind == ':')
+        return SupportsDeclaration(children[index], children);
+    return SupportsCondition(children, depth + 1);
+}
+
+// CSS Conditional Rules Level 3, <supports-condition>: "not" and one test, or tests joined by one
+// kind of operator. Every operand is evaluated; a malformed condition is false.
+bool SupportsCondition(TTovikCssTokenSpan tokens, int32_t depth) {
+    std::vector<const TTovikCssToken*> items;
+    for (const TTovikCssToken& token : tokens)
+        if (token.Kind != kTovikCssWhitespace)
+            items.push_back(&token);
+    if (items.empty())
+        return false;
+    if (IsIdent(*items[0], "not")) {
+        if (items.size() != 2 || (items[1]->Kind != kTovikCssParenBlock && items[1]->Kind != kTovikCssFunction))
+            return false;
+        return !SupportsInParens(*items[1], depth);
+    }
+    if (items.size() % 2 == 0)
+        return false;
+    bool result = SupportsInParens(*items[0], depth);
+    const bool joinedByAnd = items.size() > 1 && IsIdent(*items[1], "and");
+    for (std::size_t i = 1; i < items.size(); i += 2) {
+        // Mixing "and" with "or" at one level is malformed.
+        if (!IsIdent(*items[i], joinedByAnd ? "and" : "or"))
+            return false;
+        const bool operand = SupportsInParens(*items[i + 1], depth);
+        result = joinedByAnd ? result && operand : result || operand;
+    }
+    return result;
+}
+
+// The key a selector is filed under: its rightmost compound's first id selector, else its first
+// class selector, else its tag.
+void FileSelector(TTovikStylesheet& sheet, TTovikCssSelector* selector) {
+    const TTovikCompoundSelector& compound = *selector->Compound;
+    for (const TTovikAttrSelectType kind : {astId, astClass})
+        for (const auto& simple : compound.Attrs)
+            if (simple->SelectType == kind) {
+                (kind == astId ? sheet.IdIndex : sheet.ClassIndex)[simple->Name].push_back(selector);
+                return;
+            }
+    if (compound.Tag != TovikStarId)
+        sheet.TagIndex[compound.Tag].push_back(selector);
+    else
+        sheet.Universal.push_back(selector);
+}
+
+const TTovikCssSelectorArray* FindBucket(const TTovikSelectorIndexMap& map, int32_t key) {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+} // namespace
+
+void TTovikStylesheet::ParseCssStylesheet(std::string_view text, std::string_view baseUrl, TTovikDocumentMode mode,
+                                          std::unique_ptr<TTovikMediaQueryListList> mediaList, bool topLevel) {
+    TTovikMediaQueryListList* inForce = mediaList.get();
+    AdoptMediaList(std::move(mediaList));
+    ParseRules(TovikCssTokenize(text), baseUrl, mode, inForce, topLevel);
+}
+
+void TTovikStylesheet::ParseCssStylesheet(TTovikCssTokenSpan tokens, std::string_view baseUrl, TTovikDocumentMode mode,
+                                          std::unique_ptr<TTovikMediaQueryListList> mediaList, bool topLevel) {
+    TTovikMediaQueryListList* inForce = mediaList.get();
+    AdoptMediaList(std::move(mediaList));
+    TTovikCssTokenList copy;
+    TovikCssTokenListCopy(tokens, copy);
+    ParseRules(std::move(copy), baseUrl, mode, inForce, topLevel);
+}
+
+void TTovikStylesheet::AdoptMediaList(std::unique_ptr<TTovikMediaQueryListList> mediaList) {
+    if (!mediaList)
+        return;
+    for (std::unique_ptr<TTovikMediaQueryList>& list : mediaList->ReleaseLists())
+        MediaLists.push_back(std::move(list));
+    MediaListLists.push_back(std::move(mediaList));
+}
+
+void TTovikStylesheet::ParseRules(TTovikCssTokenList&& tokens, std::string_view baseUrl, TTovikDocumentMode mode,
+                                  TTovikMediaQueryListList* mediaList, bool topLevel) {
+    TTovikCssRawRuleList rules = TovikCssParseStylesheet(std::move(tokens), topLevel);
+    for (TTovikCssRawRule& rule : rules) {
+        if (rule.RuleType == crtQualifiedRule) {
+            ParseStyleRule(rule, baseUrl, mode, mediaList);
+            continue;
+        }
+        // @charset, @import and the at-rules not named here are ignored; so are the statement
+        // forms, without a block, of those named here ("@layer a, b;").
+        if (!rule.Block)
+            continue;
+        TTovikCssTokenList& contents = *rule.Block->Children;
+        if (TovikStrEqualNoCase(rule.Name, "media")) {
+            ParseMediaRule(rule, baseUrl, mode, mediaList);
+        } else if (TovikStrEqualNoCase(rule.Name, "layer")) {
+            ParseRules(std::move(contents), baseUrl, mode, mediaList, false);
+        } else if (TovikStrEqualNoCase(rule.Name, "supports")) {
+            if (SupportsCondition(rule.Prelude, 0))
+                ParseRules(std::move(contents), baseUrl, mode, mediaList, false);
+        } else if (TovikStrEqualNoCase(rule.Name, "font-face") && FontFaces) {
+            if (std::unique_ptr<TTovikFontFaceEntry> entry = TovikParseFontFaceRule(contents, baseUrl))
+                FontFaces->push_back(std::move(entry));
+        }
+    }
+}
+
+bool TTovikStylesheet::ParseStyleRule(const TTovikCssRawRule& rule, std::string_view baseUrl, TTovikDocumentMode mode,
+                                      TTovikMediaQueryListList* mediaList) {
+    TTovikCssSelectorList selectors = TovikParseSelectorList(rule.Prelude, 0, mode);
+    if (selectors.empty())
+        return false;
+    TTovikStyle* style = Styles.emplace_back(std::make_unique<TTovikStyle>()).get();
+    if (rule.Block)
+        style->Add(*rule.Block->Children, baseUrl);
+    for (std::unique_ptr<TTovikCssSelector>& selector : selectors) {
+        selector->Style = style;
+        selector->MediaList = mediaList;
+        selector->CalcSpecificity();
+        AddSelector(std::move(selector));
+    }
+    return true;
+}
+
+void TTovikStylesheet::ParseMediaRule(TTovikCssRawRule& rule, std::string_view baseUrl, TTovikDocumentMode mode,
+                                      TTovikMediaQueryListList* mediaList) {
+    if (!rule.Block)
+        return;
+    TTovikMediaQueryList* list = MediaLists.emplace_back(TTovikMediaQueryList::Parse(rule.Prelude)).get();
+    // The rules inside apply only where every enclosing query list matches too.
+    TTovikMediaQueryListList* inForce = MediaListLists.emplace_back(std::make_unique<TTovikMediaQueryListList>()).get();
+    if (mediaList)
+        for (TTovikMediaQueryList* enclosing : mediaList->Lists())
+            inForce->AddShared(enclosing);
+    inForce->AddShared(list);
+    ParseRules(std::move(*rule.Block->Children), baseUrl, mode, inForce, false);
+}
+
+void TTovikStylesheet::AddSelector(std::unique_ptr<TTovikCssSelector> selector) {
+    selector->Order = NextOrder++;
+    Selectors.push_back(std::move(selector));
+}
+
+void TTovikStylesheet::SortSelectors() {
+    TovikSortSelectorList(Selectors);
+    BuildIndex();
+}
+
+void TTovikStylesheet::BuildIndex() {
+    ClearIndex();
+    for (const std::unique_ptr<TTovikCssSelector>& selector : Selectors)
+        FileSelector(*this, selector.get());
+    IndexBuilt = true;
+}
+
+void TTovikStylesheet::ClearIndex() {
+    TagIndex.clear();
+    ClassIndex.clear();
+    IdIndex.clear();
+    Universal.clear();
+    IndexBuilt = false;
+}
+
+const TTovikCssSelectorArray* TTovikStylesheet::GetCandidatesByTag(int32_t tagId) const {
+    return IndexBuilt ? FindBucket(TagIndex, tagId) : nullptr;
+}
+
+const TTovikCssSelectorArray* TTovikStylesheet::GetCandidatesByClass(int32_t classId) const {
+    return IndexBuilt ? FindBucket(ClassIndex, classId) : nullptr;
+}
+
+const TTovikCssSelectorArray* TTovikStylesheet::GetCandidatesById(int32_t id) const {
+    return IndexBuilt ? FindBucket(IdIndex, id) : nullptr;
+}
+
+const TTovikCssSelectorArray* TTovikStylesheet::GetUniversalCandidates() const {
+    return IndexBuilt ? &Universal : nullptr;
+}
+
+void TTovikStylesheet::ApplyMediaFeatures(const TTovikMediaFeatures& features) {
+    for (const std::unique_ptr<TTovikMediaQueryListList>& lists : MediaListLists)
+        lists->ApplyMediaFeatures(features);
+}
+
+bool TTovikStylesheet::WouldMediaChange(const TTovikMediaFeatures& oldFeatures,
+                                        const TTovikMediaFeatures& newFeatures) const {
+    for (const std::unique_ptr<TTovikMediaQueryListList>& lists : MediaListLists)
+        if (lists->Check(oldFeatures) != lists->Check(newFeatures))
+            return true;
+    return false;
+}
