@@ -15,6 +15,10 @@ bool IsClosing(int32_t kind) {
     return kind == ')' || kind == ']' || kind == '}';
 }
 
+bool IsSemicolon(int32_t kind) {
+    return kind == ';';
+}
+
 // The closing character of an opening token: ")" for functions.
 int32_t CloserOf(int32_t openingKind) {
     return openingKind == kTovikCssFunctionName ? ')' : static_cast<int32_t>(MirrorBracket(openingKind));
@@ -147,7 +151,7 @@ private:
     // Appends the tokens from first up to last, none of which needs building, to out: moved when the
     // list is being taken over, copied otherwise.
     void AppendTokens(TTovikCssTokenList& out, std::size_t first, std::size_t last);
-    // Makes target Take(token).
+    // Makes target the token itself when the list is being taken over, a copy of it otherwise.
     void TakeAs(TTovikCssToken& target, const TTovikCssToken& token);
     // The index after the nested content of an opening token of kind that stands before position,
     // up to and including its closer: walked with an explicit stack of the closers expected.
@@ -322,7 +326,7 @@ std::size_t TTovikCssParser::EndOfNested(std::size_t position, int32_t kind) con
 // declaration, added when valid.
 void TTovikCssParser::ConsumeDeclaration(std::vector<TTovikCssRawDeclaration>& declarations) {
     const std::size_t start = Index;
-    const TExtent extent = ExtentOfValues([](int32_t kind) { return kind == ';'; });
+    const TExtent extent = ExtentOfValues(IsSemicolon);
     const std::size_t end = extent.End;
     // The name is taken first: building the value may move the ident away.
     const std::string_view name = Tokens[start].Text();
@@ -373,7 +377,7 @@ void TTovikCssParser::ConsumeStyleBlockContents(std::vector<TTovikCssRawDeclarat
             ConsumeDeclaration(declarations);
             break;
         default:
-            Index = ExtentOfValues([](int32_t kind) { return kind == ';'; }).End;
+            Index = ExtentOfValues(IsSemicolon).End;
             break;
         }
     }
@@ -401,7 +405,7 @@ void ParseStyleBlockContents(TTovikCssTokenSpan tokens, bool takeOver,
     declarations.clear();
     rules.clear();
     // Room for one declaration per ";" and a last one, so that the list is allocated once.
-    const auto isSemicolon = [](const TTovikCssToken& token) { return token.Kind == ';'; };
+    const auto isSemicolon = [](const TTovikCssToken& token) { return IsSemicolon(token.Kind); };
     declarations.reserve(1 + static_cast<std::size_t>(std::count_if(tokens.begin(), tokens.end(), isSemicolon)));
     TTovikCssParser(tokens, takeOver).ConsumeStyleBlockContents(declarations, rules);
 }

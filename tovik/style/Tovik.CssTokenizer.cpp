@@ -41,8 +41,9 @@ inline bool Is(char c, uint8_t classes) {
     return (kByteClasses.Table[static_cast<uint8_t>(c)] & classes) != 0;
 }
 
-// The position after the run of bytes of classes that starts at position. The scanning loops work
-// on locals: a byte store or load through the input could otherwise alias the tokenizer's members.
+// The position after the run of bytes of classes that starts at position. Scanning loops keep the
+// position in a local: bytes are read through a char pointer, which may alias the tokenizer's
+// members, so a position kept in a member would be stored back for every byte.
 std::size_t SkipClass(const char* input, std::size_t position, uint8_t classes) {
     while (Is(input[position], classes))
         ++position;
