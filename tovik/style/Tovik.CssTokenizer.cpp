@@ -234,7 +234,8 @@ namespace {
 std::string Preprocess(std::string_view text, std::size_t slack) {
     std::string out;
     out.reserve(text.size() + slack);
-    const auto has = [text](char c) { return std::memchr(text.data(), c, text.size()) != nullptr; };
+    // An empty view may carry a null pointer, which memchr must not be given.
+    const auto has = [text](char c) { return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr; };
     if (!has('\0') && !has('\f') && !has('\r'))
         return out.append(text);
     const auto special = [](char c) { return c == '\0' || c == '\f' || c == '\r'; };

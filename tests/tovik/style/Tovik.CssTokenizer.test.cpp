@@ -273,6 +273,9 @@ TEST(TTovikCssToken, ReprOfComponentValues) {
 
 TEST(PreprocessCssInput, ReplacesNulFormFeedAndCarriageReturn) {
     EXPECT_EQ(PreprocessCssInput("plain"), "plain");
+    // A default-constructed view has no data pointer at all.
+    EXPECT_EQ(PreprocessCssInput(std::string_view()), "");
+    EXPECT_TRUE(TovikCssTokenize(std::string_view()).empty());
     EXPECT_EQ(PreprocessCssInput(std::string_view("a\0b\fc\rd\r\ne\n\rf", 13)), "a\xEF\xBF\xBD"
                                                                                 "b\nc\nd\ne\n\nf");
     EXPECT_EQ(MirrorBracket('('), U')');
