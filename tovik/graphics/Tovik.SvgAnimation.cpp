@@ -1,0 +1,1006 @@
+#include "Tovik.SvgAnimation.h"
+
+#include "Tovik.Utils.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kMaxMagnitude = 1e15;
+constexpr double kMaxClockSeconds = 1e7;
+constexpr double kMaxRepeatCount = 1e7;
+constexpr double kMinDur = 0.001;
+constexpr std::size_t kMaxListItems = 1024;
+constexpr std::size_t kMaxNumbersPerValue = 4096;
+constexpr std::size_t kMaxTimesPerList = 16;
+constexpr std::size_t kMaxDecimalLength = 64;
+constexpr std::size_t kMaxExponentLength = 4;
+// Margin by which the timeline answers before a change, so the timer fires just ahead of it.
+constexpr double kTimelineMargin = 1e-6;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Removes the bytes up to and including space from both ends.
+std::string_view TrimBlank(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
+    return text.substr(first, last - first);
+}
+
+bool EndsWithI(std::string_view text, std::string_view lowerSuffix) {
+    return text.size() >= lowerSuffix.size() &&
+           TovikStrEqualNoCase(text.substr(text.size() - lowerSuffix.size()), lowerSuffix);
+}
+
+double Clamp01(double x) {
+    return x < 0 ? 0 : (x > 1 ? 1 : x);
+}
+
+// The number of values an animateTransform value of the type holds.
+std::size_t TransformArity(TTovikSvgTransformType type) {
+    switch (type) {
+    case sttTranslate:
+    case sttScale:
+        return 2;
+    case sttRotate:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+TTovikMatrix TransformMatrix(TTovikSvgTransformType type, const TTovikSvgNumberArray& numbers) {
+    const auto at = [&numbers](std::size_t index) {
+        return index < numbers.size() ? static_cast<float>(numbers[index]) : 0.0f;
+    };
+    switch (type) {
+    case sttTranslate:
+        return TTovikMatrix::CreateTranslate(at(0), at(1));
+    case sttScale:
+        return TTovikMatrix::CreateScale(at(0), at(1));
+    case sttRotate:
+        return TTovikMatrix::CreateRotateAt(at(0), at(1), at(2));
+    case sttSkewX:
+        return TTovikMatrix::CreateSkew(at(0), 0);
+    case sttSkewY:
+        return TTovikMatrix::CreateSkew(0, at(0));
+    }
+    return TTovikMatrix::Identity();
+}
+
+uint8_t AddChannel(uint8_t a, uint8_t b) {
+    return static_cast<uint8_t>(std::min(255, int(a) + int(b)));
+}
+
+// The iteration and fraction of the simple duration at local seconds into an interval (finite
+// dur). The iteration stays a double: a long interval over a tiny duration repeats beyond any
+// integer type.
+void SplitIteration(double local, double dur, double& iteration, double& rest) {
+    iteration = std::floor(local / dur);
+    if (iteration < 0)
+        iteration = 0;
+    rest = local - iteration * dur;
+}
+
+// The time of a query, held within the range every other time of the set lies in; NaN is no time
+// and reads as 0.
+double ClampTime(double t) {
+    return std::isnan(t) ? 0 : std::clamp(t, -kMaxMagnitude, kMaxMagnitude);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Value helpers
+
+double Sanitize(double x) {
+    if (!std::isfinite(x))
+        return 0;
+    return std::clamp(x, -kMaxMagnitude, kMaxMagnitude);
+}
+
+std::size_t NumberPrefixLength(std::string_view s, std::size_t position) {
+    std::size_t i = position;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && IsDigit(s[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && IsDigit(s[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        if (j < s.size() && IsDigit(s[j])) {
+            while (j < s.size() && IsDigit(s[j]))
+                ++j;
+            i = j;
+        }
+    }
+    return i - position;
+}
+
+bool ParseDecimal(std::string_view s, double& value) {
+    value = 0;
+    if (s.empty() || s.size() > kMaxDecimalLength || NumberPrefixLength(s, 0) != s.size())
+        return false;
+    const std::size_t exponent = s.find_first_of("eE");
+    if (exponent != std::string_view::npos && s.size() - exponent - 1 > kMaxExponentLength)
+        return false;
+    // from_chars takes no leading "+".
+    if (s.front() == '+')
+        s.remove_prefix(1);
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), parsed);
+    if (error == std::errc::result_out_of_range)
+        parsed = 0; // beyond the double range: an overflow reads as infinity and that as 0, an underflow as 0
+    else if (error != std::errc() || end != s.data() + s.size())
+        return false;
+    value = Sanitize(parsed);
+    return true;
+}
+
+bool IsKnownUnit(std::string_view unit) {
+    return unit.empty() || TovikValueInList(unit, "%;px;pt;pc;mm;cm;in;em;rem;deg");
+}
+
+bool TovikSvgParseNumbers(std::string_view s, TTovikSvgAnimValue& value) {
+    value.Text = std::string(s);
+    value.Color = TTovikWebColor::Black();
+    value.Unit.clear();
+    value.Numbers.clear();
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',') {
+            ++i;
+            continue;
+        }
+        const std::size_t length = NumberPrefixLength(s, i);
+        double number;
+        if (length == 0 || !ParseDecimal(s.substr(i, length), number))
+            return false;
+        i += length;
+        const std::size_t unitStart = i;
+        while (i < s.size() && (s[i] == '%' || IsAsciiLetter(s[i])))
+            ++i;
+        // Every known unit has at most 3 letters; a longer one is refused before it is folded.
+        if (i - unitStart > 3)
+            return false;
+        char folded[3];
+        for (std::size_t k = unitStart; k < i; ++k)
+            folded[k - unitStart] = static_cast<char>(TovikToLower(s[k]));
+        const std::string_view unit(folded, i - unitStart);
+        if (!IsKnownUnit(unit))
+            return false;
+        if (value.Numbers.empty())
+            value.Unit = unit;
+        else if (unit != value.Unit)
+            return false;
+        if (value.Numbers.size() == kMaxNumbersPerValue)
+            return false;
+        value.Numbers.push_back(number);
+    }
+    return !value.Numbers.empty();
+}
+
+bool TovikSvgParseClock(std::string_view s, double& seconds) {
+    seconds = 0;
+    std::string_view text = TrimBlank(s);
+    if (text.empty())
+        return false;
+    if (TovikStrEqualNoCase(text, "indefinite")) {
+        seconds = kInfinity;
+        return true;
+    }
+    bool negative = false;
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text = TrimBlank(text.substr(1));
+        if (text.empty())
+            return false;
+    }
+    double result = 0;
+    if (text.find(':') != std::string_view::npos) {
+        // A full or partial clock value: hours, minutes and seconds, or minutes and seconds.
+        std::size_t parts = 0;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t colon = text.find(':', start);
+            const std::string_view part = text.substr(start, colon == std::string_view::npos ? colon : colon - start);
+            if (++parts > 3)
+                return false;
+            const bool last = colon == std::string_view::npos;
+            double number;
+            if (!ParseDecimal(part, number) || number < 0 || (!last && part.find('.') != std::string_view::npos))
+                return false;
+            result = result * 60 + number;
+            if (last)
+                break;
+            start = colon + 1;
+        }
+    } else {
+        // A timecount with an optional metric suffix.
+        double factor = 1;
+        std::size_t suffix = 0;
+        if (text.size() >= 3 && EndsWithI(text, "ms")) {
+            factor = 0.001;
+            suffix = 2;
+        } else if (text.size() > 3 && EndsWithI(text, "min")) {
+            factor = 60;
+            suffix = 3;
+        } else if (text.size() > 1 && EndsWithI(text, "h")) {
+            factor = 3600;
+            suffix = 1;
+        } else if (text.size() > 1 && EndsWithI(text, "s")) {
+            suffix = 1;
+        }
+        const std::string_view number = text.substr(0, text.size() - suffix);
+        double value;
+        if (number.empty() || number.front() == '+' || number.front() == '-' || !ParseDecimal(number, value))
+            return false;
+        result = factor * value;
+    }
+    result = std::min(result, kMaxClockSeconds);
+    seconds = negative ? -result : result;
+    return true;
+}
+
+void SplitList(std::string_view s, TTovikSvgStringArray& items, std::size_t maxItems) {
+    items.clear();
+    // Count first, so that an overlong list never builds its items.
+    std::size_t count = std::count(s.begin(), s.end(), ';') + 1;
+    const std::size_t lastSeparator = s.rfind(';');
+    const std::string_view lastItem = lastSeparator == std::string_view::npos ? s : s.substr(lastSeparator + 1);
+    if (TrimBlank(lastItem).empty())
+        --count;
+    if (count > maxItems)
+        return;
+    items.reserve(count);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t end = std::min(s.find(';', start), s.size());
+        items.emplace_back(TrimBlank(s.substr(start, end - start)));
+        start = end + 1;
+    }
+}
+
+bool ParseClockList(std::string_view s, TTovikSvgNumberArray& times) {
+    times.clear();
+    TTovikSvgStringArray items;
+    SplitList(s, items, kMaxListItems);
+    for (const std::string& item : items) {
+        double seconds;
+        if (TovikSvgParseClock(item, seconds) && std::isfinite(seconds))
+            times.push_back(seconds);
+    }
+    std::stable_sort(times.begin(), times.end());
+    if (times.size() > kMaxTimesPerList)
+        times.resize(kMaxTimesPerList);
+    return !times.empty();
+}
+
+std::string FormatNumber(double x) {
+    x = Sanitize(x);
+    if (std::fabs(x) < 1e-9)
+        x = 0; // also turns -0 into 0
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 9);
+    return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string ValueToString(const TTovikSvgAnimValue& value, TTovikSvgAnimValueKind kind) {
+    std::string text;
+    switch (kind) {
+    case avkNumbers:
+        for (std::size_t i = 0; i < value.Numbers.size(); ++i) {
+            if (i > 0)
+                text += ' ';
+            text += FormatNumber(value.Numbers[i]);
+            text += value.Unit;
+        }
+        return text;
+    case avkColor:
+        return "rgba(" + std::to_string(value.Color.Red) + "," + std::to_string(value.Color.Green) + "," +
+               std::to_string(value.Color.Blue) + "," + FormatNumber(value.Color.Alpha / 255.0) + ")";
+    case avkText:
+        break;
+    }
+    return value.Text;
+}
+
+bool IsColorAttribute(std::string_view name) {
+    return TovikValueInList(name, "fill;stroke;stop-color;color;flood-color;lighting-color");
+}
+
+double Distance(const TTovikSvgAnimValue& a, const TTovikSvgAnimValue& b, TTovikSvgAnimValueKind kind,
+                bool rotateOnly) {
+    double sum = 0;
+    if (kind == avkNumbers) {
+        const std::size_t count = rotateOnly ? std::min<std::size_t>(1, std::min(a.Numbers.size(), b.Numbers.size()))
+                                             : std::min(a.Numbers.size(), b.Numbers.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            const double d = a.Numbers[i] - b.Numbers[i];
+            sum += d * d;
+        }
+    } else if (kind == avkColor) {
+        const double dr = double(a.Color.Red) - b.Color.Red;
+        const double dg = double(a.Color.Green) - b.Color.Green;
+        const double db = double(a.Color.Blue) - b.Color.Blue;
+        sum = dr * dr + dg * dg + db * db;
+    }
+    return Sanitize(std::sqrt(sum));
+}
+
+int32_t BeginIndex(const TTovikSvgNumberArray& begins, double t) {
+    if (std::isnan(t))
+        return -1;
+    const auto after = std::upper_bound(begins.begin(), begins.end(), t);
+    return static_cast<int32_t>(after - begins.begin()) - 1;
+}
+
+void Lerp(TTovikSvgAnimValue& result, const TTovikSvgAnimValue& a, const TTovikSvgAnimValue& b,
+          TTovikSvgAnimValueKind kind, double p) {
+    result = b;
+    switch (kind) {
+    case avkNumbers: {
+        const std::size_t count = std::min(a.Numbers.size(), b.Numbers.size());
+        for (std::size_t i = 0; i < count; ++i)
+            result.Numbers[i] = Sanitize(a.Numbers[i] + (b.Numbers[i] - a.Numbers[i]) * p);
+        break;
+    }
+    case avkColor:
+        result.Color = TovikColorBlend(a.Color, b.Color, static_cast<float>(Clamp01(p)));
+        break;
+    case avkText:
+        if (p < 1)
+            result = a;
+        break;
+    }
+}
+
+bool ValuesEqual(const TTovikSvgAnimValue& a, const TTovikSvgAnimValue& b, TTovikSvgAnimValueKind kind) {
+    switch (kind) {
+    case avkNumbers:
+        return a.Numbers == b.Numbers && a.Unit == b.Unit;
+    case avkColor:
+        return a.Color == b.Color;
+    case avkText:
+        break;
+    }
+    return a.Text == b.Text;
+}
+
+double TovikSvgSolveSpline(const TTovikSvgSpline& spline, double x) {
+    if (!(x > 0))
+        return 0;
+    if (x >= 1)
+        return 1;
+    const auto bezier = [](double t, double p1, double p2) {
+        const double u = 1 - t;
+        return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
+    };
+    // The x curve rises from 0 to 1 (its control points lie within 0 ... 1), so bisection finds t.
+    double low = 0;
+    double high = 1;
+    double t = x;
+    for (int step = 0; step < 40; ++step) {
+        const double bx = bezier(t, spline.X1, spline.X2);
+        if (std::fabs(bx - x) < 1e-7)
+            break;
+        if (bx < x)
+            low = t;
+        else
+            high = t;
+        t = (low + high) / 2;
+    }
+    return Sanitize(bezier(t, spline.Y1, spline.Y2));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set: adding, parsing and grouping
+
+TTovikSvgAnimation* TTovikSvgAnimationSet::Add(const void* target, std::string_view targetId,
+                                               const TTovikSvgAnimSource& source) {
+    if (Animations.size() >= kMaxAnimations)
+        return nullptr;
+    auto animation = std::make_unique<TTovikSvgAnimation>();
+    animation->Target = target;
+    animation->TargetId = std::string(targetId);
+    animation->Source = source;
+    Animations.push_back(std::move(animation));
+    return Animations.back().get();
+}
+
+void TTovikSvgAnimationSet::Finish(TTovikSvgColorParser colorParser, TTovikSvgUnderlyingSource underlyingSource) {
+    ColorParser = std::move(colorParser);
+    UnderlyingSource = std::move(underlyingSource);
+    NumberBudget = kNumberBudget;
+    Groups.clear();
+    NodeGroupMap.clear();
+    m_lastValid = false;
+
+    for (const std::unique_ptr<TTovikSvgAnimation>& animation : Animations) {
+        if (!ParseAnimation(*animation))
+            continue;
+        std::vector<TTovikSvgAnimation*>& list = GroupFor(*animation)->Animations;
+        const double begin = animation->Begins.front();
+        const auto position =
+            std::upper_bound(list.begin(), list.end(), begin,
+                             [](double b, const TTovikSvgAnimation* a) { return b < a->Begins.front(); });
+        list.insert(position, animation.get());
+    }
+
+    for (const std::unique_ptr<TTovikSvgAnimGroup>& group : Groups) {
+        const bool needsBase = std::any_of(group->Animations.begin(), group->Animations.end(), [](const auto* a) {
+            return a->AdditiveSum || a->Source.Kind == sakAnimateTransform;
+        });
+        if (!needsBase)
+            continue;
+        group->BaseText = UnderlyingSource ? UnderlyingSource(group->Node, group->AttributeName) : std::string();
+        if (!TovikSvgParseNumbers(group->BaseText, group->BaseValue))
+            group->BaseValue.Numbers.clear();
+        TTovikWebColor color;
+        group->BaseValue.Color =
+            ColorParser && ColorParser(group->BaseText, color) ? color : TTovikWebColor::Transparent();
+    }
+}
+
+TTovikSvgAnimGroup* TTovikSvgAnimationSet::GroupFor(const TTovikSvgAnimation& animation) {
+    m_lastValid = false;
+    std::vector<TTovikSvgAnimGroup*>& list = NodeGroupMap[animation.Target];
+    for (TTovikSvgAnimGroup* group : list)
+        if (group->AttributeName == animation.AttributeName)
+            return group;
+    auto group = std::make_unique<TTovikSvgAnimGroup>();
+    group->Node = animation.Target;
+    group->AttributeName = animation.AttributeName;
+    group->LowerName = TovikLowerCase(animation.AttributeName);
+    list.push_back(group.get());
+    Groups.push_back(std::move(group));
+    return Groups.back().get();
+}
+
+const std::vector<TTovikSvgAnimGroup*>* TTovikSvgAnimationSet::NodeGroups(const void* node) const {
+    if (!m_lastValid || node != m_lastNode) {
+        const auto found = NodeGroupMap.find(node);
+        m_lastNode = node;
+        m_lastGroups = found == NodeGroupMap.end() ? nullptr : &found->second;
+        m_lastValid = true;
+    }
+    return m_lastGroups;
+}
+
+bool TTovikSvgAnimationSet::TryGetString(const void* node, std::string_view name, std::string& value) const {
+    value.clear();
+    if (const auto* groups = NodeGroups(node))
+        for (const TTovikSvgAnimGroup* group : *groups)
+            if (group->Active && group->AttributeName == name && !group->CurrentText.empty()) {
+                value = group->CurrentText;
+                return true;
+            }
+    return false;
+}
+
+void TTovikSvgAnimationSet::MergeInto(const void* node, std::unordered_map<std::string, std::string>& map) const {
+    if (const auto* groups = NodeGroups(node))
+        for (const TTovikSvgAnimGroup* group : *groups)
+            if (group->Active && !group->CurrentText.empty())
+                map[group->LowerName] = group->CurrentText;
+}
+
+bool TTovikSvgAnimationSet::ParseValue(const TTovikSvgAnimation& animation, std::string_view text,
+                                       TTovikSvgAnimValueKind kind, TTovikSvgAnimValue& value) {
+    value = TTovikSvgAnimValue();
+    value.Text = std::string(text);
+    switch (kind) {
+    case avkNumbers:
+        if (!TovikSvgParseNumbers(text, value))
+            return false;
+        break;
+    case avkColor:
+        if (!ColorParser || !ColorParser(text, value.Color))
+            return false;
+        break;
+    case avkText:
+        break;
+    }
+    if (animation.Source.Kind == sakAnimateTransform) {
+        if (animation.TransformType == sttScale && value.Numbers.size() == 1)
+            value.Numbers.push_back(value.Numbers[0]);
+        value.Numbers.resize(TransformArity(animation.TransformType), 0);
+        value.Unit.clear();
+    }
+    const int32_t count = static_cast<int32_t>(value.Numbers.size());
+    if (count > NumberBudget) {
+        NumberBudget = -1; // spent: every later value fails too
+        return false;
+    }
+    NumberBudget -= count;
+    return true;
+}
+
+bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
+    const TTovikSvgAnimSource& source = a.Source;
+    const bool isTransform = source.Kind == sakAnimateTransform;
+    // A rejected animation keeps nothing of an earlier parse, so it can never contribute.
+    a.Values.clear();
+    a.Begins.clear();
+    a.Ends.clear();
+
+    // 1. What may be animated.
+    a.AttributeName = std::string(TrimBlank(source.AttributeName));
+    const std::string name = TovikLowerCase(a.AttributeName);
+    if (a.Target == nullptr || name.empty() || TovikValueInList(name, "id;class;style;href") || name.starts_with("on"))
+        return false;
+
+    // 2. animateTransform animates transform lists only, and animate never the transform attribute.
+    if (isTransform) {
+        if (!TovikValueInList(name, "transform;gradienttransform;patterntransform"))
+            return false;
+        const std::string type = TovikLowerCase(TrimBlank(source.Type));
+        const int32_t index = type.empty() ? 0 : TovikValueIndex(type, "translate;scale;rotate;skewx;skewy");
+        if (index < 0)
+            return false;
+        a.TransformType = static_cast<TTovikSvgTransformType>(index);
+    } else if (source.Kind != sakSet && name == "transform") {
+        return false;
+    }
+
+    // 3-5. Durations; an absent or unreadable dur is indefinite.
+    if (!TovikSvgParseClock(source.Dur, a.Dur))
+        a.Dur = kInfinity;
+    if (a.Dur < kMinDur)
+        return false;
+    a.RepeatCount = 0;
+    const std::string_view repeatCount = TrimBlank(source.RepeatCount);
+    double number;
+    if (TovikStrEqualNoCase(repeatCount, "indefinite")) {
+        a.RepeatCount = kInfinity;
+    } else if (ParseDecimal(repeatCount, number)) {
+        if (number <= 0)
+            return false;
+        a.RepeatCount = std::min(number, kMaxRepeatCount);
+    }
+    a.RepeatDur = 0;
+    if (TovikSvgParseClock(source.RepeatDur, number)) {
+        if (number <= 0)
+            return false;
+        a.RepeatDur = number;
+    }
+
+    // 6. Begin and end lists.
+    if (TrimBlank(source.Begin).empty())
+        a.Begins = {0};
+    else if (!ParseClockList(source.Begin, a.Begins))
+        return false;
+    ParseClockList(source.End, a.Ends);
+
+    // 7. Flags.
+    a.FillFreeze = TovikStrEqualNoCase(TrimBlank(source.Fill), "freeze");
+    a.AdditiveSum = TovikStrEqualNoCase(TrimBlank(source.Additive), "sum");
+    a.AccumulateSum = TovikStrEqualNoCase(TrimBlank(source.Accumulate), "sum");
+
+    // 8-9. The value texts. The first entry of a by-only animation and of a to-only
+    // animateTransform is a placeholder for the zero value; a to-only animate starts from the
+    // underlying value.
+    TTovikSvgStringArray texts;
+    bool fromBy = false;
+    bool byOnly = false;
+    bool toOnly = false;
+    if (source.Kind == sakSet) {
+        if (source.To.empty())
+            return false;
+        texts = {source.To};
+        a.AdditiveSum = false;
+        a.AccumulateSum = false;
+    } else if (!TrimBlank(source.Values).empty()) {
+        SplitList(source.Values, texts, kMaxListItems);
+        if (texts.empty())
+            return false;
+    } else {
+        const std::string& second = source.To.empty() ? source.By : source.To;
+        if (source.From.empty() && second.empty())
+            return false;
+        texts = {source.From, second};
+        if (source.To.empty()) {
+            fromBy = !source.From.empty();
+            byOnly = source.From.empty();
+            if (byOnly)
+                a.AdditiveSum = true;
+        } else if (source.From.empty()) {
+            toOnly = true;
+            if (!isTransform) {
+                texts[0] = UnderlyingSource ? UnderlyingSource(a.Target, a.AttributeName) : std::string();
+                a.AdditiveSum = false;
+                a.AccumulateSum = false;
+            }
+        }
+    }
+    const bool placeholder = byOnly || (toOnly && isTransform);
+    const bool underlyingEntry = toOnly && !isTransform;
+    // The entries whose texts decide the value kind: neither the placeholder nor the underlying value.
+    const std::size_t firstChecked = placeholder || underlyingEntry ? 1 : 0;
+
+    // 10-11. The value kind.
+    if (source.Kind == sakSet) {
+        a.ValueKind = avkText;
+    } else if (isTransform) {
+        a.ValueKind = avkNumbers;
+    } else {
+        TTovikWebColor color;
+        const bool colors = IsColorAttribute(name) && ColorParser &&
+                            std::all_of(texts.begin() + firstChecked, texts.end(),
+                                        [this, &color](const std::string& text) { return ColorParser(text, color); });
+        bool numbers = !colors;
+        if (numbers) {
+            TTovikSvgAnimValue first;
+            TTovikSvgAnimValue value;
+            for (std::size_t i = firstChecked; i < texts.size() && numbers; ++i) {
+                TTovikSvgAnimValue& target = i == firstChecked ? first : value;
+                numbers =
+                    TovikSvgParseNumbers(texts[i], target) &&
+                    (i == firstChecked || (value.Numbers.size() == first.Numbers.size() && value.Unit == first.Unit));
+            }
+        }
+        a.ValueKind = colors ? avkColor : numbers ? avkNumbers : avkText;
+    }
+    if ((fromBy && a.ValueKind != avkNumbers) || (byOnly && a.ValueKind == avkText))
+        return false;
+
+    // 12. The values.
+    const std::size_t n = texts.size();
+    a.Values.assign(n, TTovikSvgAnimValue());
+    for (std::size_t i = placeholder ? 1 : 0; i < n; ++i) {
+        if (ParseValue(a, texts[i], a.ValueKind, a.Values[i]))
+            continue;
+        if (!(underlyingEntry && i == 0))
+            return false;
+        a.Values[0] = TTovikSvgAnimValue();
+        a.Values[0].Text = texts[0];
+        a.Values[0].Color = TTovikWebColor::Transparent();
+    }
+
+    // 13. The zero value, and the end value of a from-by animation.
+    if (placeholder ||
+        (underlyingEntry && a.ValueKind == avkNumbers && a.Values[0].Numbers.size() != a.Values[1].Numbers.size())) {
+        const double zero = toOnly && isTransform && a.TransformType == sttScale ? 1 : 0;
+        a.Values[0] = a.Values[1];
+        std::fill(a.Values[0].Numbers.begin(), a.Values[0].Numbers.end(), zero);
+        a.Values[0].Color = TTovikWebColor::Transparent();
+    }
+    if (fromBy) {
+        const std::size_t count = std::min(a.Values[0].Numbers.size(), a.Values[1].Numbers.size());
+        for (std::size_t k = 0; k < count; ++k)
+            a.Values[1].Numbers[k] = Sanitize(a.Values[0].Numbers[k] + a.Values[1].Numbers[k]);
+    }
+
+    // 14. The calculation mode.
+    const std::string calcMode = TovikLowerCase(TrimBlank(source.CalcMode));
+    if (a.ValueKind == avkText || n == 1 || calcMode == "discrete")
+        a.CalcMode = scmDiscrete;
+    else if (calcMode == "paced")
+        a.CalcMode = scmPaced;
+    else if (calcMode == "spline")
+        a.CalcMode = scmSpline;
+    else
+        a.CalcMode = scmLinear;
+
+    // 15. Key times.
+    a.KeyTimes.assign(n, 0);
+    if (a.CalcMode == scmPaced) {
+        const bool rotateOnly = isTransform && a.TransformType == sttRotate;
+        for (std::size_t i = 1; i < n; ++i)
+            a.KeyTimes[i] = a.KeyTimes[i - 1] + Distance(a.Values[i - 1], a.Values[i], a.ValueKind, rotateOnly);
+        const double total = a.KeyTimes[n - 1];
+        for (std::size_t i = 1; i < n; ++i)
+            a.KeyTimes[i] = total > 0 ? a.KeyTimes[i] / total : double(i) / double(n - 1);
+    } else if (TrimBlank(source.KeyTimes).empty()) {
+        const double divisor = a.CalcMode == scmDiscrete ? double(n) : double(n - 1);
+        for (std::size_t i = 1; i < n; ++i)
+            a.KeyTimes[i] = double(i) / divisor;
+    } else {
+        TTovikSvgStringArray items;
+        SplitList(source.KeyTimes, items, kMaxListItems);
+        if (items.size() != n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            double time;
+            if (!ParseDecimal(items[i], time) || time < 0 || time > 1 || (i > 0 && time < a.KeyTimes[i - 1]))
+                return false;
+            a.KeyTimes[i] = time;
+        }
+        if (a.KeyTimes[0] != 0 || (a.CalcMode != scmDiscrete && a.KeyTimes[n - 1] != 1))
+            return false;
+    }
+
+    // 16. Key splines.
+    a.KeySplines.clear();
+    if (a.CalcMode == scmSpline) {
+        TTovikSvgStringArray items;
+        SplitList(source.KeySplines, items, kMaxListItems);
+        if (items.size() != n - 1)
+            return false;
+        for (const std::string& item : items) {
+            TTovikSvgAnimValue spline;
+            if (!TovikSvgParseNumbers(item, spline) || spline.Numbers.size() != 4 || !spline.Unit.empty())
+                return false;
+            const TTovikSvgNumberArray& v = spline.Numbers;
+            a.KeySplines.push_back({Clamp01(v[0]), v[1], Clamp01(v[2]), v[3]});
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timing and sampling
+
+double TTovikSvgAnimation::ActiveDuration() const {
+    double d = Dur;
+    if (RepeatCount > 0)
+        d = RepeatCount * Dur;
+    else if (RepeatDur > 0)
+        d = kInfinity;
+    if (RepeatDur > 0 && RepeatDur < d)
+        d = RepeatDur;
+    return d;
+}
+
+double TTovikSvgAnimation::IntervalDuration(std::size_t index) const {
+    if (index >= Begins.size())
+        return 0;
+    const double begin = Begins[index];
+    double d = ActiveDuration();
+    if (index + 1 < Begins.size())
+        d = std::min(d, Begins[index + 1] - begin);
+    const auto end = std::upper_bound(Ends.begin(), Ends.end(), begin);
+    if (end != Ends.end())
+        d = std::min(d, *end - begin);
+    return d;
+}
+
+bool TTovikSvgAnimation::Sample(double t, TTovikSvgAnimValue& value) const {
+    t = ClampTime(t);
+    const int32_t index = BeginIndex(Begins, t);
+    if (index < 0 || Values.empty())
+        return false;
+    const double d = IntervalDuration(index);
+    if (!(d > 0))
+        return false;
+    double local = t - Begins[index];
+    const bool over = local >= d;
+    if (over) {
+        if (!FillFreeze)
+            return false;
+        local = d;
+    }
+    double iteration = 0;
+    double p = 0;
+    if (std::isfinite(Dur)) {
+        double rest;
+        SplitIteration(local, Dur, iteration, rest);
+        // An interval that ends exactly on a repeat boundary freezes on the end of the last repeat,
+        // not on the start of one that never plays.
+        if (over && rest < 1e-9 && iteration > 0) {
+            iteration -= 1;
+            rest = Dur;
+        }
+        p = Clamp01(rest / Dur);
+    }
+    value = ValueAt(p);
+    if (AccumulateSum && iteration > 0 && ValueKind == avkNumbers) {
+        const TTovikSvgNumberArray& first = Values.front().Numbers;
+        const TTovikSvgNumberArray& last = Values.back().Numbers;
+        const std::size_t count = std::min({value.Numbers.size(), first.size(), last.size()});
+        for (std::size_t k = 0; k < count; ++k)
+            value.Numbers[k] = Sanitize(value.Numbers[k] + (last[k] - first[k]) * iteration);
+    }
+    return true;
+}
+
+TTovikSvgAnimValue TTovikSvgAnimation::ValueAt(double p) const {
+    const std::size_t n = std::min(Values.size(), KeyTimes.size());
+    if (n == 0)
+        return TTovikSvgAnimValue();
+    if (CalcMode == scmDiscrete || n == 1) {
+        std::size_t index = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (KeyTimes[i] <= p)
+                index = i;
+        return Values[index];
+    }
+    std::size_t segment = n - 2;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (p <= KeyTimes[i + 1]) {
+            segment = i;
+            break;
+        }
+    const double length = KeyTimes[segment + 1] - KeyTimes[segment];
+    double local = length > 0 ? Clamp01((p - KeyTimes[segment]) / length) : 1;
+    if (CalcMode == scmSpline && segment < KeySplines.size())
+        local = TovikSvgSolveSpline(KeySplines[segment], local);
+    TTovikSvgAnimValue result;
+    Lerp(result, Values[segment], Values[segment + 1], ValueKind, local);
+    return result;
+}
+
+TTovikSvgAnimTiming TTovikSvgAnimation::Timing() const {
+    TTovikSvgAnimTiming timing;
+    timing.Begins = Begins;
+    timing.Durations.resize(Begins.size());
+    for (std::size_t i = 0; i < Begins.size(); ++i)
+        timing.Durations[i] = IntervalDuration(i);
+    timing.Dur = Dur;
+
+    const std::size_t n = std::min(Values.size(), KeyTimes.size());
+    const bool discrete = CalcMode == scmDiscrete || n == 1;
+    // The spans in which the value stands still: each value of a discrete animation, and each
+    // segment between two equal values otherwise. Adjacent spans of the same value merge; a
+    // span of no length is skipped (its value never shows).
+    const std::size_t spans = discrete ? n : (n > 0 ? n - 1 : 0);
+    const TTovikSvgAnimValue* held = nullptr; // the value of the run being built; null when none
+    for (std::size_t i = 0; i < spans; ++i) {
+        const double start = KeyTimes[i];
+        const double stop = discrete ? (i + 1 < n ? KeyTimes[i + 1] : 1) : KeyTimes[i + 1];
+        const bool holding = discrete || ValuesEqual(Values[i], Values[i + 1], ValueKind);
+        if (!holding) {
+            held = nullptr;
+            continue;
+        }
+        if (!(stop > start))
+            continue;
+        if (held != nullptr && ValuesEqual(*held, Values[i], ValueKind)) {
+            timing.Holds.back().Stop = stop;
+            continue;
+        }
+        held = &Values[i];
+        timing.Holds.push_back({start, stop, !ValuesEqual(ValueAt(start), *held, ValueKind)});
+    }
+    timing.Wraps = held != nullptr && !timing.Holds.empty() && timing.Holds.back().Stop >= 1 &&
+                   ValuesEqual(*held, ValueAt(0), ValueKind) &&
+                   (!AccumulateSum || ValuesEqual(Values.front(), Values.back(), ValueKind));
+    return timing;
+}
+
+double TTovikSvgAnimTiming::HoldEnd(double p) const {
+    for (const TTovikSvgHold& hold : Holds)
+        if ((hold.Start < p || (p == hold.Start && !hold.StartOpen)) && p < hold.Stop)
+            return hold.Stop;
+    return p;
+}
+
+double TTovikSvgAnimTiming::StillUntil(double t) const {
+    t = ClampTime(t);
+    const int32_t index = BeginIndex(Begins, t);
+    if (index < 0)
+        return Begins.empty() ? kInfinity : Begins.front();
+    const std::size_t i = static_cast<std::size_t>(index);
+    const double nextBegin = i + 1 < Begins.size() ? Begins[i + 1] : kInfinity;
+    const double duration = i < Durations.size() ? Durations[i] : 0;
+    const double local = t - Begins[i];
+    if (!(duration > 0) || local >= duration)
+        return nextBegin; // frozen or gone until the next begin
+    const double intervalEnd = Begins[i] + duration;
+    if (!std::isfinite(Dur))
+        return intervalEnd;
+    double iteration;
+    double rest;
+    SplitIteration(local, Dur, iteration, rest);
+    const double p = Clamp01(rest / Dur);
+    double h = HoldEnd(p);
+    if (h == p)
+        return t; // the value is changing now
+    if (h >= 1 && Wraps) {
+        iteration += 1;
+        h = HoldEnd(0);
+        if (h >= 1)
+            return intervalEnd;
+    }
+    return std::min(intervalEnd, Begins[i] + (h + iteration) * Dur);
+}
+
+double TTovikSvgAnimTimeline::StillUntil(double t) const {
+    t = ClampTime(t);
+    double answer = kInfinity;
+    for (const TTovikSvgAnimTiming& timing : Timings) {
+        answer = std::min(answer, timing.StillUntil(t) - kTimelineMargin);
+        if (!(answer > t))
+            return t;
+    }
+    return answer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Evaluation
+
+void TTovikSvgAnimationSet::Evaluate(double t) {
+    for (const std::unique_ptr<TTovikSvgAnimGroup>& group : Groups)
+        EvaluateGroup(*group, t);
+}
+
+void TTovikSvgAnimationSet::EvaluateGroup(TTovikSvgAnimGroup& group, double t) const {
+    bool contributed = false;
+    bool transformed = false;
+    bool transformAdditive = false;
+    TTovikMatrix matrix = TTovikMatrix::Identity();
+    TTovikSvgAnimValue accumulated;
+    TTovikSvgAnimValueKind lastKind = avkText;
+    TTovikSvgAnimValue value;
+    for (const TTovikSvgAnimation* a : group.Animations) {
+        if (!a->Sample(t, value))
+            continue;
+        if (a->Source.Kind == sakAnimateTransform) {
+            const TTovikMatrix m = TransformMatrix(a->TransformType, value.Numbers);
+            if (!transformed || !a->AdditiveSum) {
+                matrix = m;
+                transformAdditive = a->AdditiveSum;
+            } else {
+                matrix = matrix.Multiply(m);
+            }
+            transformed = true;
+        } else if (a->AdditiveSum && a->ValueKind != avkText) {
+            if (!contributed || lastKind != a->ValueKind)
+                accumulated = group.BaseValue;
+            if (a->ValueKind == avkColor) {
+                const TTovikWebColor& c = value.Color;
+                accumulated.Color = TTovikWebColor::Create(
+                    AddChannel(accumulated.Color.Red, c.Red), AddChannel(accumulated.Color.Green, c.Green),
+                    AddChannel(accumulated.Color.Blue, c.Blue), AddChannel(accumulated.Color.Alpha, c.Alpha));
+            } else if (accumulated.Numbers.size() == value.Numbers.size()) {
+                for (std::size_t k = 0; k < value.Numbers.size(); ++k)
+                    accumulated.Numbers[k] = Sanitize(accumulated.Numbers[k] + value.Numbers[k]);
+            } else {
+                accumulated.Numbers = value.Numbers;
+            }
+            accumulated.Unit = value.Unit;
+        } else {
+            accumulated = value;
+        }
+        lastKind = a->ValueKind;
+        contributed = true;
+    }
+    group.Active = contributed;
+    if (!contributed)
+        return;
+    if (transformed) {
+        std::string text = "matrix(" + FormatNumber(matrix.A);
+        for (const float number : {matrix.B, matrix.C, matrix.D, matrix.E, matrix.F})
+            text += " " + FormatNumber(number);
+        text += ')';
+        group.CurrentText = transformAdditive && !group.BaseText.empty() ? group.BaseText + " " + text : text;
+    } else {
+        group.CurrentText = ValueToString(accumulated, lastKind);
+    }
+}
+
+std::unique_ptr<TTovikSvgAnimTimeline> TTovikSvgAnimationSet::CreateTimeline() const {
+    auto timeline = std::make_unique<TTovikSvgAnimTimeline>();
+    for (const std::unique_ptr<TTovikSvgAnimGroup>& group : Groups)
+        for (const TTovikSvgAnimation* animation : group->Animations)
+            timeline->Timings.push_back(animation->Timing());
+    return timeline;
+}
