@@ -955,7 +955,7 @@ void TTovikSvgAnimationSet::EvaluateGroup(TTovikSvgAnimGroup& group, double t) c
             continue;
         if (a->Source.Kind == sakAnimateTransform) {
             const TTovikMatrix m = TransformMatrix(a->TransformType, value.Numbers);
-            if (!transformed || !a->AdditiveSum) {
+            if (!contributed || !a->AdditiveSum) {
                 matrix = m;
                 transformAdditive = a->AdditiveSum;
             } else {

@@ -136,7 +136,8 @@ public:
     // next begin (which restarts the animation) and by the first end after the begin. 0 for an
     // index outside Begins.
     double IntervalDuration(std::size_t index) const;
-    // The animation's value at the document time t; false when it contributes nothing at t.
+    // The animation's value at the document time t; false when it contributes nothing at t. A time
+    // beyond +-1e15 counts as +-1e15 and NaN as 0, here and in the timeline.
     bool Sample(double t, TTovikSvgAnimValue& value) const;
     // The value at the fraction p of the simple duration (without accumulation).
     TTovikSvgAnimValue ValueAt(double p) const;

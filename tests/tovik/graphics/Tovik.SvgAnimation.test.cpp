@@ -613,7 +613,12 @@ TEST(TovikSvgAnimationSet, AnimationsOfOneAttributeCombine) {
     // A replacing animation restarts from its own value; an additive one after it adds to that.
     f.Add("animate z | values=7 | dur=1s");
     f.Add("animate z | values=1 | additive=sum | dur=1s");
+    // A transform after a set of the same attribute: the set came first, so the transform does not
+    // take over the additivity and replaces the list.
+    f.Add("set transform | to=scale(3)", &kCircle);
+    f.Add("animateTransform transform | type=translate | values=10 | additive=sum | dur=1s", &kCircle);
     f.Finish();
+    EXPECT_EQ(f.At(0.5, "transform", &kCircle), "matrix(1 0 0 1 10 0)");
     EXPECT_EQ(f.At(3, "x"), "115");
     EXPECT_EQ(f.At(0.5, "x"), "106.25");
     EXPECT_EQ(f.At(3, "transform"), "rotate(0) matrix(2 0 0 2 10 0)");
