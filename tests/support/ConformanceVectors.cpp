@@ -49,16 +49,16 @@ void TCssVectorFileTest::SetUp() {
     const std::string dir = TestDataDir();
     if (dir.empty())
         GTEST_SKIP() << "the shared conformance vectors are not there";
-    File = GetParam();
+    m_file = GetParam();
     std::string error;
-    ASSERT_TRUE(ReadJsonFile(dir + "/css-parsing-tests/" + File, Cases, error)) << File << ": " << error;
-    ASSERT_EQ(Cases.Items.size() % 2, 0u);
+    ASSERT_TRUE(ReadJsonFile(dir + "/css-parsing-tests/" + m_file, m_cases, error)) << m_file << ": " << error;
+    ASSERT_EQ(m_cases.Items.size() % 2, 0u);
     m_loaded = true;
 }
 
 void TCssVectorFileTest::TearDown() {
     if (m_loaded)
-        std::printf("%s: %d cases match, %d differ as listed\n", File.c_str(), m_passed, m_failed);
+        std::printf("%s: %d cases match, %d differ as listed\n", m_file.c_str(), m_passed, m_failed);
 }
 
 void TCssVectorFileTest::ExpectCase(bool match, const char* deviation, const std::string& where,

@@ -27,8 +27,8 @@ void ExpectVectorResult(const std::string& actual, const std::string& expected, 
                         const std::string& context);
 
 // A test of one file of the public CSS parsing vectors, css-parsing-tests/<file> (the parameter).
-// SetUp reads the file's cases, a JSON array of inputs and expected results in turn, into Cases and
-// skips the test when the vectors are not there. ExpectCase checks each case, and TearDown prints
+// SetUp reads the file's cases, a JSON array of inputs and expected results in turn, and skips the
+// test when the vectors are not there. ExpectCase checks each case, and TearDown prints
 // "<file>: N cases match, M differ as listed".
 class TCssVectorFileTest : public testing::TestWithParam<const char*> {
 public:
@@ -45,10 +45,13 @@ protected:
     // its failure.
     void ExpectCase(bool match, const char* deviation, const std::string& where, const std::string& detail);
 
-    std::string File;
-    TJsonNode Cases;
+    // The file's name and its cases.
+    const std::string& File() const { return m_file; }
+    const TJsonNode& Cases() const { return m_cases; }
 
 private:
+    std::string m_file;
+    TJsonNode m_cases;
     bool m_loaded = false;
     int m_passed = 0;
     int m_failed = 0;

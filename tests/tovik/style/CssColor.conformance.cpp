@@ -82,15 +82,15 @@ std::string Describe(bool parsed, const TTovikWebColor& color) {
 class CssColorVectors : public TCssVectorFileTest {};
 
 TEST_P(CssColorVectors, MatchWithKnownDeviations) {
-    const bool keywordScale = File == "color3_keywords.json";
-    for (std::size_t i = 0; i < Cases.Items.size(); i += 2) {
-        const std::string& input = Cases.Items[i].StringValue;
-        const TJsonNode& expected = Cases.Items[i + 1];
+    const bool keywordScale = File() == "color3_keywords.json";
+    for (std::size_t i = 0; i < Cases().Items.size(); i += 2) {
+        const std::string& input = Cases().Items[i].StringValue;
+        const TJsonNode& expected = Cases().Items[i + 1];
         const TTovikCssTokenList tokens =
             TovikCssNormalizeStr(input, kTovikCssNormalizeComponentize | kTovikCssNormalizeRemoveWhitespace);
         TTovikWebColor color{};
         const bool parsed = tokens.size() == 1 && TovikParseCssColor(&tokens[0], color);
-        ExpectCase(Matches(expected, parsed, color, keywordScale), Deviation(input), File + ": " + input,
+        ExpectCase(Matches(expected, parsed, color, keywordScale), Deviation(input), File() + ": " + input,
                    "\n  actual " + Describe(parsed, color));
     }
 }

@@ -387,14 +387,14 @@ void RunCase(const std::string& file, const TJsonNode& input, const TJsonNode& e
 class CssParsingVectors : public TCssVectorFileTest {};
 
 TEST_P(CssParsingVectors, MatchWithKnownDeviations) {
-    for (std::size_t i = 0; i < Cases.Items.size(); i += 2) {
+    for (std::size_t i = 0; i < Cases().Items.size(); i += 2) {
         const int index = static_cast<int>(i / 2);
-        const TJsonNode& input = Cases.Items[i];
+        const TJsonNode& input = Cases().Items[i];
         TJsonNode actual;
         TJsonNode expected;
-        RunCase(File, input, Cases.Items[i + 1], actual, expected);
-        ExpectCase(Equal(actual, expected), Deviation(File, index),
-                   File + " case " + std::to_string(index) + ": " + Serialize(input),
+        RunCase(File(), input, Cases().Items[i + 1], actual, expected);
+        ExpectCase(Equal(actual, expected), Deviation(File(), index),
+                   File() + " case " + std::to_string(index) + ": " + Serialize(input),
                    "\n  expected " + Serialize(expected) + "\n  actual   " + Serialize(actual));
     }
 }
