@@ -4,15 +4,14 @@
 // pages in all; and the largest of those pages alone. Freeing the trees is timed apart: the
 // "Parse" benchmarks stop the clock while a tree is destroyed, the "ParseAndFree" ones do not.
 // All report bytes per second of input.
+#include "DocFiles.h"
 #include "Tovik.HtmlParser.h"
 #include "Tovik.Init.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -20,28 +19,7 @@ namespace {
 constexpr std::size_t kMaxSample = 32u << 20;
 
 const std::vector<std::string>& Pages() {
-    static const std::vector<std::string> pages = [] {
-        std::vector<std::filesystem::path> files;
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(
-                 "/usr/share/doc", std::filesystem::directory_options::skip_permission_denied, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            const std::string extension = it->path().extension().string();
-            if ((extension == ".html" || extension == ".htm") && it->is_regular_file(ec))
-                files.push_back(it->path());
-        }
-        std::sort(files.begin(), files.end());
-        std::vector<std::string> texts;
-        std::size_t total = 0;
-        for (const std::filesystem::path& file : files) {
-            std::ifstream in(file, std::ios::binary);
-            texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            total += texts.back().size();
-            if (total >= kMaxSample)
-                break;
-        }
-        return texts;
-    }();
+    static const std::vector<std::string> pages = ReadDocFiles({".html", ".htm"}, kMaxSample);
     return pages;
 }
 

@@ -3,21 +3,15 @@
 // past the end of token lists, recursion as deep as a long chain of compounds (parsing, counting
 // and freeing), leaks of half-built selectors on failure paths and sorts that lose or free entries;
 // it checks invariants, not exact results, which the unit and conformance tests pin.
+#include "FuzzSupport.h"
 #include "Tovik.CssParser.h"
 #include "Tovik.CssSelector.h"
-#include "Tovik.Init.h"
 #include "Tovik.StringId.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 // Checks the shape of every part of a chain and of every argument list, and that each part's
 // specificity covers its Left's.
@@ -39,11 +33,6 @@ void CheckSelector(const TTovikCssSelector& selector) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

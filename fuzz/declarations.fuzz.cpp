@@ -4,18 +4,11 @@
 // of the cascade orders and of integer values, unbounded track lists and leaks; it checks that every
 // stored value carries an order the block handed out and that a merge into an empty block copies the
 // block exactly. Exact values are pinned by the unit tests.
-#include "Tovik.Init.h"
+#include "FuzzSupport.h"
 #include "Tovik.Style.h"
 #include "tools/StyleDump.h"
 
-#include <cstdlib>
-
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 void CheckBlock(const TTovikStyle& style) {
     for (const auto& [id, value] : style.Properties) {
@@ -26,11 +19,6 @@ void CheckBlock(const TTovikStyle& style) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

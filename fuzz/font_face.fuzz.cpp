@@ -2,26 +2,11 @@
 // contents of an @font-face block. It defends against reads outside the font data (every offset in
 // it is attacker-controlled), arithmetic overflow of offsets, names that come out as ill-formed
 // UTF-8, and leaks; exact results are pinned by the unit tests.
+#include "FuzzSupport.h"
 #include "Tovik.FontFace.h"
-#include "Tovik.Init.h"
 #include "Tovik.Utf8.h"
 
-#include <cstdlib>
 #include <vector>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly size bytes, so that AddressSanitizer sees any read past the end.

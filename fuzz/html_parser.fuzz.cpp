@@ -8,8 +8,8 @@
 // fixed multiple of the input size (each token creates a bounded number of nodes). The tree is also
 // printed, which walks it once more. It does not check the tree against the HTML Standard: the
 // conformance vectors do that.
+#include "FuzzSupport.h"
 #include "Tovik.HtmlParser.h"
-#include "Tovik.Init.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,11 +48,6 @@ std::size_t CheckTree(const TTovikHtmlNode& root) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<TTovikHtmlNode> document =

@@ -6,8 +6,8 @@
 // whether CDATA sections are allowed; the rest is the HTML text. Every token's text must be
 // well-formed UTF-8, and the end-of-file token must come within one token per input byte. It does
 // not check the tokens against the HTML Standard: the conformance vectors do that.
+#include "FuzzSupport.h"
 #include "Tovik.HtmlParser.h"
-#include "Tovik.Init.h"
 #include "Tovik.Utf8.h"
 
 #include <cstdint>
@@ -22,11 +22,6 @@ void CheckUtf8(const std::string& text) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)

@@ -2,24 +2,8 @@
 // query list, and the list is evaluated against two sets of media features. It defends against
 // reads past the end of token lists, unbounded recursion on nested parentheses, null results and
 // leaks; exact results are pinned by the unit tests.
-#include "Tovik.Init.h"
+#include "FuzzSupport.h"
 #include "Tovik.MediaQuery.h"
-
-#include <cstdlib>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,19 +5,13 @@
 // to blocks or media lists the sheet does not own, query lists freed twice or never, and leaks. It
 // checks invariants (consecutive Orders, each selector filed once and in cascade order, change
 // reporting that agrees with WouldMediaChange), not exact results, which the unit tests pin.
-#include "Tovik.Init.h"
+#include "FuzzSupport.h"
 #include "Tovik.Stylesheet.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 template <typename T>
 std::set<const T*> Owned(const std::vector<std::unique_ptr<T>>& items) {
@@ -48,11 +42,6 @@ TTovikMediaFeatures Features(float width, bool dark) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

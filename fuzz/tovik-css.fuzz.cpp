@@ -5,19 +5,13 @@
 // recursion on deep nesting and leaks; it checks invariants, not exact results, which the unit and
 // conformance tests pin.
 #include "../tools/CssParseCounts.h"
+#include "FuzzSupport.h"
 #include "Tovik.CssParser.h"
-#include "Tovik.Init.h"
 #include "Tovik.Utf8.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 // Walks a tree and checks that every component value owns a child list and no other token does.
 std::size_t CountTree(TTovikCssTokenSpan tokens) {
@@ -30,11 +24,6 @@ std::size_t CountTree(TTovikCssTokenSpan tokens) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

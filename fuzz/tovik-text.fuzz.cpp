@@ -2,21 +2,15 @@
 // code-unit and step-back walkers, splitting with quoted sections, and colour texts. It defends
 // against reads past the end, walkers that stop moving (hangs) and repairs that leave ill-formed
 // UTF-8 behind; it checks invariants, not exact results, which the unit tests pin.
-#include "Tovik.Init.h"
+#include "FuzzSupport.h"
 #include "Tovik.Utf8.h"
 #include "Tovik.Utils.h"
 #include "Tovik.WebColor.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 // Whether text decodes without U+FFFD other than literal EF BF BD, and re-encodes to itself.
 bool IsWellFormed(std::string_view text) {
@@ -32,11 +26,6 @@ bool IsWellFormed(std::string_view text) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,21 +5,15 @@
 // positions from every index. It defends against reads past the end of a token list, unbounded
 // recursion in nested calc() and parentheses, leaks of half-built gradients and results outside the
 // documented clamps; exact results are pinned by the unit tests.
+#include "FuzzSupport.h"
 #include "Tovik.CssParser.h"
 #include "Tovik.Gradient.h"
-#include "Tovik.Init.h"
 #include "Tovik.Style.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 // A parsed length keeps the parse-time clamps and resolves to a sanitised pixel value.
 void CheckLength(const TTovikCssLength& length) {
@@ -67,11 +61,6 @@ void ParseList(TTovikCssTokenSpan tokens) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The parsers read single values; long inputs only repeat what short ones reach.

@@ -6,17 +6,10 @@
 // that a re-parse has freed, and a calc context or order override left behind; it checks that
 // every stored value keeps an order the block handed out and that a text without "var(" comes back
 // unchanged. Exact values are pinned by the unit tests.
+#include "FuzzSupport.h"
 #include "Tovik.HtmlTag.h"
-#include "Tovik.Init.h"
-
-#include <cstdlib>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 void CheckBlock(const TTovikStyle& style) {
     Check(style.OrderOverride == 0);
@@ -33,11 +26,6 @@ std::string_view NextPart(std::string_view& text) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

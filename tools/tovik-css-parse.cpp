@@ -4,36 +4,15 @@
 // rules and declarations (see CssParseCounts.h for what counts). With --repeat N it parses every
 // file N times after one warm-up pass and prints only "seconds=<time of the N timed passes>".
 #include "CssParseCounts.h"
+#include "ToolSupport.h"
 #include "Tovik.Init.h"
 
-#include <charconv>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace {
-
 constexpr const char* kUsage = "usage: tovik-css-parse [--repeat N] FILE...\n";
-
-bool ReadFile(const char* path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-std::string Decimal(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    return std::string(buffer, result.ptr);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     long repeat = 0;
@@ -41,12 +20,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--repeat" && i + 1 < argc) {
-            const std::string_view count = argv[++i];
-            const auto result = std::from_chars(count.data(), count.data() + count.size(), repeat);
-            if (result.ec != std::errc() || result.ptr != count.data() + count.size() || repeat < 1) {
-                std::fprintf(stderr, "tovik-css-parse: --repeat needs a positive whole number\n");
+            if (!ParseRepeat("tovik-css-parse", argv[++i], repeat))
                 return 2;
-            }
         } else if (arg.starts_with("-") && arg != "-") {
             std::fputs(kUsage, stderr);
             return 2;
@@ -75,14 +50,10 @@ int main(int argc, char** argv) {
                         counts.Declarations);
         }
     } else {
-        for (const std::string& text : texts)
-            CountCssParse(text);
-        const auto start = std::chrono::steady_clock::now();
-        for (long pass = 0; pass < repeat; ++pass)
+        PrintTimedPasses(repeat, [&] {
             for (const std::string& text : texts)
                 CountCssParse(text);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        std::printf("seconds=%s\n", Decimal(elapsed.count()).c_str());
+        });
     }
     TovikFinalize();
     return 0;

@@ -1,19 +1,12 @@
 #include "Core.Browsers.Table.h"
 
+#include "BrowserRows.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 namespace {
-
-const TBrowserSpec& Row(const std::string& key) {
-    for (const TBrowserSpec& spec : BrowserSpecs()) {
-        if (spec.Key == key) {
-            return spec;
-        }
-    }
-    throw std::out_of_range("no row " + key);
-}
 
 using TNames = std::vector<std::string>;
 

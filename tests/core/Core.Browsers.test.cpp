@@ -1,17 +1,9 @@
 #include "Core.Browsers.h"
 
+#include "BrowserRows.h"
 #include "TTempHome.h"
 
 namespace {
-
-const TBrowserSpec& Row(const std::string& key) {
-    for (const TBrowserSpec& spec : BrowserSpecs()) {
-        if (spec.Key == key) {
-            return spec;
-        }
-    }
-    throw std::out_of_range("no row " + key);
-}
 
 std::vector<std::string> Keys(const TBrowserList& list) {
     std::vector<std::string> keys;

@@ -1,5 +1,6 @@
 #include "Core.Cache.h"
 
+#include "BrowserRows.h"
 #include "Core.Platform.Unix.h"
 #include "TTempHome.h"
 
@@ -10,15 +11,6 @@
 #include <functional>
 
 namespace {
-
-const TBrowserSpec& Row(const std::string& key) {
-    for (const TBrowserSpec& spec : BrowserSpecs()) {
-        if (spec.Key == key) {
-            return spec;
-        }
-    }
-    throw std::out_of_range("no row " + key);
-}
 
 // Runs action and returns "<kind>: <message>" of the cache error it raises, or "no error".
 template <typename TAction>

@@ -2,14 +2,12 @@
 // state. Each vector's tokens are compared, with adjacent character tokens coalesced, as text: one
 // line per token. The vectors' "errors" members are not compared (this tokenizer reports no parse
 // errors), and a missing DOCTYPE identifier is compared as the empty one the tokenizer keeps.
+#include "ConformanceVectors.h"
 #include "TestJson.h"
-#include "TestPaths.h"
 #include "Tovik.HtmlParser.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 
@@ -42,6 +40,12 @@ struct TVector {
 
 void PrintTo(const TVector& vector, std::ostream* out) {
     *out << vector.File << ": " << vector.Description;
+}
+
+// The reason the vector is listed as a known deviation, or null.
+const char* Deviation(const TVector& vector) {
+    const auto deviation = kKnownDeviations.find({vector.File, vector.Description});
+    return deviation != kKnownDeviations.end() ? deviation->second.c_str() : nullptr;
 }
 
 // Control characters and the backslash shown as escapes, so that failures read well.
@@ -214,14 +218,6 @@ TTovikLexState StateNamed(const std::string& name) {
     return kStates.at(name);
 }
 
-std::string Identifier(std::string_view text) {
-    std::string out;
-    for (const char c : text)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            out.push_back(c);
-    return out;
-}
-
 TVector LoadFailure(std::string name, std::string error) {
     TVector vector;
     vector.Name = std::move(name);
@@ -230,24 +226,16 @@ TVector LoadFailure(std::string name, std::string error) {
 }
 
 std::vector<TVector> LoadVectors() {
-    const std::string root = TestDataDir();
-    const std::filesystem::path folder = std::filesystem::path(root) / "html5lib-tests" / "tokenizer";
-    std::error_code ec;
-    if (root.empty() || !std::filesystem::is_directory(folder, ec))
-        return {LoadFailure("Missing", "html5lib tokenizer vectors not found under ../shared/testdata")};
-
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".test")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    if (!FindVectorFiles("html5lib-tests/tokenizer", ".test", files))
+        return {LoadFailure("Missing", "html5lib tokenizer vectors not found under ../shared/testdata")};
 
     std::vector<TVector> vectors;
     for (const std::filesystem::path& file : files) {
         TJsonNode document;
         std::string error;
         if (!ReadJsonFile(file.string(), document, error)) {
-            vectors.push_back(LoadFailure(Identifier(file.stem().string()) + "_Unreadable", error));
+            vectors.push_back(LoadFailure(VectorIdentifier(file.stem().string()) + "_Unreadable", error));
             continue;
         }
         const TJsonNode* tests = document.Find("tests");
@@ -266,7 +254,7 @@ std::vector<TVector> LoadVectors() {
             vector.Expected = ExpectedText(*test.Find("output"), unescape);
             if (const TJsonNode* lastStartTag = test.Find("lastStartTag"))
                 vector.LastStartTag = lastStartTag->StringValue;
-            const std::string base = Identifier(file.stem().string()) + "_" + std::to_string(index);
+            const std::string base = VectorIdentifier(file.stem().string()) + "_" + std::to_string(index);
             const TJsonNode* states = test.Find("initialStates");
             if (states == nullptr) {
                 vector.Name = base;
@@ -275,7 +263,7 @@ std::vector<TVector> LoadVectors() {
             }
             for (const TJsonNode& state : states->Items) {
                 vector.State = StateNamed(state.StringValue);
-                vector.Name = states->Items.size() > 1 ? base + "_" + Identifier(state.StringValue) : base;
+                vector.Name = states->Items.size() > 1 ? base + "_" + VectorIdentifier(state.StringValue) : base;
                 vectors.push_back(vector);
             }
         }
@@ -295,14 +283,8 @@ TEST_P(HtmlTokenizerVectors, Tokens) {
     if (JsonHasLoneSurrogate(vector.Input))
         GTEST_SKIP() << "the input holds a lone surrogate, which UTF-8 text cannot carry";
 
-    const std::string actual = ActualText(vector);
-    const auto deviation = kKnownDeviations.find({vector.File, vector.Description});
-    if (deviation != kKnownDeviations.end()) {
-        EXPECT_NE(actual, vector.Expected) << "listed as a known deviation but passes; take it off the list";
-        GTEST_SKIP() << "known deviation: " << deviation->second;
-    }
-    EXPECT_EQ(actual, vector.Expected) << vector.File << ": " << vector.Description << "\ninput: \""
-                                       << Escape(vector.Input) << "\"";
+    ExpectVectorResult(ActualText(vector), vector.Expected, Deviation(vector),
+                       vector.File + ": " + vector.Description + "\ninput: \"" + Escape(vector.Input) + "\"");
 }
 
 INSTANTIATE_TEST_SUITE_P(Html5lib, HtmlTokenizerVectors, testing::ValuesIn(LoadVectors()),

@@ -12,7 +12,7 @@
 //
 // Every remaining failure is listed in kKnownDeviations with the deliberate behaviour of the parser
 // that causes it. A listed vector that passes fails the test, so the list stays exact.
-#include "TestPaths.h"
+#include "ConformanceVectors.h"
 #include "Tovik.HtmlParser.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +96,12 @@ void PrintTo(const TVector& vector, std::ostream* out) {
     *out << vector.Name;
 }
 
+// The reason the vector is listed as a known deviation, or null.
+const char* Deviation(const TVector& vector) {
+    const auto deviation = kKnownDeviations.find(vector.Name);
+    return deviation != kKnownDeviations.end() ? deviation->second->c_str() : nullptr;
+}
+
 // One node line of a tree dump with its continuation lines (text with line feeds).
 struct TDumpItem {
     std::size_t Depth;
@@ -174,14 +180,6 @@ std::string MapExpected(std::string_view dump) {
     return out;
 }
 
-std::string Identifier(std::string_view text) {
-    std::string out;
-    for (const char c : text)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            out.push_back(c);
-    return out;
-}
-
 TVector LoadFailure(std::string name, std::string error) {
     TVector vector;
     vector.Name = std::move(name);
@@ -200,7 +198,7 @@ void LoadFile(const std::filesystem::path& file, std::vector<TVector>& vectors) 
         starts.push_back(0);
     for (std::size_t at = text.find("\n\n#data\n"); at != std::string::npos; at = text.find("\n\n#data\n", at + 1))
         starts.push_back(at + 2);
-    const std::string stem = Identifier(file.stem().string());
+    const std::string stem = VectorIdentifier(file.stem().string());
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : text.size();
         std::string_view block = std::string_view(text).substr(starts[i], end - starts[i]);
@@ -229,16 +227,9 @@ void LoadFile(const std::filesystem::path& file, std::vector<TVector>& vectors) 
 }
 
 std::vector<TVector> LoadVectors() {
-    const std::string root = TestDataDir();
-    const std::filesystem::path folder = std::filesystem::path(root) / "html5lib-tests" / "tree-construction";
-    std::error_code ec;
-    if (root.empty() || !std::filesystem::is_directory(folder, ec))
-        return {LoadFailure("Missing", "html5lib tree-construction vectors not found under ../shared/testdata")};
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".dat")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    if (!FindVectorFiles("html5lib-tests/tree-construction", ".dat", files))
+        return {LoadFailure("Missing", "html5lib tree-construction vectors not found under ../shared/testdata")};
     std::vector<TVector> vectors;
     for (const std::filesystem::path& file : files)
         LoadFile(file, vectors);
@@ -257,14 +248,8 @@ TEST_P(HtmlTreeConstructionVectors, Tree) {
     if (!vector.SkipReason.empty())
         GTEST_SKIP() << vector.SkipReason;
 
-    const std::string actual = TovikDumpHtmlTree(*TovikParseHtml(vector.Input));
-    const std::string expected = MapExpected(vector.Expected);
-    const auto deviation = kKnownDeviations.find(vector.Name);
-    if (deviation != kKnownDeviations.end()) {
-        EXPECT_NE(actual, expected) << "listed as a known deviation but passes; take it off the list";
-        GTEST_SKIP() << "known deviation: " << *deviation->second;
-    }
-    EXPECT_EQ(actual, expected) << vector.File << "\ninput:\n" << vector.Input;
+    ExpectVectorResult(TovikDumpHtmlTree(*TovikParseHtml(vector.Input)), MapExpected(vector.Expected),
+                       Deviation(vector), vector.File + "\ninput:\n" + vector.Input);
 }
 
 INSTANTIATE_TEST_SUITE_P(Html5lib, HtmlTreeConstructionVectors, testing::ValuesIn(LoadVectors()),

@@ -11,14 +11,13 @@
 #include "Tovik.CssParser.h"
 #include "Tovik.Style.h"
 
+#include "ConformanceVectors.h"
 #include "TestJson.h"
-#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -80,44 +79,24 @@ std::string Describe(bool parsed, const TTovikWebColor& color) {
     return color.IsCurrentColor ? "currentColor" : color.ToString();
 }
 
-class CssColorVectors : public testing::TestWithParam<const char*> {};
+class CssColorVectors : public TCssVectorFileTest {};
 
 TEST_P(CssColorVectors, MatchWithKnownDeviations) {
-    const std::string dir = TestDataDir();
-    if (dir.empty())
-        GTEST_SKIP() << "the shared conformance vectors are not there";
-    const std::string file = GetParam();
-    TJsonNode cases;
-    std::string error;
-    ASSERT_TRUE(ReadJsonFile(dir + "/css-parsing-tests/" + file, cases, error)) << file << ": " << error;
-    ASSERT_EQ(cases.Items.size() % 2, 0u);
-    const bool keywordScale = file == "color3_keywords.json";
-
-    int passed = 0;
-    int failed = 0;
-    for (std::size_t i = 0; i < cases.Items.size(); i += 2) {
-        const std::string& input = cases.Items[i].StringValue;
-        const TJsonNode& expected = cases.Items[i + 1];
+    const bool keywordScale = File() == "color3_keywords.json";
+    for (std::size_t i = 0; i < Cases().Items.size(); i += 2) {
+        const std::string& input = Cases().Items[i].StringValue;
+        const TJsonNode& expected = Cases().Items[i + 1];
         const TTovikCssTokenList tokens =
             TovikCssNormalizeStr(input, kTovikCssNormalizeComponentize | kTovikCssNormalizeRemoveWhitespace);
         TTovikWebColor color{};
         const bool parsed = tokens.size() == 1 && TovikParseCssColor(&tokens[0], color);
-        const bool match = Matches(expected, parsed, color, keywordScale);
-        (match ? passed : failed)++;
-        if (Deviation(input))
-            EXPECT_FALSE(match) << file << ": " << input << " passes now: take it off the list of known deviations";
-        else
-            EXPECT_TRUE(match) << file << ": " << input << "\n  actual " << Describe(parsed, color);
+        ExpectCase(Matches(expected, parsed, color, keywordScale), Deviation(input), File() + ": " + input,
+                   "\n  actual " + Describe(parsed, color));
     }
-    std::printf("%s: %d cases match, %d differ as listed\n", file.c_str(), passed, failed);
-}
-
-std::string FileName(const testing::TestParamInfo<const char*>& info) {
-    std::string name = info.param;
-    return name.substr(0, name.find('.'));
 }
 
 INSTANTIATE_TEST_SUITE_P(CssColorTests, CssColorVectors,
-                         testing::Values("color3.json", "color3_hsl.json", "color3_keywords.json"), FileName);
+                         testing::Values("color3.json", "color3_hsl.json", "color3_keywords.json"),
+                         TCssVectorFileTest::Name);
 
 } // namespace

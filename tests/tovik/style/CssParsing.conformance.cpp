@@ -14,15 +14,13 @@
 // What no mapping covers is listed in kKnownDeviations with its reason.
 #include "Tovik.CssParser.h"
 
+#include "ConformanceVectors.h"
 #include "TestJson.h"
-#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -386,53 +384,25 @@ void RunCase(const std::string& file, const TJsonNode& input, const TJsonNode& e
     }
 }
 
-class CssParsingVectors : public testing::TestWithParam<const char*> {};
+class CssParsingVectors : public TCssVectorFileTest {};
 
 TEST_P(CssParsingVectors, MatchWithKnownDeviations) {
-    const std::string dir = TestDataDir();
-    if (dir.empty())
-        GTEST_SKIP() << "the shared conformance vectors are not there";
-    const std::string file = GetParam();
-    TJsonNode cases;
-    std::string error;
-    ASSERT_TRUE(ReadJsonFile(dir + "/css-parsing-tests/" + file, cases, error)) << file << ": " << error;
-    ASSERT_EQ(cases.Items.size() % 2, 0u);
-
-    int passed = 0;
-    int failed = 0;
-    for (std::size_t i = 0; i < cases.Items.size(); i += 2) {
+    for (std::size_t i = 0; i < Cases().Items.size(); i += 2) {
         const int index = static_cast<int>(i / 2);
-        const TJsonNode& input = cases.Items[i];
+        const TJsonNode& input = Cases().Items[i];
         TJsonNode actual;
         TJsonNode expected;
-        RunCase(file, input, cases.Items[i + 1], actual, expected);
-        const bool match = Equal(actual, expected);
-        (match ? passed : failed)++;
-        const char* reason = Deviation(file, index);
-        const std::string where = file + " case " + std::to_string(index) + ": " + Serialize(input);
-        if (reason)
-            EXPECT_FALSE(match) << where << " passes now: take it off the list of known deviations";
-        else
-            EXPECT_TRUE(match) << where << "\n  expected " << Serialize(expected) << "\n  actual   "
-                               << Serialize(actual);
+        RunCase(File(), input, Cases().Items[i + 1], actual, expected);
+        ExpectCase(Equal(actual, expected), Deviation(File(), index),
+                   File() + " case " + std::to_string(index) + ": " + Serialize(input),
+                   "\n  expected " + Serialize(expected) + "\n  actual   " + Serialize(actual));
     }
-    std::printf("%s: %d cases match, %d differ as listed\n", file.c_str(), passed, failed);
-}
-
-// Names the cases after their file.
-std::string FileName(const testing::TestParamInfo<const char*>& info) {
-    std::string name = info.param;
-    name = name.substr(0, name.find('.'));
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(CssParsingTests, CssParsingVectors,
                          testing::Values("component_value_list.json", "one_component_value.json",
                                          "declaration_list.json", "one_declaration.json", "one_rule.json",
                                          "rule_list.json", "stylesheet.json", "stylesheet_bytes.json"),
-                         FileName);
+                         TCssVectorFileTest::Name);
 
 } // namespace
