@@ -9,12 +9,11 @@
 // huge repeat counts, against NaN and infinities in animated texts, and checks the timeline's
 // promise: where it says nothing changes until some later time, an evaluation half-way there gives
 // the same texts. Exact results are pinned by the unit tests.
-#include "Tovik.Init.h"
+#include "FuzzSupport.h"
 #include "Tovik.SvgAnimation.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -22,11 +21,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 const int kNodes[3] = {};
 
@@ -84,11 +78,6 @@ std::vector<TGroupState> EvaluateAt(TTovikSvgAnimationSet& set, double t) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    TovikInitialize();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A document's animations are a few short elements; long inputs only repeat what short ones reach.

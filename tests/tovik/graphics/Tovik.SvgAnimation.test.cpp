@@ -95,34 +95,42 @@ public:
 // ------------------------------------------------------------------------------------------
 // Syntax
 
-TEST(TovikSvgParseClock, ClockValuesAndTimecounts) {
-    const struct {
-        const char* text;
-        bool ok;
-        double seconds;
-    } cases[] = {
-        {"1:30", true, 90},       {"1:00:05.5", true, 3605.5},
-        {"10:90", true, 690},     {"90min", true, 5400},
-        {"1.5h", true, 5400},     {"500ms", true, 0.5},
-        {"2MIN", true, 120},      {"0.5S", true, 0.5},
-        {"3", true, 3},           {"+2s", true, 2},
-        {"-2s", true, -2},        {"- 2s", true, -2},
-        {" \t4s\n", true, 4},     {"1e3s", true, 1000},
-        {"20000000s", true, 1e7}, {"-1:00:00:00", false, 0},
-        {"1:2:3:4", false, 0},    {"1.5:30", false, 0},
-        {"1:-5", false, 0},       {"1:", false, 0},
-        {"--2s", false, 0},       {"2 s", false, 0},
-        {"5m", false, 0},         {"ms", false, 0},
-        {"s", false, 0},          {"h", false, 0},
-        {"", false, 0},           {"+", false, 0},
-        {"inf", false, 0},        {"-indefinite", false, 0},
-    };
-    for (const auto& c : cases) {
+// A text, whether it parses, and the number it gives (also when it does not).
+struct TNumberCase {
+    const char* text;
+    bool ok;
+    double value;
+};
+
+void ExpectNumbers(const std::vector<TNumberCase>& cases, bool (*parse)(std::string_view, double&)) {
+    for (const TNumberCase& c : cases) {
         SCOPED_TRACE(c.text);
-        double seconds = 99;
-        EXPECT_EQ(TovikSvgParseClock(c.text, seconds), c.ok);
-        EXPECT_DOUBLE_EQ(seconds, c.seconds);
+        double value = 99;
+        EXPECT_EQ(parse(c.text, value), c.ok);
+        EXPECT_DOUBLE_EQ(value, c.value);
     }
+}
+
+TEST(TovikSvgParseClock, ClockValuesAndTimecounts) {
+    ExpectNumbers(
+        {
+            {"1:30", true, 90},       {"1:00:05.5", true, 3605.5},
+            {"10:90", true, 690},     {"90min", true, 5400},
+            {"1.5h", true, 5400},     {"500ms", true, 0.5},
+            {"2MIN", true, 120},      {"0.5S", true, 0.5},
+            {"3", true, 3},           {"+2s", true, 2},
+            {"-2s", true, -2},        {"- 2s", true, -2},
+            {" \t4s\n", true, 4},     {"1e3s", true, 1000},
+            {"20000000s", true, 1e7}, {"-1:00:00:00", false, 0},
+            {"1:2:3:4", false, 0},    {"1.5:30", false, 0},
+            {"1:-5", false, 0},       {"1:", false, 0},
+            {"--2s", false, 0},       {"2 s", false, 0},
+            {"5m", false, 0},         {"ms", false, 0},
+            {"s", false, 0},          {"h", false, 0},
+            {"", false, 0},           {"+", false, 0},
+            {"inf", false, 0},        {"-indefinite", false, 0},
+        },
+        TovikSvgParseClock);
     double seconds = 0;
     EXPECT_TRUE(TovikSvgParseClock(" Indefinite ", seconds));
     EXPECT_EQ(seconds, kInf);
@@ -142,22 +150,25 @@ TEST(TovikSvgNumbers, PrefixesAndDecimals) {
     for (const auto& c : prefixes)
         EXPECT_EQ(NumberPrefixLength(c.text, c.position), c.length) << c.text << " at " << c.position;
 
-    const struct {
-        const char* text;
-        bool ok;
-        double value;
-    } decimals[] = {
-        {"1.25", true, 1.25},  {"+3", true, 3},         {"-0.5", true, -0.5}, {"5.", true, 5},
-        {"1e300", true, 1e15}, {"-1e300", true, -1e15}, {"1e-400", true, 0},  {"1e5000", true, 0},
-        {"1e+5000", false, 0}, {"", false, 0},          {" 1", false, 0},     {"1px", false, 0},
-        {"inf", false, 0},     {"nan", false, 0},       {"0x10", false, 0},
-    };
-    for (const auto& c : decimals) {
-        SCOPED_TRACE(c.text);
-        double value = 99;
-        EXPECT_EQ(ParseDecimal(c.text, value), c.ok);
-        EXPECT_DOUBLE_EQ(value, c.value);
-    }
+    ExpectNumbers(
+        {
+            {"1.25", true, 1.25},
+            {"+3", true, 3},
+            {"-0.5", true, -0.5},
+            {"5.", true, 5},
+            {"1e300", true, 1e15},
+            {"-1e300", true, -1e15},
+            {"1e-400", true, 0},
+            {"1e5000", true, 0},
+            {"1e+5000", false, 0},
+            {"", false, 0},
+            {" 1", false, 0},
+            {"1px", false, 0},
+            {"inf", false, 0},
+            {"nan", false, 0},
+            {"0x10", false, 0},
+        },
+        ParseDecimal);
     double value = 0;
     EXPECT_TRUE(ParseDecimal(std::string(64, '1'), value));
     EXPECT_FALSE(ParseDecimal(std::string(65, '1'), value));
