@@ -552,13 +552,13 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
     a.Begins.clear();
     a.Ends.clear();
 
-    // 1. What may be animated.
+    // What may be animated.
     a.AttributeName = std::string(TrimBlank(source.AttributeName));
     const std::string name = TovikLowerCase(a.AttributeName);
     if (a.Target == nullptr || name.empty() || TovikValueInList(name, "id;class;style;href") || name.starts_with("on"))
         return false;
 
-    // 2. animateTransform animates transform lists only, and animate never the transform attribute.
+    // animateTransform animates transform lists only, and animate never the transform attribute.
     if (isTransform) {
         if (!TovikValueInList(name, "transform;gradienttransform;patterntransform"))
             return false;
@@ -571,7 +571,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
         return false;
     }
 
-    // 3-5. Durations; an absent or unreadable dur is indefinite.
+    // Durations; an absent or unreadable dur is indefinite.
     if (!TovikSvgParseClock(source.Dur, a.Dur))
         a.Dur = kInfinity;
     if (a.Dur < kMinDur)
@@ -593,19 +593,19 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
         a.RepeatDur = number;
     }
 
-    // 6. Begin and end lists.
+    // Begin and end lists.
     if (TrimBlank(source.Begin).empty())
         a.Begins = {0};
     else if (!ParseClockList(source.Begin, a.Begins))
         return false;
     ParseClockList(source.End, a.Ends);
 
-    // 7. Flags.
+    // Flags.
     a.FillFreeze = TovikStrEqualNoCase(TrimBlank(source.Fill), "freeze");
     a.AdditiveSum = TovikStrEqualNoCase(TrimBlank(source.Additive), "sum");
     a.AccumulateSum = TovikStrEqualNoCase(TrimBlank(source.Accumulate), "sum");
 
-    // 8-9. The value texts. The first entry of a by-only animation and of a to-only
+    // The value texts. The first entry of a by-only animation and of a to-only
     // animateTransform is a placeholder for the zero value; a to-only animate starts from the
     // underlying value.
     TTovikSvgStringArray texts;
@@ -634,6 +634,9 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
                 a.AdditiveSum = true;
         } else if (source.From.empty()) {
             toOnly = true;
+            // A to-animation of animate runs from the underlying value and neither adds to it nor
+            // accumulates (SMIL); one of animateTransform runs from the zero transform and keeps
+            // its additive and accumulate attributes.
             if (!isTransform) {
                 texts[0] = UnderlyingSource ? UnderlyingSource(a.Target, a.AttributeName) : std::string();
                 a.AdditiveSum = false;
@@ -646,7 +649,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
     // The entries whose texts decide the value kind: neither the placeholder nor the underlying value.
     const std::size_t firstChecked = placeholder || underlyingEntry ? 1 : 0;
 
-    // 10-11. The value kind.
+    // The value kind.
     if (source.Kind == sakSet) {
         a.ValueKind = avkText;
     } else if (isTransform) {
@@ -656,23 +659,19 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
         const bool colors = IsColorAttribute(name) && ColorParser &&
                             std::all_of(texts.begin() + firstChecked, texts.end(),
                                         [this, &color](const std::string& text) { return ColorParser(text, color); });
-        bool numbers = !colors;
-        if (numbers) {
-            TTovikSvgAnimValue first;
-            TTovikSvgAnimValue value;
-            for (std::size_t i = firstChecked; i < texts.size() && numbers; ++i) {
-                TTovikSvgAnimValue& target = i == firstChecked ? first : value;
-                numbers =
-                    TovikSvgParseNumbers(texts[i], target) &&
-                    (i == firstChecked || (value.Numbers.size() == first.Numbers.size() && value.Unit == first.Unit));
-            }
-        }
+        // Numbers when every entry is a list of as many numbers with the same unit.
+        TTovikSvgAnimValue first;
+        TTovikSvgAnimValue value;
+        bool numbers = !colors && TovikSvgParseNumbers(texts[firstChecked], first);
+        for (std::size_t i = firstChecked + 1; i < texts.size() && numbers; ++i)
+            numbers = TovikSvgParseNumbers(texts[i], value) && value.Numbers.size() == first.Numbers.size() &&
+                      value.Unit == first.Unit;
         a.ValueKind = colors ? avkColor : numbers ? avkNumbers : avkText;
     }
     if ((fromBy && a.ValueKind != avkNumbers) || (byOnly && a.ValueKind == avkText))
         return false;
 
-    // 12. The values.
+    // The values.
     const std::size_t n = texts.size();
     a.Values.assign(n, TTovikSvgAnimValue());
     for (std::size_t i = placeholder ? 1 : 0; i < n; ++i) {
@@ -685,7 +684,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
         a.Values[0].Color = TTovikWebColor::Transparent();
     }
 
-    // 13. The zero value, and the end value of a from-by animation.
+    // The zero value, and the end value of a from-by animation.
     if (placeholder ||
         (underlyingEntry && a.ValueKind == avkNumbers && a.Values[0].Numbers.size() != a.Values[1].Numbers.size())) {
         const double zero = toOnly && isTransform && a.TransformType == sttScale ? 1 : 0;
@@ -699,7 +698,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
             a.Values[1].Numbers[k] = Sanitize(a.Values[0].Numbers[k] + a.Values[1].Numbers[k]);
     }
 
-    // 14. The calculation mode.
+    // The calculation mode.
     const std::string calcMode = TovikLowerCase(TrimBlank(source.CalcMode));
     if (a.ValueKind == avkText || n == 1 || calcMode == "discrete")
         a.CalcMode = scmDiscrete;
@@ -710,7 +709,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
     else
         a.CalcMode = scmLinear;
 
-    // 15. Key times.
+    // Key times.
     a.KeyTimes.assign(n, 0);
     if (a.CalcMode == scmPaced) {
         const bool rotateOnly = isTransform && a.TransformType == sttRotate;
@@ -738,7 +737,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
             return false;
     }
 
-    // 16. Key splines.
+    // Key splines.
     a.KeySplines.clear();
     if (a.CalcMode == scmSpline) {
         TTovikSvgStringArray items;
