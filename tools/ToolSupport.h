@@ -11,9 +11,14 @@
 #include <string>
 #include <string_view>
 
-// Reads the rest of in into text; false when reading failed.
+// Reads the rest of in into text; false when reading failed. The stream buffer reports a read
+// error (a folder given as the file, say) by throwing, which is caught here.
 inline bool ReadAll(std::istream& in, std::string& text) {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
     return !in.bad();
 }
 
