@@ -10,6 +10,7 @@
 // promise: where it says nothing changes until some later time, an evaluation half-way there gives
 // the same texts. Exact results are pinned by the unit tests.
 #include "FuzzSupport.h"
+#include "Tovik.SimpleXml.h"
 #include "Tovik.SvgAnimation.h"
 
 #include <algorithm>
@@ -22,15 +23,19 @@
 
 namespace {
 
-const int kNodes[3] = {};
+// The three elements the animations may target.
+const TDOMElement* Node(unsigned index) {
+    static const TDOMElement nodes[3];
+    return &nodes[index % 3];
+}
 
 constexpr std::string_view kUnderlying[] = {"", "10", "1 2 3", "red", "rotate(45)", "5px 6px", "#00800080"};
 
-std::string Underlying(const void*, std::string_view name) {
+std::string Underlying(const TDOMElement*, std::string_view name) {
     return std::string(kUnderlying[name.size() % std::size(kUnderlying)]);
 }
 
-TTovikSvgAnimSource ReadSource(std::string_view line, const void*& node) {
+TTovikSvgAnimSource ReadSource(std::string_view line, const TDOMElement*& node) {
     std::vector<std::string_view> fields;
     std::size_t start = 0;
     while (fields.size() < 18) {
@@ -42,7 +47,7 @@ TTovikSvgAnimSource ReadSource(std::string_view line, const void*& node) {
     }
     fields.resize(18);
     const unsigned selector = fields[0].empty() ? 0 : static_cast<unsigned char>(fields[0][0]);
-    node = &kNodes[selector / 3 % 3];
+    node = Node(selector / 3);
     TTovikSvgAnimSource source;
     source.Kind = static_cast<TTovikSvgAnimKind>(selector % 3);
     std::string* texts[] = {&source.AttributeName, &source.Type,      &source.Values,
@@ -88,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::size_t start = 0;
     for (int lines = 0; start <= text.size() && lines < 64; ++lines) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const void* node = nullptr;
+        const TDOMElement* node = nullptr;
         const TTovikSvgAnimSource source = ReadSource(text.substr(start, end - start), node);
         set.Add(node, "", source);
         start = end + 1;

@@ -424,7 +424,7 @@ double TovikSvgSolveSpline(const TTovikSvgSpline& spline, double x) {
 // ---------------------------------------------------------------------------------------------
 // Set: adding, parsing and grouping
 
-TTovikSvgAnimation* TTovikSvgAnimationSet::Add(const void* target, std::string_view targetId,
+TTovikSvgAnimation* TTovikSvgAnimationSet::Add(const TDOMElement* target, std::string_view targetId,
                                                const TTovikSvgAnimSource& source) {
     if (Animations.size() >= kMaxAnimations)
         return nullptr;
@@ -485,7 +485,7 @@ TTovikSvgAnimGroup* TTovikSvgAnimationSet::GroupFor(const TTovikSvgAnimation& an
     return Groups.back().get();
 }
 
-const std::vector<TTovikSvgAnimGroup*>* TTovikSvgAnimationSet::NodeGroups(const void* node) const {
+const std::vector<TTovikSvgAnimGroup*>* TTovikSvgAnimationSet::NodeGroups(const TDOMElement* node) const {
     if (!m_lastValid || node != m_lastNode) {
         const auto found = NodeGroupMap.find(node);
         m_lastNode = node;
@@ -495,7 +495,7 @@ const std::vector<TTovikSvgAnimGroup*>* TTovikSvgAnimationSet::NodeGroups(const 
     return m_lastGroups;
 }
 
-bool TTovikSvgAnimationSet::TryGetString(const void* node, std::string_view name, std::string& value) const {
+bool TTovikSvgAnimationSet::TryGetString(const TDOMElement* node, std::string_view name, std::string& value) const {
     value.clear();
     if (const auto* groups = NodeGroups(node))
         for (const TTovikSvgAnimGroup* group : *groups)
@@ -506,7 +506,8 @@ bool TTovikSvgAnimationSet::TryGetString(const void* node, std::string_view name
     return false;
 }
 
-void TTovikSvgAnimationSet::MergeInto(const void* node, std::unordered_map<std::string, std::string>& map) const {
+void TTovikSvgAnimationSet::MergeInto(const TDOMElement* node,
+                                      std::unordered_map<std::string, std::string>& map) const {
     if (const auto* groups = NodeGroups(node))
         for (const TTovikSvgAnimGroup* group : *groups)
             if (group->Active && !group->CurrentText.empty())

@@ -5,7 +5,8 @@
 // (TryGetString) or a presentation property (MergeInto). A timeline, copied from the set once it is
 // finished, tells the host's animation timer until when nothing will change.
 //
-// Elements are opaque pointers (the renderer's XML elements); the set never looks inside them.
+// Elements are the renderer's XML elements; the set only compares their addresses and hands them
+// back to the underlying-value source.
 // Nothing here raises on bad input: an animation that fails to parse is dropped, every number is
 // kept finite and within +-1e15, and times are seconds in double precision.
 #pragma once
@@ -21,6 +22,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+class TDOMElement;
 
 using TTovikSvgNumberArray = std::vector<double>;
 using TTovikSvgStringArray = std::vector<std::string>;
@@ -111,9 +114,9 @@ public:
 // One animation element, parsed by TTovikSvgAnimationSet::Finish.
 class TTovikSvgAnimation {
 public:
-    const void* Target = nullptr; // the animated element; null until resolved
-    std::string TargetId;         // the id of the href when the target is named that way
-    std::string AttributeName;    // trimmed
+    const TDOMElement* Target = nullptr; // the animated element; null until resolved
+    std::string TargetId;                // the id of the href when the target is named that way
+    std::string AttributeName;           // trimmed
     TTovikSvgAnimSource Source;
     TTovikSvgTransformType TransformType = sttTranslate; // animateTransform only
     TTovikSvgCalcMode CalcMode = scmLinear;
@@ -147,7 +150,7 @@ public:
 // All animations of one attribute of one element.
 class TTovikSvgAnimGroup {
 public:
-    const void* Node = nullptr;
+    const TDOMElement* Node = nullptr;
     std::string AttributeName; // as written
     std::string LowerName;
     std::vector<TTovikSvgAnimation*> Animations; // not owned; by first begin time, then document order
@@ -160,7 +163,7 @@ public:
 // Reads a colour text; false when it is not a colour.
 using TTovikSvgColorParser = std::function<bool(std::string_view text, TTovikWebColor& color)>;
 // The underlying (not animated) text of an attribute of an element.
-using TTovikSvgUnderlyingSource = std::function<std::string(const void* node, std::string_view attributeName)>;
+using TTovikSvgUnderlyingSource = std::function<std::string(const TDOMElement* node, std::string_view attributeName)>;
 
 // The SMIL animations of one document.
 class TTovikSvgAnimationSet {
@@ -170,13 +173,13 @@ public:
 
     std::vector<std::unique_ptr<TTovikSvgAnimation>> Animations; // in the order added
     std::vector<std::unique_ptr<TTovikSvgAnimGroup>> Groups;     // in the order made
-    std::unordered_map<const void*, std::vector<TTovikSvgAnimGroup*>> NodeGroupMap;
+    std::unordered_map<const TDOMElement*, std::vector<TTovikSvgAnimGroup*>> NodeGroupMap;
     int32_t NumberBudget = kNumberBudget;
     TTovikSvgColorParser ColorParser;
     TTovikSvgUnderlyingSource UnderlyingSource;
 
     // Appends an animation with a copy of source; null when the set already holds 4,096.
-    TTovikSvgAnimation* Add(const void* target, std::string_view targetId, const TTovikSvgAnimSource& source);
+    TTovikSvgAnimation* Add(const TDOMElement* target, std::string_view targetId, const TTovikSvgAnimSource& source);
     // Parses every animation and builds the groups; animations that fail to parse belong to no
     // group. Either method may be empty. Calling it again rebuilds the groups from scratch.
     void Finish(TTovikSvgColorParser colorParser, TTovikSvgUnderlyingSource underlyingSource);
@@ -186,14 +189,14 @@ public:
     // The group of the animation's target and attribute name, created on first use.
     TTovikSvgAnimGroup* GroupFor(const TTovikSvgAnimation& animation);
     // The element's groups, or null when nothing animates it.
-    const std::vector<TTovikSvgAnimGroup*>* NodeGroups(const void* node) const;
-    bool Animates(const void* node) const { return NodeGroups(node) != nullptr; }
+    const std::vector<TTovikSvgAnimGroup*>* NodeGroups(const TDOMElement* node) const;
+    bool Animates(const TDOMElement* node) const { return NodeGroups(node) != nullptr; }
     // The current text of the first active group of the element whose attribute name is name
     // (compared with case) and whose text is not empty.
-    bool TryGetString(const void* node, std::string_view name, std::string& value) const;
+    bool TryGetString(const TDOMElement* node, std::string_view name, std::string& value) const;
     // Writes the current text of every active group of the element with a non-empty text into map
     // under the group's lower-case name.
-    void MergeInto(const void* node, std::unordered_map<std::string, std::string>& map) const;
+    void MergeInto(const TDOMElement* node, std::unordered_map<std::string, std::string>& map) const;
 
     // Computes every group's current text for the document time t (seconds).
     void Evaluate(double t);
@@ -203,7 +206,7 @@ public:
 
 private:
     // A one-entry cache of NodeGroupMap; cleared whenever the map changes.
-    mutable const void* m_lastNode = nullptr;
+    mutable const TDOMElement* m_lastNode = nullptr;
     mutable const std::vector<TTovikSvgAnimGroup*>* m_lastGroups = nullptr;
     mutable bool m_lastValid = false;
 };

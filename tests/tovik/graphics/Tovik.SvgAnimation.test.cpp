@@ -1,3 +1,4 @@
+#include "Tovik.SimpleXml.h"
 #include "Tovik.SvgAnimation.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,8 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Stand-ins for the renderer's XML elements: the set only compares their addresses.
-const int kRect = 0;
-const int kCircle = 0;
+const TDOMElement kRect;
+const TDOMElement kCircle;
 
 // An animation source written as "<element> <attributeName> | name=value | ...", the names being
 // the element's attribute names: Src("animate x | values=0;10 | dur=1s").
@@ -70,16 +70,18 @@ public:
     TTovikSvgAnimationSet Set;
     std::unordered_map<std::string, std::string> Underlying;
 
-    TTovikSvgAnimation* Add(std::string_view spec, const void* node = &kRect) { return Set.Add(node, "", Src(spec)); }
+    TTovikSvgAnimation* Add(std::string_view spec, const TDOMElement* node = &kRect) {
+        return Set.Add(node, "", Src(spec));
+    }
     void Finish() {
         Set.Finish([](std::string_view text, TTovikWebColor& color) { return TovikParseColorString(text, color); },
-                   [this](const void*, std::string_view name) {
+                   [this](const TDOMElement*, std::string_view name) {
                        const auto found = Underlying.find(std::string(name));
                        return found == Underlying.end() ? std::string() : found->second;
                    });
     }
     // The animated text of the attribute at time t, or "-" when no animation contributes.
-    std::string At(double t, std::string_view name, const void* node = &kRect) {
+    std::string At(double t, std::string_view name, const TDOMElement* node = &kRect) {
         Set.Evaluate(t);
         std::string value;
         return Set.TryGetString(node, name, value) ? value : "-";
