@@ -1,0 +1,298 @@
+#include "Platform.Raster.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t Be16(const uint8_t* p) {
+    return (uint32_t(p[0]) << 8) | p[1];
+}
+uint32_t Be32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+uint32_t Le16(const uint8_t* p) {
+    return p[0] | (uint32_t(p[1]) << 8);
+}
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+bool StartsWith(const uint8_t* data, std::size_t size, const char* magic, std::size_t length) {
+    return size >= length && std::memcmp(data, magic, length) == 0;
+}
+
+// PNG: the IHDR chunk comes first and holds the size.
+void PngSize(const uint8_t* data, std::size_t size, TRasterHeader& header) {
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        header.Width = Be32(data + 16);
+        header.Height = Be32(data + 20);
+    }
+}
+
+// JPEG: the size is in the first start-of-frame segment, found by walking the marker segments
+// that come before it. A scan before any frame header leaves the size unknown.
+void JpegSize(const uint8_t* data, std::size_t size, TRasterHeader& header) {
+    std::size_t pos = 2;
+    while (pos + 4 <= size) {
+        if (data[pos] != 0xFF)
+            return;
+        const uint8_t marker = data[pos + 1];
+        if (marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+            pos += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA)
+            return;
+        const std::size_t length = Be16(data + pos + 2);
+        if (length < 2)
+            return;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (pos + 9 <= size) {
+                header.Height = Be16(data + pos + 5);
+                header.Width = Be16(data + pos + 7);
+            }
+            return;
+        }
+        pos += 2 + length;
+    }
+}
+
+// BMP: the info header after the 14-byte file header; the old 12-byte core header has 16-bit
+// sizes, every later one 32-bit signed sizes (a negative height means rows top-down).
+void BmpSize(const uint8_t* data, std::size_t size, TRasterHeader& header) {
+    if (size < 26)
+        return;
+    const uint32_t infoSize = Le32(data + 14);
+    if (infoSize == 12) {
+        header.Width = Le16(data + 18);
+        header.Height = Le16(data + 20);
+    } else if (infoSize >= 16) {
+        const int64_t width = static_cast<int32_t>(Le32(data + 18));
+        const int64_t height = static_cast<int32_t>(Le32(data + 22));
+        header.Width = width > 0 ? width : 0;
+        header.Height = height < 0 ? -height : height;
+    }
+}
+
+// TIFF: the ImageWidth (256) and ImageLength (257) entries of the first image directory.
+void TiffSize(const uint8_t* data, std::size_t size, TRasterHeader& header) {
+    const bool little = data[0] == 'I';
+    const auto u16 = [&](std::size_t at) { return little ? Le16(data + at) : Be16(data + at); };
+    const auto u32 = [&](std::size_t at) { return little ? Le32(data + at) : Be32(data + at); };
+    const std::size_t directory = u32(4);
+    if (directory > size || size - directory < 2)
+        return;
+    const std::size_t count = u16(directory);
+    int64_t width = 0, height = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = directory + 2 + i * 12;
+        if (entry + 12 > size)
+            break;
+        const uint32_t tag = u16(entry), type = u16(entry + 2);
+        if (tag != 256 && tag != 257)
+            continue;
+        const int64_t value = type == 3 ? u16(entry + 8) : type == 4 ? u32(entry + 8) : 0;
+        (tag == 256 ? width : height) = value;
+    }
+    header.Width = width;
+    header.Height = height;
+}
+
+// PNM: "P1" to "P6", then the width and the height as decimal numbers, separated by white space
+// and "#" comments that run to the end of the line.
+void PnmSize(const uint8_t* data, std::size_t size, TRasterHeader& header) {
+    std::size_t pos = 2;
+    const auto number = [&]() -> int64_t {
+        while (pos < size) {
+            const uint8_t c = data[pos];
+            if (c == '#') {
+                while (pos < size && data[pos] != '\n' && data[pos] != '\r')
+                    ++pos;
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+        int64_t value = 0;
+        std::size_t digits = 0;
+        for (; pos < size && data[pos] >= '0' && data[pos] <= '9'; ++pos, ++digits)
+            value = value < kRasterMaxPixels ? value * 10 + (data[pos] - '0') : value; // past the limit is enough
+        return digits > 0 ? value : 0;
+    };
+    const int64_t width = number();
+    const int64_t height = width > 0 ? number() : 0;
+    header.Width = width;
+    header.Height = height;
+}
+
+const char* LoaderName(TRasterFormat format) {
+    switch (format) {
+    case rfPng:
+        return "png";
+    case rfJpeg:
+        return "jpeg";
+    case rfGif:
+        return "gif";
+    case rfBmp:
+        return "bmp";
+    case rfTiff:
+        return "tiff";
+    case rfPnm:
+        return "pnm";
+    case rfUnknown:
+        break;
+    }
+    return nullptr;
+}
+
+// The rows of the picture that the reader has filled. gdk-pixbuf's PNG, JPEG, BMP and PNM readers
+// report no error for data that stops early and hand over a picture whose missing rows were never
+// written; counting the rows they report as done tells a whole picture from a cut one. (Its TIFF
+// and GIF readers report cut data themselves; a GIF's first frame may cover only part of the
+// picture, so its rows are not counted.)
+struct TRowsSeen {
+    std::vector<bool> Rows;
+    std::size_t Count = 0;
+
+    bool All(int height) const { return height > 0 && Rows.size() == std::size_t(height) && Count == Rows.size(); }
+
+    static void AreaUpdated(GdkPixbufLoader* loader, gint x, gint y, gint width, gint height, gpointer data) {
+        auto* seen = static_cast<TRowsSeen*>(data);
+        GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (pixbuf == nullptr || height < 1)
+            return;
+        const int rows = gdk_pixbuf_get_height(pixbuf);
+        if (rows < 1 || int64_t(rows) > kRasterMaxPixels)
+            return;
+        if (seen->Rows.size() != std::size_t(rows)) {
+            try {
+                seen->Rows.assign(std::size_t(rows), false);
+            } catch (...) { // no exception may cross back into gdk-pixbuf
+                return;
+            }
+            seen->Count = 0;
+        }
+        const int end = int(std::min<int64_t>(rows, int64_t(y) + height));
+        for (int row = std::max(0, y); row < end; ++row)
+            if (!seen->Rows[std::size_t(row)]) {
+                seen->Rows[std::size_t(row)] = true;
+                ++seen->Count;
+            }
+    }
+};
+
+// Owns a loader and closes it exactly once: gdk-pixbuf warns about a loader freed unclosed and
+// about a second close.
+class TLoader {
+public:
+    explicit TLoader(const char* type) : m_loader(gdk_pixbuf_loader_new_with_type(type, nullptr)) {}
+    ~TLoader() {
+        if (m_loader == nullptr)
+            return;
+        Close();
+        g_object_unref(m_loader);
+    }
+    TLoader(const TLoader&) = delete;
+    TLoader& operator=(const TLoader&) = delete;
+
+    GdkPixbufLoader* Get() const { return m_loader; }
+    bool Close() {
+        if (m_closed)
+            return false;
+        m_closed = true;
+        return gdk_pixbuf_loader_close(m_loader, nullptr);
+    }
+
+private:
+    GdkPixbufLoader* m_loader;
+    bool m_closed = false;
+};
+
+} // namespace
+
+TRasterHeader RasterReadHeader(const uint8_t* data, std::size_t size) {
+    TRasterHeader header;
+    if (data == nullptr)
+        return header;
+    if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8)) {
+        header.Format = rfPng;
+        PngSize(data, size, header);
+    } else if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) {
+        header.Format = rfJpeg;
+        JpegSize(data, size, header);
+    } else if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) {
+        header.Format = rfGif;
+        if (size >= 10) {
+            header.Width = Le16(data + 6);
+            header.Height = Le16(data + 8);
+        }
+    } else if (StartsWith(data, size, "BM", 2)) {
+        header.Format = rfBmp;
+        BmpSize(data, size, header);
+    } else if (StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4)) {
+        header.Format = rfTiff;
+        TiffSize(data, size, header);
+    } else if (size >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6' &&
+               (data[2] == ' ' || data[2] == '\t' || data[2] == '\n' || data[2] == '\r' || data[2] == '#')) {
+        header.Format = rfPnm;
+        PnmSize(data, size, header);
+    }
+    return header;
+}
+
+bool RasterReadImage(const uint8_t* data, std::size_t size, TRasterImage& image) {
+    image = TRasterImage();
+    const TRasterHeader header = RasterReadHeader(data, size);
+    if (header.Format == rfUnknown || header.Width < 1 || header.Height < 1 ||
+        header.Width * header.Height > kRasterMaxPixels)
+        return false;
+
+    TRowsSeen seen; // declared first: the loader's last close may still report rows
+    TLoader loader(LoaderName(header.Format));
+    if (loader.Get() == nullptr)
+        return false;
+    g_signal_connect(loader.Get(), "area-updated", G_CALLBACK(TRowsSeen::AreaUpdated), &seen);
+    if (!gdk_pixbuf_loader_write(loader.Get(), data, size, nullptr))
+        return false;
+    const bool closed = loader.Close();
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.Get()); // the loader's, not ours
+    if (!closed || pixbuf == nullptr)
+        return false;
+
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf), rowStride = gdk_pixbuf_get_rowstride(pixbuf);
+    if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+        (channels != 3 && channels != 4) || width < 1 || height < 1 || int64_t(width) * height > kRasterMaxPixels ||
+        rowStride < width * channels || (header.Format != rfGif && !seen.All(height)))
+        return false;
+
+    // The last row of a pixbuf may end right after its pixels, short of the row stride.
+    const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
+    const std::size_t rowBytes = std::size_t(width) * channels;
+    image.Pixels.resize(rowBytes * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.Pixels.data() + y * rowBytes, source + std::size_t(y) * rowStride, rowBytes);
+    // gdk-pixbuf hands over TIFF colours as libtiff's RGBA interface makes them, multiplied by their
+    // alpha; they are turned back into straight alpha here.
+    if (header.Format == rfTiff && channels == 4)
+        for (std::size_t i = 0; i < image.Pixels.size(); i += 4) {
+            uint8_t* p = &image.Pixels[i];
+            const unsigned alpha = p[3];
+            for (int c = 0; c < 3 && alpha != 0 && alpha != 255; ++c)
+                p[c] = static_cast<uint8_t>(std::min(255u, (p[c] * 255u + alpha / 2) / alpha));
+        }
+    image.Width = width;
+    image.Height = height;
+    image.Channels = channels;
+    image.Stride = static_cast<int32_t>(rowBytes);
+    return true;
+}

@@ -1,0 +1,41 @@
+// The raster image reader: PNG, JPEG, GIF, BMP, TIFF and PNM images in memory, read with
+// gdk-pixbuf. The format is told by our own look at the first bytes and its reader is named to
+// gdk-pixbuf explicitly, so that no other of its readers ever sees the data. The picture size is
+// read from the header before any reader runs, and an image of more than kRasterMaxPixels pixels
+// is refused without being decoded, so that a few bytes cannot ask for gigabytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum TRasterFormat : uint8_t { rfUnknown, rfPng, rfJpeg, rfGif, rfBmp, rfTiff, rfPnm };
+
+// The largest picture the reader decodes (64 Mi pixels, 256 MiB as 8-bit RGBA).
+constexpr int64_t kRasterMaxPixels = 67108864;
+
+// What the header tells: the format (rfUnknown when none of the six matches) and the picture size
+// (0 x 0 when the header is too short or damaged to tell it).
+struct TRasterHeader {
+    TRasterFormat Format = rfUnknown;
+    int64_t Width = 0;
+    int64_t Height = 0;
+};
+
+TRasterHeader RasterReadHeader(const uint8_t* data, std::size_t size);
+
+// A decoded picture: 8 bits a channel, Channels 3 (red, green, blue) or 4 (red, green, blue and
+// straight alpha), rows top-down, Stride bytes apart. A 16-bit source keeps the high byte of each
+// channel.
+struct TRasterImage {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Channels = 0;
+    int32_t Stride = 0;
+    std::vector<uint8_t> Pixels;
+};
+
+// Decodes the first picture of the data (the first frame of a GIF). False, with image empty, when
+// the format is none of the six, the header shows no size or one over kRasterMaxPixels, or the
+// reader reports damaged data.
+bool RasterReadImage(const uint8_t* data, std::size_t size, TRasterImage& image);

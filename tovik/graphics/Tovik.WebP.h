@@ -1,0 +1,12 @@
+// Still WebP images in memory, decoded with libwebp into the canvas's pixel format: blue, green,
+// red, alpha with premultiplied alpha, rows top-down, stride width x 4.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Decodes a WebP file image (lossy or lossless, with or without alpha, simple or extended format).
+// On success pixels holds width x height x 4 premultiplied bytes and the result is true. Pixels
+// empty, width and height 0 and false when data is null, size below 1, the data does not decode,
+// or the picture has more than 67,108,864 pixels (refused before anything is decoded).
+bool TovikWebPDecode(const void* data, int32_t size, int32_t& width, int32_t& height, std::vector<uint8_t>& pixels);
