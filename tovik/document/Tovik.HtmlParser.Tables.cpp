@@ -171,8 +171,7 @@ void TTovikTreeBuilder::HandleInCaption(TTovikToken& token) {
     if (closesCaption) {
         if (!HasElementInTableScope(tagCaption))
             return;
-        GenerateImpliedEndTags();
-        PopUntil(tagCaption);
+        CloseElement(tagCaption);
         ClearFormattingToLastMarker();
         m_mode = imInTable;
         m_reprocess = m_tag != tagCaption || token.Kind == tkStartTag;
@@ -358,12 +357,8 @@ void TTovikTreeBuilder::HandleInCell(TTovikToken& token) {
         switch (m_tag) {
         case tagTd:
         case tagTh:
-            if (!HasElementInTableScope(m_tag))
-                return;
-            GenerateImpliedEndTags();
-            PopUntil(m_tag);
-            ClearFormattingToLastMarker();
-            m_mode = imInRow;
+            if (HasElementInTableScope(m_tag))
+                CloseCell(m_tag);
             return;
         case tagBody:
         case tagCaption:
@@ -406,11 +401,12 @@ void TTovikTreeBuilder::HandleInCell(TTovikToken& token) {
 // standard's whole-document parsing never meets) the mode is reset, and the token is dropped when
 // that leaves the mode "in cell", so that it cannot be processed here again and again.
 void TTovikTreeBuilder::CloseCellAndReprocess() {
-    if (HasElementInTableScope(tagTd) || HasElementInTableScope(tagTh)) {
-        CloseCell();
-        m_reprocess = true;
-        return;
-    }
+    for (const TTag cell : {tagTd, tagTh})
+        if (HasElementInTableScope(cell)) {
+            CloseCell(cell);
+            m_reprocess = true;
+            return;
+        }
     ResetInsertionMode();
     m_reprocess = m_mode != imInCell;
 }

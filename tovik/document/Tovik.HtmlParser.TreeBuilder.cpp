@@ -636,20 +636,10 @@ void TTovikTreeBuilder::GenerateAllImpliedEndTags() {
         PopCurrentNode();
 }
 
-void TTovikTreeBuilder::ClosePElement() {
-    GenerateImpliedEndTags(tagP);
-    PopUntil(tagP);
-}
-
-void TTovikTreeBuilder::CloseCell() {
-    for (const TTag cell : {tagTd, tagTh})
-        if (HasElementInTableScope(cell)) {
-            GenerateImpliedEndTags();
-            PopUntil(cell);
-            ClearFormattingToLastMarker();
-            m_mode = imInRow;
-            return;
-        }
+void TTovikTreeBuilder::CloseCell(TTag cell) {
+    CloseElement(cell);
+    ClearFormattingToLastMarker();
+    m_mode = imInRow;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -384,11 +384,19 @@ private:
     bool HasElementInSelectScope(TTag tag) const;
     void GenerateImpliedEndTags(TTag except = tagOther);
     void GenerateAllImpliedEndTags();
-    void ClosePElement();
-    void CloseCell();
+    // The steps by which the rules close an open element of tag: generate implied end tags, except
+    // for elements of tag, then pop elements until an HTML element of tag has been popped. The
+    // exception matters only for the tags that have implied end tags (li, dd, dt, p and the like);
+    // CloseElement(tagP) is the HTML Standard's "close a p element".
+    void CloseElement(TTag tag) {
+        GenerateImpliedEndTags(tag);
+        PopUntil(tag);
+    }
+    // Closes the open cell element of cell (td or th) and switches to "in row".
+    void CloseCell(TTag cell);
     void ClosePElementInButtonScope() {
         if (HasElementInButtonScope(tagP))
-            ClosePElement();
+            CloseElement(tagP);
     }
 
     // List of active formatting elements (TreeBuilder.cpp)
