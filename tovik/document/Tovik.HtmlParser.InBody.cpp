@@ -233,12 +233,9 @@ void TTovikTreeBuilder::InBodyStartTag(TTovikToken& token) {
         m_reprocess = true;
         return;
     case tagTextarea:
-        InsertElement(token, tnsHtml);
+        InsertTextElement(token, lsRcdata);
         m_skipNextLineFeed = true;
-        m_tokenizer.SetState(lsRcdata);
-        m_savedMode = m_mode;
         m_framesetOk = false;
-        m_mode = imText;
         return;
     case tagXmp:
         ClosePElementInButtonScope();

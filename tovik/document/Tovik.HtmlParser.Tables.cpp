@@ -21,6 +21,18 @@ void TTovikTreeBuilder::ClearStackBackToTableRowContext() {
     PopUntilOneOf({tagTr, tagTemplate, tagHtml});
 }
 
+void TTovikTreeBuilder::CloseTableSection() {
+    ClearStackBackToTableBodyContext();
+    PopCurrentNode();
+    m_mode = imInTable;
+}
+
+void TTovikTreeBuilder::CloseRow() {
+    ClearStackBackToTableRowContext();
+    PopCurrentNode();
+    m_mode = imInTableBody;
+}
+
 void TTovikTreeBuilder::HandleInTable(TTovikToken& token) {
     switch (token.Kind) {
     case tkCharacter:
@@ -249,11 +261,10 @@ void TTovikTreeBuilder::HandleInTableBody(TTovikToken& token) {
         case tagTbody:
         case tagTfoot:
         case tagThead:
-            if (!HasElementInSpecificScope(kTableSectionTags, {tagHtml, tagTable, tagTemplate}))
+            if (!HasElementInTableScope(kTableSectionTags))
                 return;
-            ClearStackBackToTableBodyContext();
-            PopCurrentNode();
-            Reprocess(imInTable);
+            CloseTableSection();
+            m_reprocess = true;
             return;
         default:
             break;
@@ -263,18 +274,14 @@ void TTovikTreeBuilder::HandleInTableBody(TTovikToken& token) {
         case tagTbody:
         case tagTfoot:
         case tagThead:
-            if (!HasElementInTableScope(m_tag))
-                return;
-            ClearStackBackToTableBodyContext();
-            PopCurrentNode();
-            m_mode = imInTable;
+            if (HasElementInTableScope(m_tag))
+                CloseTableSection();
             return;
         case tagTable:
-            if (!HasElementInSpecificScope(kTableSectionTags, {tagHtml, tagTable, tagTemplate}))
+            if (!HasElementInTableScope(kTableSectionTags))
                 return;
-            ClearStackBackToTableBodyContext();
-            PopCurrentNode();
-            Reprocess(imInTable);
+            CloseTableSection();
+            m_reprocess = true;
             return;
         case tagBody:
         case tagCaption:
@@ -311,9 +318,8 @@ void TTovikTreeBuilder::HandleInRow(TTovikToken& token) {
         case tagTr:
             if (!HasElementInTableScope(tagTr))
                 return;
-            ClearStackBackToTableRowContext();
-            PopCurrentNode();
-            Reprocess(imInTableBody);
+            CloseRow();
+            m_reprocess = true;
             return;
         default:
             break;
@@ -321,11 +327,8 @@ void TTovikTreeBuilder::HandleInRow(TTovikToken& token) {
     } else if (token.Kind == tkEndTag) {
         switch (m_tag) {
         case tagTr:
-            if (!HasElementInTableScope(tagTr))
-                return;
-            ClearStackBackToTableRowContext();
-            PopCurrentNode();
-            m_mode = imInTableBody;
+            if (HasElementInTableScope(tagTr))
+                CloseRow();
             return;
         case tagTable:
         case tagTbody:
@@ -333,9 +336,8 @@ void TTovikTreeBuilder::HandleInRow(TTovikToken& token) {
         case tagThead:
             if (!HasElementInTableScope(m_tag) || !HasElementInTableScope(tagTr))
                 return;
-            ClearStackBackToTableRowContext();
-            PopCurrentNode();
-            Reprocess(imInTableBody);
+            CloseRow();
+            m_reprocess = true;
             return;
         case tagBody:
         case tagCaption:

@@ -612,6 +612,10 @@ bool TTovikTreeBuilder::HasElementInTableScope(TTag tag) const {
     return HasElementInSpecificScope({tag}, kTableScopeBoundaries);
 }
 
+bool TTovikTreeBuilder::HasElementInTableScope(const TTagSet& tags) const {
+    return HasElementInSpecificScope(tags, kTableScopeBoundaries);
+}
+
 // Select scope ends at everything but optgroup and option.
 bool TTovikTreeBuilder::HasElementInSelectScope(TTag tag) const {
     for (std::size_t i = m_openElements.size(); i-- > 0;) {

@@ -381,6 +381,7 @@ private:
     bool HasElementInButtonScope(TTag tag) const;
     bool HasElementInListScope(TTag tag) const;
     bool HasElementInTableScope(TTag tag) const;
+    bool HasElementInTableScope(const TTagSet& tags) const;
     bool HasElementInSelectScope(TTag tag) const;
     void GenerateImpliedEndTags(TTag except = tagOther);
     void GenerateAllImpliedEndTags();
@@ -458,6 +459,9 @@ private:
     void HandleAfterFrameset(TTovikToken& token);
     void HandleAfterAfterBody(TTovikToken& token);
     void HandleAfterAfterFrameset(TTovikToken& token);
+    // Pops through the innermost template, clears the formatting list to its marker, drops its
+    // template insertion mode and resets the insertion mode.
+    void CloseTemplate();
     // The in-template rule for the end of the input: closes the innermost template.
     void CloseTemplateAtEndOfFile();
 
@@ -492,6 +496,10 @@ private:
     void ClearStackBackToTableContext();
     void ClearStackBackToTableBodyContext();
     void ClearStackBackToTableRowContext();
+    // Closes the open table section (tbody, thead or tfoot) and switches to "in table".
+    void CloseTableSection();
+    // Closes the open row and switches to "in table body".
+    void CloseRow();
     // Pops through the select element and resets the insertion mode.
     void CloseSelect();
 
