@@ -263,8 +263,8 @@ private:
     void EmitTag();
     void EmitComment();
     void EmitDoctype();
-    // Sets the force-quirks flag and emits the DOCTYPE: what every DOCTYPE state does at the end
-    // of the input, and several at a ">" that comes too early.
+    // Sets the force-quirks flag and emits the DOCTYPE: what the DOCTYPE states other than the
+    // bogus one do at the end of the input, and several of them at a ">" that comes too early.
     void EmitQuirksDoctype() {
         m_forceQuirks = true;
         EmitDoctype();
