@@ -330,11 +330,15 @@ void TTovikTreeBuilder::HandleInRow(TTovikToken& token) {
             if (HasElementInTableScope(tagTr))
                 CloseRow();
             return;
-        case tagTable:
         case tagTbody:
         case tagTfoot:
         case tagThead:
-            if (!HasElementInTableScope(m_tag) || !HasElementInTableScope(tagTr))
+            if (!HasElementInTableScope(m_tag))
+                return;
+            [[fallthrough]];
+        case tagTable:
+            // The table end tag needs only the row in table scope, like the table-part start tags.
+            if (!HasElementInTableScope(tagTr))
                 return;
             CloseRow();
             m_reprocess = true;
