@@ -63,8 +63,8 @@ struct TTovikSvgState {
 
 // The mix-blend-mode code of a keyword, compared exactly: 0 normal (and every unknown text), then
 // multiply, screen, overlay, darken, lighten, color-dodge, color-burn, hard-light, soft-light,
-// difference, exclusion, hue, saturation, color and luminosity (1 to 15), the order of the canvas's
-// blend modes.
+// difference, exclusion, hue, saturation, color and luminosity (1 to 15): the values of
+// TTovikBlendMode.
 uint8_t TovikSvgBlendModeCode(std::string_view keyword);
 // The dominant-baseline code of a keyword in any letter case: 1 hanging, 2 middle, 3 central,
 // 4 mathematical, 5 ideographic, 6 text-before-edge or text-top, 7 text-after-edge or text-bottom,

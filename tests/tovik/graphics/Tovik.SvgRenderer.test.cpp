@@ -1,4 +1,5 @@
 #include "RecordingSvgRenderer.h"
+#include "Tovik.Canvas.h"
 #include "Tovik.SimpleXml.h"
 #include "Tovik.SvgRenderer.h"
 
@@ -33,6 +34,9 @@ TEST(TovikSvgRenderer, KeywordCodesOfBlendModeAndDominantBaseline) {
     };
     for (const auto& [keyword, code] : kBlend)
         EXPECT_EQ(TovikSvgBlendModeCode(keyword), code) << keyword;
+    // The codes are the canvas's blend modes.
+    EXPECT_EQ(TovikSvgBlendModeCode("hard-light"), tbmHardLight);
+    EXPECT_EQ(TovikSvgBlendModeCode("luminosity"), tbmLuminosity);
     const std::pair<std::string_view, int> kBaseline[] = {
         {"HANGING", 1},     {"middle", 2},           {"central", 3},  {"mathematical", 4},
         {"ideographic", 5}, {"text-before-edge", 6}, {"Text-Top", 6}, {"text-after-edge", 7},
