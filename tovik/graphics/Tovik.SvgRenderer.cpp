@@ -13,6 +13,11 @@ namespace {
 constexpr float kMaxSvgNumber = 1e15f;
 constexpr std::string_view kListSeparators = "\t\n\r ,";
 constexpr int64_t kEntityBudget = int64_t(1) << 20;
+// Every declaration scans the whole text after the DOCTYPE once, so a subset of many declarations
+// over a large document would take time in the product of the two. The pass stops once the scans
+// have read this many bytes in all: far beyond real documents (a few entities over a few
+// megabytes), but a bound on hostile ones.
+constexpr int64_t kEntityScanBudget = int64_t(1) << 28;
 
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
@@ -552,6 +557,7 @@ void ExpandDoctypeEntities(std::string& text, std::size_t doctypeStart, std::siz
     const std::string subset = text.substr(open + 1, close - open - 1);
     const std::size_t bodyStart = std::min(doctypeEnd, text.size() - 1) + 1;
     int64_t budget = kEntityBudget;
+    int64_t scanBudget = kEntityScanBudget;
     std::size_t pos = 0;
     while ((pos = subset.find("<!ENTITY", pos)) != std::string::npos) {
         pos += 8;
@@ -570,7 +576,10 @@ void ExpandDoctypeEntities(std::string& text, std::size_t doctypeStart, std::siz
         const std::size_t valueEnd = std::min(subset.find(quote, pos), subset.size());
         const std::string_view value = std::string_view(subset).substr(pos, valueEnd - pos);
         pos = valueEnd;
-        if (!name.empty() && !ReplaceEntity(text, bodyStart, "&" + name + ";", value, budget))
+        if (name.empty())
+            continue;
+        scanBudget -= static_cast<int64_t>(text.size() - std::min(bodyStart, text.size()));
+        if (scanBudget < 0 || !ReplaceEntity(text, bodyStart, "&" + name + ";", value, budget))
             return;
     }
 }

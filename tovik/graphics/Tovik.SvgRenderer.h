@@ -251,5 +251,7 @@ float SvgStrToFloat(std::string_view text);
 // Expands the internal entities of a DOCTYPE in the text that follows it. doctypeStart is the
 // offset of its "<!DOCTYPE", doctypeEnd that of its closing ">" (text.size() when there is none).
 // Entity values are inserted literally and never expanded again by their own entity; the whole pass
-// inserts at most 1,048,576 bytes and stops before the replacement that would exceed that.
+// inserts at most 1,048,576 bytes and stops before the replacement that would exceed that. As each
+// declaration scans the text after the DOCTYPE, the pass also stops before the declaration that
+// would bring the bytes scanned in all beyond 268,435,456, which bounds the time hostile input takes.
 void ExpandDoctypeEntities(std::string& text, std::size_t doctypeStart, std::size_t doctypeEnd);

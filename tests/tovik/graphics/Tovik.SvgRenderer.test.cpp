@@ -424,4 +424,15 @@ TEST(TovikSvgValues, DoctypeEntitiesStopAtTheBudget) {
     EXPECT_EQ(expanded, big + "&a;&b;");
 }
 
+TEST(TovikSvgValues, DoctypeEntitiesStopAfterScanningTheBoundedAmount) {
+    // Each declaration scans the 1 MiB body: 256 of them fit into the bound of 2^28 bytes, the 257th
+    // does not, so entity 256 is expanded and entity 257 is not.
+    std::string subset;
+    for (int i = 1; i <= 300; ++i)
+        subset += "<!ENTITY e" + std::to_string(i) + " \"v\">";
+    const std::string body = "&e1;&e256;&e257;" + std::string((1 << 20) - 16, ' ');
+    const std::string expanded = Expand("<!DOCTYPE s [" + subset + "]>" + body);
+    EXPECT_EQ(expanded.substr(0, 8), "vv&e257;");
+}
+
 } // namespace
