@@ -112,23 +112,29 @@ bool ReadPalette(TTovikGifContext& ctx, int32_t sizeBits, TTovikPalette& palette
 }
 
 // Writes the string of code to the output (cut where the output is full), followed by extra when
-// it is not negative; returns the string's first byte.
+// it is not negative; returns the string's first byte. A string that fits is written back to front
+// straight into the output; one that does not goes through the stack and is cut.
 uint8_t EmitDictString(const TLZWDict& dict, TLZWStack& stack, int32_t code, int32_t extra, uint8_t* out,
                        std::size_t outLen, std::size_t& written) {
-    std::size_t length = static_cast<std::size_t>(dict[static_cast<std::size_t>(code)].Length);
+    const std::size_t stringLength = static_cast<std::size_t>(dict[static_cast<std::size_t>(code)].Length);
+    const std::size_t length = stringLength + (extra >= 0 ? 1 : 0);
+    const bool fits = length <= outLen - written;
+    uint8_t* target = fits ? out + written : stack.data();
     if (extra >= 0)
-        stack[length] = static_cast<uint8_t>(extra);
-    for (std::size_t i = length; i-- > 0;) {
+        target[stringLength] = static_cast<uint8_t>(extra);
+    for (std::size_t i = stringLength; i-- > 0;) {
         const TLZWEntry& entry = dict[static_cast<std::size_t>(code)];
-        stack[i] = entry.Suffix;
+        target[i] = entry.Suffix;
         code = entry.Prefix;
     }
-    if (extra >= 0)
-        ++length;
-    const std::size_t n = length < outLen - written ? length : outLen - written;
-    std::memcpy(out + written, stack.data(), n);
-    written += n;
-    return stack[0];
+    const uint8_t first = target[0];
+    if (fits) {
+        written += length;
+    } else {
+        std::memcpy(out + written, stack.data(), outLen - written);
+        written = outLen;
+    }
+    return first;
 }
 
 // Variable-length LZW as the GIF89a specification defines it, codes read least significant bit
@@ -149,14 +155,19 @@ bool DecodeLZW(const std::vector<uint8_t>& data, int32_t minCodeSize, uint8_t* o
     int32_t nextFree = clearCode + 2;
     int32_t previous = -1;
     std::size_t written = 0;
-    const uint64_t totalBits = uint64_t{data.size()} * 8;
-    uint64_t bitPos = 0;
+    std::size_t bytePos = 0;
+    uint32_t bits = 0; // bits read but not yet used, the next code in the lowest
+    int32_t bitCount = 0;
     for (;;) {
-        if (bitPos + static_cast<uint64_t>(codeSize) > totalBits)
-            return false;
-        int32_t code = 0;
-        for (int32_t bit = 0; bit < codeSize; ++bit, ++bitPos)
-            code |= ((data[bitPos >> 3] >> (bitPos & 7)) & 1) << bit;
+        while (bitCount < codeSize) {
+            if (bytePos == data.size())
+                return false;
+            bits |= uint32_t{data[bytePos++]} << bitCount;
+            bitCount += 8;
+        }
+        const int32_t code = static_cast<int32_t>(bits & ((1u << codeSize) - 1));
+        bits >>= codeSize;
+        bitCount -= codeSize;
 
         if (code == clearCode) {
             codeSize = minCodeSize + 1;
