@@ -1,0 +1,527 @@
+#include "RecordingCanvas.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+// The largest bitmap the fake makes (surfaces and images), so that a test of huge sizes fails
+// cleanly instead of exhausting memory.
+constexpr uint64_t kMaxBytes = 64ull << 20;
+
+// The bytes of a width x height bitmap, or 0 when the size is not positive or too large.
+uint64_t BitmapBytes(int32_t width, int32_t height) {
+    if (width < 1 || height < 1)
+        return 0;
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    return bytes <= kMaxBytes ? bytes : 0;
+}
+
+void Put(std::string& out, float value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    out.append(buffer, result.ptr);
+}
+void Put(std::string& out, int32_t value) {
+    out += std::to_string(value);
+}
+void Put(std::string& out, uint64_t value) {
+    out += std::to_string(value);
+}
+void Put(std::string& out, bool value) {
+    out += value ? "true" : "false";
+}
+void Put(std::string& out, std::string_view text) {
+    out += '"';
+    out += text;
+    out += '"';
+}
+void Put(std::string& out, const TTovikWebColor& color) {
+    out += '#';
+    out += color.ToString();
+}
+void PutList(std::string& out, std::initializer_list<float> values) {
+    out += '[';
+    for (const float value : values) {
+        if (out.back() != '[')
+            out += ' ';
+        Put(out, value);
+    }
+    out += ']';
+}
+void Put(std::string& out, std::span<const float> values) {
+    out += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            out += ' ';
+        Put(out, values[i]);
+    }
+    out += ']';
+}
+void Put(std::string& out, const TTovikPosition& rect) {
+    PutList(out, {rect.X, rect.Y, rect.Width, rect.Height});
+}
+void Put(std::string& out, const TTovikBorderRadiuses& r) {
+    PutList(out, {r.TopLeftX, r.TopLeftY, r.TopRightX, r.TopRightY, r.BottomRightX, r.BottomRightY, r.BottomLeftX,
+                  r.BottomLeftY});
+}
+void Put(std::string& out, const TTovikBorders& borders) {
+    out += "borders";
+    PutList(out, {borders.Left.Width, borders.Top.Width, borders.Right.Width, borders.Bottom.Width});
+}
+void Put(std::string& out, const TTovikLinearGradientLayer& layer) {
+    out += "linear";
+    PutList(out, {layer.StartPoint.X, layer.StartPoint.Y, layer.EndPoint.X, layer.EndPoint.Y});
+}
+void Put(std::string& out, const TTovikRadialGradientLayer& layer) {
+    out += "radial";
+    PutList(out, {layer.Center.X, layer.Center.Y, layer.RadiusX, layer.RadiusY});
+}
+void Put(std::string& out, const TTovikConicGradientLayer& layer) {
+    out += "conic";
+    PutList(out, {layer.Center.X, layer.Center.Y, layer.StartAngle, layer.Radius});
+}
+void Put(std::string& out, const TTovikFontDescription& descr) {
+    Put(out, std::string_view(descr.Hash()));
+}
+void Put(std::string& out, const TTovikFontMetrics& metrics) {
+    out += "metrics";
+    PutList(out, {metrics.Ascent, metrics.Height});
+}
+void Put(std::string& out, const TTovikSurface& surface) {
+    out += "surface[" + std::to_string(surface.Width) + "x" + std::to_string(surface.Height) + "]";
+}
+void Put(std::string& out, const TStream&) {
+    out += "stream";
+}
+
+} // namespace
+
+template <typename... Args>
+void TRecordingCanvas::Record(std::string_view name, const Args&... args) {
+    std::string line(name);
+    line += '(';
+    bool first = true;
+    ((line += first ? "" : ", ", first = false, Put(line, args)), ...);
+    line += ')';
+    Calls.push_back(std::move(line));
+}
+
+TRecordingSurface::TRecordingSurface(int32_t width, int32_t height)
+    : m_pixels(std::size_t(BitmapBytes(width, height))) {
+    Width = width;
+    Height = height;
+    Stride = m_pixels.empty() ? 0 : width * 4;
+}
+
+void TRecordingSurface::DrawToDC(uint64_t dc, int32_t x, int32_t y, int32_t width, int32_t height, bool copy) {
+    std::string line = "DrawToDC(" + std::to_string(dc) + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                       std::to_string(width) + ", " + std::to_string(height) + ", " + (copy ? "true" : "false") + ")";
+    Calls.push_back(std::move(line));
+}
+
+const std::vector<uint8_t>* TRecordingCanvas::ImagePixels(uint64_t image) const {
+    const auto it = m_images.find(image);
+    return it == m_images.end() ? nullptr : &it->second.Pixels;
+}
+
+float TRecordingCanvas::DoMeasureText(std::string_view text, uint64_t font) {
+    Record("DoMeasureText", text, font);
+    const auto it = m_fonts.find(font);
+    return it == m_fonts.end() ? 0.0f : float(text.size()) * it->second.ChWidth;
+}
+
+void TRecordingCanvas::DoDeleteFont(uint64_t font) {
+    Record("DoDeleteFont", font);
+    m_fonts.erase(font);
+}
+
+std::unique_ptr<TTovikSurface> TRecordingCanvas::DoCreateSurface(int32_t width, int32_t height) {
+    Record("DoCreateSurface", width, height);
+    if (BitmapBytes(width, height) == 0)
+        return nullptr;
+    return std::make_unique<TRecordingSurface>(width, height);
+}
+
+bool TRecordingCanvas::LockOffscreenPixels(void*& pixels, int32_t& width, int32_t& height, int32_t& stride) {
+    Record("LockOffscreenPixels");
+    return TTovikCanvas::LockOffscreenPixels(pixels, width, height, stride);
+}
+
+void TRecordingCanvas::UnlockOffscreenPixels(void* pixels) {
+    Record("UnlockOffscreenPixels");
+}
+
+void TRecordingCanvas::BeginPaint(uint64_t dc) {
+    Record("BeginPaint", dc);
+}
+
+void TRecordingCanvas::EndPaint() {
+    Record("EndPaint");
+}
+
+float TRecordingCanvas::DCScale(uint64_t dc) {
+    Record("DCScale", dc);
+    return TTovikCanvas::DCScale(dc);
+}
+
+bool TRecordingCanvas::BeginSurfaceDraw(TTovikSurface& surface, float scale) {
+    Record("BeginSurfaceDraw", surface, scale);
+    return TTovikCanvas::BeginSurfaceDraw(surface, scale);
+}
+
+void TRecordingCanvas::EndSurfaceDraw() {
+    Record("EndSurfaceDraw");
+}
+
+void TRecordingCanvas::ClearSurface(const TTovikWebColor& color) {
+    Record("ClearSurface", color);
+}
+
+void TRecordingCanvas::DrawSurface(TTovikSurface& surface, float x, float y, float width, float height, float opacity) {
+    Record("DrawSurface", surface, x, y, width, height, opacity);
+}
+
+void TRecordingCanvas::SaveState() {
+    Record("SaveState");
+}
+
+void TRecordingCanvas::RestoreState() {
+    Record("RestoreState");
+}
+
+void TRecordingCanvas::PushOpacity(float opacity) {
+    Record("PushOpacity", opacity);
+}
+
+void TRecordingCanvas::PopOpacity() {
+    Record("PopOpacity");
+}
+
+void TRecordingCanvas::PushMask(uint64_t mask, float x, float y, float width, float height) {
+    Record("PushMask", mask, x, y, width, height);
+}
+
+void TRecordingCanvas::PopMask() {
+    Record("PopMask");
+}
+
+bool TRecordingCanvas::SetBlendMode(TTovikBlendMode mode) {
+    Record("SetBlendMode", int32_t(mode));
+    return TTovikCanvas::SetBlendMode(mode);
+}
+
+void TRecordingCanvas::ResetBlendMode() {
+    Record("ResetBlendMode");
+}
+
+void TRecordingCanvas::SetPathStrokeStyle(TTovikLineCap cap, TTovikLineJoin join) {
+    Record("SetPathStrokeStyle", int32_t(cap), int32_t(join));
+    TTovikCanvas::SetPathStrokeStyle(cap, join);
+}
+
+void TRecordingCanvas::SetPathDashStyle(std::span<const float> dashes, float offset) {
+    Record("SetPathDashStyle", dashes, offset);
+    TTovikCanvas::SetPathDashStyle(dashes, offset);
+}
+
+void TRecordingCanvas::ClearPathDashStyle() {
+    Record("ClearPathDashStyle");
+    TTovikCanvas::ClearPathDashStyle();
+}
+
+void TRecordingCanvas::SetClipRect(const TTovikPosition& rect, const TTovikBorderRadiuses& radii) {
+    Record("SetClipRect", rect, radii);
+}
+
+void TRecordingCanvas::FillRect(float x, float y, float width, float height, const TTovikWebColor& color) {
+    Record("FillRect", x, y, width, height, color);
+}
+
+void TRecordingCanvas::FillRoundedRect(float x, float y, float width, float height, const TTovikBorderRadiuses& radii,
+                                       const TTovikWebColor& color) {
+    Record("FillRoundedRect", x, y, width, height, radii, color);
+}
+
+void TRecordingCanvas::FillLinearGradient(float x, float y, float width, float height,
+                                          const TTovikBorderRadiuses& radii, const TTovikLinearGradientLayer& layer) {
+    Record("FillLinearGradient", x, y, width, height, radii, layer);
+}
+
+void TRecordingCanvas::FillRadialGradient(float x, float y, float width, float height,
+                                          const TTovikBorderRadiuses& radii, const TTovikRadialGradientLayer& layer) {
+    Record("FillRadialGradient", x, y, width, height, radii, layer);
+}
+
+void TRecordingCanvas::FillConicGradient(float x, float y, float width, float height, const TTovikBorderRadiuses& radii,
+                                         const TTovikConicGradientLayer& layer) {
+    Record("FillConicGradient", x, y, width, height, radii, layer);
+}
+
+void TRecordingCanvas::DrawBorders(const TTovikBorders& borders, const TTovikPosition& drawPos, bool root) {
+    Record("DrawBorders", borders, drawPos, root);
+}
+
+uint64_t TRecordingCanvas::CreateFont(const TTovikFontDescription& descr, TTovikFontMetrics& metrics) {
+    Record("CreateFont", descr);
+    const float size = descr.Size;
+    metrics = {};
+    metrics.FontSize = size;
+    metrics.Height = size;
+    metrics.Ascent = 0.8f * size;
+    metrics.Descent = 0.2f * size;
+    metrics.XHeight = 0.5f * size;
+    metrics.ChWidth = 0.5f * size;
+    metrics.CalcShifts();
+    const uint64_t font = m_nextHandle++;
+    m_fonts[font] = metrics;
+    return font;
+}
+
+bool TRecordingCanvas::InstallFontFromMemory(const void* data, int32_t size, uint64_t& font) {
+    Record("InstallFontFromMemory", size);
+    return TTovikCanvas::InstallFontFromMemory(data, size, font);
+}
+
+void TRecordingCanvas::UninstallFont(uint64_t font) {
+    Record("UninstallFont", font);
+}
+
+void TRecordingCanvas::DrawText(std::string_view text, uint64_t font, const TTovikWebColor& color, float x, float y,
+                                float width, float height) {
+    Record("DrawText", text, font, color, x, y, width, height);
+}
+
+bool TRecordingCanvas::BreakTextLines(std::string_view text, uint64_t font, float maxWidth, bool rightToLeft,
+                                      TTovikTextEnds& ends) {
+    Record("BreakTextLines", text, font, maxWidth, rightToLeft);
+    return TTovikCanvas::BreakTextLines(text, font, maxWidth, rightToLeft, ends);
+}
+
+void TRecordingCanvas::DrawTextLine(std::string_view text, uint64_t font, const TTovikWebColor& color, float x, float y,
+                                    bool rightToLeft) {
+    Record("DrawTextLine", text, font, color, x, y, rightToLeft);
+    TTovikCanvas::DrawTextLine(text, font, color, x, y, rightToLeft);
+}
+
+void TRecordingCanvas::DrawTextAtBaseline(std::string_view text, uint64_t font, const TTovikFontMetrics& metrics,
+                                          const TTovikWebColor& color, float x, float baselineY) {
+    Record("DrawTextAtBaseline", text, font, metrics, color, x, baselineY);
+    TTovikCanvas::DrawTextAtBaseline(text, font, metrics, color, x, baselineY);
+}
+
+void TRecordingCanvas::StrokeTextAtBaseline(std::string_view text, uint64_t font, const TTovikFontMetrics& metrics,
+                                            const TTovikWebColor& color, float x, float baselineY, float lineWidth) {
+    Record("StrokeTextAtBaseline", text, font, metrics, color, x, baselineY, lineWidth);
+}
+
+float TRecordingCanvas::PtToPx(float pt) {
+    Record("PtToPx", pt);
+    return pt * 96.0f / 72.0f;
+}
+
+uint64_t TRecordingCanvas::LoadImage(std::string_view url) {
+    Record("LoadImage", url);
+    return 0;
+}
+
+uint64_t TRecordingCanvas::LoadImageFromPixels(int32_t width, int32_t height, const void* pixels, int32_t stride) {
+    Record("LoadImageFromPixels", width, height, stride);
+    if (pixels == nullptr || BitmapBytes(width, height) == 0 || stride < width * 4)
+        return 0;
+    TImage image{width, height, {}};
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    image.Pixels.resize(rowBytes * std::size_t(height));
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(image.Pixels.data() + rowBytes * std::size_t(row),
+                    static_cast<const uint8_t*>(pixels) + std::size_t(stride) * std::size_t(row), rowBytes);
+    const uint64_t handle = m_nextHandle++;
+    m_images.emplace(handle, std::move(image));
+    return handle;
+}
+
+void TRecordingCanvas::FreeImage(uint64_t image) {
+    Record("FreeImage", image);
+    m_images.erase(image);
+}
+
+void TRecordingCanvas::GetImageSize(uint64_t image, float& width, float& height) {
+    Record("GetImageSize", image);
+    const auto it = m_images.find(image);
+    width = it == m_images.end() ? 0.0f : float(it->second.Width);
+    height = it == m_images.end() ? 0.0f : float(it->second.Height);
+}
+
+bool TRecordingCanvas::GetImageAspectInfo(uint64_t image, float& ratio) {
+    Record("GetImageAspectInfo", image);
+    return TTovikCanvas::GetImageAspectInfo(image, ratio);
+}
+
+void TRecordingCanvas::DrawImage(uint64_t image, float x, float y, float width, float height) {
+    Record("DrawImage", image, x, y, width, height);
+}
+
+void TRecordingCanvas::FillTiledImage(uint64_t image, float x, float y, float tileWidth, float tileHeight, float areaX,
+                                      float areaY, float areaWidth, float areaHeight) {
+    Record("FillTiledImage", image, x, y, tileWidth, tileHeight, areaX, areaY, areaWidth, areaHeight);
+}
+
+uint64_t TRecordingCanvas::LoadImageFromStream(TStream& stream) {
+    Record("LoadImageFromStream", stream);
+    return 0;
+}
+
+uint64_t TRecordingCanvas::LoadWebPFile(std::string_view fileName) {
+    Record("LoadWebPFile", fileName);
+    return 0;
+}
+
+uint64_t TRecordingCanvas::LoadSvgFromData(const void* data, int32_t size) {
+    Record("LoadSvgFromData", size);
+    return TTovikCanvas::LoadSvgFromData(data, size);
+}
+
+TTovikSvgRendererBase* TRecordingCanvas::ImageSvgRenderer(uint64_t image) {
+    Record("ImageSvgRenderer", image);
+    return TTovikCanvas::ImageSvgRenderer(image);
+}
+
+bool TRecordingCanvas::BeginTileRender(int32_t width, int32_t height) {
+    Record("BeginTileRender", width, height);
+    return TTovikCanvas::BeginTileRender(width, height);
+}
+
+uint64_t TRecordingCanvas::EndTileRender() {
+    Record("EndTileRender");
+    return TTovikCanvas::EndTileRender();
+}
+
+void TRecordingCanvas::GetTransformScale(float& scaleX, float& scaleY) {
+    Record("GetTransformScale");
+    TTovikCanvas::GetTransformScale(scaleX, scaleY);
+}
+
+void TRecordingCanvas::BeginOffscreen(int32_t width, int32_t height, const TTovikWebColor& background) {
+    Record("BeginOffscreen", width, height, background);
+}
+
+void TRecordingCanvas::EndOffscreen() {
+    Record("EndOffscreen");
+}
+
+void TRecordingCanvas::SaveAsPng(TStream& stream) {
+    Record("SaveAsPng", stream);
+}
+
+void TRecordingCanvas::SaveAsPng(std::string_view fileName) {
+    Record("SaveAsPng", fileName);
+}
+
+void TRecordingCanvas::SaveAsBmp(TStream& stream) {
+    Record("SaveAsBmp", stream);
+}
+
+void TRecordingCanvas::SaveAsBmp(std::string_view fileName) {
+    Record("SaveAsBmp", fileName);
+}
+
+void TRecordingCanvas::FillEllipse(float x, float y, float width, float height, const TTovikWebColor& color) {
+    Record("FillEllipse", x, y, width, height, color);
+}
+
+void TRecordingCanvas::DrawEllipse(float x, float y, float width, float height, const TTovikWebColor& color,
+                                   float lineWidth) {
+    Record("DrawEllipse", x, y, width, height, color, lineWidth);
+}
+
+void TRecordingCanvas::DrawRect(float x, float y, float width, float height, const TTovikWebColor& color,
+                                float lineWidth) {
+    Record("DrawRect", x, y, width, height, color, lineWidth);
+}
+
+void TRecordingCanvas::DrawLine(float x1, float y1, float x2, float y2, const TTovikWebColor& color,
+                                TTovikBorderStyle style, float lineWidth) {
+    Record("DrawLine", x1, y1, x2, y2, color, int32_t(style), lineWidth);
+}
+
+void TRecordingCanvas::StrokePolyline(std::span<const float> points, const TTovikWebColor& color, float lineWidth) {
+    Record("StrokePolyline", points, color, lineWidth);
+}
+
+void TRecordingCanvas::BeginPath() {
+    Record("BeginPath");
+}
+
+void TRecordingCanvas::MoveTo(float x, float y) {
+    Record("MoveTo", x, y);
+}
+
+void TRecordingCanvas::LineTo(float x, float y) {
+    Record("LineTo", x, y);
+}
+
+void TRecordingCanvas::CurveTo(float x1, float y1, float x2, float y2, float x3, float y3) {
+    Record("CurveTo", x1, y1, x2, y2, x3, y3);
+}
+
+void TRecordingCanvas::ClosePath() {
+    Record("ClosePath");
+}
+
+void TRecordingCanvas::FillPath(const TTovikWebColor& color, TTovikFillRule rule) {
+    Record("FillPath", color, int32_t(rule));
+}
+
+void TRecordingCanvas::StrokePath(const TTovikWebColor& color, float lineWidth) {
+    Record("StrokePath", color, lineWidth);
+}
+
+void TRecordingCanvas::FillAndStrokePath(const TTovikWebColor& fillColor, const TTovikWebColor& strokeColor,
+                                         TTovikFillRule rule, float lineWidth) {
+    Record("FillAndStrokePath", fillColor, strokeColor, int32_t(rule), lineWidth);
+}
+
+void TRecordingCanvas::DiscardPath() {
+    Record("DiscardPath");
+    TTovikCanvas::DiscardPath();
+}
+
+void TRecordingCanvas::ClipPath(TTovikFillRule rule) {
+    Record("ClipPath", int32_t(rule));
+}
+
+void TRecordingCanvas::FillPathLinearGradient(const TTovikLinearGradientLayer& layer, TTovikFillRule rule) {
+    Record("FillPathLinearGradient", layer, int32_t(rule));
+}
+
+void TRecordingCanvas::FillPathRadialGradient(const TTovikRadialGradientLayer& layer, TTovikFillRule rule) {
+    Record("FillPathRadialGradient", layer, int32_t(rule));
+}
+
+void TRecordingCanvas::StrokePathLinearGradient(const TTovikLinearGradientLayer& layer, float lineWidth) {
+    Record("StrokePathLinearGradient", layer, lineWidth);
+    TTovikCanvas::StrokePathLinearGradient(layer, lineWidth);
+}
+
+void TRecordingCanvas::StrokePathRadialGradient(const TTovikRadialGradientLayer& layer, float lineWidth) {
+    Record("StrokePathRadialGradient", layer, lineWidth);
+    TTovikCanvas::StrokePathRadialGradient(layer, lineWidth);
+}
+
+void TRecordingCanvas::ConcatMatrix(float a, float b, float c, float d, float e, float f) {
+    Record("ConcatMatrix", a, b, c, d, e, f);
+}
+
+bool TRecordingCanvas::SupportsTransform() {
+    Record("SupportsTransform");
+    return TTovikCanvas::SupportsTransform();
+}
+
+void TRecordingCanvas::SetViewSize(int32_t width, int32_t height, float scale) {
+    Record("SetViewSize", width, height, scale);
+}
+
+void TRecordingCanvas::SetScale(float scale) {
+    Record("SetScale", scale);
+    TTovikCanvas::SetScale(scale);
+}
