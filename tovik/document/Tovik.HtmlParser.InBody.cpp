@@ -140,10 +140,8 @@ void TTovikTreeBuilder::InBodyStartTag(TTovikToken& token) {
         m_tokenizer.SetState(lsPlaintext);
         return;
     case tagButton:
-        if (HasElementInScope(tagButton)) {
-            GenerateImpliedEndTags();
-            PopUntil(tagButton);
-        }
+        if (HasElementInScope(tagButton))
+            CloseElement(tagButton);
         ReconstructActiveFormatting();
         InsertElement(token, tnsHtml);
         m_framesetOk = false;
@@ -235,12 +233,9 @@ void TTovikTreeBuilder::InBodyStartTag(TTovikToken& token) {
         m_reprocess = true;
         return;
     case tagTextarea:
-        InsertElement(token, tnsHtml);
+        InsertTextElement(token, lsRcdata);
         m_skipNextLineFeed = true;
-        m_tokenizer.SetState(lsRcdata);
-        m_savedMode = m_mode;
         m_framesetOk = false;
-        m_mode = imText;
         return;
     case tagXmp:
         ClosePElementInButtonScope();
@@ -315,8 +310,7 @@ void TTovikTreeBuilder::InBodyListItem(TTovikToken& token) {
         if (entry.Node->Namespace == tnsHtml) {
             const bool sameKind = m_tag == tagLi ? entry.Tag == tagLi : entry.Tag == tagDd || entry.Tag == tagDt;
             if (sameKind) {
-                GenerateImpliedEndTags(entry.Tag);
-                PopUntil(entry.Tag);
+                CloseElement(entry.Tag);
                 break;
             }
             if (kSpecialTags.Has(entry.Tag) && entry.Tag != tagAddress && entry.Tag != tagDiv && entry.Tag != tagP)
@@ -331,10 +325,8 @@ void TTovikTreeBuilder::InBodyListItem(TTovikToken& token) {
 
 void TTovikTreeBuilder::InBodyEndTag(TTovikToken& token) {
     if (kBlockEndTags.Has(m_tag)) {
-        if (HasElementInScope(m_tag)) {
-            GenerateImpliedEndTags();
-            PopUntil(m_tag);
-        }
+        if (HasElementInScope(m_tag))
+            CloseElement(m_tag);
         return;
     }
     switch (m_tag) {
@@ -360,28 +352,22 @@ void TTovikTreeBuilder::InBodyEndTag(TTovikToken& token) {
                 RemoveFromStack(std::size_t(index));
             return;
         }
-        if (HasElementInScope(tagForm)) {
-            GenerateImpliedEndTags();
-            PopUntil(tagForm);
-        }
+        if (HasElementInScope(tagForm))
+            CloseElement(tagForm);
         return;
     case tagP:
         if (!HasElementInButtonScope(tagP))
             InsertElementNamed(tagP);
-        ClosePElement();
+        CloseElement(tagP);
         return;
     case tagLi:
-        if (HasElementInListScope(tagLi)) {
-            GenerateImpliedEndTags(tagLi);
-            PopUntil(tagLi);
-        }
+        if (HasElementInListScope(tagLi))
+            CloseElement(tagLi);
         return;
     case tagDd:
     case tagDt:
-        if (HasElementInScope(m_tag)) {
-            GenerateImpliedEndTags(m_tag);
-            PopUntil(m_tag);
-        }
+        if (HasElementInScope(m_tag))
+            CloseElement(m_tag);
         return;
     case tagH1:
     case tagH2:
@@ -415,8 +401,7 @@ void TTovikTreeBuilder::InBodyEndTag(TTovikToken& token) {
     case tagMarquee:
     case tagObject:
         if (HasElementInScope(m_tag)) {
-            GenerateImpliedEndTags();
-            PopUntil(m_tag);
+            CloseElement(m_tag);
             ClearFormattingToLastMarker();
         }
         return;

@@ -294,11 +294,7 @@ void TTovikTreeBuilder::HandleInHead(TTovikToken& token) {
             if (!IsOnOpenStack(tagTemplate))
                 return;
             GenerateAllImpliedEndTags();
-            PopUntil(tagTemplate);
-            ClearFormattingToLastMarker();
-            if (!m_templateModes.empty())
-                m_templateModes.pop_back();
-            ResetInsertionMode();
+            CloseTemplate();
             return;
         default:
             return;
@@ -500,12 +496,16 @@ void TTovikTreeBuilder::HandleInTemplate(TTovikToken& token) {
 void TTovikTreeBuilder::CloseTemplateAtEndOfFile() {
     if (!IsOnOpenStack(tagTemplate))
         return;
+    CloseTemplate();
+    m_reprocess = true;
+}
+
+void TTovikTreeBuilder::CloseTemplate() {
     PopUntil(tagTemplate);
     ClearFormattingToLastMarker();
     if (!m_templateModes.empty())
         m_templateModes.pop_back();
     ResetInsertionMode();
-    m_reprocess = true;
 }
 
 void TTovikTreeBuilder::HandleAfterBody(TTovikToken& token) {

@@ -21,6 +21,18 @@ void TTovikTreeBuilder::ClearStackBackToTableRowContext() {
     PopUntilOneOf({tagTr, tagTemplate, tagHtml});
 }
 
+void TTovikTreeBuilder::CloseTableSection() {
+    ClearStackBackToTableBodyContext();
+    PopCurrentNode();
+    m_mode = imInTable;
+}
+
+void TTovikTreeBuilder::CloseRow() {
+    ClearStackBackToTableRowContext();
+    PopCurrentNode();
+    m_mode = imInTableBody;
+}
+
 void TTovikTreeBuilder::HandleInTable(TTovikToken& token) {
     switch (token.Kind) {
     case tkCharacter:
@@ -171,8 +183,7 @@ void TTovikTreeBuilder::HandleInCaption(TTovikToken& token) {
     if (closesCaption) {
         if (!HasElementInTableScope(tagCaption))
             return;
-        GenerateImpliedEndTags();
-        PopUntil(tagCaption);
+        CloseElement(tagCaption);
         ClearFormattingToLastMarker();
         m_mode = imInTable;
         m_reprocess = m_tag != tagCaption || token.Kind == tkStartTag;
@@ -250,11 +261,10 @@ void TTovikTreeBuilder::HandleInTableBody(TTovikToken& token) {
         case tagTbody:
         case tagTfoot:
         case tagThead:
-            if (!HasElementInSpecificScope(kTableSectionTags, {tagHtml, tagTable, tagTemplate}))
+            if (!HasElementInTableScope(kTableSectionTags))
                 return;
-            ClearStackBackToTableBodyContext();
-            PopCurrentNode();
-            Reprocess(imInTable);
+            CloseTableSection();
+            m_reprocess = true;
             return;
         default:
             break;
@@ -264,18 +274,14 @@ void TTovikTreeBuilder::HandleInTableBody(TTovikToken& token) {
         case tagTbody:
         case tagTfoot:
         case tagThead:
-            if (!HasElementInTableScope(m_tag))
-                return;
-            ClearStackBackToTableBodyContext();
-            PopCurrentNode();
-            m_mode = imInTable;
+            if (HasElementInTableScope(m_tag))
+                CloseTableSection();
             return;
         case tagTable:
-            if (!HasElementInSpecificScope(kTableSectionTags, {tagHtml, tagTable, tagTemplate}))
+            if (!HasElementInTableScope(kTableSectionTags))
                 return;
-            ClearStackBackToTableBodyContext();
-            PopCurrentNode();
-            Reprocess(imInTable);
+            CloseTableSection();
+            m_reprocess = true;
             return;
         case tagBody:
         case tagCaption:
@@ -312,9 +318,8 @@ void TTovikTreeBuilder::HandleInRow(TTovikToken& token) {
         case tagTr:
             if (!HasElementInTableScope(tagTr))
                 return;
-            ClearStackBackToTableRowContext();
-            PopCurrentNode();
-            Reprocess(imInTableBody);
+            CloseRow();
+            m_reprocess = true;
             return;
         default:
             break;
@@ -322,21 +327,21 @@ void TTovikTreeBuilder::HandleInRow(TTovikToken& token) {
     } else if (token.Kind == tkEndTag) {
         switch (m_tag) {
         case tagTr:
-            if (!HasElementInTableScope(tagTr))
-                return;
-            ClearStackBackToTableRowContext();
-            PopCurrentNode();
-            m_mode = imInTableBody;
+            if (HasElementInTableScope(tagTr))
+                CloseRow();
             return;
-        case tagTable:
         case tagTbody:
         case tagTfoot:
         case tagThead:
-            if (!HasElementInTableScope(m_tag) || !HasElementInTableScope(tagTr))
+            if (!HasElementInTableScope(m_tag))
                 return;
-            ClearStackBackToTableRowContext();
-            PopCurrentNode();
-            Reprocess(imInTableBody);
+            [[fallthrough]];
+        case tagTable:
+            // The table end tag needs only the row in table scope, like the table-part start tags.
+            if (!HasElementInTableScope(tagTr))
+                return;
+            CloseRow();
+            m_reprocess = true;
             return;
         case tagBody:
         case tagCaption:
@@ -358,12 +363,8 @@ void TTovikTreeBuilder::HandleInCell(TTovikToken& token) {
         switch (m_tag) {
         case tagTd:
         case tagTh:
-            if (!HasElementInTableScope(m_tag))
-                return;
-            GenerateImpliedEndTags();
-            PopUntil(m_tag);
-            ClearFormattingToLastMarker();
-            m_mode = imInRow;
+            if (HasElementInTableScope(m_tag))
+                CloseCell(m_tag);
             return;
         case tagBody:
         case tagCaption:
@@ -406,11 +407,12 @@ void TTovikTreeBuilder::HandleInCell(TTovikToken& token) {
 // standard's whole-document parsing never meets) the mode is reset, and the token is dropped when
 // that leaves the mode "in cell", so that it cannot be processed here again and again.
 void TTovikTreeBuilder::CloseCellAndReprocess() {
-    if (HasElementInTableScope(tagTd) || HasElementInTableScope(tagTh)) {
-        CloseCell();
-        m_reprocess = true;
-        return;
-    }
+    for (const TTag cell : {tagTd, tagTh})
+        if (HasElementInTableScope(cell)) {
+            CloseCell(cell);
+            m_reprocess = true;
+            return;
+        }
     ResetInsertionMode();
     m_reprocess = m_mode != imInCell;
 }

@@ -231,10 +231,8 @@ void TTovikTokenizer::EmitEOF() {
 // A comment or DOCTYPE cut off by the end of the input is emitted first; the end of file follows
 // at the next call, from the data state.
 void TTovikTokenizer::LeaveStateAtEOF() {
-    if (m_current == kEndOfInput) {
-        m_state = lsData;
-        m_reconsume = true;
-    }
+    if (m_current == kEndOfInput)
+        Reconsume(lsData);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -380,8 +378,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
     // Not an end tag of the open element: "</" and the letters read so far are text.
     EmitText('<', "</");
     m_token->Data.append(m_tempBuffer);
-    m_state = textState;
-    m_reconsume = true;
+    Reconsume(textState);
     return true;
 }
 
@@ -441,22 +438,18 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
         case lsTagOpen:
             if (c == '!') {
                 // The "!" stays the current character, so the look-ahead starts after it.
-                m_state = lsMarkupDeclarationOpen;
-                m_reconsume = true;
+                Reconsume(lsMarkupDeclarationOpen);
             } else if (c == '/') {
                 m_state = lsEndTagOpen;
             } else if (IsAsciiAlpha(c)) {
                 StartNewTag(true);
-                m_state = lsTagName;
-                m_reconsume = true;
+                Reconsume(lsTagName);
             } else if (c == '?') {
                 m_comment.clear();
-                m_state = lsBogusComment;
-                m_reconsume = true;
+                Reconsume(lsBogusComment);
             } else {
                 EmitChar('<');
-                m_state = lsData;
-                m_reconsume = true;
+                Reconsume(lsData);
                 return true;
             }
             break;
@@ -464,19 +457,16 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
         case lsEndTagOpen:
             if (IsAsciiAlpha(c)) {
                 StartNewTag(false);
-                m_state = lsTagName;
-                m_reconsume = true;
+                Reconsume(lsTagName);
             } else if (c == '>') {
                 m_state = lsData;
             } else if (c == kEndOfInput) {
                 EmitText('<', "</");
-                m_state = lsData;
-                m_reconsume = true;
+                Reconsume(lsData);
                 return true;
             } else {
                 m_comment.clear();
-                m_state = lsBogusComment;
-                m_reconsume = true;
+                Reconsume(lsBogusComment);
             }
             break;
 
@@ -521,8 +511,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 return true;
             }
             EmitChar('<');
-            m_state = TextStateOf(m_state);
-            m_reconsume = true;
+            Reconsume(TextStateOf(m_state));
             return true;
 
         case lsRcdataEndTagOpen:
@@ -531,13 +520,11 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
         case lsScriptDataEscapedEndTagOpen:
             if (IsAsciiAlpha(c)) {
                 StartNewTag(false);
-                m_state = TTovikLexState(m_state + 1); // the end tag name state of the same text
-                m_reconsume = true;
+                Reconsume(TTovikLexState(m_state + 1)); // the end tag name state of the same text
                 break;
             }
             EmitText('<', "</");
-            m_state = TextStateOf(m_state);
-            m_reconsume = true;
+            Reconsume(TextStateOf(m_state));
             return true;
 
         case lsRcdataEndTagName:
@@ -549,23 +536,15 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             break;
 
         case lsScriptDataEscapeStart:
-            if (c == '-') {
-                m_state = lsScriptDataEscapeStartDash;
-                EmitChar('-');
-                return true;
-            }
-            m_state = lsScriptData;
-            m_reconsume = true;
-            break;
-
         case lsScriptDataEscapeStartDash:
+            // The two states differ only in where a dash leads.
             if (c == '-') {
-                m_state = lsScriptDataEscapedDashDash;
+                m_state =
+                    m_state == lsScriptDataEscapeStart ? lsScriptDataEscapeStartDash : lsScriptDataEscapedDashDash;
                 EmitChar('-');
                 return true;
             }
-            m_state = lsScriptData;
-            m_reconsume = true;
+            Reconsume(lsScriptData);
             break;
 
         case lsScriptDataEscaped:
@@ -616,13 +595,11 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             if (IsAsciiAlpha(c)) {
                 m_tempBuffer.clear();
                 EmitChar('<');
-                m_state = lsScriptDataDoubleEscapeStart;
-                m_reconsume = true;
+                Reconsume(lsScriptDataDoubleEscapeStart);
                 return true;
             }
             EmitChar('<');
-            m_state = lsScriptDataEscaped;
-            m_reconsume = true;
+            Reconsume(lsScriptDataEscaped);
             return true;
 
         case lsScriptDataDoubleEscapeStart:
@@ -644,8 +621,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 EmitChar(c);
                 return true;
             }
-            m_state = start ? lsScriptDataEscaped : lsScriptDataDoubleEscaped;
-            m_reconsume = true;
+            Reconsume(start ? lsScriptDataEscaped : lsScriptDataDoubleEscaped);
             break;
         }
 
@@ -656,16 +632,14 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 EmitChar('/');
                 return true;
             }
-            m_state = lsScriptDataDoubleEscaped;
-            m_reconsume = true;
+            Reconsume(lsScriptDataDoubleEscaped);
             break;
 
         case lsBeforeAttributeName:
             if (IsSpace(c))
                 break;
             if (c == '/' || c == '>' || c == kEndOfInput) {
-                m_state = lsAfterAttributeName;
-                m_reconsume = true;
+                Reconsume(lsAfterAttributeName);
                 break;
             }
             StartNewAttribute();
@@ -675,16 +649,14 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 m_state = lsAttributeName;
                 break;
             }
-            m_state = lsAttributeName;
-            m_reconsume = true;
+            Reconsume(lsAttributeName);
             break;
 
         case lsAttributeName:
             // The name is folded to lower case as it grows, so it is complete when the state ends.
             for (int32_t d = c;;) {
                 if (IsSpace(d) || d == '/' || d == '>' || d == kEndOfInput) {
-                    m_state = lsAfterAttributeName;
-                    m_reconsume = true;
+                    Reconsume(lsAfterAttributeName);
                     break;
                 }
                 if (d == '=') {
@@ -723,8 +695,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             }
             FinishAttr();
             StartNewAttribute();
-            m_state = lsAttributeName;
-            m_reconsume = true;
+            Reconsume(lsAttributeName);
             break;
 
         case lsBeforeAttributeValue:
@@ -740,8 +711,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 EmitTag();
                 return true;
             } else {
-                m_state = lsAttributeValueUnquoted;
-                m_reconsume = true;
+                Reconsume(lsAttributeValueUnquoted);
             }
             break;
 
@@ -810,8 +780,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 EmitEOF();
                 return true;
             } else {
-                m_state = lsBeforeAttributeName;
-                m_reconsume = true;
+                Reconsume(lsBeforeAttributeName);
             }
             break;
 
@@ -826,18 +795,13 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 EmitEOF();
                 return true;
             }
-            m_state = lsBeforeAttributeName;
-            m_reconsume = true;
+            Reconsume(lsBeforeAttributeName);
             break;
 
         case lsBogusComment:
             for (int32_t d = c;;) {
-                if (d == '>') {
+                if (d == '>' || d == kEndOfInput) {
                     m_state = lsData;
-                    EmitComment();
-                    return true;
-                }
-                if (d == kEndOfInput) {
                     EmitComment();
                     return true;
                 }
@@ -877,25 +841,20 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 EmitComment();
                 return true;
             } else {
-                m_state = lsComment;
-                m_reconsume = true;
+                Reconsume(lsComment);
             }
             break;
 
         case lsCommentStartDash:
             if (c == '-') {
                 m_state = lsCommentEnd;
-            } else if (c == '>') {
+            } else if (c == '>' || c == kEndOfInput) {
                 m_state = lsData;
-                EmitComment();
-                return true;
-            } else if (c == kEndOfInput) {
                 EmitComment();
                 return true;
             } else {
                 m_comment.push_back('-');
-                m_state = lsComment;
-                m_reconsume = true;
+                Reconsume(lsComment);
             }
             break;
 
@@ -925,8 +884,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 return true;
             } else {
                 m_comment.push_back('-');
-                m_state = lsComment;
-                m_reconsume = true;
+                Reconsume(lsComment);
             }
             break;
 
@@ -945,8 +903,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 return true;
             } else {
                 m_comment.append("--");
-                m_state = lsComment;
-                m_reconsume = true;
+                Reconsume(lsComment);
             }
             break;
 
@@ -954,17 +911,13 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             if (c == '-') {
                 m_comment.append("--!");
                 m_state = lsCommentEndDash;
-            } else if (c == '>') {
+            } else if (c == '>' || c == kEndOfInput) {
                 m_state = lsData;
-                EmitComment();
-                return true;
-            } else if (c == kEndOfInput) {
                 EmitComment();
                 return true;
             } else {
                 m_comment.append("--!");
-                m_state = lsComment;
-                m_reconsume = true;
+                Reconsume(lsComment);
             }
             break;
 
@@ -972,27 +925,19 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             if (IsSpace(c)) {
                 m_state = lsBeforeDoctypeName;
             } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                EmitDoctype();
+                EmitQuirksDoctype();
                 return true;
             } else {
-                m_state = lsBeforeDoctypeName;
-                m_reconsume = true;
+                Reconsume(lsBeforeDoctypeName);
             }
             break;
 
         case lsBeforeDoctypeName:
             if (IsSpace(c))
                 break;
-            if (c == '>') {
-                m_forceQuirks = true;
+            if (c == '>' || c == kEndOfInput) {
                 m_state = lsData;
-                EmitDoctype();
-                return true;
-            }
-            if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                EmitDoctype();
+                EmitQuirksDoctype();
                 return true;
             }
             AppendNameChar(m_doctypeName, c);
@@ -1007,8 +952,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 EmitDoctype();
                 return true;
             } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                EmitDoctype();
+                EmitQuirksDoctype();
                 return true;
             } else {
                 AppendNameChar(m_doctypeName, c);
@@ -1024,8 +968,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 return true;
             }
             if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                EmitDoctype();
+                EmitQuirksDoctype();
                 return true;
             }
             if ((c == 'P' || c == 'p') && MatchAhead("ublic", true)) {
@@ -1056,19 +999,13 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                     m_state = c == '"' ? lsDoctypePublicIdentifierDoubleQuoted : lsDoctypePublicIdentifierSingleQuoted;
                 else
                     m_state = c == '"' ? lsDoctypeSystemIdentifierDoubleQuoted : lsDoctypeSystemIdentifierSingleQuoted;
-            } else if (c == '>') {
-                m_forceQuirks = true;
+            } else if (c == '>' || c == kEndOfInput) {
                 m_state = lsData;
-                EmitDoctype();
-                return true;
-            } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                EmitDoctype();
+                EmitQuirksDoctype();
                 return true;
             } else {
                 m_forceQuirks = true;
-                m_state = lsBogusDoctype;
-                m_reconsume = true;
+                Reconsume(lsBogusDoctype);
             }
             break;
         }
@@ -1085,14 +1022,9 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                     : '\'';
             if (c == quote) {
                 m_state = isPublic ? lsAfterDoctypePublicIdentifier : lsAfterDoctypeSystemIdentifier;
-            } else if (c == '>') {
-                m_forceQuirks = true;
+            } else if (c == '>' || c == kEndOfInput) {
                 m_state = lsData;
-                EmitDoctype();
-                return true;
-            } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                EmitDoctype();
+                EmitQuirksDoctype();
                 return true;
             } else {
                 AppendDataChar(isPublic ? m_publicIdentifier : m_systemIdentifier, c);
@@ -1112,13 +1044,11 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 m_systemIdentifier.clear();
                 m_state = c == '"' ? lsDoctypeSystemIdentifierDoubleQuoted : lsDoctypeSystemIdentifierSingleQuoted;
             } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                EmitDoctype();
+                EmitQuirksDoctype();
                 return true;
             } else {
                 m_forceQuirks = true;
-                m_state = lsBogusDoctype;
-                m_reconsume = true;
+                Reconsume(lsBogusDoctype);
             }
             break;
 
@@ -1131,22 +1061,16 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 return true;
             }
             if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                EmitDoctype();
+                EmitQuirksDoctype();
                 return true;
             }
             // Not quirks: only the rest up to ">" is ignored.
-            m_state = lsBogusDoctype;
-            m_reconsume = true;
+            Reconsume(lsBogusDoctype);
             break;
 
         case lsBogusDoctype:
-            if (c == '>') {
+            if (c == '>' || c == kEndOfInput) {
                 m_state = lsData;
-                EmitDoctype();
-                return true;
-            }
-            if (c == kEndOfInput) {
                 EmitDoctype();
                 return true;
             }

@@ -612,6 +612,10 @@ bool TTovikTreeBuilder::HasElementInTableScope(TTag tag) const {
     return HasElementInSpecificScope({tag}, kTableScopeBoundaries);
 }
 
+bool TTovikTreeBuilder::HasElementInTableScope(const TTagSet& tags) const {
+    return HasElementInSpecificScope(tags, kTableScopeBoundaries);
+}
+
 // Select scope ends at everything but optgroup and option.
 bool TTovikTreeBuilder::HasElementInSelectScope(TTag tag) const {
     for (std::size_t i = m_openElements.size(); i-- > 0;) {
@@ -636,20 +640,10 @@ void TTovikTreeBuilder::GenerateAllImpliedEndTags() {
         PopCurrentNode();
 }
 
-void TTovikTreeBuilder::ClosePElement() {
-    GenerateImpliedEndTags(tagP);
-    PopUntil(tagP);
-}
-
-void TTovikTreeBuilder::CloseCell() {
-    for (const TTag cell : {tagTd, tagTh})
-        if (HasElementInTableScope(cell)) {
-            GenerateImpliedEndTags();
-            PopUntil(cell);
-            ClearFormattingToLastMarker();
-            m_mode = imInRow;
-            return;
-        }
+void TTovikTreeBuilder::CloseCell(TTag cell) {
+    CloseElement(cell);
+    ClearFormattingToLastMarker();
+    m_mode = imInRow;
 }
 
 // ---------------------------------------------------------------------------------------------

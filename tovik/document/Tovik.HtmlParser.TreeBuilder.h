@@ -381,14 +381,23 @@ private:
     bool HasElementInButtonScope(TTag tag) const;
     bool HasElementInListScope(TTag tag) const;
     bool HasElementInTableScope(TTag tag) const;
+    bool HasElementInTableScope(const TTagSet& tags) const;
     bool HasElementInSelectScope(TTag tag) const;
     void GenerateImpliedEndTags(TTag except = tagOther);
     void GenerateAllImpliedEndTags();
-    void ClosePElement();
-    void CloseCell();
+    // The steps by which the rules close an open element of tag: generate implied end tags, except
+    // for elements of tag, then pop elements until an HTML element of tag has been popped. The
+    // exception matters only for the tags that have implied end tags (li, dd, dt, p and the like);
+    // CloseElement(tagP) is the HTML Standard's "close a p element".
+    void CloseElement(TTag tag) {
+        GenerateImpliedEndTags(tag);
+        PopUntil(tag);
+    }
+    // Closes the open cell element of cell (td or th) and switches to "in row".
+    void CloseCell(TTag cell);
     void ClosePElementInButtonScope() {
         if (HasElementInButtonScope(tagP))
-            ClosePElement();
+            CloseElement(tagP);
     }
 
     // List of active formatting elements (TreeBuilder.cpp)
@@ -450,6 +459,9 @@ private:
     void HandleAfterFrameset(TTovikToken& token);
     void HandleAfterAfterBody(TTovikToken& token);
     void HandleAfterAfterFrameset(TTovikToken& token);
+    // Pops through the innermost template, clears the formatting list to its marker, drops its
+    // template insertion mode and resets the insertion mode.
+    void CloseTemplate();
     // The in-template rule for the end of the input: closes the innermost template.
     void CloseTemplateAtEndOfFile();
 
@@ -484,6 +496,10 @@ private:
     void ClearStackBackToTableContext();
     void ClearStackBackToTableBodyContext();
     void ClearStackBackToTableRowContext();
+    // Closes the open table section (tbody, thead or tfoot) and switches to "in table".
+    void CloseTableSection();
+    // Closes the open row and switches to "in table body".
+    void CloseRow();
     // Pops through the select element and resets the insertion mode.
     void CloseSelect();
 

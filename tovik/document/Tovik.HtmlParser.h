@@ -245,6 +245,12 @@ private:
     int32_t Peek() const;
     bool MatchAhead(std::string_view text, bool ignoreCase) const;
     void ConsumeAhead(std::size_t count) { m_position += count; }
+    // "Reconsume in the state": the next round of the state machine takes the current character
+    // again, in state.
+    void Reconsume(TTovikLexState state) {
+        m_state = state;
+        m_reconsume = true;
+    }
 
     void StartNewTag(bool isStart);
     void StartNewAttribute();
@@ -257,6 +263,12 @@ private:
     void EmitTag();
     void EmitComment();
     void EmitDoctype();
+    // Sets the force-quirks flag and emits the DOCTYPE: what the DOCTYPE states other than the
+    // bogus one do at the end of the input, and several of them at a ">" that comes too early.
+    void EmitQuirksDoctype() {
+        m_forceQuirks = true;
+        EmitDoctype();
+    }
     void EmitEOF();
     void LeaveStateAtEOF();
 

@@ -89,6 +89,10 @@ const TTreeCase kTreeCases[] = {
     {"FosteredTextIsNotMerged", "a<table>b", "\"a\"\n\"b\"\n<table>"},
     {"FosterParentIsATemplateAboveTheTable", "<table><template><tr>x</template>",
      "<table>\n  <template>\n    <tr>\n    \"x\""},
+    // In a template without a table, the table end tag still closes the row: the next cell opens a
+    // second one.
+    {"TableEndTagClosesARowInATemplate", "<body><template><tr></table><td>x",
+     "<template>\n  <tr>\n  <tr>\n    <td>\n      \"x\""},
     {"HiddenInputStaysInTheTable", "<table><input type=HIDDEN><input type=text>",
      "<input>\n  type=\"text\"\n<table>\n  <input>\n    type=\"HIDDEN\""},
     {"CellCreatesBodyAndRow", "<table><td>x", "<table>\n  <tbody>\n    <tr>\n      <td>\n        \"x\""},
