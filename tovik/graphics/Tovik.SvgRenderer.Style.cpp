@@ -452,7 +452,8 @@ TTovikSvgState TTovikSvgRendererBase::InheritState(const TDOMElement* node, cons
     else if (v == "sub")
         s.BaselineShift = 0.2f * s.FontSize;
     else if (v.size() >= 2 && v.back() == '%')
-        s.BaselineShift = -(ParseSvgFloat(std::string_view(v).substr(0, v.size() - 1)) / 100) * s.FontSize;
+        s.BaselineShift =
+            std::clamp(-(ParseSvgFloat(std::string_view(v).substr(0, v.size() - 1)) / 100) * s.FontSize, -1e15f, 1e15f);
     else if (!v.empty() && v != "baseline")
         s.BaselineShift = -ParseSvgFloat(v);
     if (v = prop("dominant-baseline"); !v.empty())
