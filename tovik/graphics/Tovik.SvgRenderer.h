@@ -195,7 +195,8 @@ public:
     std::string GetAttr(const TDOMElement* node, std::string_view name, std::string_view defaultValue) const;
     std::string GetHref(const TDOMElement* node) const { return GetAttr(node, "href", ""); }
     // Indexes the element and its subtree by the id attribute as written (not animated); the last
-    // element of an id in document order wins.
+    // element of an id in document order wins. The text of style elements goes to ParseStyleElement
+    // in document order.
     void BuildIdMap(const TDOMElement* node);
     // Passes the element's transform to DoSetTransform when it has one.
     void ApplyNodeTransform(const TDOMElement* node);
