@@ -226,9 +226,16 @@ void TTovikSvgRendererBase::BuildIdMap(const TDOMElement* node) {
     if (const std::string_view id = node->GetAttribute("id"); !id.empty())
         IdMap[std::string(id)] = node;
     // The XML reader's nesting limit bounds this recursion.
-    for (const TDOMNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-        if (child->NodeType == kDomElementNode)
-            BuildIdMap(static_cast<const TDOMElement*>(child));
+    for (const TDOMNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
+        if (child->NodeType != kDomElementNode)
+            continue;
+        const auto* element = static_cast<const TDOMElement*>(child);
+        if (element->TagName == "style") {
+            if (const std::string text = CollectAllText(element); !text.empty())
+                ParseStyleElement(text);
+        }
+        BuildIdMap(element);
+    }
 }
 
 void TTovikSvgRendererBase::ApplyNodeTransform(const TDOMElement* node) {

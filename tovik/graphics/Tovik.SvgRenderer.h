@@ -195,7 +195,8 @@ public:
     std::string GetAttr(const TDOMElement* node, std::string_view name, std::string_view defaultValue) const;
     std::string GetHref(const TDOMElement* node) const { return GetAttr(node, "href", ""); }
     // Indexes the element and its subtree by the id attribute as written (not animated); the last
-    // element of an id in document order wins.
+    // element of an id in document order wins. The text of style elements goes to ParseStyleElement
+    // in document order.
     void BuildIdMap(const TDOMElement* node);
     // Passes the element's transform to DoSetTransform when it has one.
     void ApplyNodeTransform(const TDOMElement* node);
@@ -236,6 +237,40 @@ public:
     bool NodeTransform(const TDOMElement* node, TTovikMatrix& m) const;
     // The id inside url(#id), url('#id') or url(#'id'); empty without a "#".
     static std::string ExtractUrlId(std::string_view text);
+
+    // Styling. The renderer's own small style engine: the rules of style elements with type, class
+    // and id selectors (nothing more), style attributes and presentation attributes, with animated
+    // values on top.
+
+    // Adds the rules of one style element to StyleRules under their keys: "#" and the id as written,
+    // the lower-cased class name, or "@" and the lower-cased type (with its classes, "@rect.big").
+    // Rules of one key are joined with ";" in document order. At-rules, and selectors with
+    // pseudo-classes or attribute tests, add nothing; "!important" is dropped.
+    void ParseStyleElement(std::string_view text);
+    // The declaration text that applies to the element, later declarations overriding earlier ones:
+    // its type rules, for each class its class rules and then its type-and-class rules, its id rules,
+    // and last its style attribute.
+    std::string ResolveNodeStyle(const TDOMElement* node) const;
+    // Splits "name: value" declarations at ";" into map under the lower-cased name; a later
+    // declaration replaces an earlier one, and pieces without ":" are ignored.
+    static void PopulateStyleMap(std::unordered_map<std::string, std::string>& map, std::string_view declarations);
+    // The map's value for name; empty when absent.
+    static std::string StyleVal(const std::unordered_map<std::string, std::string>& map, std::string_view name);
+    // The trimmed value of the last declaration of name (compared without case) in a declaration
+    // text; empty when there is none.
+    static std::string ParseStyleAttribute(std::string_view style, std::string_view name);
+    // The element's resolved state: the parent's state with the element's presentation properties
+    // applied. Opacity and mix-blend-mode start again from 1 and normal; every other property keeps
+    // the parent's value unless the element sets a readable one. Uses StyleMap as scratch space.
+    TTovikSvgState InheritState(const TDOMElement* node, const TTovikSvgState& parent);
+    // The font shorthand: style and weight words, then a size (with an optional "/line-height"), then
+    // the family list, which ends the shorthand. Without a size no family is read.
+    static void ParseFontShorthand(std::string_view text, TTovikSvgState& state);
+    // The first family of a font-family list, without quotes.
+    static std::string NormalizeFontFamily(std::string_view text);
+    // The character data under an element: its text nodes that hold more than blanks, and the text
+    // of its child elements except desc, title and metadata, concatenated in order.
+    std::string CollectAllText(const TDOMElement* node) const;
 };
 
 // The key under which a back-end caches the image of an href: the href itself, except for a

@@ -1,5 +1,7 @@
 #include "RecordingSvgRenderer.h"
 
+#include "Tovik.SimpleXml.h"
+
 #include <charconv>
 
 void TRecordingSvgRenderer::Record(std::string name, std::initializer_list<float> numbers) {
@@ -77,4 +79,10 @@ void TRecordingSvgRenderer::DoDrawImage(const std::string& href, float x, float 
 
 void TRecordingSvgRenderer::DoClearImages() {
     Record("clearImages", {});
+}
+
+TLoadedSvgRenderer::TLoadedSvgRenderer(std::string_view text) {
+    Document = TovikParseXml(std::string(text));
+    Root = Document->DocumentElement.get();
+    BuildIdMap(Root);
 }

@@ -7,6 +7,7 @@
 #include "Tovik.SvgRenderer.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TRecordingSvgRenderer : public TTovikSvgRendererBase {
@@ -33,4 +34,13 @@ public:
 
 private:
     void Record(std::string name, std::initializer_list<float> numbers);
+};
+
+// A recording renderer holding a document parsed from text, with its indexes (ids, style rules)
+// built from the root.
+class TLoadedSvgRenderer : public TRecordingSvgRenderer {
+public:
+    explicit TLoadedSvgRenderer(std::string_view text);
+    // The element of an id; throws when there is none.
+    const TDOMElement* Id(const std::string& id) const { return IdMap.at(id); }
 };

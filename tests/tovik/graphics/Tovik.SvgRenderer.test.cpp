@@ -13,16 +13,7 @@ namespace {
 
 using R = TTovikSvgRendererBase;
 
-// A renderer holding a document parsed from text, with its id map built.
-class TLoaded : public TRecordingSvgRenderer {
-public:
-    explicit TLoaded(std::string_view text) {
-        Document = TovikParseXml(std::string(text));
-        Root = Document->DocumentElement.get();
-        BuildIdMap(Root);
-    }
-    const TDOMElement* Id(const std::string& id) const { return IdMap.at(id); }
-};
+using TLoaded = TLoadedSvgRenderer;
 
 // ------------------------------------------------------------------------------------------
 // Model
