@@ -8,6 +8,7 @@
 // or non-finite font sizes, numbers beyond +-1e15 and dash arrays that are odd or negative. Exact
 // results are pinned by the unit tests.
 #include "FuzzSupport.h"
+#include "NullSvgRenderer.h"
 #include "Tovik.SvgRenderer.h"
 
 #include <cmath>
@@ -16,25 +17,6 @@
 #include <string_view>
 
 namespace {
-
-// A renderer that draws nothing: styling needs no back-end.
-class TNullRenderer : public TTovikSvgRendererBase {
-public:
-    void DoMoveTo(float, float) override {}
-    void DoLineTo(float, float) override {}
-    void DoCurveTo(float, float, float, float, float, float) override {}
-    void DoClosePath() override {}
-    void DoSaveState() override {}
-    void DoRestoreState() override {}
-    void DoSetTransform(const TTovikMatrix&) override {}
-    void DoFillAndStroke(const TTovikSvgState&) override {}
-    void DoBeginOpacity(float) override {}
-    void DoEndOpacity() override {}
-    void DoClipPath(bool) override {}
-    void DoBeginMask(const std::string&, float, float, float, float) override {}
-    void DoEndMask() override {}
-    float DoMeasureTextRun(const std::string&, const TTovikSvgState&) override { return 0; }
-};
 
 bool Bounded(float value) {
     return std::isfinite(value) && std::fabs(value) <= 1e15f;

@@ -230,7 +230,11 @@ void TTovikSvgRendererBase::BuildIdMap(const TDOMElement* node) {
         if (child->NodeType != kDomElementNode)
             continue;
         const auto* element = static_cast<const TDOMElement*>(child);
-        if (element->TagName == "style") {
+        if (element->TagName == "defs") {
+            CollectDefs(element);
+        } else if (element->TagName == "lineargradient" || element->TagName == "radialgradient") {
+            ParseGradient(element, element->TagName == "radialgradient");
+        } else if (element->TagName == "style") {
             if (const std::string text = CollectAllText(element); !text.empty())
                 ParseStyleElement(text);
         }

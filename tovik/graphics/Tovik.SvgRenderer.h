@@ -109,6 +109,9 @@ struct TTovikSvgPatternInfo {
     bool HasContent = false;
     bool HasTransform = false;
     TTovikMatrix Transform = TTovikMatrix::Identity();
+
+    // Clears the record: empty, 0 and false, the identity transform and no content node.
+    void Init() { *this = TTovikSvgPatternInfo(); }
 };
 
 // The SVG renderer. A subclass supplies the drawing operations; the renderer holds at most one
@@ -196,8 +199,10 @@ public:
     std::string GetHref(const TDOMElement* node) const { return GetAttr(node, "href", ""); }
     // Indexes the element and its subtree by the id attribute as written (not animated); the last
     // element of an id in document order wins. The text of style elements goes to ParseStyleElement
-    // in document order.
+    // and gradient elements (also those directly inside defs) to ParseGradient, in document order.
     void BuildIdMap(const TDOMElement* node);
+    // Parses every linearGradient and radialGradient child of a defs element.
+    void CollectDefs(const TDOMElement* node);
     // Passes the element's transform to DoSetTransform when it has one.
     void ApplyNodeTransform(const TDOMElement* node);
     // Begins an opacity group when the state's opacity is below 1; pushed tells whether it did.
@@ -271,6 +276,36 @@ public:
     // The character data under an element: its text nodes that hold more than blanks, and the text
     // of its child elements except desc, title and metadata, concatenated in order.
     std::string CollectAllText(const TDOMElement* node) const;
+
+    // Paint servers: the gradients and patterns that fills and strokes name with url(#id). The
+    // records are built once per id and kept until the document is cleared (or, when the
+    // animations change paint servers, until the next evaluation).
+
+    // Parses a gradient element into Gradients under its id as written (not animated). Elements
+    // without an id are ignored, and the first gradient of an id stays in force. Stops take their
+    // offset clamped to 0 to 1 (in document order, not forced to increase; unreadable gives 0) and
+    // their colour and opacity from the attribute or else the style attribute (black and 1 when
+    // neither gives one, opaque black when the colour cannot be read).
+    void ParseGradient(const TDOMElement* node, bool radial);
+    // The parsed gradient of an id, parsing its element on first use when IdMap holds a gradient
+    // under the id; false, with gradient null, otherwise.
+    bool GradientById(std::string_view id, TTovikSvgGradient*& gradient);
+    // The gradient of an id with what it lacks (units, geometry, transform, spread, stops) taken
+    // from the gradients its href chain names, nearest first, following at most 10 references so
+    // that a looping chain ends. The merge is stored. Null when the id names no gradient or the
+    // result has no stops.
+    TTovikSvgGradient* ResolveGradientStops(std::string_view id);
+    // IdMap holds the id and its element is a pattern.
+    bool IsPatternFill(std::string_view id) const;
+    // The record of a pattern, its attributes inherited along its href chain (at most 10 patterns,
+    // a referring pattern overriding the ones it names). True when the pattern can be painted: its
+    // tile has a positive size and it has content or an image. Records are cached per id, failures
+    // included; an id that names no pattern gives false and a cleared record and is not cached.
+    bool GetPatternInfo(std::string_view id, TTovikSvgPatternInfo& info);
+    // The first image element in a pattern's content in document order, following use elements to
+    // the element they name. The search goes at most 10 levels deep and visits at most 10,000
+    // elements (counted from the call with depth 0); null when it finds none.
+    const TDOMElement* FindImageElement(const TDOMElement* node, int32_t depth);
 };
 
 // The key under which a back-end caches the image of an href: the href itself, except for a
