@@ -39,3 +39,10 @@ struct TRasterImage {
 // the format is none of the six, the header shows no size or one over kRasterMaxPixels, or the
 // reader reports damaged data.
 bool RasterReadImage(const uint8_t* data, std::size_t size, TRasterImage& image);
+
+// Writes a PNG file of the picture into png: rgba holds height rows of width x 4 bytes (red, green,
+// blue and straight alpha, 8 bits each), rows top-down, and the file stores it as 8-bit RGBA.
+// False, with png empty, when width or height is below 1, the picture has more than
+// kRasterMaxPixels pixels, rgba is shorter than the picture or the writer fails. Written with
+// libpng.
+bool RasterWritePng(const uint8_t* rgba, std::size_t size, int32_t width, int32_t height, std::vector<uint8_t>& png);

@@ -1,6 +1,17 @@
 #include "Tovik.Canvas.h"
 
+#include "Platform.FileStream.h"
+#include "Platform.Raster.h"
+#include "Tovik.AnimatedImage.h"
+#include "Tovik.ApngDecode.h"
+#include "Tovik.GifDecode.h"
+#include "Tovik.ImageUtils.h"
+#include "Tovik.WebP.h"
+#include "Tovik.WebPAnim.h"
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -11,9 +22,111 @@ std::atomic<int32_t> gCanvasCount{0};
 // Wide and high enough that the line box never cuts the text.
 constexpr float kUnboundedExtent = 1000000.0f;
 
+// A font's text-width cache is emptied when it holds this many texts.
+constexpr std::size_t kMaxCachedWidths = 4096;
+
+// Tiling: beyond this many tiles a pre-rendered block of copies is tried, with at most this many
+// copies and about this many pixels a side, and never more device pixels a side than the limit.
+constexpr double kMaxSingleTiles = 4096;
+constexpr double kMaxBlockCopies = 256;
+constexpr double kMaxBlockPixels = 4096;
+// Beyond this many tiles without a block, the tile is stretched so that this many cover a direction.
+constexpr double kMaxStretchedTiles = 1000000;
+constexpr double kStretchedTilesPerSide = 998;
+
+constexpr int32_t kBmpHeadersSize = 54;
+
+void PutLe16(uint8_t* p, uint32_t value) {
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+}
+
+void PutLe32(uint8_t* p, uint32_t value) {
+    PutLe16(p, value);
+    PutLe16(p + 2, value >> 16);
+}
+
+// The block of copies for one direction of a tiling: how many copies (cells of the grid that the
+// area needs) and how many device pixels they take at the transformation's scale.
+void BlockSide(double cells, double tile, float scale, double& copies, int32_t& pixels) {
+    copies = std::ceil(std::max(1.0, std::min({cells, kMaxBlockCopies, kMaxBlockCopies / tile})));
+    pixels = int32_t(std::ceil(std::min(kMaxBlockPixels, std::max(1.0, copies * tile * std::max(1.0f, scale)))));
+}
+
+// Where the grid through origin starts so that its first tile covers areaStart, and how many tiles
+// reach past the area's end.
+void GridStart(double origin, double tile, double areaStart, double areaSize, double& start, int64_t& count) {
+    double cells = (areaStart - origin) / tile;
+    double fraction = cells - std::trunc(cells);
+    if (fraction < 0)
+        fraction += 1;
+    start = areaStart - tile * fraction;
+    count = int64_t(std::ceil((areaSize + areaStart - start) / tile));
+}
+
+// Fills the path with the layer as the canvas's FillPath*Gradient do, whichever fill of the kind the
+// layer needs.
+template <typename TLayer, typename TFill>
+void FillPathWithGradient(TTovikCanvas& canvas, const TLayer& layer, TTovikFillRule rule, TFill fill) {
+    constexpr TTovikBorderRadiuses kSquare{};
+    canvas.SaveState();
+    canvas.ClipPath(rule);
+    if (layer.HasTransform) {
+        const TTovikMatrix& m = layer.Transform;
+        canvas.ConcatMatrix(m.A, m.B, m.C, m.D, m.E, m.F);
+        (canvas.*fill)(-1, -1, 3, 3, kSquare, layer);
+    } else {
+        (canvas.*fill)(-1000000, -1000000, 2000000, 2000000, kSquare, layer);
+    }
+    canvas.RestoreState();
+}
+
+// Runs write with the canvas's off-screen pixels, when it has any, and unlocks them afterwards,
+// also when write raises.
+template <typename TWrite>
+void WithOffscreenPixels(TTovikCanvas& canvas, TWrite write) {
+    void* pixels = nullptr;
+    int32_t width = 0, height = 0, stride = 0;
+    if (!canvas.LockOffscreenPixels(pixels, width, height, stride) || pixels == nullptr)
+        return;
+    try {
+        write(pixels, width, height, stride);
+    } catch (...) {
+        canvas.UnlockOffscreenPixels(pixels);
+        throw;
+    }
+    canvas.UnlockOffscreenPixels(pixels);
+}
+
 } // namespace
 
 TTovikCanvas::TTovikCanvas() : InstanceId(gCanvasCount.fetch_add(1, std::memory_order_relaxed) + 1) {}
+
+float TTovikCanvas::MeasureText(std::string_view text, uint64_t font) {
+    TTextWidths& widths = m_textWidths[font];
+    if (const auto it = widths.find(text); it != widths.end())
+        return it->second;
+    const float width = DoMeasureText(text, font);
+    if (widths.size() >= kMaxCachedWidths)
+        widths.clear();
+    widths.emplace(std::string(text), width);
+    return width;
+}
+
+void TTovikCanvas::DeleteFont(uint64_t font) {
+    m_textWidths.erase(font);
+    DoDeleteFont(font);
+}
+
+void TTovikCanvas::ClearTextWidthCache() {
+    m_textWidths.clear();
+}
+
+void TTovikCanvas::FreeSharedFonts() {
+    for (const auto& [name, shared] : SharedFonts)
+        DeleteFont(shared.Font);
+    SharedFonts.clear();
+}
 
 bool TTovikCanvas::LockOffscreenPixels(void*& pixels, int32_t& width, int32_t& height, int32_t& stride) {
     pixels = nullptr;
@@ -71,6 +184,14 @@ void TTovikCanvas::DiscardPath() {
     BeginPath();
 }
 
+void TTovikCanvas::FillPathLinearGradient(const TTovikLinearGradientLayer& layer, TTovikFillRule rule) {
+    FillPathWithGradient(*this, layer, rule, &TTovikCanvas::FillLinearGradient);
+}
+
+void TTovikCanvas::FillPathRadialGradient(const TTovikRadialGradientLayer& layer, TTovikFillRule rule) {
+    FillPathWithGradient(*this, layer, rule, &TTovikCanvas::FillRadialGradient);
+}
+
 void TTovikCanvas::StrokePathLinearGradient(const TTovikLinearGradientLayer& layer, float lineWidth) {
     DiscardPath();
 }
@@ -87,4 +208,171 @@ void TTovikCanvas::FillRoundedRect(float x, float y, float width, float height, 
                                    const TTovikWebColor& color) {
     const TTovikBorderRadiuses radii{radius, radius, radius, radius, radius, radius, radius, radius};
     FillRoundedRect(x, y, width, height, radii, color);
+}
+
+void TTovikCanvas::FillTiledImage(uint64_t image, float x, float y, float tileWidth, float tileHeight, float areaX,
+                                  float areaY, float areaWidth, float areaHeight) {
+    // Sizes that are not finite would make the tile counts meaningless (NaN loop bounds).
+    for (const float value : {x, y, tileWidth, tileHeight, areaX, areaY, areaWidth, areaHeight})
+        if (!std::isfinite(value))
+            return;
+    if (image == 0 || tileWidth <= 0 || tileHeight <= 0 || areaWidth <= 0 || areaHeight <= 0)
+        return;
+    double tw = tileWidth, th = tileHeight;
+    const double cols = areaWidth / tw + 2;
+    const double rows = areaHeight / th + 2;
+    if (rows * cols > kMaxSingleTiles) {
+        float scaleX = 1, scaleY = 1;
+        GetTransformScale(scaleX, scaleY);
+        double kx = 1, ky = 1;
+        int32_t pxW = 1, pxH = 1;
+        BlockSide(cols, tw, scaleX, kx, pxW);
+        BlockSide(rows, th, scaleY, ky, pxH);
+        if (kx * ky > 1 && BeginTileRender(pxW, pxH)) {
+            ConcatMatrix(float(pxW / (kx * tw)), 0, 0, float(pxH / (ky * th)), 0, 0);
+            for (int32_t row = 0; row < int32_t(ky); ++row)
+                for (int32_t col = 0; col < int32_t(kx); ++col)
+                    DrawImage(image, float(col * tw), float(row * th), float(tw), float(th));
+            const uint64_t block = EndTileRender();
+            if (block == 0)
+                return;
+            FillTiledImage(block, x, y, float(kx * tw), float(ky * th), areaX, areaY, areaWidth, areaHeight);
+            FreeImage(block);
+            return;
+        }
+        if (rows * cols > kMaxStretchedTiles) {
+            if (cols > 1000)
+                tw = areaWidth / kStretchedTilesPerSide;
+            if (rows > 1000)
+                th = areaHeight / kStretchedTilesPerSide;
+        }
+    }
+    double startX = 0, startY = 0;
+    int64_t nx = 0, ny = 0;
+    GridStart(x, tw, areaX, areaWidth, startX, nx);
+    GridStart(y, th, areaY, areaHeight, startY, ny);
+    for (int64_t row = 0; row < ny; ++row)
+        for (int64_t col = 0; col < nx; ++col)
+            DrawImage(image, float(startX + double(col) * tw), float(startY + double(row) * th), float(tw), float(th));
+}
+
+uint64_t TTovikCanvas::LoadImageFromStream(TStream& stream) {
+    std::vector<uint8_t> pixels;
+    int32_t width = 0, height = 0, stride = 0;
+    if (!TovikDecodeRasterStream(&stream, pixels, width, height, stride))
+        return 0;
+    return LoadImageFromPixels(width, height, pixels.data(), stride);
+}
+
+uint64_t TTovikCanvas::LoadWebPFile(std::string_view fileName) {
+    TFileStream stream(fileName, fsmOpenRead);
+    return LoadImageFromStream(stream);
+}
+
+std::unique_ptr<TTovikAnimatedImage> TTovikCanvas::LoadAnimatedFromStream(TStream* stream) {
+    if (stream == nullptr)
+        return nullptr;
+    TTovikRawAnimation raw;
+    bool decoded = false;
+    if (TovikIsGifStream(stream))
+        decoded = TovikDecodeGif(stream, raw);
+    else if (TovikIsApngStream(stream))
+        decoded = TovikDecodeApng(stream, raw);
+    else if (TovikIsWebPAnimStream(stream))
+        decoded = TovikDecodeWebPAnim(stream, raw);
+    if (!decoded || raw.Frames.empty())
+        return nullptr;
+    auto animated = std::make_unique<TTovikAnimatedImage>();
+    animated->Width = raw.Width;
+    animated->Height = raw.Height;
+    animated->LoopCount = raw.LoopCount;
+    const std::size_t pixelCount = std::size_t(std::max(raw.Width, 0)) * std::size_t(std::max(raw.Height, 0));
+    for (TTovikRawAnimFrame& frame : raw.Frames) {
+        uint64_t handle = 0;
+        // A frame shorter than the canvas would be read past its end.
+        if (frame.Pixels.size() >= pixelCount * 4) {
+            TovikPremultiplyBGRA(frame.Pixels.data(), pixelCount);
+            handle = LoadImageFromPixels(raw.Width, raw.Height, frame.Pixels.data(), raw.Width * 4);
+        }
+        // The frame's bytes go at once, so that the animation is held only once in memory.
+        std::vector<uint8_t>().swap(frame.Pixels);
+        if (handle == 0) {
+            for (const TTovikAnimFrame& made : animated->Frames)
+                FreeImage(made.Handle);
+            animated->ClearFrames();
+            return nullptr;
+        }
+        animated->AddFrame(handle, frame.Delay);
+    }
+    return animated;
+}
+
+void TTovikCanvas::SaveAsPng(TStream& stream) {
+    WithOffscreenPixels(*this, [&stream](const void* pixels, int32_t width, int32_t height, int32_t stride) {
+        WritePngStream(stream, pixels, width, height, stride);
+    });
+}
+
+void TTovikCanvas::SaveAsBmp(TStream& stream) {
+    WithOffscreenPixels(*this, [&stream](const void* pixels, int32_t width, int32_t height, int32_t stride) {
+        WriteBmpStream(stream, pixels, width, height, stride);
+    });
+}
+
+void TTovikCanvas::SaveAsPng(std::string_view fileName) {
+    TFileStream stream(fileName, fsmCreate);
+    SaveAsPng(static_cast<TStream&>(stream));
+}
+
+void TTovikCanvas::SaveAsBmp(std::string_view fileName) {
+    TFileStream stream(fileName, fsmCreate);
+    SaveAsBmp(static_cast<TStream&>(stream));
+}
+
+void TTovikCanvas::WriteBmpStream(TStream& stream, const void* pixels, int32_t width, int32_t height, int32_t stride) {
+    if (pixels == nullptr || width < 1 || height < 1 || stride < int64_t(width) * 4)
+        return;
+    const uint64_t imageSize = uint64_t(width) * uint64_t(height) * 4;
+    // The header counts the file in 32 bits; a larger picture cannot be written as BMP.
+    if (imageSize + kBmpHeadersSize > UINT32_MAX)
+        throw EStreamError("The picture is too large for a BMP file");
+    uint8_t header[kBmpHeadersSize] = {'B', 'M'};
+    PutLe32(header + 2, uint32_t(kBmpHeadersSize + imageSize));
+    PutLe32(header + 10, kBmpHeadersSize);
+    PutLe32(header + 14, 40);
+    PutLe32(header + 18, uint32_t(width));
+    PutLe32(header + 22, uint32_t(height));
+    PutLe16(header + 26, 1);
+    PutLe16(header + 28, 32);
+    PutLe32(header + 34, uint32_t(imageSize));
+    stream.Write(header, sizeof header);
+    // Bottom-up: the last row of the buffer is the first row of the file.
+    const auto* bytes = static_cast<const uint8_t*>(pixels);
+    for (int32_t row = height - 1; row >= 0; --row)
+        stream.Write(bytes + std::size_t(stride) * std::size_t(row), std::size_t(width) * 4);
+}
+
+void TTovikCanvas::WritePngStream(TStream& stream, const void* pixels, int32_t width, int32_t height, int32_t stride) {
+    if (pixels == nullptr || width < 1 || height < 1 || stride < int64_t(width) * 4)
+        return;
+    std::vector<uint8_t> rgba(std::size_t(width) * std::size_t(height) * 4);
+    const auto* bytes = static_cast<const uint8_t*>(pixels);
+    uint8_t* out = rgba.data();
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* in = bytes + std::size_t(stride) * std::size_t(row);
+        for (int32_t col = 0; col < width; ++col, in += 4, out += 4) {
+            const unsigned alpha = in[3];
+            for (int c = 0; c < 3; ++c) {
+                unsigned value = in[2 - c]; // red, green, blue from blue, green, red
+                if (alpha > 0 && alpha < 255)
+                    value = std::min(255u, (value * 255 + alpha / 2) / alpha);
+                out[c] = uint8_t(value);
+            }
+            out[3] = uint8_t(alpha);
+        }
+    }
+    std::vector<uint8_t> png;
+    if (!RasterWritePng(rgba.data(), rgba.size(), width, height, png))
+        throw EStreamError("The picture cannot be written as PNG");
+    stream.Write(png.data(), png.size());
 }

@@ -28,11 +28,15 @@
 #include "Tovik.WebColor.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+class TTovikAnimatedImage;
 class TTovikSvgRendererBase;
 
 // The CSS blend modes in the order of CSS Compositing and Blending (hard-light before soft-light);
@@ -100,11 +104,24 @@ public:
 class TTovikCanvas {
 public:
     // Numbers the canvas from the process-wide counter (the first canvas gets 1); Scale 1, butt caps,
-    // miter joins, no dashes.
+    // miter joins, no dashes, an empty text-width cache and shared-font table.
     TTovikCanvas();
     TTovikCanvas(const TTovikCanvas&) = delete;
     TTovikCanvas& operator=(const TTovikCanvas&) = delete;
+    // Drops the text-width cache and the shared-font table. It cannot free the shared fonts: by the
+    // time it runs the implementation is gone and DoDeleteFont no longer reaches it, so every
+    // implementation calls FreeSharedFonts in its own destructor.
     virtual ~TTovikCanvas() = default;
+
+    // The advance width of the text in the font. Widths are cached per font and text, so a text
+    // measured before costs no call into the implementation; a font's cache that holds 4,096 texts
+    // is emptied before the next one is added (no eviction one by one).
+    float MeasureText(std::string_view text, uint64_t font);
+    // Drops the font's cached widths, then releases the font with DoDeleteFont (also when it was
+    // never measured).
+    void DeleteFont(uint64_t font);
+    // Drops every cached width of every font.
+    void ClearTextWidthCache();
 
     // Makes an off-screen surface of that pixel size; the caller owns it. The base makes none.
     virtual std::unique_ptr<TTovikSurface> DoCreateSurface(int32_t width, int32_t height) { return nullptr; }
@@ -210,13 +227,25 @@ public:
     virtual void DrawImage(uint64_t image, float x, float y, float width, float height) = 0;
     // Repeats the image, one tile at (x, y) of the tile size, over the area; tiles that straddle the
     // area's edges are drawn whole (the caller clips).
+    // The base draws the tiles one by one with DrawImage over a grid extended to the left and up so
+    // that its first tile covers the area's corner. Nothing is drawn for image 0 or a tile or area
+    // size of 0 or less. When more than 4,096 tiles would be needed and the canvas can render tiles
+    // (BeginTileRender), a block of up to 256 x 256 copies (at most 4,096 device pixels a side) is
+    // rendered first and tiled in their place; when it cannot and more than 1,000,000 would be
+    // needed, the tile is stretched so that about 1,000 cover each direction.
     virtual void FillTiledImage(uint64_t image, float x, float y, float tileWidth, float tileHeight, float areaX,
-                                float areaY, float areaWidth, float areaHeight) = 0;
-    // Decodes a still raster image (PNG, JPEG, GIF, BMP, TIFF, PNM or WebP) read from the stream;
-    // 0 when it cannot.
-    virtual uint64_t LoadImageFromStream(TStream& stream) = 0;
-    // Decodes an image file; a file that cannot be opened raises the stream's error.
-    virtual uint64_t LoadWebPFile(std::string_view fileName) = 0;
+                                float areaY, float areaWidth, float areaHeight);
+    // Decodes a still raster image (PNG, JPEG, GIF, BMP, TIFF, PNM or WebP) read from the stream
+    // from its beginning and makes it with LoadImageFromPixels; 0 when it cannot.
+    virtual uint64_t LoadImageFromStream(TStream& stream);
+    // Decodes an image file with LoadImageFromStream; a file that cannot be opened raises the
+    // stream's error (EStreamError).
+    virtual uint64_t LoadWebPFile(std::string_view fileName);
+    // Decodes an animated GIF, APNG or animated WebP (probed in that order) and makes one image per
+    // frame with LoadImageFromPixels. The caller owns the result and the images of its frames. Null
+    // for a null stream, data that is none of the three or does not decode, no frames, or a frame
+    // whose image cannot be made (the images made before it are freed).
+    std::unique_ptr<TTovikAnimatedImage> LoadAnimatedFromStream(TStream* stream);
     // Makes an image from SVG text; the base cannot (0).
     virtual uint64_t LoadSvgFromData(const void* data, int32_t size) { return 0; }
     // The SVG renderer behind an SVG image, owned by the image; the base knows none (null).
@@ -235,12 +264,22 @@ public:
     // until EndOffscreen, which releases it.
     virtual void BeginOffscreen(int32_t width, int32_t height, const TTovikWebColor& background) = 0;
     virtual void EndOffscreen() = 0;
-    // Write the off-screen pixels as PNG or BMP into the stream, or into a new file (an existing one
-    // is replaced); a file that cannot be created raises the stream's error.
-    virtual void SaveAsPng(TStream& stream) = 0;
-    virtual void SaveAsPng(std::string_view fileName) = 0;
-    virtual void SaveAsBmp(TStream& stream) = 0;
-    virtual void SaveAsBmp(std::string_view fileName) = 0;
+    // Write the off-screen pixels (LockOffscreenPixels) as PNG or BMP into the stream; nothing is
+    // written when there are none. The pixels are unlocked again in every case.
+    virtual void SaveAsPng(TStream& stream);
+    virtual void SaveAsBmp(TStream& stream);
+    // The same into a new file (an existing one is replaced), through the stream variants above; the
+    // file is created, and left empty, also when there is nothing to write. A file that cannot be
+    // created raises the stream's error (EStreamError).
+    virtual void SaveAsPng(std::string_view fileName);
+    virtual void SaveAsBmp(std::string_view fileName);
+
+    // Write premultiplied BGRA rows (stride bytes apart) as a 32-bit bottom-up BMP file with the
+    // 40-byte information header and the bytes as they are, or as an 8-bit RGBA PNG file with the
+    // colours un-premultiplied. Nothing is written when pixels is null, width or height is below 1,
+    // or stride is below width x 4.
+    static void WriteBmpStream(TStream& stream, const void* pixels, int32_t width, int32_t height, int32_t stride);
+    static void WritePngStream(TStream& stream, const void* pixels, int32_t width, int32_t height, int32_t stride);
 
     // Fills and strokes the ellipse inscribed in the rectangle.
     virtual void FillEllipse(float x, float y, float width, float height, const TTovikWebColor& color) = 0;
@@ -271,9 +310,12 @@ public:
     virtual void DiscardPath();
     // Intersects the clip with the path.
     virtual void ClipPath(TTovikFillRule rule) {}
-    // Fill the path with a gradient layer.
-    virtual void FillPathLinearGradient(const TTovikLinearGradientLayer& layer, TTovikFillRule rule) = 0;
-    virtual void FillPathRadialGradient(const TTovikRadialGradientLayer& layer, TTovikFillRule rule) = 0;
+    // Fill the path with a gradient layer. The base clips to the path (inside SaveState and
+    // RestoreState) and fills a rectangle with the layer that covers the clip: the layer's own unit
+    // square with a margin of one when the layer carries a transformation (applied first), otherwise
+    // 2,000,000 pixels a side around the origin.
+    virtual void FillPathLinearGradient(const TTovikLinearGradientLayer& layer, TTovikFillRule rule);
+    virtual void FillPathRadialGradient(const TTovikRadialGradientLayer& layer, TTovikFillRule rule);
     // Stroke the path with a gradient layer; the base only discards the path (DiscardPath).
     virtual void StrokePathLinearGradient(const TTovikLinearGradientLayer& layer, float lineWidth);
     virtual void StrokePathRadialGradient(const TTovikRadialGradientLayer& layer, float lineWidth);
@@ -294,6 +336,10 @@ public:
     void FillRoundedRect(float x, float y, float width, float height, float radius, const TTovikWebColor& color);
 
 protected:
+    // Releases the font of every entry of the shared-font table with DeleteFont and empties the
+    // table. Each implementation calls it from its destructor, while its DoDeleteFont still works.
+    void FreeSharedFonts();
+
     // The advance width of the text in the font, measured by the implementation.
     virtual float DoMeasureText(std::string_view text, uint64_t font) = 0;
     // Releases a font made by CreateFont.
@@ -306,4 +352,16 @@ protected:
     TTovikLineJoin LineJoin = tljMiter;
     std::vector<float> Dashes;
     float DashOffset = 0;
+    // Fonts shared by name, filled by the implementation; the canvas owns the fonts in it.
+    std::map<std::string, TTovikSharedFont, std::less<>> SharedFonts;
+
+private:
+    // Looks texts up by std::string_view without making a std::string.
+    struct TTextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using TTextWidths = std::unordered_map<std::string, float, TTextHash, std::equal_to<>>;
+
+    std::unordered_map<uint64_t, TTextWidths> m_textWidths;
 };

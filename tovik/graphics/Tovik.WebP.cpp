@@ -7,11 +7,7 @@
 #include <memory>
 #include <new>
 
-namespace {
-
-// Alpha 0 clears the colours, alpha 255 keeps them, anything else turns each colour c into
-// (c x alpha + 127) / 255.
-void PremultiplyBGRA(uint8_t* pixels, std::size_t pixelCount) {
+void TovikPremultiplyBGRA(uint8_t* pixels, std::size_t pixelCount) {
     for (std::size_t i = 0; i < pixelCount; ++i) {
         uint8_t* p = pixels + i * 4;
         const unsigned alpha = p[3];
@@ -21,8 +17,6 @@ void PremultiplyBGRA(uint8_t* pixels, std::size_t pixelCount) {
             p[c] = alpha == 0 ? 0 : static_cast<uint8_t>((p[c] * alpha + 127) / 255);
     }
 }
-
-} // namespace
 
 bool TovikWebPDecode(const void* data, int32_t size, int32_t& width, int32_t& height, std::vector<uint8_t>& pixels) {
     pixels.clear();
@@ -49,7 +43,7 @@ bool TovikWebPDecode(const void* data, int32_t size, int32_t& width, int32_t& he
     } catch (const std::bad_alloc&) {
         return false;
     }
-    PremultiplyBGRA(pixels.data(), count);
+    TovikPremultiplyBGRA(pixels.data(), count);
     width = w;
     height = h;
     return true;

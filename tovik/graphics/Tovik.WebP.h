@@ -2,6 +2,7 @@
 // red, alpha with premultiplied alpha, rows top-down, stride width x 4.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,3 +11,7 @@
 // empty, width and height 0 and false when data is null, size below 1, the data does not decode,
 // or the picture has more than 67,108,864 pixels (refused before anything is decoded).
 bool TovikWebPDecode(const void* data, int32_t size, int32_t& width, int32_t& height, std::vector<uint8_t>& pixels);
+
+// Turns straight-alpha BGRA pixels into premultiplied ones in place: alpha 0 clears the colours,
+// alpha 255 keeps them, anything else turns each colour c into (c x alpha + 127) / 255.
+void TovikPremultiplyBGRA(uint8_t* pixels, std::size_t pixelCount);

@@ -91,10 +91,6 @@ void Put(std::string& out, const TTovikFontMetrics& metrics) {
 void Put(std::string& out, const TTovikSurface& surface) {
     out += "surface[" + std::to_string(surface.Width) + "x" + std::to_string(surface.Height) + "]";
 }
-void Put(std::string& out, const TStream&) {
-    out += "stream";
-}
-
 } // namespace
 
 template <typename... Args>
@@ -145,7 +141,13 @@ std::unique_ptr<TTovikSurface> TRecordingCanvas::DoCreateSurface(int32_t width, 
 
 bool TRecordingCanvas::LockOffscreenPixels(void*& pixels, int32_t& width, int32_t& height, int32_t& stride) {
     Record("LockOffscreenPixels");
-    return TTovikCanvas::LockOffscreenPixels(pixels, width, height, stride);
+    if (OffscreenPixels.empty())
+        return TTovikCanvas::LockOffscreenPixels(pixels, width, height, stride);
+    pixels = OffscreenPixels.data();
+    width = m_offscreenWidth;
+    height = m_offscreenHeight;
+    stride = m_offscreenWidth * 4;
+    return true;
 }
 
 void TRecordingCanvas::UnlockOffscreenPixels(void* pixels) {
@@ -361,21 +363,6 @@ void TRecordingCanvas::DrawImage(uint64_t image, float x, float y, float width, 
     Record("DrawImage", image, x, y, width, height);
 }
 
-void TRecordingCanvas::FillTiledImage(uint64_t image, float x, float y, float tileWidth, float tileHeight, float areaX,
-                                      float areaY, float areaWidth, float areaHeight) {
-    Record("FillTiledImage", image, x, y, tileWidth, tileHeight, areaX, areaY, areaWidth, areaHeight);
-}
-
-uint64_t TRecordingCanvas::LoadImageFromStream(TStream& stream) {
-    Record("LoadImageFromStream", stream);
-    return 0;
-}
-
-uint64_t TRecordingCanvas::LoadWebPFile(std::string_view fileName) {
-    Record("LoadWebPFile", fileName);
-    return 0;
-}
-
 uint64_t TRecordingCanvas::LoadSvgFromData(const void* data, int32_t size) {
     Record("LoadSvgFromData", size);
     return TTovikCanvas::LoadSvgFromData(data, size);
@@ -403,26 +390,22 @@ void TRecordingCanvas::GetTransformScale(float& scaleX, float& scaleY) {
 
 void TRecordingCanvas::BeginOffscreen(int32_t width, int32_t height, const TTovikWebColor& background) {
     Record("BeginOffscreen", width, height, background);
+    const uint64_t bytes = BitmapBytes(width, height);
+    m_offscreenWidth = bytes == 0 ? 0 : width;
+    m_offscreenHeight = bytes == 0 ? 0 : height;
+    // The background premultiplied, as the canvas's pixels are.
+    const auto premultiplied = [&background](uint8_t c) { return uint8_t((c * background.Alpha + 127) / 255); };
+    const uint8_t pixel[4] = {premultiplied(background.Blue), premultiplied(background.Green),
+                              premultiplied(background.Red), background.Alpha};
+    OffscreenPixels.resize(std::size_t(bytes));
+    for (std::size_t i = 0; i < OffscreenPixels.size(); ++i)
+        OffscreenPixels[i] = pixel[i % 4];
 }
 
 void TRecordingCanvas::EndOffscreen() {
     Record("EndOffscreen");
-}
-
-void TRecordingCanvas::SaveAsPng(TStream& stream) {
-    Record("SaveAsPng", stream);
-}
-
-void TRecordingCanvas::SaveAsPng(std::string_view fileName) {
-    Record("SaveAsPng", fileName);
-}
-
-void TRecordingCanvas::SaveAsBmp(TStream& stream) {
-    Record("SaveAsBmp", stream);
-}
-
-void TRecordingCanvas::SaveAsBmp(std::string_view fileName) {
-    Record("SaveAsBmp", fileName);
+    OffscreenPixels.clear();
+    m_offscreenWidth = m_offscreenHeight = 0;
 }
 
 void TRecordingCanvas::FillEllipse(float x, float y, float width, float height, const TTovikWebColor& color) {
@@ -488,14 +471,6 @@ void TRecordingCanvas::DiscardPath() {
 
 void TRecordingCanvas::ClipPath(TTovikFillRule rule) {
     Record("ClipPath", int32_t(rule));
-}
-
-void TRecordingCanvas::FillPathLinearGradient(const TTovikLinearGradientLayer& layer, TTovikFillRule rule) {
-    Record("FillPathLinearGradient", layer, int32_t(rule));
-}
-
-void TRecordingCanvas::FillPathRadialGradient(const TTovikRadialGradientLayer& layer, TTovikFillRule rule) {
-    Record("FillPathRadialGradient", layer, int32_t(rule));
 }
 
 void TRecordingCanvas::StrokePathLinearGradient(const TTovikLinearGradientLayer& layer, float lineWidth) {

@@ -7,9 +7,11 @@
 // their size (ascent 0.8, descent 0.2 and height 1 times the size; every byte of text as wide as
 // half the size), images made from pixels keep a copy of them, and surfaces own a zeroed bitmap.
 // Operations whose base class answers on its own record the call and then run the base, so that
-// a test still sees what the base does (DiscardPath starts a new path). Files are never read: an
-// image loaded by name or from a stream fails with 0. Tiled images, path fills with a gradient and
-// the PNG and BMP export are only recorded.
+// a test still sees what the base does (DiscardPath starts a new path). An image loaded by URL
+// fails with 0. Tiled images, path fills with a gradient, images and animations from streams and
+// the PNG and BMP export are not overridden: the base's bodies run and record the calls they make.
+// BeginOffscreen makes a bitmap filled with the background, which LockOffscreenPixels hands out
+// until EndOffscreen.
 #pragma once
 
 #include "Tovik.Canvas.h"
@@ -37,7 +39,12 @@ private:
 
 class TRecordingCanvas : public TTovikCanvas {
 public:
+    ~TRecordingCanvas() override { FreeSharedFonts(); }
+
     std::vector<std::string> Calls;
+    // The off-screen bitmap between BeginOffscreen and EndOffscreen (premultiplied BGRA, rows of
+    // width * 4 bytes, top-down); tests may paint into it.
+    std::vector<uint8_t> OffscreenPixels;
 
     // The base class's state, readable by tests.
     using TTovikCanvas::Dashes;
@@ -46,6 +53,7 @@ public:
     using TTovikCanvas::LineCap;
     using TTovikCanvas::LineJoin;
     using TTovikCanvas::Scale;
+    using TTovikCanvas::SharedFonts;
     // The one-radius rounded rectangle beside the override below.
     using TTovikCanvas::FillRoundedRect;
 
@@ -110,10 +118,6 @@ public:
     void GetImageSize(uint64_t image, float& width, float& height) override;
     bool GetImageAspectInfo(uint64_t image, float& ratio) override;
     void DrawImage(uint64_t image, float x, float y, float width, float height) override;
-    void FillTiledImage(uint64_t image, float x, float y, float tileWidth, float tileHeight, float areaX, float areaY,
-                        float areaWidth, float areaHeight) override;
-    uint64_t LoadImageFromStream(TStream& stream) override;
-    uint64_t LoadWebPFile(std::string_view fileName) override;
     uint64_t LoadSvgFromData(const void* data, int32_t size) override;
     TTovikSvgRendererBase* ImageSvgRenderer(uint64_t image) override;
     bool BeginTileRender(int32_t width, int32_t height) override;
@@ -121,10 +125,6 @@ public:
     void GetTransformScale(float& scaleX, float& scaleY) override;
     void BeginOffscreen(int32_t width, int32_t height, const TTovikWebColor& background) override;
     void EndOffscreen() override;
-    void SaveAsPng(TStream& stream) override;
-    void SaveAsPng(std::string_view fileName) override;
-    void SaveAsBmp(TStream& stream) override;
-    void SaveAsBmp(std::string_view fileName) override;
     void FillEllipse(float x, float y, float width, float height, const TTovikWebColor& color) override;
     void DrawEllipse(float x, float y, float width, float height, const TTovikWebColor& color,
                      float lineWidth) override;
@@ -143,8 +143,6 @@ public:
                            float lineWidth) override;
     void DiscardPath() override;
     void ClipPath(TTovikFillRule rule) override;
-    void FillPathLinearGradient(const TTovikLinearGradientLayer& layer, TTovikFillRule rule) override;
-    void FillPathRadialGradient(const TTovikRadialGradientLayer& layer, TTovikFillRule rule) override;
     void StrokePathLinearGradient(const TTovikLinearGradientLayer& layer, float lineWidth) override;
     void StrokePathRadialGradient(const TTovikRadialGradientLayer& layer, float lineWidth) override;
     void ConcatMatrix(float a, float b, float c, float d, float e, float f) override;
@@ -165,4 +163,6 @@ private:
     std::map<uint64_t, TTovikFontMetrics> m_fonts;
     std::map<uint64_t, TImage> m_images;
     uint64_t m_nextHandle = 1; // fonts and images share one numbering
+    int32_t m_offscreenWidth = 0;
+    int32_t m_offscreenHeight = 0;
 };

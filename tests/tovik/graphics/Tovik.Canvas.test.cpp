@@ -1,10 +1,19 @@
 #include "Tovik.Canvas.h"
 
+#include "Platform.FileStream.h"
+#include "Platform.Raster.h"
 #include "RecordingCanvas.h"
+#include "Tovik.AnimatedImage.h"
+#include "WebPBytes.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -152,6 +161,9 @@ TEST(TovikCanvas, BaseForwardsToOtherOperations) {
     metrics.Height = 18;
     TTovikLinearGradientLayer linear;
     TTovikRadialGradientLayer radial;
+    TTovikRadialGradientLayer radialInOwnSpace;
+    radialInOwnSpace.HasTransform = true;
+    radialInOwnSpace.Transform = {2, 0, 0, 3, 10, 20};
 
     const struct {
         const char* name;
@@ -178,6 +190,15 @@ TEST(TovikCanvas, BaseForwardsToOtherOperations) {
         {"StrokePathRadialGradient only discards the path",
          [&radial](TTovikCanvas& c) { c.StrokePathRadialGradient(radial, 2); },
          {"StrokePathRadialGradient(radial[0 0 0 0], 2)", "DiscardPath()", "BeginPath()"}},
+        {"FillPathLinearGradient clips to the path and fills far beyond it",
+         [&linear](TTovikCanvas& c) { c.FillPathLinearGradient(linear, tfrEvenOdd); },
+         {"SaveState()", "ClipPath(1)",
+          "FillLinearGradient(-1000000, -1000000, 2000000, 2000000, [0 0 0 0 0 0 0 0], linear[0 0 0 0])",
+          "RestoreState()"}},
+        {"FillPathRadialGradient fills the layer's own unit square with a margin",
+         [&radialInOwnSpace](TTovikCanvas& c) { c.FillPathRadialGradient(radialInOwnSpace, tfrNonZero); },
+         {"SaveState()", "ClipPath(0)", "ConcatMatrix(2, 0, 0, 3, 10, 20)",
+          "FillRadialGradient(-1, -1, 3, 3, [0 0 0 0 0 0 0 0], radial[0 0 0 0])", "RestoreState()"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,6 +332,466 @@ TEST(TovikCanvas, RecordingCanvasSurfaces) {
     EXPECT_EQ(canvas.DoCreateSurface(100000, 100000), nullptr); // past the fake's memory limit
     EXPECT_EQ(canvas.Calls,
               (TCalls{"DoCreateSurface(3, 2)", "DoCreateSurface(0, 2)", "DoCreateSurface(100000, 100000)"}));
+}
+
+uint64_t MakeFont(TRecordingCanvas& canvas, float size) {
+    TTovikFontDescription descr;
+    descr.Init();
+    descr.Size = size;
+    TTovikFontMetrics metrics{};
+    return canvas.CreateFont(descr, metrics);
+}
+
+std::size_t CountCalls(const TCalls& calls, std::string_view prefix) {
+    return std::size_t(std::count_if(calls.begin(), calls.end(),
+                                     [prefix](const std::string& call) { return call.starts_with(prefix); }));
+}
+
+TEST(TovikCanvas, TextWidthCacheHitsMissesAndClears) {
+    TRecordingCanvas canvas;
+    const uint64_t small = MakeFont(canvas, 10);
+    const uint64_t large = MakeFont(canvas, 20);
+    canvas.Calls.clear();
+
+    EXPECT_EQ(canvas.MeasureText("abc", small), 15.0f);
+    EXPECT_EQ(canvas.MeasureText("abc", small), 15.0f); // a hit: no call into the implementation
+    EXPECT_EQ(canvas.MeasureText("abc", large), 30.0f); // each font has its own widths
+    EXPECT_EQ(canvas.Calls, (TCalls{"DoMeasureText(\"abc\", 1)", "DoMeasureText(\"abc\", 2)"}));
+
+    canvas.ClearTextWidthCache();
+    canvas.Calls.clear();
+    canvas.MeasureText("abc", small);
+    EXPECT_EQ(canvas.Calls, (TCalls{"DoMeasureText(\"abc\", 1)"}));
+}
+
+TEST(TovikCanvas, TextWidthCacheStartsAgainAfter4096Texts) {
+    TRecordingCanvas canvas;
+    const uint64_t font = MakeFont(canvas, 10);
+    const uint64_t other = MakeFont(canvas, 10);
+    canvas.MeasureText("kept", other);
+    for (int i = 0; i < 4096; ++i)
+        canvas.MeasureText(std::to_string(i), font);
+    canvas.Calls.clear();
+    canvas.MeasureText("4095", font); // still cached: the cache is full, not over
+    EXPECT_TRUE(canvas.Calls.empty());
+
+    canvas.MeasureText("new", font); // empties the font's cache and keeps only this text
+    canvas.MeasureText("new", font);
+    canvas.MeasureText("0", font);
+    canvas.MeasureText("kept", other); // the other font's cache is untouched
+    EXPECT_EQ(canvas.Calls, (TCalls{"DoMeasureText(\"new\", 1)", "DoMeasureText(\"0\", 1)"}));
+}
+
+TEST(TovikCanvas, DeleteFontDropsItsWidthsAndAlwaysReleasesIt) {
+    TRecordingCanvas canvas;
+    const uint64_t measured = MakeFont(canvas, 10);
+    const uint64_t unmeasured = MakeFont(canvas, 10);
+    canvas.MeasureText("x", measured);
+    canvas.Calls.clear();
+
+    canvas.DeleteFont(unmeasured);
+    canvas.DeleteFont(measured);
+    canvas.MeasureText("x", measured); // measured again: its widths went with it
+    EXPECT_EQ(canvas.Calls, (TCalls{"DoDeleteFont(2)", "DoDeleteFont(1)", "DoMeasureText(\"x\", 1)"}));
+    EXPECT_EQ(canvas.FontCount(), 0u);
+}
+
+// A canvas whose released fonts outlive it. Like every implementation it frees the shared fonts in
+// its own destructor, while its DoDeleteFont is still the one called.
+class TFontLogCanvas : public TRecordingCanvas {
+public:
+    explicit TFontLogCanvas(std::vector<uint64_t>& deleted) : m_deleted(deleted) {}
+    ~TFontLogCanvas() override { FreeSharedFonts(); }
+
+protected:
+    void DoDeleteFont(uint64_t font) override { m_deleted.push_back(font); }
+
+private:
+    std::vector<uint64_t>& m_deleted;
+};
+
+TEST(TovikCanvas, SharedFontsAreReleasedWhenTheCanvasGoes) {
+    std::vector<uint64_t> deleted;
+    {
+        TFontLogCanvas canvas(deleted);
+        canvas.SharedFonts["caption"] = {MakeFont(canvas, 12), {}};
+        canvas.SharedFonts["menu"] = {MakeFont(canvas, 14), {}};
+        canvas.MeasureText("File", canvas.SharedFonts["menu"].Font);
+    }
+    EXPECT_EQ(deleted, (std::vector<uint64_t>{1, 2}));
+}
+
+// Counts DrawImage calls and keeps the first and last, so that tilings of a million tiles stay
+// cheap; with tileRender it renders tile blocks into images.
+class TTileCanvas : public TRecordingCanvas {
+public:
+    explicit TTileCanvas(bool tileRender) : m_tileRender(tileRender) {}
+
+    std::size_t Draws = 0;
+    std::string FirstDraw, LastDraw;
+
+    void DrawImage(uint64_t image, float x, float y, float width, float height) override {
+        const std::size_t before = Calls.size();
+        TRecordingCanvas::DrawImage(image, x, y, width, height);
+        LastDraw = Calls.back();
+        if (Draws++ == 0)
+            FirstDraw = LastDraw;
+        Calls.resize(before);
+    }
+    bool BeginTileRender(int32_t width, int32_t height) override {
+        TRecordingCanvas::BeginTileRender(width, height);
+        m_blockWidth = width;
+        m_blockHeight = height;
+        return m_tileRender;
+    }
+    uint64_t EndTileRender() override {
+        TRecordingCanvas::EndTileRender();
+        const std::vector<uint8_t> block(std::size_t(m_blockWidth) * std::size_t(m_blockHeight) * 4);
+        return LoadImageFromPixels(m_blockWidth, m_blockHeight, block.data(), m_blockWidth * 4);
+    }
+
+private:
+    bool m_tileRender;
+    int32_t m_blockWidth = 0, m_blockHeight = 0;
+};
+
+TEST(TovikCanvas, TiledImageCoversTheAreaWithWholeTiles) {
+    const struct {
+        const char* name;
+        float x, y, tileWidth, tileHeight, areaX, areaY, areaWidth, areaHeight;
+        std::size_t draws;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {"origin at the corner", 0, 0, 10, 20, 0, 0, 30, 40, 6, "DrawImage(7, 0, 0, 10, 20)",
+         "DrawImage(7, 20, 20, 10, 20)"},
+        {"origin right of and below the corner: the grid extends left and up", 5, 15, 10, 20, 0, 0, 30, 40, 12,
+         "DrawImage(7, -5, -5, 10, 20)", "DrawImage(7, 25, 35, 10, 20)"},
+        {"origin far left of the area", -95, 0, 10, 10, 3, 0, 10, 10, 2, "DrawImage(7, -5, 0, 10, 10)",
+         "DrawImage(7, 5, 0, 10, 10)"},
+        {"area of 1,000 x 5 one-pixel tiles is drawn tile by tile", 0, 0, 1, 1, 0, 0, 1000, 5, 5000,
+         "DrawImage(7, 0, 0, 1, 1)", "DrawImage(7, 999, 4, 1, 1)"},
+        {"over a million tiles: the tile is stretched to 998 a row", 0, 0, 1, 1, 0, 0, 1996, 600, 998 * 600,
+         "DrawImage(7, 0, 0, 2, 1)", "DrawImage(7, 1994, 599, 2, 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTileCanvas canvas(false);
+        canvas.FillTiledImage(7, c.x, c.y, c.tileWidth, c.tileHeight, c.areaX, c.areaY, c.areaWidth, c.areaHeight);
+        EXPECT_EQ(canvas.Draws, c.draws);
+        EXPECT_EQ(canvas.FirstDraw, c.first);
+        EXPECT_EQ(canvas.LastDraw, c.last);
+    }
+}
+
+TEST(TovikCanvas, TiledImageOfNothingDrawsNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        uint64_t image;
+        float tileWidth, tileHeight, areaWidth, areaHeight;
+    } cases[] = {{0, 1, 1, 10, 10}, {7, 0, 1, 10, 10},   {7, 1, -1, 10, 10}, {7, 1, 1, 0, 10},
+                 {7, 1, 1, 10, -5}, {7, nan, 1, 10, 10}, {7, 1, 1, inf, 10}, {7, 1, 1, 10, nan}};
+    for (const auto& c : cases) {
+        TTileCanvas canvas(true);
+        canvas.FillTiledImage(c.image, 0, 0, c.tileWidth, c.tileHeight, 0, 0, c.areaWidth, c.areaHeight);
+        EXPECT_EQ(canvas.Draws, 0u);
+        EXPECT_TRUE(canvas.Calls.empty());
+    }
+}
+
+TEST(TovikCanvas, TinyTilesGoThroughABlockOfCopies) {
+    TTileCanvas canvas(true);
+    canvas.FillTiledImage(7, 0, 0, 1, 1, 0, 0, 100, 100);
+    // 102 x 102 copies of the tile make the block, then two by two blocks of 102 cover the area.
+    EXPECT_EQ(canvas.Draws, 102u * 102u + 1u);
+    EXPECT_EQ(canvas.LastDraw, "DrawImage(1, 0, 0, 102, 102)");
+    EXPECT_EQ(canvas.Calls,
+              (TCalls{"GetTransformScale()", "BeginTileRender(102, 102)", "ConcatMatrix(1, 0, 0, 1, 0, 0)",
+                      "EndTileRender()", "LoadImageFromPixels(102, 102, 408)", "FreeImage(1)"}));
+    EXPECT_EQ(canvas.ImageCount(), 0u);
+
+    TTileCanvas without(false); // without tile renders every tile is drawn
+    without.FillTiledImage(7, 0, 0, 1, 1, 0, 0, 100, 100);
+    EXPECT_EQ(without.Draws, 10000u);
+}
+
+TEST(TovikCanvas, TileBlockIsBoundedInCopiesAndPixels) {
+    const struct {
+        float tile, area;
+        const char* begin;
+        const char* matrix;
+    } cases[] = {
+        {0.5f, 1000, "BeginTileRender(128, 128)", "ConcatMatrix(1, 0, 0, 1, 0, 0)"}, // 256 copies
+        {4, 1000, "BeginTileRender(256, 256)", "ConcatMatrix(1, 0, 0, 1, 0, 0)"},    // about 256 pixels
+        {0.001f, 1000, "BeginTileRender(1, 1)", "ConcatMatrix(3.9062498, 0, 0, 3.9062498, 0, 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tile);
+        TTileCanvas canvas(true);
+        canvas.FillTiledImage(7, 0, 0, c.tile, c.tile, 0, 0, c.area, c.area);
+        ASSERT_GE(canvas.Calls.size(), 3u);
+        EXPECT_EQ(canvas.Calls[1], c.begin);
+        EXPECT_EQ(canvas.Calls[2], c.matrix);
+        EXPECT_EQ(canvas.ImageCount(), 0u); // every block freed
+    }
+}
+
+// A 1 x 1 GIF of one red pixel.
+const TBytes kOnePixelGif = {'G',  'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0,    0, 0,   0,
+                             0xFF, 0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0, 0x3B};
+
+// Premultiplied BGRA pixels that survive un-premultiplying and premultiplying again unchanged.
+const TBytes kExportPixels = {0x10, 0x20, 0x30, 0xFF, 0, 0, 0, 0, 0x40, 0x50, 0x64, 0xC8, 0x80, 0x00, 0xFF, 0xFF};
+
+TBytes PngOf(const TBytes& premultipliedBgra, int32_t width, int32_t height) {
+    TMemoryStream stream;
+    TTovikCanvas::WritePngStream(stream, premultipliedBgra.data(), width, height, width * 4);
+    return TBytes(stream.Memory(), stream.Memory() + stream.Size());
+}
+
+// The PNG file with acTL before its image data and an fcTL in front of that: a one-frame APNG
+// whose frame is the image itself.
+TBytes ApngOf(const TBytes& png, uint32_t width, uint32_t height, uint16_t delayMs) {
+    const auto chunk = [](const char* type, const TBytes& payload) {
+        TBytes out;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(payload.size() >> shift));
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), payload.begin(), payload.end());
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+        crc = crc32(crc, payload.data(), uInt(payload.size()));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(crc >> shift));
+        return out;
+    };
+    const auto be32 = [](uint32_t v) {
+        return TBytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    };
+    TBytes fctl = be32(0);
+    for (const uint32_t v : {width, height, 0u, 0u}) {
+        const TBytes field = be32(v);
+        fctl.insert(fctl.end(), field.begin(), field.end());
+    }
+    fctl.insert(fctl.end(), {uint8_t(delayMs >> 8), uint8_t(delayMs), 0x03, 0xE8, 0, 0});
+    TBytes actl = be32(1);
+    actl.insert(actl.end(), {0, 0, 0, 3});
+    const std::size_t afterHeader = 8 + 25; // signature and IHDR
+    TBytes out(png.begin(), png.begin() + afterHeader);
+    for (const TBytes& added : {chunk("acTL", actl), chunk("fcTL", fctl)})
+        out.insert(out.end(), added.begin(), added.end());
+    out.insert(out.end(), png.begin() + afterHeader, png.end());
+    return out;
+}
+
+TEST(TovikCanvas, PngExportRoundTripsThroughTheRasterReader) {
+    const TBytes png = PngOf(kExportPixels, 2, 2);
+    TRasterImage image;
+    ASSERT_TRUE(RasterReadImage(png.data(), png.size(), image));
+    EXPECT_EQ(image.Width, 2);
+    EXPECT_EQ(image.Height, 2);
+    ASSERT_EQ(image.Channels, 4);
+    // Red, green, blue, straight alpha; alpha 0 keeps its colours (0) and 200 is un-premultiplied.
+    const TBytes expected = {0x30, 0x20, 0x10, 0xFF, 0, 0, 0, 0, 0x80, 0x66, 0x52, 0xC8, 0xFF, 0x00, 0x80, 0xFF};
+    TBytes rows;
+    for (int row = 0; row < 2; ++row)
+        rows.insert(rows.end(), image.Pixels.begin() + row * image.Stride,
+                    image.Pixels.begin() + row * image.Stride + 8);
+    EXPECT_EQ(rows, expected);
+
+    // Back through the canvas, premultiplied again, the pixels are the ones exported.
+    TRecordingCanvas canvas;
+    TBytesStream stream(png);
+    const uint64_t loaded = canvas.LoadImageFromStream(stream);
+    ASSERT_NE(loaded, 0u);
+    EXPECT_EQ(*canvas.ImagePixels(loaded), kExportPixels);
+
+    // Nothing to write: no bytes.
+    TMemoryStream empty;
+    TTovikCanvas::WritePngStream(empty, nullptr, 2, 2, 8);
+    TTovikCanvas::WritePngStream(empty, kExportPixels.data(), 0, 2, 8);
+    TTovikCanvas::WritePngStream(empty, kExportPixels.data(), 2, 2, 4);
+    EXPECT_EQ(empty.Size(), 0u);
+}
+
+TEST(TovikCanvas, BmpExportWritesHeadersAndRowsBottomUp) {
+    const TBytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    TMemoryStream stream;
+    TTovikCanvas::WriteBmpStream(stream, pixels.data(), 2, 2, 8);
+    ASSERT_EQ(stream.Size(), 54u + 16u);
+    const uint8_t* bmp = stream.Memory();
+    const TBytes header(bmp, bmp + 54);
+    const TBytes expectedHeader = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+                                   2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0,  0, 16, 0,
+                                   0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0,  0};
+    EXPECT_EQ(header, expectedHeader);
+    EXPECT_EQ(TBytes(bmp + 54, bmp + 70), (TBytes{9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8}));
+
+    // The file reads back through the raster reader as the picture it holds.
+    TRasterImage image;
+    ASSERT_TRUE(RasterReadImage(bmp, std::size_t(stream.Size()), image));
+    EXPECT_EQ(image.Width, 2);
+    EXPECT_EQ(image.Height, 2);
+
+    TMemoryStream empty;
+    TTovikCanvas::WriteBmpStream(empty, nullptr, 2, 2, 8);
+    TTovikCanvas::WriteBmpStream(empty, pixels.data(), 2, -1, 8);
+    EXPECT_EQ(empty.Size(), 0u);
+}
+
+TEST(TovikCanvas, SaveWritesTheOffscreenPixelsAndUnlocksThem) {
+    TRecordingCanvas canvas;
+    TMemoryStream nothing;
+    canvas.SaveAsBmp(nothing); // no off-screen bitmap: nothing written, nothing to unlock
+    EXPECT_EQ(nothing.Size(), 0u);
+    EXPECT_EQ(canvas.Calls, (TCalls{"LockOffscreenPixels()"}));
+
+    canvas.BeginOffscreen(2, 1, kRed);
+    TMemoryStream bmp;
+    canvas.SaveAsBmp(bmp);
+    EXPECT_EQ(bmp.Size(), 62u);
+    EXPECT_EQ(TBytes(bmp.Memory() + 54, bmp.Memory() + 62), (TBytes{0, 0, 255, 255, 0, 0, 255, 255}));
+    EXPECT_EQ(canvas.Calls.back(), "UnlockOffscreenPixels()");
+
+    canvas.Calls.clear();
+    TCustomMemoryStream readOnly; // every write raises
+    EXPECT_THROW(canvas.SaveAsPng(readOnly), EStreamError);
+    EXPECT_EQ(canvas.Calls, (TCalls{"LockOffscreenPixels()", "UnlockOffscreenPixels()"}));
+}
+
+class TFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = std::filesystem::path(::testing::TempDir()) /
+                   ("canvas-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    std::string PathOf(const char* name) const { return (m_folder / name).string(); }
+
+    std::filesystem::path m_folder;
+};
+
+TEST_F(TFileTest, SavedFilesLoadBack) {
+    TRecordingCanvas canvas;
+    const std::string png = PathOf("picture.png");
+    const std::string bmp = PathOf("picture.bmp");
+    std::FILE* old = std::fopen(png.c_str(), "wb"); // an existing file is replaced
+    std::fputs("old contents that are longer than nothing", old);
+    std::fclose(old);
+
+    canvas.SaveAsBmp(bmp); // no off-screen bitmap: the file is made and stays empty
+    EXPECT_EQ(std::filesystem::file_size(bmp), 0u);
+    EXPECT_EQ(canvas.LoadWebPFile(bmp), 0u);
+
+    canvas.BeginOffscreen(3, 2, TTovikWebColor::Create(0, 0, 255, 255));
+    std::copy(kExportPixels.begin(), kExportPixels.end(), canvas.OffscreenPixels.begin());
+    canvas.SaveAsPng(png);
+    canvas.SaveAsBmp(bmp);
+    EXPECT_EQ(std::filesystem::file_size(bmp), 54u + 24u);
+    const uint64_t image = canvas.LoadWebPFile(png);
+    ASSERT_NE(image, 0u);
+    EXPECT_EQ(*canvas.ImagePixels(image), canvas.OffscreenPixels);
+    // BMP readers take the fourth byte of a 32-bit pixel for padding, so only the size is compared.
+    float width = 0, height = 0;
+    canvas.GetImageSize(canvas.LoadWebPFile(bmp), width, height);
+    EXPECT_EQ(width, 3.0f);
+    EXPECT_EQ(height, 2.0f);
+}
+
+TEST_F(TFileTest, FilesThatCannotBeOpenedRaise) {
+    TRecordingCanvas canvas;
+    EXPECT_THROW(canvas.LoadWebPFile(PathOf("missing.webp")), EStreamError);
+    canvas.BeginOffscreen(1, 1, kRed);
+    EXPECT_THROW(canvas.SaveAsPng(PathOf("no-folder/picture.png")), EStreamError);
+    EXPECT_THROW(canvas.SaveAsBmp(PathOf("no-folder/picture.bmp")), EStreamError);
+}
+
+TEST(TovikCanvas, StillImagesFromStreams) {
+    TRecordingCanvas canvas;
+    const TBytes bgra = BgraPixels({{0x10, 0x20, 0x30, 0xFF}, {0, 0, 0, 0}});
+    TBytesStream webp(EncodeWebP(bgra, 2, 1));
+    const uint64_t fromWebP = canvas.LoadImageFromStream(webp);
+    ASSERT_NE(fromWebP, 0u);
+    EXPECT_EQ(*canvas.ImagePixels(fromWebP), bgra);
+
+    TBytesStream gif(kOnePixelGif);
+    const uint64_t fromGif = canvas.LoadImageFromStream(gif);
+    ASSERT_NE(fromGif, 0u);
+    EXPECT_EQ(*canvas.ImagePixels(fromGif), (TBytes{0, 0, 0xFF, 0xFF}));
+
+    TBytesStream damaged(TBytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
+    TBytesStream empty(TBytes{});
+    EXPECT_EQ(canvas.LoadImageFromStream(damaged), 0u);
+    EXPECT_EQ(canvas.LoadImageFromStream(empty), 0u);
+    EXPECT_EQ(canvas.ImageCount(), 2u);
+}
+
+TEST(TovikCanvas, AnimationsFromStreams) {
+    TRecordingCanvas canvas;
+    const TBytes png = PngOf(kExportPixels, 2, 2);
+    const TBytes webp = TWebPFile()
+                            .Vp8x(2, 1)
+                            .Anim(3)
+                            .SolidFrame(0, 0, 2, 1, 50, 2, {0x40, 0x50, 0x64, 0xC8})
+                            .SolidFrame(0, 0, 2, 1, 5, 2, {1, 2, 3, 0xFF})
+                            .Bytes();
+    const struct {
+        const char* name;
+        TBytes bytes;
+        int32_t width, height, loops;
+        std::vector<int32_t> delays;
+        TBytes firstFrame;
+    } cases[] = {
+        {"a one-frame GIF (no loop extension: played once)", kOnePixelGif, 1, 1, 1, {20}, {0, 0, 0xFF, 0xFF}},
+        {"an APNG, premultiplied", ApngOf(png, 2, 2, 70), 2, 2, 3, {70}, kExportPixels},
+        {"an animated WebP, premultiplied", webp, 2, 1, 3, {50, 20}, {0x32, 0x3F, 0x4E, 0xC8, 0x32, 0x3F, 0x4E, 0xC8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBytesStream stream(c.bytes);
+        const std::unique_ptr<TTovikAnimatedImage> animated = canvas.LoadAnimatedFromStream(&stream);
+        ASSERT_NE(animated, nullptr);
+        EXPECT_EQ(animated->Width, c.width);
+        EXPECT_EQ(animated->Height, c.height);
+        EXPECT_EQ(animated->LoopCount, c.loops);
+        std::vector<int32_t> delays;
+        for (const TTovikAnimFrame& frame : animated->Frames)
+            delays.push_back(frame.Delay);
+        EXPECT_EQ(delays, c.delays);
+        EXPECT_EQ(*canvas.ImagePixels(animated->GetFrame(0).Handle), c.firstFrame);
+    }
+
+    TBytesStream still(png); // a PNG without acTL is no animation
+    TBytesStream text(TBytes{'h', 'e', 'l', 'l', 'o'});
+    EXPECT_EQ(canvas.LoadAnimatedFromStream(&still), nullptr);
+    EXPECT_EQ(canvas.LoadAnimatedFromStream(&text), nullptr);
+    EXPECT_EQ(canvas.LoadAnimatedFromStream(nullptr), nullptr);
+}
+
+// Makes images until the budget is spent, then fails.
+class TImageBudgetCanvas : public TRecordingCanvas {
+public:
+    explicit TImageBudgetCanvas(int budget) : m_budget(budget) {}
+    uint64_t LoadImageFromPixels(int32_t width, int32_t height, const void* pixels, int32_t stride) override {
+        return m_budget-- > 0 ? TRecordingCanvas::LoadImageFromPixels(width, height, pixels, stride) : 0;
+    }
+
+private:
+    int m_budget;
+};
+
+TEST(TovikCanvas, AFrameWithoutImageFreesTheFramesBefore) {
+    TImageBudgetCanvas canvas(1);
+    TBytesStream stream(TWebPFile()
+                            .Vp8x(1, 1)
+                            .Anim(0)
+                            .SolidFrame(0, 0, 1, 1, 100, 0, {1, 2, 3, 255})
+                            .SolidFrame(0, 0, 1, 1, 100, 0, {4, 5, 6, 255})
+                            .Bytes());
+    EXPECT_EQ(canvas.LoadAnimatedFromStream(&stream), nullptr);
+    EXPECT_EQ(canvas.ImageCount(), 0u);
+    EXPECT_EQ(CountCalls(canvas.Calls, "FreeImage("), 1u);
 }
 
 } // namespace

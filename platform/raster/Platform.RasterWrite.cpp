@@ -1,0 +1,29 @@
+#include "Platform.Raster.h"
+
+#include <png.h>
+
+bool RasterWritePng(const uint8_t* rgba, std::size_t size, int32_t width, int32_t height, std::vector<uint8_t>& png) {
+    png.clear();
+    if (rgba == nullptr || width < 1 || height < 1 || int64_t(width) * height > kRasterMaxPixels ||
+        size < std::size_t(width) * std::size_t(height) * 4)
+        return false;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGBA;
+    // The first call only measures the file; the second writes it into a buffer of that size.
+    png_alloc_size_t length = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &length, 0, rgba, 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    png.resize(length);
+    if (!png_image_write_to_memory(&image, png.data(), &length, 0, rgba, 0, nullptr)) {
+        png_image_free(&image);
+        png.clear();
+        return false;
+    }
+    png.resize(length);
+    return true;
+}
