@@ -7,4 +7,6 @@ std::string TestDataDir() {
     return std::filesystem::is_directory(VANTREL_TESTDATA_DIR, ec) ? std::string(VANTREL_TESTDATA_DIR) : std::string();
 }
 
-std::string FixturesDir() { return VANTREL_FIXTURES_DIR; }
+std::string FixturesDir() {
+    return VANTREL_FIXTURES_DIR;
+}
