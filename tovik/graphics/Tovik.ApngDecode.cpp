@@ -93,8 +93,8 @@ bool ReadSignature(TStream& stream) {
     return stream.ReadExactly(bytes, 8) && std::memcmp(bytes, kPngSignature, 8) == 0;
 }
 
-// The Paeth predictor of the PNG specification: the one of left, up and upper left nearest to
-// left + up - upper left, ties going to left, then up.
+// PNG's Paeth predictor: of left, up and upper left, the one nearest to left + up - upper left,
+// ties going to left, then up.
 uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
     const int p = a + b - c;
     const int pa = std::abs(p - a);

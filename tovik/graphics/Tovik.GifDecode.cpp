@@ -137,11 +137,10 @@ uint8_t EmitDictString(const TLZWDict& dict, TLZWStack& stack, int32_t code, int
     return first;
 }
 
-// Variable-length LZW as the GIF89a specification defines it, codes read least significant bit
-// first. Fills out with up to outLen colour indices; indices the code stream does not reach stay
-// as they are. Fails on a minimum code size outside 2 ... 8, on a code that is not in the table,
-// when the data ends before an end code or a full output, and when the end code comes before
-// any index.
+// GIF's variable-length LZW (GIF89a), codes read least significant bit first. Fills out with up
+// to outLen colour indices; indices the code stream does not reach stay as they are. Fails on a
+// minimum code size outside 2 ... 8, on a code that is not in the table, when the data ends before
+// an end code or a full output, and when the end code comes before any index.
 bool DecodeLZW(const std::vector<uint8_t>& data, int32_t minCodeSize, uint8_t* out, std::size_t outLen) {
     if (minCodeSize < 2 || minCodeSize > 8)
         return false;
