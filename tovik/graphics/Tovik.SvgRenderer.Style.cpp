@@ -12,24 +12,16 @@ namespace {
 
 using TStyleMap = std::unordered_map<std::string, std::string>;
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 std::string_view TrimLeftBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
+    while (!text.empty() && TovikIsBlankByte(text.front()))
         text.remove_prefix(1);
     return text;
 }
 
 std::string_view TrimRightBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.back()))
+    while (!text.empty() && TovikIsBlankByte(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    return TrimRightBlanks(TrimLeftBlanks(text));
 }
 
 bool IsAsciiLetter(char c) {
@@ -77,7 +69,7 @@ std::string SelectorKey(std::string_view selector) {
     // allows line breaks and tabs between compounds.
     std::size_t lastBlank = std::string_view::npos;
     for (std::size_t i = 0; i < selector.size(); ++i)
-        if (IsBlank(selector[i]))
+        if (TovikIsBlankByte(selector[i]))
             lastBlank = i;
     const std::string_view part = lastBlank == std::string_view::npos ? selector : selector.substr(lastBlank + 1);
     if (part.empty())
@@ -107,7 +99,7 @@ void ForEachDeclaration(std::string_view text, TVisit visit) {
         std::size_t end = text.find(';', pos);
         if (end == std::string_view::npos)
             end = text.size();
-        const std::string_view piece = TrimBlanks(text.substr(pos, end - pos));
+        const std::string_view piece = TovikTrimBlanks(text.substr(pos, end - pos));
         if (const std::size_t colon = piece.find(':'); colon != std::string_view::npos)
             visit(TrimRightBlanks(piece.substr(0, colon)), TrimLeftBlanks(piece.substr(colon + 1)));
         pos = end + 1;
@@ -143,7 +135,7 @@ bool Contains(std::string_view text, std::string_view sub) {
 void TTovikSvgRendererBase::ParseStyleElement(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        while (pos < text.size() && IsBlank(text[pos]))
+        while (pos < text.size() && TovikIsBlankByte(text[pos]))
             ++pos;
         if (pos >= text.size())
             break;
@@ -173,15 +165,16 @@ void TTovikSvgRendererBase::ParseStyleElement(std::string_view text) {
         const std::size_t close = text.find('}', brace + 1);
         if (close == std::string_view::npos)
             break;
-        const std::string block(TrimBlanks(RemoveImportant(StripComments(text.substr(brace + 1, close - brace - 1)))));
+        const std::string block(
+            TovikTrimBlanks(RemoveImportant(StripComments(text.substr(brace + 1, close - brace - 1)))));
         const std::string selectors = StripComments(text.substr(pos, brace - pos));
         pos = close + 1;
         if (block.empty())
             continue;
         std::vector<std::string> list;
-        TovikSplitString(TrimBlanks(selectors), list, ",", "", "\"");
+        TovikSplitString(TovikTrimBlanks(selectors), list, ",", "", "\"");
         for (const std::string& selector : list) {
-            const std::string_view trimmed = TrimBlanks(selector);
+            const std::string_view trimmed = TovikTrimBlanks(selector);
             if (trimmed.empty())
                 continue;
             const std::string key = SelectorKey(trimmed);
@@ -242,8 +235,8 @@ std::string TTovikSvgRendererBase::ParseStyleAttribute(std::string_view style, s
     const std::string wanted = TovikLowerCase(name);
     std::string result;
     ForEachDeclaration(style, [&](std::string_view declName, std::string_view value) {
-        if (TovikLowerCase(TrimBlanks(declName)) == wanted)
-            result = TrimBlanks(value);
+        if (TovikLowerCase(TovikTrimBlanks(declName)) == wanted)
+            result = TovikTrimBlanks(value);
     });
     return result;
 }
@@ -254,7 +247,7 @@ std::string TTovikSvgRendererBase::NormalizeFontFamily(std::string_view text) {
         if (c != '\'' && c != '"')
             result += c;
     if (const std::size_t comma = result.find(','); comma != std::string::npos)
-        return std::string(TrimBlanks(std::string_view(result).substr(0, comma)));
+        return std::string(TovikTrimBlanks(std::string_view(result).substr(0, comma)));
     return result;
 }
 
@@ -268,7 +261,7 @@ void TTovikSvgRendererBase::ParseFontShorthand(std::string_view text, TTovikSvgS
         }
         if (sizeRead) {
             // The family list is the rest of the text, so the family's own spaces survive.
-            if (const std::string_view family = TrimBlanks(text.substr(pos)); !family.empty())
+            if (const std::string_view family = TovikTrimBlanks(text.substr(pos)); !family.empty())
                 state.FontFamily = NormalizeFontFamily(family);
             return;
         }
@@ -316,7 +309,7 @@ std::string TTovikSvgRendererBase::CollectAllText(const TDOMElement* node) const
     // The XML reader's nesting limit bounds this recursion.
     for (const TDOMNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
         if (child->NodeType == kDomTextNode) {
-            if (!TrimBlanks(child->NodeValue).empty())
+            if (!TovikTrimBlanks(child->NodeValue).empty())
                 result += child->NodeValue;
         } else if (child->NodeType == kDomElementNode) {
             const auto* element = static_cast<const TDOMElement*>(child);
@@ -342,8 +335,9 @@ void ApplyPaint(const TTovikSvgRendererBase& renderer, const std::string& value,
         has = true;
         // A fallback after the reference stands in when the reference names no element.
         const std::size_t paren = value.find(')');
-        const std::string_view fallback =
-            paren == std::string::npos ? std::string_view() : TrimBlanks(std::string_view(value).substr(paren + 1));
+        const std::string_view fallback = paren == std::string::npos
+                                              ? std::string_view()
+                                              : TovikTrimBlanks(std::string_view(value).substr(paren + 1));
         if (fallback.empty() || renderer.IdMap.contains(ref))
             return;
         ref.clear();
@@ -397,7 +391,7 @@ TTovikSvgState TTovikSvgRendererBase::InheritState(const TDOMElement* node, cons
 
     // color comes first: currentColor in fill and stroke resolves to this element's colour. As the
     // value of color itself, currentColor means the inherited colour.
-    if (v = prop("color"); !v.empty() && v != "inherit" && !TovikEqualI(TrimBlanks(v), "currentcolor")) {
+    if (v = prop("color"); !v.empty() && v != "inherit" && !TovikEqualI(TovikTrimBlanks(v), "currentcolor")) {
         TTovikWebColor color;
         if (ParseSvgColor(v, color))
             s.Color = color;
@@ -417,7 +411,7 @@ TTovikSvgState TTovikSvgRendererBase::InheritState(const TDOMElement* node, cons
     if (const int32_t join = TovikValueIndex(prop("stroke-linejoin"), "miter;round;bevel"); join >= 0)
         s.LineJoin = static_cast<uint8_t>(join);
     if (v = prop("stroke-dasharray"); !v.empty()) {
-        const std::string_view dashes = TrimBlanks(v);
+        const std::string_view dashes = TovikTrimBlanks(v);
         s.DashArray = dashes == "none" || dashes == "inherit" ? TTovikSingleArray() : ParseDashArray(dashes);
     }
     if (v = prop("stroke-dashoffset"); TryParseSvgFloat(v, number))
@@ -467,7 +461,7 @@ TTovikSvgState TTovikSvgRendererBase::InheritState(const TDOMElement* node, cons
         s.EvenOddFill = true;
     else if (v == "nonzero")
         s.EvenOddFill = false;
-    if (v = TovikLowerCase(TrimBlanks(prop("paint-order"))); v == "normal") {
+    if (v = TovikLowerCase(TovikTrimBlanks(prop("paint-order"))); v == "normal") {
         s.StrokeFirst = false;
     } else if (!v.empty()) {
         const std::size_t strokeAt = v.find("stroke");

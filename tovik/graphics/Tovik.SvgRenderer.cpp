@@ -19,25 +19,12 @@ constexpr int64_t kEntityBudget = int64_t(1) << 20;
 // megabytes), but a bound on hostile ones.
 constexpr int64_t kEntityScanBudget = int64_t(1) << 28;
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 bool IsListSeparator(char c) {
     return kListSeparators.find(c) != std::string_view::npos;
-}
-
-// Removes every byte up to code 32 from both ends.
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // NaN gives 0; everything else is kept within -1e15 to 1e15.
@@ -313,7 +300,7 @@ float SvgStrToFloat(std::string_view text) {
 }
 
 float TTovikSvgRendererBase::ParseSvgFloat(std::string_view text) {
-    text = TrimBlanks(text);
+    text = TovikTrimBlanks(text);
     if (text.empty())
         return 0;
     if (text.size() >= 2 && text.back() == '%')
@@ -338,7 +325,7 @@ float TTovikSvgRendererBase::ParseSvgFloat(std::string_view text) {
 bool TTovikSvgRendererBase::TryParseSvgFloat(std::string_view text, float& value) {
     value = 0;
     std::size_t pos = 0;
-    while (pos < text.size() && IsBlank(text[pos]))
+    while (pos < text.size() && TovikIsBlankByte(text[pos]))
         ++pos;
     if (pos >= text.size())
         return false;
@@ -350,7 +337,7 @@ bool TTovikSvgRendererBase::TryParseSvgFloat(std::string_view text, float& value
 }
 
 float TTovikSvgRendererBase::ParseSvgLength(std::string_view text, float reference) {
-    const std::string_view trimmed = TrimBlanks(text);
+    const std::string_view trimmed = TovikTrimBlanks(text);
     if (trimmed.size() >= 2 && trimmed.back() == '%')
         return ClampSvgNumber(SvgStrToFloat(trimmed.substr(0, trimmed.size() - 1)) / 100 * reference);
     return ParseSvgFloat(trimmed);
@@ -363,7 +350,7 @@ float TTovikSvgRendererBase::PctDiagonal() const {
 }
 
 bool TTovikSvgRendererBase::IsFontRelativeLength(std::string_view text) {
-    while (!text.empty() && IsBlank(text.back()))
+    while (!text.empty() && TovikIsBlankByte(text.back()))
         text.remove_suffix(1);
     return text.ends_with('%') || (text.size() >= 2 && TovikStrEqualNoCase(text.substr(text.size() - 2), "em"));
 }
@@ -444,7 +431,7 @@ bool TTovikSvgRendererBase::ParseSvgColor(std::string_view text, TTovikWebColor&
     const auto startsWithI = [](std::string_view s, std::string_view lowerPrefix) {
         return s.size() >= lowerPrefix.size() && TovikStrEqualNoCase(s.substr(0, lowerPrefix.size()), lowerPrefix);
     };
-    text = TrimBlanks(text);
+    text = TovikTrimBlanks(text);
     if (text.empty() || text == "none")
         return false;
     // Only the fallback of var() counts: custom properties are not looked up here.
@@ -461,9 +448,9 @@ bool TTovikSvgRendererBase::ParseSvgColor(std::string_view text, TTovikWebColor&
         }
         if (pos >= text.size() || text[pos] != ',')
             return false;
-        text = TrimBlanks(text.substr(pos + 1));
+        text = TovikTrimBlanks(text.substr(pos + 1));
         if (text.ends_with(')'))
-            text = TrimBlanks(text.substr(0, text.size() - 1));
+            text = TovikTrimBlanks(text.substr(0, text.size() - 1));
     }
     if (text.empty() || text == "none")
         return false;
@@ -549,7 +536,7 @@ std::string TTovikSvgRendererBase::ExtractUrlId(std::string_view text) {
     if (hash == std::string_view::npos)
         return {};
     std::string_view id = text.substr(hash + 1);
-    id = TrimBlanks(id.substr(0, std::min(id.find(')'), id.size())));
+    id = TovikTrimBlanks(id.substr(0, std::min(id.find(')'), id.size())));
     if (id.starts_with('\''))
         id.remove_prefix(1);
     if (id.ends_with('\''))
@@ -572,13 +559,13 @@ void ExpandDoctypeEntities(std::string& text, std::size_t doctypeStart, std::siz
     std::size_t pos = 0;
     while ((pos = subset.find("<!ENTITY", pos)) != std::string::npos) {
         pos += 8;
-        while (pos < subset.size() && IsBlank(subset[pos]))
+        while (pos < subset.size() && TovikIsBlankByte(subset[pos]))
             ++pos;
         const std::size_t nameStart = pos;
-        while (pos < subset.size() && !IsBlank(subset[pos]) && subset[pos] != '"' && subset[pos] != '\'')
+        while (pos < subset.size() && !TovikIsBlankByte(subset[pos]) && subset[pos] != '"' && subset[pos] != '\'')
             ++pos;
         const std::string name = subset.substr(nameStart, pos - nameStart);
-        while (pos < subset.size() && IsBlank(subset[pos]))
+        while (pos < subset.size() && TovikIsBlankByte(subset[pos]))
             ++pos;
         // Parameter entities and external (SYSTEM, PUBLIC) entities have no quoted value here.
         if (pos >= subset.size() || (subset[pos] != '"' && subset[pos] != '\''))

@@ -24,16 +24,6 @@ constexpr TGenericFamily kGenericFamilies[] = {
 
 constexpr std::string_view kFallbackFamily = "Helvetica";
 
-// Removes the bytes up to 32 (space and the control characters) at both ends.
-std::string_view TrimSpaceAndControl(std::string_view text) {
-    const auto isBlank = [](char c) { return static_cast<uint8_t>(c) <= 32; };
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool IsQuote(char c) {
     return c == '\'' || c == '"';
 }
@@ -84,7 +74,7 @@ std::string TovikResolveFontFamily(std::string_view families, const TTovikFontCh
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = families.find(',', start);
-        std::string_view piece = TrimSpaceAndControl(families.substr(start, comma - start));
+        std::string_view piece = TovikTrimBlanks(families.substr(start, comma - start));
         if (piece.size() > 1 && IsQuote(piece.front()))
             piece = piece.substr(1, piece.size() - 2);
         const std::string family = MapGenericFamily(piece);
@@ -101,5 +91,5 @@ bool TovikFontFamilyIsMonospace(std::string_view families) {
     if (begin == std::string_view::npos)
         return false;
     const std::size_t end = families.find_first_of(",'\"", begin);
-    return TovikStrEqualNoCase(TrimSpaceAndControl(families.substr(begin, end - begin)), "monospace");
+    return TovikStrEqualNoCase(TovikTrimBlanks(families.substr(begin, end - begin)), "monospace");
 }

@@ -45,6 +45,14 @@ std::string_view TovikTrim(std::string_view text, std::string_view chars) {
     return text.substr(first, last - first + 1);
 }
 
+std::string_view TovikTrimBlanks(std::string_view text) {
+    while (!text.empty() && TovikIsBlankByte(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && TovikIsBlankByte(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 std::string TovikLowerCase(std::string_view text) {
     std::string result(text);
     LowerInPlace(result);

@@ -19,6 +19,15 @@ inline constexpr std::string_view kTovikWhiteSpace = " \n\r\t\f";
 // the empty text. The result is a view into text.
 std::string_view TovikTrim(std::string_view text, std::string_view chars);
 
+// A byte up to 32: space or a control character, which the SVG and font-family readers take as
+// blank.
+constexpr bool TovikIsBlankByte(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+// Removes every byte up to 32 at both ends. The result is a view into text.
+std::string_view TovikTrimBlanks(std::string_view text);
+
 // A-Z become a-z, every other byte stays. The rvalue overload works in place, so a text handed over
 // with std::move is returned without a copy.
 std::string TovikLowerCase(std::string_view text);

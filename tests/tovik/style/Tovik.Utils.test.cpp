@@ -11,6 +11,9 @@ TEST(TovikTrim, RemovesListedBytesFromBothEnds) {
     EXPECT_EQ(TovikTrim("a b", kTovikWhiteSpace), "a b");
     EXPECT_EQ(TovikTrim(" \r\n ", kTovikWhiteSpace), "");
     EXPECT_EQ(TovikTrim("", kTovikWhiteSpace), "");
+    // Blanks are every byte up to 32; 0x7F and bytes above it are kept.
+    EXPECT_EQ(TovikTrimBlanks(std::string_view("\0\x01 a b\x1F\x7F\x20", 9)), "a b\x1F\x7F");
+    EXPECT_EQ(TovikTrimBlanks(std::string_view("\x01\x20\0", 3)), "");
     EXPECT_EQ(TovikTrim("xxaxx", "x"), "a");
     // Only the listed bytes: a vertical tab is not CSS white space.
     EXPECT_EQ(TovikTrim("\va\v", kTovikWhiteSpace), "\va\v");
