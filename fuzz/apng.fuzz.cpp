@@ -7,6 +7,7 @@
 // Inputs whose IHDR asks for more than 1 Mi pixels are skipped: each frame copies the whole
 // canvas, and the large-canvas limits are pinned by the unit tests, so they would only slow the
 // search down. Exact pixels are checked by the unit tests, not here.
+#include "AnimationChecks.h"
 #include "FuzzSupport.h"
 #include "Platform.Stream.h"
 #include "Tovik.ApngDecode.h"
@@ -50,10 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TTovikRawAnimation anim;
     if (TovikDecodeApng(&stream, anim)) {
-        Check(anim.Width >= 1 && anim.Height >= 1);
-        Check(!anim.Frames.empty() && anim.Frames.size() <= static_cast<size_t>(kTovikMaxAnimFrames));
-        for (const TTovikRawAnimFrame& frame : anim.Frames)
-            Check(frame.Pixels.size() == static_cast<size_t>(anim.Width) * static_cast<size_t>(anim.Height) * 4);
+        CheckDecodedAnimation(anim);
     } else {
         Check(anim.Frames.empty());
     }

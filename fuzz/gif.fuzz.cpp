@@ -8,6 +8,7 @@
 //
 // Inputs whose logical screen has more than 65,536 pixels are skipped: large canvases only make
 // every frame slower to copy and reach nothing that a small one does not.
+#include "AnimationChecks.h"
 #include "Tovik.GifDecode.h"
 
 #include <cstddef>
@@ -47,14 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Check(signature);
-    Check(anim.Width >= 1 && anim.Height >= 1 && anim.LoopCount >= 0 && anim.LoopCount <= 65535);
-    Check(!anim.Frames.empty() && anim.Frames.size() <= static_cast<std::size_t>(kTovikMaxAnimFrames));
-    const std::size_t frameBytes = static_cast<std::size_t>(anim.Width) * static_cast<std::size_t>(anim.Height) * 4;
-    Check(anim.Frames.size() * frameBytes <= kTovikMaxAnimFrameBytes);
+    CheckDecodedAnimation(anim);
+    Check(anim.LoopCount >= 0 && anim.LoopCount <= 65535);
     for (const TTovikRawAnimFrame& frame : anim.Frames) {
-        Check(frame.Pixels.size() == frameBytes);
-        Check(frame.Delay >= 0 && frame.Delay <= 655350);
-        for (std::size_t i = 0; i < frameBytes; i += 4) {
+        Check(frame.Delay <= 655350);
+        for (std::size_t i = 0; i < frame.Pixels.size(); i += 4) {
             const uint8_t* p = frame.Pixels.data() + i;
             Check(p[3] == 255 || (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0));
         }

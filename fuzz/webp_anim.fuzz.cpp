@@ -8,6 +8,7 @@
 // most 64 Mi pixels, within 1 GiB in all; a failed decode leaves nothing behind; a still comes out
 // premultiplied (no colour above its alpha). Canvases over 4 Mi pixels are skipped: the limits on
 // them are pinned by the unit tests, and copying their frames would only slow the fuzzer down.
+#include "AnimationChecks.h"
 #include "FuzzSupport.h"
 #include "Tovik.WebP.h"
 #include "Tovik.WebPAnim.h"
@@ -50,13 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TTovikRawAnimation anim;
     if (TovikDecodeWebPAnim(&stream, anim)) {
-        Check(anim.Width >= 1 && anim.Height >= 1 && int64_t(anim.Width) * anim.Height <= 67108864);
-        Check(!anim.Frames.empty() && anim.Frames.size() <= 4096);
+        CheckDecodedAnimation(anim);
         Check(anim.LoopCount >= 0 && anim.LoopCount <= 65535);
-        const size_t frameBytes = size_t(anim.Width) * size_t(anim.Height) * 4;
-        Check(anim.Frames.size() * frameBytes <= 1073741824 || anim.Frames.size() == 1);
-        for (const TTovikRawAnimFrame& frame : anim.Frames)
-            Check(frame.Pixels.size() == frameBytes && frame.Delay >= 0);
     } else {
         Check(anim.Width == 0 && anim.Frames.empty());
     }

@@ -1,0 +1,24 @@
+// What every decoded animation must be, whichever decoder made it: a canvas of at least 1 by 1
+// within the pixel limit, 1 to 4,096 frames, each exactly the canvas's size with a delay of 0 or
+// more, and all frames together within the frame store's byte limit. A broken invariant aborts,
+// which libFuzzer and the sanitizers report as a crash with its input.
+#pragma once
+
+#include "Tovik.AnimatedImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+inline void CheckDecodedAnimation(const TTovikRawAnimation& anim) {
+    const auto check = [](bool condition) {
+        if (!condition)
+            std::abort();
+    };
+    check(anim.Width >= 1 && anim.Height >= 1 && int64_t(anim.Width) * anim.Height <= kTovikMaxCanvasPixels);
+    check(!anim.Frames.empty() && anim.Frames.size() <= static_cast<std::size_t>(kTovikMaxAnimFrames));
+    const std::size_t frameBytes = static_cast<std::size_t>(anim.Width) * static_cast<std::size_t>(anim.Height) * 4;
+    check(anim.Frames.size() * frameBytes <= kTovikMaxAnimFrameBytes);
+    for (const TTovikRawAnimFrame& frame : anim.Frames)
+        check(frame.Pixels.size() == frameBytes && frame.Delay >= 0);
+}
