@@ -23,9 +23,8 @@ class TBenchTree {
 public:
     TBenchTree() {
         std::string pattern = (fs::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
+        if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a temporary folder");
-        }
         m_root = pattern;
         const std::string content(300, 'x');
         for (int a = 0; a < 10; ++a) {
@@ -36,9 +35,8 @@ public:
                     fs::create_directories(folder);
                     for (int f = 0; f < 100; ++f) {
                         const int fd = open((folder + "/f" + std::to_string(f)).c_str(), O_WRONLY | O_CREAT, 0644);
-                        if (fd < 0 || write(fd, content.data(), content.size() % 97 + f) < 0) {
+                        if (fd < 0 || write(fd, content.data(), content.size() % 97 + f) < 0)
                             throw std::runtime_error("cannot write the tree");
-                        }
                         close(fd);
                     }
                     fs::create_symlink("..", folder + "/up");
@@ -62,9 +60,8 @@ const TBenchTree& Tree() {
 void BM_TreeSize(benchmark::State& state) {
     const std::string& root = Tree().Root();
     uint64_t files = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
         benchmark::DoNotOptimize(GPlatform().TreeSize(root, files, nullptr));
-    }
     state.counters["files"] = static_cast<double>(files);
 }
 BENCHMARK(BM_TreeSize)->Unit(benchmark::kMillisecond);

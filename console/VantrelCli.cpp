@@ -57,9 +57,8 @@ void WriteText(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = write(fd, text.data(), text.size());
         if (written < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR)
                 continue;
-            }
             throw EInOutError(errno);
         }
         text.remove_prefix(static_cast<size_t>(written));
@@ -75,11 +74,9 @@ void WriteErrorLine(std::string_view line) {
 }
 
 std::string AsciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
     return text;
 }
 
@@ -118,45 +115,41 @@ void ParseOptions() {
     Options = TOptions();
     for (int i = 1; i <= ArgCount(); ++i) {
         const std::string word = ArgText(i);
-        if (word == "--help" || word == "-h" || word == "/?") {
+        if (word == "--help" || word == "-h" || word == "/?")
             Options.Command = "help";
-        } else if (word == "--version") {
+        else if (word == "--version")
             Options.Command = "version";
-        } else if (word == "--json") {
+        else if (word == "--json")
             Options.Json = true;
-        } else if (word == "--size") {
+        else if (word == "--size")
             Options.Size = true;
-        } else if (word == "--yes") {
+        else if (word == "--yes")
             Options.Yes = true;
-        } else if (word.starts_with("-")) {
+        else if (word.starts_with("-"))
             throw EUsage(FormatPattern("Unknown option %s", {word}));
-        } else if (Options.Command.empty()) {
+        else if (Options.Command.empty())
             Options.Command = AsciiLower(word);
-        } else {
+        else
             Options.Args.push_back(word);
-        }
     }
 }
 
 void NeedArgs(size_t count) {
-    if (Options.Args.size() != count) {
+    if (Options.Args.size() != count)
         throw EUsage(FormatPattern("%s takes %d argument(s)", {Options.Command, std::to_string(count)}));
-    }
 }
 
 TBrowser& FindBrowser(const std::string& key) {
     const TBrowserArray found = Browsers->Find(key);
-    if (found.size() == 1) {
+    if (found.size() == 1)
         return *found.front();
-    }
     if (found.empty()) {
         throw EDeclined(
             FormatPattern("No cache found for \"%s\". Run \"%s list\" to see the keys.", {key, kProgramName}));
     }
     std::string keys;
-    for (const TBrowser* browser : found) {
+    for (const TBrowser* browser : found)
         keys += "\n  " + browser->Key();
-    }
     throw EUsage(FormatPattern("\"%s\" has %d caches; name one of:%s", {key, std::to_string(found.size()), keys}));
 }
 
@@ -213,28 +206,24 @@ void PrintBrowser(const TBrowser& browser) {
         WriteLine("  Size:   " + FormatByteSize(size, SByteUnits) + " in " + std::to_string(files) + " files");
     }
     const std::string running = browser.RunningProcess();
-    if (!running.empty()) {
+    if (!running.empty())
         WriteLine("  Note:   " + running + " is running");
-    }
 }
 
 void DoList() {
     NeedArgs(0);
     if (Options.Json) {
         TJsonValue array = TJsonValue::Array();
-        for (size_t i = 0; i < Browsers->Count(); ++i) {
+        for (size_t i = 0; i < Browsers->Count(); ++i)
             array.Add(BrowserJSON(Browsers->At(i)));
-        }
         WriteLine(array.FormatJSON());
         return;
     }
-    if (Browsers->Empty()) {
+    if (Browsers->Empty())
         throw EDeclined("No supported program caches have been found.");
-    }
     for (size_t i = 0; i < Browsers->Count(); ++i) {
-        if (i > 0) {
+        if (i > 0)
             WriteLine("");
-        }
         PrintBrowser(Browsers->At(i));
     }
 }
@@ -242,11 +231,10 @@ void DoList() {
 void DoStatus() {
     NeedArgs(1);
     const TBrowser& browser = FindBrowser(Options.Args.at(0));
-    if (Options.Json) {
+    if (Options.Json)
         WriteLine(BrowserJSON(browser).FormatJSON());
-    } else {
+    else
         PrintBrowser(browser);
-    }
 }
 
 void DoMove() {
@@ -279,9 +267,8 @@ void DoRestore() {
     NeedArgs(1);
     const TBrowser& browser = FindBrowser(Options.Args.at(0));
     const TCacheStatus status = GetStatus(browser);
-    if (!InRedirectedStates(status.State)) {
+    if (!InRedirectedStates(status.State))
         throw EDeclined(FormatPattern("%s is not redirected.", {browser.Key()}));
-    }
     if (!Options.Yes) {
         WriteLine("Would remove the link " + status.Location + " -> " + status.Target +
                   " and create an empty cache folder in its place. The target is left as it is.");
@@ -304,17 +291,16 @@ void Run() {
         return;
     }
     Browsers = std::make_unique<TBrowserList>(TBrowserList::Scan());
-    if (Options.Command == "list") {
+    if (Options.Command == "list")
         DoList();
-    } else if (Options.Command == "status") {
+    else if (Options.Command == "status")
         DoStatus();
-    } else if (Options.Command == "move") {
+    else if (Options.Command == "move")
         DoMove();
-    } else if (Options.Command == "restore") {
+    else if (Options.Command == "restore")
         DoRestore();
-    } else {
+    else
         throw EUsage(FormatPattern("Unknown command %s", {Options.Command}));
-    }
 }
 
 // A write to standard output or error failed because the reader has gone (broken pipe).
@@ -324,21 +310,16 @@ bool IsOutputClosed(const std::exception& e) {
 }
 
 int ExitCodeOf(const std::exception& e) {
-    if (IsOutputClosed(e)) {
+    if (IsOutputClosed(e))
         return InProgress ? 2 : 0;
-    }
-    if (dynamic_cast<const EUsage*>(&e) != nullptr) {
+    if (dynamic_cast<const EUsage*>(&e) != nullptr)
         return 3;
-    }
-    if (dynamic_cast<const EDeclined*>(&e) != nullptr || dynamic_cast<const ECacheNotRedirected*>(&e) != nullptr) {
+    if (dynamic_cast<const EDeclined*>(&e) != nullptr || dynamic_cast<const ECacheNotRedirected*>(&e) != nullptr)
         return 1;
-    }
-    if (dynamic_cast<const ECacheBrowserRunning*>(&e) != nullptr) {
+    if (dynamic_cast<const ECacheBrowserRunning*>(&e) != nullptr)
         return 4;
-    }
-    if (dynamic_cast<const ECacheNeedsPrivilege*>(&e) != nullptr) {
+    if (dynamic_cast<const ECacheNeedsPrivilege*>(&e) != nullptr)
         return 5;
-    }
     return 2;
 }
 
@@ -363,9 +344,8 @@ int main(int argc, char** argv) {
         exitCode = ExitCodeOf(e);
         if (!IsOutputClosed(e)) {
             Report(e.what());
-            if (exitCode == 3) {
+            if (exitCode == 3)
                 Report("Run \"vantrelcli --help\" for usage.");
-            }
         }
     }
     Browsers.reset();

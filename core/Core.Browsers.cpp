@@ -13,28 +13,25 @@ char AsciiLower(char c) {
 }
 
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 bool LessAsciiNoCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
 }
 
 // A folder, a link to a folder, or a link whose target cannot be reached (missing or unreadable):
 // a cache whose target folder has gone is still listed.
 bool IsPresent(const std::string& path) {
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0) {
+    if (lstat(path.c_str(), &status) != 0)
         return false;
-    }
-    if (S_ISDIR(status.st_mode)) {
+    if (S_ISDIR(status.st_mode))
         return true;
-    }
-    if (!S_ISLNK(status.st_mode)) {
+    if (!S_ISLNK(status.st_mode))
         return false;
-    }
     struct stat target;
     return stat(path.c_str(), &target) != 0 || S_ISDIR(target.st_mode);
 }
@@ -44,9 +41,8 @@ bool IsPresent(const std::string& path) {
 std::vector<std::string> ListSubfolders(const std::string& folder, std::string_view mask) {
     std::vector<std::string> result;
     ForEachEntry(folder, mask, [&](const std::string& path, const TSearchRec& entry) {
-        if ((entry.Attr & kAttrDirectory) != 0) {
+        if ((entry.Attr & kAttrDirectory) != 0)
             result.push_back(path);
-        }
         return true;
     });
     return result;
@@ -61,14 +57,12 @@ std::string ResolvePattern(const std::string& base, std::string_view pattern) {
         const size_t end = std::min(pattern.find_first_of("/\\", start), pattern.size());
         const std::string_view component = pattern.substr(start, end - start);
         start = end + 1;
-        if (component.empty()) {
+        if (component.empty())
             continue;
-        }
         if (component.find_first_of("*?") != std::string_view::npos) {
             const std::vector<std::string> matches = ListSubfolders(result, component);
-            if (matches.empty()) {
+            if (matches.empty())
                 return {};
-            }
             result = matches.front();
         } else {
             result = AddTrailingSeparator(result) + std::string(component);
@@ -83,9 +77,8 @@ std::string FindDataFolder(const TOSLocation& location) {
     std::string result;
     for (const std::string& pattern : location.Folders) {
         result = ResolvePattern(base, pattern);
-        if (IsPresent(result)) {
+        if (IsPresent(result))
             break;
-        }
     }
     return result;
 }
@@ -93,17 +86,14 @@ std::string FindDataFolder(const TOSLocation& location) {
 // One cache for each profile sub-folder of root that holds a present "Cache", except the system
 // profile.
 void AddProfiles(TBrowserList& list, const TBrowserSpec& spec, const std::string& root) {
-    if (!IsFolder(root)) {
+    if (!IsFolder(root))
         return;
-    }
     for (const std::string& folder : ListSubfolders(root, "*")) {
-        if (!IsPresent(AddTrailingSeparator(folder) + "Cache")) {
+        if (!IsPresent(AddTrailingSeparator(folder) + "Cache"))
             continue;
-        }
         const std::string profile = PathFileName(folder);
-        if (EqualsAsciiNoCase(profile, "System Profile")) {
+        if (EqualsAsciiNoCase(profile, "System Profile"))
             continue;
-        }
         list.Add(std::make_unique<TBrowser>(spec, root, profile, ""));
     }
 }
@@ -120,12 +110,10 @@ TBrowser::TBrowser(const TBrowserSpec& spec, std::string_view root, std::string_
 
 std::string TBrowser::Title() const {
     std::string title = Spec.Name;
-    if (!Profile.empty()) {
+    if (!Profile.empty())
         title = FormatPattern("%s - %s", {Spec.Name, Profile});
-    }
-    if (!Qualifier.empty()) {
+    if (!Qualifier.empty())
         title += FormatPattern(" [%s]", {Qualifier});
-    }
     return title;
 }
 
@@ -135,12 +123,10 @@ std::string TBrowser::RunningProcess() const {
 
 std::string TBrowser::Key() const {
     std::string key = Spec.Key;
-    if (!Profile.empty()) {
+    if (!Profile.empty())
         key += "/" + Profile;
-    }
-    if (!Qualifier.empty()) {
+    if (!Qualifier.empty())
         key += "@" + Qualifier;
-    }
     return key;
 }
 
@@ -152,36 +138,29 @@ TBrowserList TBrowserList::Scan(const TBrowserSpecArray& specs) {
     TBrowserList list;
     for (const TBrowserSpec& spec : specs) {
         const TOSLocation& location = spec.Locations.at(kBuildOS);
-        if (location.Processes.empty()) {
+        if (location.Processes.empty())
             continue;
-        }
         if (location.HasProfiles) {
             const std::string root = FindDataFolder(location);
-            if (!root.empty()) {
+            if (!root.empty())
                 AddProfiles(list, spec, root);
-            }
             continue;
         }
         auto browser = std::make_unique<TBrowser>(spec);
-        if (IsPresent(browser->CachePath)) {
+        if (IsPresent(browser->CachePath))
             list.Add(std::move(browser));
-        }
     }
     return list;
 }
 
 TBrowserArray TBrowserList::Find(std::string_view key) const {
-    for (const auto& browser : m_items) {
-        if (EqualsAsciiNoCase(browser->Key(), key)) {
+    for (const auto& browser : m_items)
+        if (EqualsAsciiNoCase(browser->Key(), key))
             return {browser.get()};
-        }
-    }
     TBrowserArray found;
-    for (const auto& browser : m_items) {
-        if (EqualsAsciiNoCase(browser->Spec.Key, key)) {
+    for (const auto& browser : m_items)
+        if (EqualsAsciiNoCase(browser->Spec.Key, key))
             found.push_back(browser.get());
-        }
-    }
     return found;
 }
 
@@ -192,13 +171,11 @@ void TBrowserList::Add(std::unique_ptr<TBrowser> browser) {
 std::vector<std::string> SupportedNames() {
     std::vector<std::string> names;
     for (const TBrowserSpec& spec : BrowserSpecs()) {
-        if (spec.Locations.at(kBuildOS).Processes.empty()) {
+        if (spec.Locations.at(kBuildOS).Processes.empty())
             continue;
-        }
         const auto at = std::lower_bound(names.begin(), names.end(), spec.Name, LessAsciiNoCase);
-        if (at == names.end() || !EqualsAsciiNoCase(*at, spec.Name)) {
+        if (at == names.end() || !EqualsAsciiNoCase(*at, spec.Name))
             names.insert(at, spec.Name);
-        }
     }
     return names;
 }

@@ -28,9 +28,8 @@ std::string Quoted(std::string_view text) {
     std::string result = "'";
     for (const char c : text) {
         result += c;
-        if (c == '\'') {
+        if (c == '\'')
             result += '\'';
-        }
     }
     return result + "'";
 }
@@ -47,11 +46,10 @@ bool IsSameOrInside(std::string_view path, std::string_view folder) {
 void ProbeLinkCreation(std::string_view cachePath, const std::string& target) {
     TPlatform& platform = GPlatform();
     const std::string probe = RemoveTrailingSeparator(cachePath) + kProbeSuffix;
-    if (platform.IsLink(probe)) {
+    if (platform.IsLink(probe))
         platform.RemoveLink(probe);
-    } else if (IsFolder(probe)) {
+    else if (IsFolder(probe))
         rmdir(probe.c_str());
-    }
     try {
         platform.CreateDirectoryLink(probe, target);
     } catch (const EPlatformPrivilege&) {
@@ -67,9 +65,8 @@ void ProbeLinkCreation(std::string_view cachePath, const std::string& target) {
 
 // Adds owner write permission to an entry whose attributes say it is read-only.
 void ClearReadOnly(int folderFd, const char* name, int32_t attributes) {
-    if (attributes != -1 && (attributes & kAttrReadOnly) != 0) {
+    if (attributes != -1 && (attributes & kAttrReadOnly) != 0)
         MakeWritableAt(folderFd, name);
-    }
 }
 
 void DeleteFolderAt(int parentFd, const char* name, int32_t attributes, const std::string& path);
@@ -88,20 +85,17 @@ void DeleteEntries(int folderFd, const std::string& path) {
     while (const dirent* entry = readdir(dir.get())) {
         const char* name = entry->d_name;
         TSearchRec record;
-        if (std::string_view(name) == "." || std::string_view(name) == ".." || !ReadEntryAt(fd, name, record)) {
+        if (std::string_view(name) == "." || std::string_view(name) == ".." || !ReadEntryAt(fd, name, record))
             continue;
-        }
         const std::string entryPath = folder + record.Name;
         if ((record.Attr & kAttrDirectory) == 0) {
             ClearReadOnly(fd, name, record.Attr);
-            if (unlinkat(fd, name, 0) != 0) {
+            if (unlinkat(fd, name, 0) != 0)
                 RaiseDeleteError(entryPath);
-            }
         } else if ((record.Attr & kAttrSymLink) != 0) {
             // A link to a folder: the link goes, the linked folder stays.
-            if (unlinkat(fd, name, 0) != 0) {
+            if (unlinkat(fd, name, 0) != 0)
                 throw EOSError(errno);
-            }
         } else {
             DeleteFolderAt(fd, name, record.Attr, entryPath);
         }
@@ -114,12 +108,10 @@ void DeleteEntries(int folderFd, const std::string& path) {
 void DeleteFolderAt(int parentFd, const char* name, int32_t attributes, const std::string& path) {
     ClearReadOnly(parentFd, name, attributes);
     const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
+    if (fd >= 0)
         DeleteEntries(fd, path);
-    }
-    if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0) {
+    if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0)
         RaiseDeleteError(path);
-    }
 }
 
 // Deletes the folder path and its content, never following a link.
@@ -141,20 +133,18 @@ TCacheStatus GetStatus(const TBrowser& browser) {
     TPlatform& platform = GPlatform();
     TCacheStatus status;
     status.Location = browser.CachePath;
-    if (!platform.IsLink(status.Location)) {
+    if (!platform.IsLink(status.Location))
         status.State = IsFolder(status.Location) ? csFolder : csAbsent;
-    } else if (platform.ReadLink(status.Location, status.Target)) {
+    else if (platform.ReadLink(status.Location, status.Target))
         status.State = IsFolder(status.Target) ? csLinked : csLinkDangling;
-    } else {
+    else
         status.State = csLinkDangling;
-    }
     return status;
 }
 
 std::string RedirectionPattern(const TCacheStatus& status) {
-    if (status.State == csLinked) {
+    if (status.State == csLinked)
         return "Redirected to %s";
-    }
     if (status.State == csLinkDangling) {
         return status.Target.empty() ? "Redirected, but the target cannot be read"
                                      : "Redirected to %s (target folder is missing!)";
@@ -164,9 +154,8 @@ std::string RedirectionPattern(const TCacheStatus& status) {
 
 void CheckNotRunning(const TBrowser& browser) {
     const std::string process = browser.RunningProcess();
-    if (!process.empty()) {
+    if (!process.empty())
         throw ECacheBrowserRunning(kBrowserRunning, Quoted(process), browser.Spec.Name);
-    }
 }
 
 std::string NormaliseTarget(std::string_view target) {
@@ -177,9 +166,8 @@ std::string NormaliseTarget(std::string_view target) {
 void CheckTarget(const TBrowser& browser, std::string_view target) {
     const std::string cache = ExpandPath(browser.CachePath);
     const std::string normalised = NormaliseTarget(target);
-    if (IsSameOrInside(normalised, cache) || IsSameOrInside(cache, normalised)) {
+    if (IsSameOrInside(normalised, cache) || IsSameOrInside(cache, normalised))
         throw ECacheBadTarget(kOverlappingTarget, normalised, cache);
-    }
 }
 
 bool TargetHasContent(std::string_view target) {
@@ -196,17 +184,15 @@ void Relocate(const TBrowser& browser, std::string_view target) {
     CheckTarget(browser, target);
     const std::string& cache = browser.CachePath;
     const std::string normalised = NormaliseTarget(target);
-    if (!CreateFolderPath(normalised)) {
+    if (!CreateFolderPath(normalised))
         throw ECacheBadTarget(kCannotCreateFolder, normalised);
-    }
     ProbeLinkCreation(cache, normalised);
     // Nothing at the cache path has been touched until here.
     TPlatform& platform = GPlatform();
-    if (platform.IsLink(cache)) {
+    if (platform.IsLink(cache))
         platform.RemoveLink(cache);
-    } else if (IsFolder(cache)) {
+    else if (IsFolder(cache))
         DeleteTree(cache);
-    }
     try {
         platform.CreateDirectoryLink(cache, normalised);
     } catch (...) {
@@ -219,11 +205,9 @@ void Restore(const TBrowser& browser) {
     CheckNotRunning(browser);
     TPlatform& platform = GPlatform();
     const std::string& cache = browser.CachePath;
-    if (!platform.IsLink(cache)) {
+    if (!platform.IsLink(cache))
         throw ECacheNotRedirected(kNotRedirected, cache);
-    }
     platform.RemoveLink(cache);
-    if (!CreateFolderPath(cache)) {
+    if (!CreateFolderPath(cache))
         throw ECacheError(kCannotCreateFolder, cache);
-    }
 }

@@ -31,9 +31,8 @@ std::string NormaliseLinkPath(std::string_view path) {
 
 std::string ReadHomeFolder() {
     const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') {
+    if (home != nullptr && *home != '\0')
         return home;
-    }
     const char* temp = std::getenv("TMPDIR");
     return temp != nullptr && *temp != '\0' ? temp : "/tmp";
 }
@@ -55,26 +54,21 @@ void WalkFolder(int folderFd, TTreeWalk& walk) {
     }
     const int fd = dirfd(dir.get());
     for (;;) {
-        if (walk.Cancel != nullptr && walk.Cancel->load(std::memory_order_relaxed)) {
+        if (walk.Cancel != nullptr && walk.Cancel->load(std::memory_order_relaxed))
             return;
-        }
         const dirent* entry = readdir(dir.get());
-        if (entry == nullptr) {
+        if (entry == nullptr)
             return;
-        }
         const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        }
         // The listing's type spares a status call for folders and links; others need their size.
-        if (entry->d_type == DT_LNK) {
+        if (entry->d_type == DT_LNK)
             continue;
-        }
         if (entry->d_type != DT_DIR) {
             struct stat status;
-            if (fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(status.st_mode)) {
+            if (fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(status.st_mode))
                 continue;
-            }
             if (!S_ISDIR(status.st_mode)) {
                 ++walk.Files;
                 walk.Size += static_cast<uint64_t>(status.st_size);
@@ -82,9 +76,8 @@ void WalkFolder(int folderFd, TTreeWalk& walk) {
             }
         }
         const int sub = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub >= 0) {
+        if (sub >= 0)
             WalkFolder(sub, walk);
-        }
     }
 }
 
@@ -119,19 +112,16 @@ char32_t NextCodePoint(std::string_view text, size_t& at) {
     } else {
         return invalid();
     }
-    if (text.size() - at < length) {
+    if (text.size() - at < length)
         return invalid();
-    }
     for (size_t i = 1; i < length; ++i) {
         const unsigned char next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) {
+        if ((next & 0xC0) != 0x80)
             return invalid();
-        }
         c = (c << 6) | (next & 0x3F);
     }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         return invalid();
-    }
     at += length;
     return c;
 }
@@ -144,9 +134,8 @@ char32_t FoldCase(char32_t c) {
 
 bool ReadEntryAt(int folderFd, const char* name, TSearchRec& record) {
     struct stat status;
-    if (fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    }
     record.Name = name;
     record.Size = status.st_size;
     record.Attr = kAttrArchive;
@@ -156,26 +145,22 @@ bool ReadEntryAt(int folderFd, const char* name, TSearchRec& record) {
     } else if (type == S_IFLNK) {
         record.Attr |= kAttrSymLink;
         struct stat target;
-        if (fstatat(folderFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+        if (fstatat(folderFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode))
             record.Attr |= kAttrDirectory;
-        }
     } else if (type == S_IFSOCK || type == S_IFBLK || type == S_IFCHR || type == S_IFIFO) {
         record.Attr |= kAttrSysFile;
     }
-    if ((status.st_mode & S_IWUSR) == 0) {
+    if ((status.st_mode & S_IWUSR) == 0)
         record.Attr |= kAttrReadOnly;
-    }
-    if (record.Name.size() >= 2 && record.Name[0] == '.' && record.Name[1] != '.') {
+    if (record.Name.size() >= 2 && record.Name[0] == '.' && record.Name[1] != '.')
         record.Attr |= kAttrHidden;
-    }
     return true;
 }
 
 void MakeWritableAt(int folderFd, const char* name) {
     struct stat status;
-    if (fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(status.st_mode)) {
+    if (fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(status.st_mode))
         return;
-    }
     const mode_t mode = (status.st_mode & 07777) | S_IRWXU;
     if (fchmodat(folderFd, name, mode, AT_SYMLINK_NOFOLLOW) != 0 && errno == EOPNOTSUPP) {
         // Without /proc the C library cannot change an entry without following it; the entry was
@@ -192,22 +177,18 @@ std::string TPlatformImpl::BaseFolder(TBaseFolder kind) {
 
 std::string TPlatformImpl::FindProcess(std::span<const std::string> names) {
     const int count = ProcListAllPids(nullptr, 0);
-    if (count < 1) {
+    if (count < 1)
         return {};
-    }
     std::vector<pid_t> pids(static_cast<size_t>(count) + 64);
     const int filled = ProcListAllPids(pids.data(), static_cast<int>(pids.size() * sizeof(pid_t)));
     char path[4096];
     for (int i = 0; i < filled; ++i) {
-        if (ProcPidPath(pids.at(static_cast<size_t>(i)), path, sizeof(path)) < 1) {
+        if (ProcPidPath(pids.at(static_cast<size_t>(i)), path, sizeof(path)) < 1)
             continue;
-        }
         const std::string fileName = PathFileName(path);
-        for (const std::string& name : names) {
-            if (fileName == name) {
+        for (const std::string& name : names)
+            if (fileName == name)
                 return name;
-            }
-        }
     }
     return {};
 }
@@ -233,25 +214,21 @@ bool TPlatformImpl::ReadLink(std::string_view path, std::string& target) {
         }
         content.resize(content.size() * 2);
     }
-    if (!content.empty()) {
+    if (!content.empty())
         target = content[0] == '/' ? content : ExpandPath(PathFolderPart(link) + content);
-    }
     return !target.empty();
 }
 
 void TPlatformImpl::CreateDirectoryLink(std::string_view link, std::string_view target) {
-    if (symlink(std::string(target).c_str(), NormaliseLinkPath(link).c_str()) != 0) {
+    if (symlink(std::string(target).c_str(), NormaliseLinkPath(link).c_str()) != 0)
         throw EOSError(errno);
-    }
 }
 
 void TPlatformImpl::RemoveLink(std::string_view path) {
-    if (!IsLink(path)) {
+    if (!IsLink(path))
         throw EPlatformError(std::string(path) + " is not a link");
-    }
-    if (unlink(NormaliseLinkPath(path).c_str()) != 0) {
+    if (unlink(NormaliseLinkPath(path).c_str()) != 0)
         throw EOSError(errno);
-    }
 }
 
 void TPlatformImpl::MakeWritable(std::string_view path) {
@@ -261,11 +238,9 @@ void TPlatformImpl::MakeWritable(std::string_view path) {
 bool TPlatformImpl::SamePath(std::string_view a, std::string_view b) {
     size_t i = 0;
     size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (FoldCase(NextCodePoint(a, i)) != FoldCase(NextCodePoint(b, j))) {
+    while (i < a.size() && j < b.size())
+        if (FoldCase(NextCodePoint(a, i)) != FoldCase(NextCodePoint(b, j)))
             return false;
-        }
-    }
     return i == a.size() && j == b.size();
 }
 
@@ -273,9 +248,8 @@ uint64_t TPlatformImpl::TreeSize(std::string_view path, uint64_t& files, const s
     TTreeWalk walk{cancel};
     // The top folder is opened following a link, so that a relocated cache is measured at its target.
     const int fd = open(NormaliseLinkPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
+    if (fd >= 0)
         WalkFolder(fd, walk);
-    }
     files = walk.Files;
     return walk.Size;
 }

@@ -17,13 +17,11 @@ EOSError::EOSError(int errorCode)
       ErrorCode(errorCode) {}
 
 std::string SystemErrorText(int errorCode) {
-    if (errorCode == 0) {
+    if (errorCode == 0)
         return "An operating system call failed.";
-    }
     // The untranslated description, whatever the process locale says.
-    if (const char* text = strerrordesc_np(errorCode)) {
+    if (const char* text = strerrordesc_np(errorCode))
         return text;
-    }
     return "Unknown error " + std::to_string(errorCode);
 }
 
@@ -37,29 +35,23 @@ bool IsPathSeparator(char c) {
 bool MatchFrom(std::string_view name, size_t n, std::string_view mask, size_t m) {
     while (m < mask.size()) {
         if (mask[m] == '*') {
-            while (m < mask.size() && mask[m] == '*') {
+            while (m < mask.size() && mask[m] == '*')
                 ++m;
-            }
-            if (m == mask.size()) {
+            if (m == mask.size())
                 return true;
-            }
-            for (size_t start = n; start <= name.size(); ++start) {
-                if (MatchFrom(name, start, mask, m)) {
+            for (size_t start = n; start <= name.size(); ++start)
+                if (MatchFrom(name, start, mask, m))
                     return true;
-                }
-            }
             return false;
         }
-        if (n >= name.size()) {
+        if (n >= name.size())
             return false;
-        }
-        if (mask[m] == '?') {
+        if (mask[m] == '?')
             NextCodePoint(name, n);
-        } else if (mask[m] == name[n]) {
+        else if (mask[m] == name[n])
             ++n;
-        } else {
+        else
             return false;
-        }
         ++m;
     }
     return n == name.size();
@@ -70,36 +62,30 @@ bool MatchFrom(std::string_view name, size_t n, std::string_view mask, size_t m)
 void ForEachEntry(std::string_view folder, std::string_view mask, const TEntryFunc& entryFunc) {
     const std::string folderPath = AddTrailingSeparator(folder);
     TDirHandle dir(opendir(folderPath.c_str()));
-    if (!dir) {
+    if (!dir)
         return;
-    }
     while (const dirent* entry = readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || !MatchFrom(name, 0, mask, 0)) {
+        if (name == "." || name == ".." || !MatchFrom(name, 0, mask, 0))
             continue;
-        }
         TSearchRec record;
-        if (!ReadEntryAt(dirfd(dir.get()), entry->d_name, record)) {
+        if (!ReadEntryAt(dirfd(dir.get()), entry->d_name, record))
             continue;
-        }
-        if (!entryFunc(folderPath + record.Name, record)) {
+        if (!entryFunc(folderPath + record.Name, record))
             break;
-        }
     }
 }
 
 std::string AddTrailingSeparator(std::string_view path) {
     std::string result(path);
-    if (result.empty() || !IsPathSeparator(result.back())) {
+    if (result.empty() || !IsPathSeparator(result.back()))
         result += '/';
-    }
     return result;
 }
 
 std::string RemoveTrailingSeparator(std::string_view path) {
-    if (!path.empty() && IsPathSeparator(path.back())) {
+    if (!path.empty() && IsPathSeparator(path.back()))
         path.remove_suffix(1);
-    }
     return std::string(path);
 }
 
@@ -115,16 +101,13 @@ std::string PathFolderPart(std::string_view path) {
 
 std::string ExpandPath(std::string_view path) {
     std::string text(path);
-    for (char& c : text) {
-        if (c == '\\') {
+    for (char& c : text)
+        if (c == '\\')
             c = '/';
-        }
-    }
     if (text == "~" || text.starts_with("~/")) {
         const char* home = std::getenv("HOME");
-        if (home != nullptr && *home != '\0') {
+        if (home != nullptr && *home != '\0')
             text = home + text.substr(1);
-        }
     }
     if (text.empty() || text[0] != '/') {
         std::error_code error;
@@ -137,13 +120,11 @@ std::string ExpandPath(std::string_view path) {
         const size_t slash = rest.find('/');
         const std::string_view component = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (component.empty() || component == ".") {
+        if (component.empty() || component == ".")
             continue;
-        }
         if (component == "..") {
-            if (!components.empty()) {
+            if (!components.empty())
                 components.pop_back();
-            }
             continue;
         }
         components.push_back(component);
@@ -153,9 +134,8 @@ std::string ExpandPath(std::string_view path) {
         result += '/';
         result += component;
     }
-    if (result.empty() || text.back() == '/') {
+    if (result.empty() || text.back() == '/')
         result += '/';
-    }
     return result;
 }
 
@@ -165,14 +145,12 @@ bool IsFolder(const std::string& path) {
 }
 
 bool CreateFolderPath(const std::string& path) {
-    if (IsFolder(path)) {
+    if (IsFolder(path))
         return true;
-    }
     // Create each missing folder from the top down; one that exists already (or a link to one) is
     // fine, anything else in the way makes the last test fail.
-    for (size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
+    for (size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1))
         ::mkdir(path.substr(0, end).c_str(), 0777);
-    }
     ::mkdir(path.c_str(), 0777);
     return IsFolder(path);
 }
@@ -188,9 +166,8 @@ std::unique_ptr<TPlatform>& PlatformInstance() {
 
 TPlatform& GPlatform() {
     std::unique_ptr<TPlatform>& instance = PlatformInstance();
-    if (!instance) {
+    if (!instance)
         instance = std::make_unique<TPlatformImpl>();
-    }
     return *instance;
 }
 

@@ -29,9 +29,8 @@ std::string FormatDecimals(double value, int decimals) {
                 break;
             }
             --i;
-            if (digits[i] == '.') {
+            if (digits[i] == '.')
                 continue;
-            }
             if (digits[i] != '9') {
                 ++digits[i];
                 break;
@@ -39,25 +38,22 @@ std::string FormatDecimals(double value, int decimals) {
             digits[i] = '0';
         }
     }
-    if (decimals == 0) {
+    if (decimals == 0)
         digits.pop_back();
-    }
     return digits;
 }
 
 std::string_view UnitAt(std::span<const std::string_view> units, size_t index) {
-    if (index >= units.size()) {
+    if (index >= units.size())
         throw std::out_of_range("FormatByteSize: no unit name at index " + std::to_string(index));
-    }
     return units[index];
 }
 
 } // namespace
 
 std::string FormatByteSize(uint64_t size, std::span<const std::string_view> units) {
-    if (size <= 1023) {
+    if (size <= 1023)
         return std::to_string(size) + " " + std::string(UnitAt(units, 0));
-    }
     double value = static_cast<double>(size) / 1024;
     size_t index = 1;
     while (value >= 1000 && index + 1 < units.size()) {
@@ -80,9 +76,8 @@ std::string FormatPattern(std::string_view pattern, std::initializer_list<std::s
                 continue;
             }
             if (kind == 's' || kind == 'd') {
-                if (next != args.end()) {
+                if (next != args.end())
                     result += *next++;
-                }
                 ++i;
                 continue;
             }

@@ -50,10 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(stream.Position() == 0);
 
     TTovikRawAnimation anim;
-    if (TovikDecodeApng(&stream, anim)) {
+    if (TovikDecodeApng(&stream, anim))
         CheckDecodedAnimation(anim);
-    } else {
+    else
         Check(anim.Frames.empty());
-    }
     return 0;
 }

@@ -23,10 +23,12 @@ std::set<const T*> Owned(const std::vector<std::unique_ptr<T>>& items) {
 
 // Lower specificity first, then lower Order.
 bool InCascadeOrder(const TTovikCssSelectorArray& bucket) {
-    return std::is_sorted(bucket.begin(), bucket.end(), [](const TTovikCssSelector* a, const TTovikCssSelector* b) {
-        const int32_t bySpecificity = a->Specificity.Compare(b->Specificity);
-        return bySpecificity != 0 ? bySpecificity < 0 : a->Order < b->Order;
-    });
+    return std::is_sorted(
+        bucket.begin(), bucket.end(),
+        [](const TTovikCssSelector* a, const TTovikCssSelector* b) {
+            const int32_t bySpecificity = a->Specificity.Compare(b->Specificity);
+            return bySpecificity != 0 ? bySpecificity < 0 : a->Order < b->Order;
+        });
 }
 
 TTovikMediaFeatures Features(float width, bool dark) {

@@ -80,9 +80,11 @@ inline std::string Quoted(std::string_view text) {
 }
 
 inline bool HasWhitespace(TTovikCssTokenSpan tokens) {
-    return std::any_of(tokens.begin(), tokens.end(), [](const TTovikCssToken& token) {
-        return token.Kind == kTovikCssWhitespace || (token.Children && HasWhitespace(*token.Children));
-    });
+    return std::any_of(
+        tokens.begin(), tokens.end(),
+        [](const TTovikCssToken& token) {
+            return token.Kind == kTovikCssWhitespace || (token.Children && HasWhitespace(*token.Children));
+        });
 }
 
 } // namespace StyleDumpDetail

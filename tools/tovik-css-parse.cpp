@@ -50,10 +50,12 @@ int main(int argc, char** argv) {
                         counts.Declarations);
         }
     } else {
-        PrintTimedPasses(repeat, [&] {
-            for (const std::string& text : texts)
-                CountCssParse(text);
-        });
+        PrintTimedPasses(
+            repeat,
+            [&] {
+                for (const std::string& text : texts)
+                    CountCssParse(text);
+            });
     }
     TovikFinalize();
     return 0;

@@ -63,17 +63,15 @@ TJsonValue TJsonValue::Array() {
 }
 
 TJsonValue& TJsonValue::Add(std::string name, TJsonValue value) {
-    if (m_kind != TKind::Object) {
+    if (m_kind != TKind::Object)
         throw std::logic_error("JSON: a member added to something that is no object");
-    }
     m_members.emplace_back(std::move(name), std::move(value));
     return *this;
 }
 
 TJsonValue& TJsonValue::Add(TJsonValue value) {
-    if (m_kind != TKind::Array) {
+    if (m_kind != TKind::Array)
         throw std::logic_error("JSON: an element added to something that is no array");
-    }
     m_elements.push_back(std::move(value));
     return *this;
 }

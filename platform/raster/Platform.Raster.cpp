@@ -113,14 +113,13 @@ void PnmSize(const uint8_t* data, std::size_t size, TRasterHeader& header) {
     const auto number = [&]() -> int64_t {
         while (pos < size) {
             const uint8_t c = data[pos];
-            if (c == '#') {
+            if (c == '#')
                 while (pos < size && data[pos] != '\n' && data[pos] != '\r')
                     ++pos;
-            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
                 ++pos;
-            } else {
+            else
                 break;
-            }
         }
         int64_t value = 0;
         std::size_t digits = 0;

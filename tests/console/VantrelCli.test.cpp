@@ -43,22 +43,18 @@ TRun RunCli(const std::vector<std::string>& args, const std::string& home = TTem
     const std::string outPath = TTempHome::Root() + "/cli.out";
     const std::string errPath = TTempHome::Root() + "/cli.err";
     std::vector<std::string> environment = {"HOME=" + home, "PATH=/usr/bin:/bin"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name)) {
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
             environment.push_back(std::string(name) + "=" + value);
-        }
-    }
     std::vector<char*> envp;
-    for (std::string& entry : environment) {
+    for (std::string& entry : environment)
         envp.push_back(entry.data());
-    }
     envp.push_back(nullptr);
     std::vector<std::string> words = {"vantrelcli"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& word : words) {
+    for (std::string& word : words)
         argv.push_back(word.data());
-    }
     argv.push_back(nullptr);
 
     int pipeEnds[2] = {-1, -1};
@@ -81,11 +77,10 @@ TRun RunCli(const std::vector<std::string>& args, const std::string& home = TTem
         run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    if (closedOutput) {
+    if (closedOutput)
         close(pipeEnds[1]);
-    } else {
+    else
         run.Out = ReadFile(outPath);
-    }
     run.Err = ReadFile(errPath);
     return run;
 }

@@ -24,9 +24,8 @@ TEST(CoreBrowsersTable, IsBuiltOnceWithUniqueKeys) {
     }
     EXPECT_EQ(keys.size(), 34u);
     EXPECT_EQ(icons.size(), 27u);
-    for (const char* edge : {"edge", "edge-beta", "edge-canary", "edge-dev"}) {
+    for (const char* edge : {"edge", "edge-beta", "edge-canary", "edge-dev"})
         EXPECT_EQ(Row(edge).IconName, "msedge");
-    }
 }
 
 TEST(CoreBrowsersTable, MacColumnCoversTwentyFiveRowsWithoutProfiles) {

@@ -7,17 +7,15 @@ namespace {
 
 std::vector<std::string> Keys(const TBrowserList& list) {
     std::vector<std::string> keys;
-    for (size_t i = 0; i < list.Count(); ++i) {
+    for (size_t i = 0; i < list.Count(); ++i)
         keys.push_back(list.At(i).Key());
-    }
     return keys;
 }
 
 std::vector<std::string> Keys(const TBrowserArray& found) {
     std::vector<std::string> keys;
-    for (const TBrowser* browser : found) {
+    for (const TBrowser* browser : found)
         keys.push_back(browser->Key());
-    }
     return keys;
 }
 
@@ -90,9 +88,8 @@ TEST_F(CoreBrowsers, ProfilesGiveOneCacheEachExceptTheSystemProfile) {
     std::vector<std::string> keys = Keys(list);
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, (std::vector<std::string>{"chrome/Default", "chrome/Linked", "chrome/Profile 1"}));
-    for (size_t i = 0; i < list.Count(); ++i) {
+    for (size_t i = 0; i < list.Count(); ++i)
         EXPECT_EQ(list.At(i).CachePath, root + "/" + list.At(i).Profile + "/Cache");
-    }
     EXPECT_TRUE(TBrowserList::Scan({TestSpec({"Missing"}, true)}).Empty());
 }
 

@@ -161,9 +161,8 @@ TEST_F(CoreCache, TargetMustNotOverlapTheCache) {
         std::string Shown;
     };
     std::string upper = Cache();
-    for (char& c : upper) {
+    for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
     const TCase overlapping[] = {
         {Cache(), Cache()},
         {Cache() + "/", Cache()},
@@ -297,9 +296,8 @@ TEST_F(CoreCache, RelocateDeletesReadOnlyContent) {
 }
 
 TEST_F(CoreCache, DeletionStopsAtTheFirstEntryItCannotDelete) {
-    if (!RunningAsRoot()) {
+    if (!RunningAsRoot())
         GTEST_SKIP() << "needs root to make a folder the unprivileged test user cannot change";
-    }
     WriteFile(Cache() + "/locked/inner", "root's");
     WriteFile(Cache() + "/other");
     GiveToUnprivileged(Caches());
@@ -320,9 +318,8 @@ public:
         : m_refused(std::move(refused)), m_privilege(privilege) {}
     void CreateDirectoryLink(std::string_view link, std::string_view target) override {
         if (link == m_refused) {
-            if (m_privilege) {
+            if (m_privilege)
                 throw EPlatformPrivilege("no privilege");
-            }
             throw EOSError(EACCES);
         }
         TPlatformImpl::CreateDirectoryLink(link, target);
@@ -339,9 +336,8 @@ protected:
         m_previous = ExchangePlatform(std::make_unique<TLinkRefusingPlatform>(path, privilege));
     }
     void TearDown() override {
-        if (m_previous) {
+        if (m_previous)
             ExchangePlatform(std::move(m_previous));
-        }
         CoreCache::TearDown();
     }
     std::unique_ptr<TPlatform> m_previous;

@@ -37,11 +37,10 @@ class CorePlatformExpand : public TTempHome, public ::testing::WithParamInterfac
 
 TEST_P(CorePlatformExpand, ExpandsToAnAbsolutePath) {
     std::string expected = GetParam().Expected;
-    if (expected.starts_with("~")) {
+    if (expected.starts_with("~"))
         expected = Home() + expected.substr(1);
-    } else if (expected.starts_with(".")) {
+    else if (expected.starts_with("."))
         expected = CurrentFolder() + expected.substr(1);
-    }
     EXPECT_EQ(ExpandPath(GetParam().Input), expected);
 }
 
@@ -101,9 +100,8 @@ TEST_F(CorePlatformFolders, ForEachEntryReportsEveryKindOfEntryAsItself) {
 
 TEST_F(CorePlatformFolders, ForEachEntryMatchesTheMaskWholeAndCaseSensitively) {
     const std::string folder = Outside() + "/masks";
-    for (const char* name : {"a.txt", "b.TXT", "\xC3\xA9.bin", "ab.bin", "DuckDuckGo.123", "DuckDuckGo"}) {
+    for (const char* name : {"a.txt", "b.TXT", "\xC3\xA9.bin", "ab.bin", "DuckDuckGo.123", "DuckDuckGo"})
         WriteFile(folder + "/" + name);
-    }
     const auto matches = [&](const char* mask) {
         std::set<std::string> names;
         ForEachEntry(folder + "/", mask, [&](const std::string&, const TSearchRec& entry) {
@@ -134,7 +132,8 @@ TEST_F(CorePlatformFolders, ForEachEntryStopsWhenAskedAndPassesErrorsOn) {
                               [](const std::string&, const TSearchRec&) -> bool { throw std::runtime_error("stop"); }),
                  std::runtime_error);
     calls = 0;
-    ForEachEntry(Outside() + "/missing", "*", [&](const std::string&, const TSearchRec&) { return ++calls, true; });
+    ForEachEntry(
+        Outside() + "/missing", "*", [&](const std::string&, const TSearchRec&) { return ++calls, true; });
     ForEachEntry(folder + "/one", "*", [&](const std::string&, const TSearchRec&) { return ++calls, true; });
     EXPECT_EQ(calls, 0);
 }

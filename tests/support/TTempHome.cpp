@@ -26,16 +26,14 @@ class TTempRoot {
 public:
     TTempRoot() {
         std::string pattern = (fs::temp_directory_path() / "vantrel-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
+        if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a temporary folder");
-        }
         m_path = pattern;
         setenv("HOME", (m_path + "/home").c_str(), 1);
     }
     ~TTempRoot() {
-        if (getpid() == m_owner) {
+        if (getpid() == m_owner)
             RemoveTree(m_path);
-        }
     }
     const std::string& Path() const { return m_path; }
 
@@ -81,18 +79,16 @@ void TTempHome::SetUp() {
     // real home could delete the user's caches.
     const std::string home = Home();
     ASSERT_EQ(std::getenv("HOME"), home);
-    for (const fs::directory_entry& entry : fs::directory_iterator(Root())) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(Root()))
         RemoveTree(entry.path().string());
-    }
     MakeFolder(Caches());
     MakeFolder(AppSupport());
     MakeFolder(Outside());
 }
 
 void TTempHome::TearDown() {
-    for (const fs::directory_entry& entry : fs::directory_iterator(Root())) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(Root()))
         RemoveTree(entry.path().string());
-    }
 }
 
 void TTempHome::MakeFolder(const std::string& path) {
@@ -124,18 +120,16 @@ void RemoveTree(const std::string& path) {
     const fs::file_status status = fs::symlink_status(path, error);
     if (fs::is_directory(status)) {
         MakeOwnerWritable(path);
-        for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
             RemoveTree(entry.path().string());
-        }
     }
     fs::remove(path, error);
 }
 
 TFakeProcess::TFakeProcess(const std::string& name) {
     std::string pattern = (fs::temp_directory_path() / "vantrel-proc-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a temporary folder");
-    }
     m_folder = pattern;
     const std::string program = m_folder + "/" + name;
     fs::copy_file("/bin/sleep", program);
@@ -149,9 +143,8 @@ TFakeProcess::TFakeProcess(const std::string& name) {
     const std::string exe = "/proc/" + std::to_string(m_pid) + "/exe";
     for (int i = 0; i < 500; ++i) {
         std::error_code error;
-        if (fs::read_symlink(exe, error).string() == program) {
+        if (fs::read_symlink(exe, error).string() == program)
             return;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     throw std::runtime_error("the fake process " + name + " did not start");
@@ -170,26 +163,22 @@ bool RunningAsRoot() {
 }
 
 void GiveToUnprivileged(const std::string& path) {
-    if (!RunningAsRoot()) {
+    if (!RunningAsRoot())
         return;
-    }
     // The unprivileged user must be able to reach the temporary root and the home.
     chmod(TTempHome::Root().c_str(), 0755);
     chmod(TTempHome::Home().c_str(), 0755);
     std::error_code error;
     lchown(path.c_str(), kUnprivilegedId, kUnprivilegedId);
-    if (fs::is_directory(fs::symlink_status(path, error))) {
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path, error)) {
+    if (fs::is_directory(fs::symlink_status(path, error)))
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path, error))
             lchown(entry.path().c_str(), kUnprivilegedId, kUnprivilegedId);
-        }
-    }
 }
 
 std::string RunUnprivileged(const std::function<std::string()>& step) {
     int channel[2];
-    if (pipe(channel) != 0) {
+    if (pipe(channel) != 0)
         return "cannot create a pipe";
-    }
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
@@ -211,9 +200,8 @@ std::string RunUnprivileged(const std::function<std::string()>& step) {
     std::string result;
     char buffer[4096];
     ssize_t length;
-    while ((length = read(channel[0], buffer, sizeof(buffer))) > 0) {
+    while ((length = read(channel[0], buffer, sizeof(buffer))) > 0)
         result.append(buffer, static_cast<size_t>(length));
-    }
     close(channel[0]);
     waitpid(child, nullptr, 0);
     return result;

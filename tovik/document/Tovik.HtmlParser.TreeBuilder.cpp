@@ -231,9 +231,11 @@ void AdjustMathMLAttributes(TTovikHtmlAttributes& attributes) {
 // keep their prefix as part of the name and get no namespace, which is all the document needs.
 
 bool HasFontColorSizeOrFace(const TTovikToken& token) {
-    return std::any_of(token.Attributes.begin(), token.Attributes.end(), [](const TTovikHtmlAttribute& attribute) {
-        return attribute.Name == "color" || attribute.Name == "face" || attribute.Name == "size";
-    });
+    return std::any_of(
+        token.Attributes.begin(), token.Attributes.end(),
+        [](const TTovikHtmlAttribute& attribute) {
+            return attribute.Name == "color" || attribute.Name == "face" || attribute.Name == "size";
+        });
 }
 
 // The same number of attributes, and each attribute of a found in b with an equal value.
@@ -246,7 +248,8 @@ bool AllAttributesMatch(const TTovikHtmlNode& a, const TTovikHtmlNode& b) {
 }
 
 bool IsAllSpace(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return IsHtmlSpace(c); });
+    return std::all_of(
+        text.begin(), text.end(), [](char c) { return IsHtmlSpace(c); });
 }
 
 } // namespace
@@ -573,8 +576,9 @@ void TTovikTreeBuilder::PopUntilOneOf(const TTagSet& tags) {
 }
 
 bool TTovikTreeBuilder::IsOnOpenStack(TTag tag) const {
-    return std::any_of(m_openElements.begin(), m_openElements.end(),
-                       [tag](const TEntry& entry) { return entry.Tag == tag && entry.Node->Namespace == tnsHtml; });
+    return std::any_of(
+        m_openElements.begin(), m_openElements.end(),
+        [tag](const TEntry& entry) { return entry.Tag == tag && entry.Node->Namespace == tnsHtml; });
 }
 
 std::ptrdiff_t TTovikTreeBuilder::StackIndexOf(const TTovikHtmlNode* node) const {

@@ -80,8 +80,9 @@ std::string_view TTovikHtmlNode::GetAttribute(std::string_view name) const {
 }
 
 bool TTovikHtmlNode::HasAttribute(std::string_view name) const {
-    return std::any_of(Attributes.begin(), Attributes.end(),
-                       [name](const TTovikHtmlAttribute& attribute) { return attribute.Name == name; });
+    return std::any_of(
+        Attributes.begin(), Attributes.end(),
+        [name](const TTovikHtmlAttribute& attribute) { return attribute.Name == name; });
 }
 
 std::unique_ptr<TTovikHtmlNode> TTovikHtmlNode::CloneShallow() const {

@@ -94,13 +94,11 @@ void TovikBlendFrameBGRA(std::vector<uint8_t>& canvas, int32_t canvasWidth, cons
             std::memcpy(d, s, static_cast<std::size_t>(endColumn - firstColumn) * 4);
             continue;
         }
-        for (int64_t column = firstColumn; column < endColumn; ++column, s += 4, d += 4) {
-            if (s[3] == 255) {
+        for (int64_t column = firstColumn; column < endColumn; ++column, s += 4, d += 4)
+            if (s[3] == 255)
                 std::memcpy(d, s, 4);
-            } else if (s[3] != 0) {
+            else if (s[3] != 0)
                 BlendPixel(d, s);
-            }
-        }
     }
 }
 

@@ -308,15 +308,15 @@ std::unique_ptr<TTovikAnimatedImage> TTovikCanvas::LoadAnimatedFromStream(TStrea
 }
 
 void TTovikCanvas::SaveAsPng(TStream& stream) {
-    WithOffscreenPixels(*this, [&stream](const void* pixels, int32_t width, int32_t height, int32_t stride) {
-        WritePngStream(stream, pixels, width, height, stride);
-    });
+    WithOffscreenPixels(
+        *this, [&stream](const void* pixels, int32_t width, int32_t height,
+                         int32_t stride) { WritePngStream(stream, pixels, width, height, stride); });
 }
 
 void TTovikCanvas::SaveAsBmp(TStream& stream) {
-    WithOffscreenPixels(*this, [&stream](const void* pixels, int32_t width, int32_t height, int32_t stride) {
-        WriteBmpStream(stream, pixels, width, height, stride);
-    });
+    WithOffscreenPixels(
+        *this, [&stream](const void* pixels, int32_t width, int32_t height,
+                         int32_t stride) { WriteBmpStream(stream, pixels, width, height, stride); });
 }
 
 void TTovikCanvas::SaveAsPng(std::string_view fileName) {

@@ -215,16 +215,22 @@ bool TTovikSvgRendererBase::GetPatternInfo(std::string_view id, TTovikSvgPattern
             if (const std::string text = GetAttr(pattern, name, ""); !text.empty())
                 apply(text);
         };
-        read("x", [&](const std::string& t) { info.X = ParseSvgFloat(t); });
-        read("y", [&](const std::string& t) { info.Y = ParseSvgFloat(t); });
-        read("width", [&](const std::string& t) { info.Width = ParseSvgFloat(t); });
+        read(
+            "x", [&](const std::string& t) { info.X = ParseSvgFloat(t); });
+        read(
+            "y", [&](const std::string& t) { info.Y = ParseSvgFloat(t); });
+        read(
+            "width", [&](const std::string& t) { info.Width = ParseSvgFloat(t); });
         read("height", [&](const std::string& t) { info.Height = ParseSvgFloat(t); });
-        read("viewBox", [&](const std::string& t) {
-            ParseViewBox(t, info.ViewBoxX, info.ViewBoxY, info.ViewBoxWidth, info.ViewBoxHeight);
-            // The comparisons are false for NaN.
-            info.HasViewBox = info.ViewBoxWidth > 0 && info.ViewBoxHeight > 0;
-        });
-        read("patternUnits", [&](const std::string& t) { info.UserSpaceUnits = TovikEqualI(t, "userSpaceOnUse"); });
+        read(
+            "viewBox",
+            [&](const std::string& t) {
+                ParseViewBox(t, info.ViewBoxX, info.ViewBoxY, info.ViewBoxWidth, info.ViewBoxHeight);
+                // The comparisons are false for NaN.
+                info.HasViewBox = info.ViewBoxWidth > 0 && info.ViewBoxHeight > 0;
+            });
+        read(
+            "patternUnits", [&](const std::string& t) { info.UserSpaceUnits = TovikEqualI(t, "userSpaceOnUse"); });
         read("patternContentUnits",
              [&](const std::string& t) { info.ContentBoundingBoxUnits = TovikEqualI(t, "objectBoundingBox"); });
         read("patternTransform", [&](const std::string& t) {

@@ -221,9 +221,9 @@ std::string TTovikSvgRendererBase::ResolveNodeStyle(const TDOMElement* node) con
 }
 
 void TTovikSvgRendererBase::PopulateStyleMap(TStyleMap& map, std::string_view declarations) {
-    ForEachDeclaration(declarations, [&](std::string_view name, std::string_view value) {
-        map[TovikLowerCase(name)] = std::string(value);
-    });
+    ForEachDeclaration(
+        declarations,
+        [&](std::string_view name, std::string_view value) { map[TovikLowerCase(name)] = std::string(value); });
 }
 
 std::string TTovikSvgRendererBase::StyleVal(const TStyleMap& map, std::string_view name) {

@@ -438,14 +438,13 @@ bool TTovikSvgRendererBase::ParseSvgColor(std::string_view text, TTovikWebColor&
     while (startsWithI(text, "var(")) {
         int32_t depth = 1;
         std::size_t pos = 4;
-        for (; pos < text.size(); ++pos) {
+        for (; pos < text.size(); ++pos)
             if (text[pos] == '(')
                 ++depth;
             else if (text[pos] == ')' && --depth == 0)
                 break;
             else if (text[pos] == ',' && depth == 1)
                 break;
-        }
         if (pos >= text.size() || text[pos] != ',')
             return false;
         text = TovikTrimBlanks(text.substr(pos + 1));

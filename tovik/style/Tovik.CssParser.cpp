@@ -179,13 +179,12 @@ TTovikCssRawRuleList TTovikCssParser::ConsumeListOfRules(bool topLevel) {
         const TTovikCssToken* token = PeekToken();
         if (!token)
             return rules;
-        if (token->Kind == kTovikCssAtKeyword) {
+        if (token->Kind == kTovikCssAtKeyword)
             ConsumeAtRule(rules.emplace_back());
-        } else if (topLevel && (token->Kind == kTovikCssCdo || token->Kind == kTovikCssCdc)) {
+        else if (topLevel && (token->Kind == kTovikCssCdo || token->Kind == kTovikCssCdc))
             ++Index;
-        } else if (!ConsumeQualifiedRule(rules.emplace_back())) {
+        else if (!ConsumeQualifiedRule(rules.emplace_back()))
             rules.pop_back();
-        }
     }
 }
 

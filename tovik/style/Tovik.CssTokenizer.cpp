@@ -602,10 +602,9 @@ float TTovikCssTokenizer::ConsumeNumber(TTovikCssNumberType& numberType) {
         if (Is(input[digits], kDigit)) {
             numberType = cntNumber;
             int32_t value = 0;
-            for (position = digits; Is(input[position], kDigit); ++position) {
+            for (position = digits; Is(input[position], kDigit); ++position)
                 if (value < kExponentDigitLimit)
                     value = value * 10 + (input[position] - '0');
-            }
             exponent += negativeExponent ? -value : value;
         }
     }

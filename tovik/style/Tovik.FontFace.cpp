@@ -80,12 +80,11 @@ constexpr uint16_t kMacRoman[128] = {
 std::string DecodeMacRoman(const uint8_t* bytes, std::size_t length) {
     std::string text;
     text.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length; ++i)
         if (bytes[i] < 0x80)
             text += static_cast<char>(bytes[i]);
         else
             AppendUtf8Char(text, kMacRoman[bytes[i] - 0x80]);
-    }
     return text;
 }
 
@@ -131,13 +130,12 @@ void ParseSrcDescriptor(TTovikCssTokenSpan tokens, std::vector<TTovikFontFaceSrc
     while (i < tokens.size()) {
         const TTovikCssToken& token = tokens[i++];
         TTovikFontFaceSrc source;
-        if (token.Kind == kTovikCssUrl) {
+        if (token.Kind == kTovikCssUrl)
             source.Url = token.Text();
-        } else if (const TTovikCssToken* argument = FunctionArgument(token, "url")) {
+        else if (const TTovikCssToken* argument = FunctionArgument(token, "url"))
             source.Url = UnquoteStr(argument->Text());
-        } else {
+        else
             continue;
-        }
         TovikCssSkipWhitespace(tokens, i);
         if (i < tokens.size()) {
             if (const TTovikCssToken* format = FunctionArgument(tokens[i], "format")) {

@@ -143,13 +143,12 @@ bool ParseRadialSize(TGroup group, std::size_t& position, TTovikGradient& gradie
     constexpr int32_t kRadius = kTovikLengthDimension | kTovikLengthNonNegative;
     TTovikCssLength x, y;
     if (TovikParseCssLength(At(group, position), x, kRadius | kTovikLengthPercentage) &&
-        TovikParseCssLength(At(group, position + 1), y, kRadius | kTovikLengthPercentage)) {
+        TovikParseCssLength(At(group, position + 1), y, kRadius | kTovikLengthPercentage))
         radii = 2;
-    } else if (TovikParseCssLength(At(group, position), x, kRadius)) {
+    else if (TovikParseCssLength(At(group, position), x, kRadius))
         radii = 1;
-    } else {
+    else
         return false;
-    }
     gradient.SizeKeyword = 0;
     gradient.RadiusX = x;
     if (radii == 2)
@@ -279,14 +278,13 @@ bool ParseColorStopList(std::span<const TGroup> groups, bool conic, TTovikGradie
     if (groups.size() < 2)
         return false;
     bool afterHint = true; // no hint before the first colour stop
-    for (const TGroup& group : groups) {
+    for (const TGroup& group : groups)
         if (ParseColorStop(group, conic, gradient.Stops))
             afterHint = false;
         else if (!afterHint && ParseColorHint(group, conic, gradient.Stops))
             afterHint = true;
         else
             return false;
-    }
     return !afterHint;
 }
 

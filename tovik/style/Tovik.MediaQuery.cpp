@@ -682,20 +682,20 @@ void InitSupportedFeatures() {
     const int32_t reduce = TovikId("reduce");
 
     auto& features = *(g_features = std::make_unique<std::unordered_map<std::string, TMfInfo>>());
-    features["width"] =
-        MakeMfInfo(mftRange, mfvLength, [](const TTovikMediaFeatures& f) -> std::optional<float> { return f.Width; });
-    features["height"] =
-        MakeMfInfo(mftRange, mfvLength, [](const TTovikMediaFeatures& f) -> std::optional<float> { return f.Height; });
-    features["aspect-ratio"] =
-        MakeMfInfo(mftRange, mfvRatio, [](const TTovikMediaFeatures& f) { return RatioOf(f.Width, f.Height); });
-    features["orientation"] =
-        MakeMfInfoKw({tsid_portrait, tsid_landscape}, [](const TTovikMediaFeatures& f) -> std::optional<float> {
+    features["width"] = MakeMfInfo(
+        mftRange, mfvLength, [](const TTovikMediaFeatures& f) -> std::optional<float> { return f.Width; });
+    features["height"] = MakeMfInfo(
+        mftRange, mfvLength, [](const TTovikMediaFeatures& f) -> std::optional<float> { return f.Height; });
+    features["aspect-ratio"] = MakeMfInfo(
+        mftRange, mfvRatio, [](const TTovikMediaFeatures& f) { return RatioOf(f.Width, f.Height); });
+    features["orientation"] = MakeMfInfoKw(
+        {tsid_portrait, tsid_landscape},
+        [](const TTovikMediaFeatures& f) -> std::optional<float> {
             return f.Width <= f.Height ? tsid_portrait : tsid_landscape;
         });
-    features["prefers-color-scheme"] =
-        MakeMfInfoKw({tsid_light, tsid_dark}, [](const TTovikMediaFeatures& f) -> std::optional<float> {
-            return f.PrefersDark ? tsid_dark : tsid_light;
-        });
+    features["prefers-color-scheme"] = MakeMfInfoKw(
+        {tsid_light, tsid_dark},
+        [](const TTovikMediaFeatures& f) -> std::optional<float> { return f.PrefersDark ? tsid_dark : tsid_light; });
     const TMfCurrentValue hover = [](const TTovikMediaFeatures&) -> std::optional<float> { return tsid_hover; };
     features["hover"] = MakeMfInfoKw({tsid_none, tsid_hover}, hover);
     features["any-hover"] = MakeMfInfoKw({tsid_none, tsid_hover}, hover);
@@ -703,21 +703,20 @@ void InitSupportedFeatures() {
     const TMfCurrentValue pointer = [](const TTovikMediaFeatures&) -> std::optional<float> { return g_fineId; };
     features["pointer"] = MakeMfInfoKw({tsid_none, coarse, g_fineId}, pointer);
     features["any-pointer"] = MakeMfInfoKw({tsid_none, coarse, g_fineId}, pointer);
-    features["prefers-reduced-motion"] =
-        MakeMfInfoKw({g_noPreferenceId, reduce},
-                     [](const TTovikMediaFeatures&) -> std::optional<float> { return g_noPreferenceId; });
+    features["prefers-reduced-motion"] = MakeMfInfoKw(
+        {g_noPreferenceId, reduce},
+        [](const TTovikMediaFeatures&) -> std::optional<float> { return g_noPreferenceId; });
     features["resolution"] = MakeMfInfo(
         mftRange, mfvResolution, [](const TTovikMediaFeatures& f) -> std::optional<float> { return f.Resolution; });
-    features["color"] = MakeMfInfo(mftRange, mfvInteger, [](const TTovikMediaFeatures& f) -> std::optional<float> {
-        return static_cast<float>(f.Color);
-    });
-    features["color-index"] =
-        MakeMfInfo(mftRange, mfvInteger, [](const TTovikMediaFeatures& f) -> std::optional<float> {
-            return static_cast<float>(f.ColorIndex);
-        });
-    features["monochrome"] = MakeMfInfo(mftRange, mfvInteger, [](const TTovikMediaFeatures& f) -> std::optional<float> {
-        return static_cast<float>(f.Monochrome);
-    });
+    features["color"] = MakeMfInfo(
+        mftRange, mfvInteger,
+        [](const TTovikMediaFeatures& f) -> std::optional<float> { return static_cast<float>(f.Color); });
+    features["color-index"] = MakeMfInfo(
+        mftRange, mfvInteger,
+        [](const TTovikMediaFeatures& f) -> std::optional<float> { return static_cast<float>(f.ColorIndex); });
+    features["monochrome"] = MakeMfInfo(
+        mftRange, mfvInteger,
+        [](const TTovikMediaFeatures& f) -> std::optional<float> { return static_cast<float>(f.Monochrome); });
     features["device-width"] = MakeMfInfo(
         mftRange, mfvLength, [](const TTovikMediaFeatures& f) -> std::optional<float> { return f.DeviceWidth; });
     features["device-height"] = MakeMfInfo(

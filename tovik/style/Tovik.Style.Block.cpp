@@ -188,12 +188,11 @@ void TTovikStyle::Combine(const TTovikStyle& other) {
 }
 
 void TTovikStyle::InheritProperty(int32_t id, bool important) {
-    if (const std::vector<int32_t>* longhands = TovikGetShorthandLonghands(id)) {
+    if (const std::vector<int32_t>* longhands = TovikGetShorthandLonghands(id))
         for (const int32_t longhand : *longhands)
             AddParsedProperty(longhand, TTovikPropertyValue::Inherit(important));
-    } else {
+    else
         AddParsedProperty(id, TTovikPropertyValue::Inherit(important));
-    }
 }
 
 void TTovikStyle::AddParsedProperty(int32_t id, TTovikPropertyValue&& value) {

@@ -115,14 +115,13 @@ bool ParseAspectRatio(TTovikCssTokenSpan tokens, float& ratio) {
     else if (tokens.size() >= 2 && TokenIdent(&tokens.back()) == "auto")
         tokens = tokens.first(tokens.size() - 1);
     double value;
-    if (tokens.size() == 1 && tokens[0].Kind == kTovikCssNumber) {
+    if (tokens.size() == 1 && tokens[0].Kind == kTovikCssNumber)
         value = tokens[0].Value;
-    } else if (tokens.size() == 3 && tokens[0].Kind == kTovikCssNumber && tokens[0].Value > 0 &&
-               TokenCh(&tokens[1]) == '/' && tokens[2].Kind == kTovikCssNumber && tokens[2].Value > 0) {
+    else if (tokens.size() == 3 && tokens[0].Kind == kTovikCssNumber && tokens[0].Value > 0 &&
+             TokenCh(&tokens[1]) == '/' && tokens[2].Kind == kTovikCssNumber && tokens[2].Value > 0)
         value = double(tokens[0].Value) / tokens[2].Value;
-    } else {
+    else
         return false;
-    }
     if (!(value > 0))
         return false;
     ratio = static_cast<float>(std::clamp(value, 0.0000001, 10000000.0));

@@ -320,7 +320,7 @@ void TTovikStyle::ParseListStyle(TTovikCssTokenSpan tokens, std::string_view bas
     bool hasPosition = false;
     bool hasImage = false;
     int32_t nones = 0;
-    for (const TTovikCssToken& token : tokens) {
+    for (const TTovikCssToken& token : tokens)
         if (TokenIdent(&token) == "none")
             ++nones; // decided below: it may stand for the type or the image
         else if (!hasType && TovikParseKeyword(&token, type, kTovikListStyleTypeKeywords))
@@ -331,7 +331,6 @@ void TTovikStyle::ParseListStyle(TTovikCssTokenSpan tokens, std::string_view bas
             hasImage = true;
         else
             return;
-    }
     if (nones == 1) {
         if (!hasType)
             type = 0; // none
@@ -520,14 +519,13 @@ void TTovikStyle::ParseFlexFlow(TTovikCssTokenSpan tokens, bool important) {
     int32_t wrap = 0;      // nowrap
     bool hasDirection = false;
     bool hasWrap = false;
-    for (const TTovikCssToken& token : tokens) {
+    for (const TTovikCssToken& token : tokens)
         if (!hasDirection && TovikParseKeyword(&token, direction, kTovikFlexDirectionKeywords))
             hasDirection = true;
         else if (!hasWrap && TovikParseKeyword(&token, wrap, kTovikFlexWrapKeywords))
             hasWrap = true;
         else
             return;
-    }
     AddParsedProperty(tsid_flex_direction, TTovikPropertyValue::FromInt(direction, important));
     AddParsedProperty(tsid_flex_wrap, TTovikPropertyValue::FromInt(wrap, important));
 }

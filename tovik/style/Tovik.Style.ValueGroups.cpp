@@ -89,17 +89,15 @@ bool ParseBorderHelper(TTovikCssTokenSpan tokens, TTovikCssLength& width, int32_
     bool hasWidth = false;
     bool hasStyle = false;
     bool hasColor = false;
-    for (const TTovikCssToken& token : tokens) {
-        if (!hasWidth && ParseBorderWidth(&token, width)) {
+    for (const TTovikCssToken& token : tokens)
+        if (!hasWidth && ParseBorderWidth(&token, width))
             hasWidth = true;
-        } else if (!hasStyle && TovikParseKeyword(&token, style, kTovikBorderStyleKeywords)) {
+        else if (!hasStyle && TovikParseKeyword(&token, style, kTovikBorderStyleKeywords))
             hasStyle = true;
-        } else if (!hasColor && TovikParseCssColor(&token, color)) {
+        else if (!hasColor && TovikParseCssColor(&token, color))
             hasColor = true;
-        } else {
+        else
             return false;
-        }
-    }
     return true;
 }
 
@@ -121,15 +119,17 @@ bool ParseTwoLengths(TTovikCssTokenSpan tokens, TTovikCssLength& first, TTovikCs
 
 int32_t Parse1234Lengths(TTovikCssTokenSpan tokens, std::array<TTovikCssLength, 4>& lengths, int32_t options,
                          std::string_view keywords) {
-    return Parse1234(tokens, lengths, [&](const TTovikCssToken* token, TTovikCssLength& length) {
-        return TovikParseCssLength(token, length, options, keywords);
-    });
+    return Parse1234(
+        tokens, lengths,
+        [&](const TTovikCssToken* token, TTovikCssLength& length) {
+            return TovikParseCssLength(token, length, options, keywords);
+        });
 }
 
 int32_t Parse1234Keywords(TTovikCssTokenSpan tokens, std::array<int32_t, 4>& values, std::string_view keywords) {
-    return Parse1234(tokens, values, [&](const TTovikCssToken* token, int32_t& value) {
-        return TovikParseKeyword(token, value, keywords);
-    });
+    return Parse1234(
+        tokens, values,
+        [&](const TTovikCssToken* token, int32_t& value) { return TovikParseKeyword(token, value, keywords); });
 }
 
 int32_t Parse1234BorderWidths(TTovikCssTokenSpan tokens, std::array<TTovikCssLength, 4>& widths) {

@@ -276,14 +276,13 @@ bool TovikParseUrl(const TTovikCssToken* token, std::string& url) {
     if (!token)
         return false;
     std::string_view text;
-    if (token->Kind == kTovikCssUrl) {
+    if (token->Kind == kTovikCssUrl)
         text = token->Text();
-    } else if ((IsFunctionNamed(*token, "url") || IsFunctionNamed(*token, "src")) && token->Children->size() == 1 &&
-               (*token->Children)[0].Kind == kTovikCssString) {
+    else if ((IsFunctionNamed(*token, "url") || IsFunctionNamed(*token, "src")) && token->Children->size() == 1 &&
+             (*token->Children)[0].Kind == kTovikCssString)
         text = (*token->Children)[0].Text();
-    } else {
+    else
         return false;
-    }
     url = TovikTrim(text, kTovikWhiteSpace);
     return true;
 }

@@ -22,8 +22,8 @@ constexpr std::size_t kMaxExpansions = 256;
 
 // Whether text equals one of the lower-case names, ignoring ASCII case.
 bool IsOneOfNoCase(std::string_view text, std::initializer_list<std::string_view> names) {
-    return std::any_of(names.begin(), names.end(),
-                       [text](std::string_view name) { return TovikStrEqualNoCase(text, name); });
+    return std::any_of(
+        names.begin(), names.end(), [text](std::string_view name) { return TovikStrEqualNoCase(text, name); });
 }
 
 bool IsContextUnit(const TTovikCssToken& token) {
@@ -48,17 +48,16 @@ bool AnyTokenDeep(TTovikCssTokenSpan tokens, const TTest& test) {
 }
 
 bool HasUrlToken(TTovikCssTokenSpan tokens) {
-    return AnyTokenDeep(tokens, [](const TTovikCssToken& token) {
-        return token.Kind == kTovikCssUrl || IsFunctionNamed(token, "url");
-    });
+    return AnyTokenDeep(
+        tokens,
+        [](const TTovikCssToken& token) { return token.Kind == kTovikCssUrl || IsFunctionNamed(token, "url"); });
 }
 
 // Whether text holds "var(" with the three letters in any case.
 bool ContainsVarFunc(std::string_view text) {
-    for (std::size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1)) {
+    for (std::size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1))
         if (at >= 3 && TovikStrEqualNoCase(text.substr(at - 3, 3), "var"))
             return true;
-    }
     return false;
 }
 
@@ -68,10 +67,9 @@ bool ContainsVarFunc(std::string_view text) {
 int64_t CountTokenNodes(TTovikCssTokenSpan tokens, int32_t depth, int32_t& deepest) {
     deepest = std::max(deepest, depth);
     int64_t count = static_cast<int64_t>(tokens.size());
-    for (const TTovikCssToken& token : tokens) {
+    for (const TTovikCssToken& token : tokens)
         if (token.Children)
             count += CountTokenNodes(*token.Children, depth + 1, deepest);
-    }
     return count;
 }
 
@@ -311,7 +309,8 @@ std::vector<int32_t> PropertyIds(const TTovikStyle& style) {
 } // namespace
 
 bool HasVarFunction(TTovikCssTokenSpan tokens) {
-    return AnyTokenDeep(tokens, [](const TTovikCssToken& token) { return IsFunctionNamed(token, "var"); });
+    return AnyTokenDeep(
+        tokens, [](const TTovikCssToken& token) { return IsFunctionNamed(token, "var"); });
 }
 
 bool HasCalcContextUnit(TTovikCssTokenSpan tokens) {
@@ -319,10 +318,12 @@ bool HasCalcContextUnit(TTovikCssTokenSpan tokens) {
 }
 
 bool HasDeferredCalc(TTovikCssTokenSpan tokens) {
-    return AnyTokenDeep(tokens, [](const TTovikCssToken& token) {
-        return token.Kind == kTovikCssFunction && IsOneOfNoCase(token.Text(), {"calc", "min", "max", "clamp"}) &&
-               HasCalcContextUnit(*token.Children);
-    });
+    return AnyTokenDeep(
+        tokens,
+        [](const TTovikCssToken& token) {
+            return token.Kind == kTovikCssFunction && IsOneOfNoCase(token.Text(), {"calc", "min", "max", "clamp"}) &&
+                   HasCalcContextUnit(*token.Children);
+        });
 }
 
 const TTovikCssTokenList* TovikGetCustomProperty(const TTovikStyleNode* element, int32_t id) {

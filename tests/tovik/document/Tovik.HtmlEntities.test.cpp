@@ -31,13 +31,16 @@ std::string AttributeOf(std::string_view input) {
 TEST(TovikHtmlEntities, GeneratedTablesHaveTheStandardsCounts) {
     const auto table = TovikEntityTable();
     EXPECT_EQ(table.size(), 2125u);
-    EXPECT_EQ(std::count_if(table.begin(), table.end(), [](const TTovikEntityEntry& e) { return e.Second != 0; }), 93);
-    EXPECT_EQ(std::max_element(table.begin(), table.end(),
-                               [](const auto& a, const auto& b) { return a.Name.size() < b.Name.size(); })
-                  ->Name,
-              "CounterClockwiseContourIntegral");
-    EXPECT_TRUE(
-        std::is_sorted(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; }));
+    EXPECT_EQ(std::count_if(
+                  table.begin(), table.end(), [](const TTovikEntityEntry& e) { return e.Second != 0; }),
+              93);
+    EXPECT_EQ(
+        std::max_element(
+            table.begin(), table.end(), [](const auto& a, const auto& b) { return a.Name.size() < b.Name.size(); })
+            ->Name,
+        "CounterClockwiseContourIntegral");
+    EXPECT_TRUE(std::is_sorted(
+        table.begin(), table.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; }));
     EXPECT_TRUE(std::adjacent_find(table.begin(), table.end(),
                                    [](const auto& a, const auto& b) { return a.Name == b.Name; }) == table.end());
 

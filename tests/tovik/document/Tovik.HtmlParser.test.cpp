@@ -185,14 +185,13 @@ TEST(TovikHtmlParserStrings, StrEqITagInLowerStr) {
 // Control characters shown as escapes, so that failures read well.
 std::string Escape(std::string_view text) {
     std::string out;
-    for (const char c : text) {
+    for (const char c : text)
         if (c == '\n')
             out += "\\n";
         else if (c == '\0')
             out += "\\0";
         else
             out.push_back(c);
-    }
     return out;
 }
 

@@ -343,8 +343,8 @@ uint64_t MakeFont(TRecordingCanvas& canvas, float size) {
 }
 
 std::size_t CountCalls(const TCalls& calls, std::string_view prefix) {
-    return std::size_t(std::count_if(calls.begin(), calls.end(),
-                                     [prefix](const std::string& call) { return call.starts_with(prefix); }));
+    return std::size_t(std::count_if(
+        calls.begin(), calls.end(), [prefix](const std::string& call) { return call.starts_with(prefix); }));
 }
 
 TEST(TovikCanvas, TextWidthCacheHitsMissesAndClears) {

@@ -429,9 +429,9 @@ TEST(TovikDecodeGif, LzwCodeStreams) {
         const TDecoded d = Decode(gif.Bytes);
         ASSERT_TRUE(d.ok); // the first frame always remains
         EXPECT_EQ(d.anim.Frames.size(), std::string(c.picture).empty() ? 1u : 2u);
-        if (d.anim.Frames.size() == 2) {
-            EXPECT_EQ(Picture(d.anim, 1), c.picture);
-        }
+        if (d.anim.Frames.size() != 2)
+            continue;
+        EXPECT_EQ(Picture(d.anim, 1), c.picture);
     }
 }
 
@@ -465,9 +465,9 @@ TEST(TovikDecodeGif, DamagedFilesKeepTheFramesBeforeTheDamage) {
         if (firstComplete == 0)
             firstComplete = length;
         EXPECT_EQ(d.anim.Frames[0].Pixels, full.anim.Frames[0].Pixels) << length;
-        if (d.anim.Frames.size() == 2) {
-            EXPECT_EQ(d.anim.Frames[1].Pixels, full.anim.Frames[1].Pixels) << length;
-        }
+        if (d.anim.Frames.size() != 2)
+            continue;
+        EXPECT_EQ(d.anim.Frames[1].Pixels, full.anim.Frames[1].Pixels) << length;
     }
     EXPECT_GT(firstComplete, 30u);
 

@@ -305,9 +305,9 @@ TEST(TovikSvgValues, Colours) {
     for (const TCase& c : kCases) {
         TTovikWebColor color = TTovikWebColor::Create(9, 9, 9, 9);
         EXPECT_EQ(R::ParseSvgColor(c.Text, color), c.Ok) << c.Text;
-        if (c.Ok) {
-            EXPECT_EQ(color.ToString(), c.Color.ToString()) << c.Text;
-        }
+        if (!c.Ok)
+            continue;
+        EXPECT_EQ(color.ToString(), c.Color.ToString()) << c.Text;
     }
     TTovikWebColor color;
     EXPECT_TRUE(R::ParseSvgColor("currentColor", color));

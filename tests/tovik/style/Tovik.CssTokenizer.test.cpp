@@ -240,9 +240,8 @@ TEST(TTovikCssToken, TextsAroundSixtyFourKiB) {
         const std::string text = name + " '" + name + "' url(" + name + ") 1" + name + " " + escaped + " b";
         const TTovikCssTokenList tokens = TovikCssTokenize(text);
         ASSERT_EQ(tokens.size(), 11u);
-        for (const std::size_t i : {0, 2, 4}) {
+        for (const std::size_t i : {0, 2, 4})
             EXPECT_EQ(tokens[i].Text(), name);
-        }
         EXPECT_EQ(tokens[6].Kind, kTovikCssDimension);
         EXPECT_EQ(tokens[6].Text(), name);
         EXPECT_EQ(tokens[8].Text(), "A" + std::string(size, 'e'));

@@ -36,9 +36,9 @@ TEST(ParseBgSize, KeywordsLengthsAndTheMissingSecondValue) {
         TTovikCssSize size{};
         ASSERT_EQ(ParseBgSize(tokens, position, size), c.Size != nullptr);
         EXPECT_EQ(position, c.End);
-        if (c.Size) {
-            EXPECT_EQ(SizeText(size), c.Size);
-        }
+        if (!c.Size)
+            continue;
+        EXPECT_EQ(SizeText(size), c.Size);
     }
 }
 

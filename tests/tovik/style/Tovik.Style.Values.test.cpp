@@ -222,9 +222,9 @@ TEST(TovikParseUrl, Forms) {
         std::string url = "untouched";
         const bool ok = TovikParseUrl(&token, url);
         EXPECT_EQ(ok ? url : "fail", expected) << text;
-        if (!ok) {
-            EXPECT_EQ(url, "") << text;
-        }
+        if (ok)
+            continue;
+        EXPECT_EQ(url, "") << text;
     }
     // With whitespace kept, url( 'a.png' ) holds three tokens.
     const TTovikCssToken spaced = Token("url( 'a.png' )", true);
