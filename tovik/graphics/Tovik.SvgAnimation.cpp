@@ -10,7 +10,6 @@
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kMaxMagnitude = 1e15;
 constexpr double kMaxClockSeconds = 1e7;
 constexpr double kMaxRepeatCount = 1e7;
 constexpr double kMinDur = 0.001;
@@ -21,25 +20,6 @@ constexpr std::size_t kMaxDecimalLength = 64;
 constexpr std::size_t kMaxExponentLength = 4;
 // Margin by which the timeline answers before a change, so the timer fires just ahead of it.
 constexpr double kTimelineMargin = 1e-6;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Removes the bytes up to and including space from both ends.
-std::string_view TrimBlank(std::string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    return text.substr(first, last - first);
-}
 
 bool EndsWithI(std::string_view text, std::string_view lowerSuffix) {
     return text.size() >= lowerSuffix.size() &&
@@ -96,21 +76,13 @@ void SplitIteration(double local, double dur, double& iteration, double& rest) {
     rest = local - iteration * dur;
 }
 
-// The time of a query, held within the range every other time of the set lies in; NaN is no time
-// and reads as 0.
-double ClampTime(double t) {
-    return std::isnan(t) ? 0 : std::clamp(t, -kMaxMagnitude, kMaxMagnitude);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Value helpers
 
 double Sanitize(double x) {
-    if (!std::isfinite(x))
-        return 0;
-    return std::clamp(x, -kMaxMagnitude, kMaxMagnitude);
+    return std::isinf(x) ? 0 : TovikClampSvgNumber(x);
 }
 
 std::size_t NumberPrefixLength(std::string_view s, std::size_t position) {
@@ -118,13 +90,13 @@ std::size_t NumberPrefixLength(std::string_view s, std::size_t position) {
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         ++i;
     std::size_t digits = 0;
-    while (i < s.size() && IsDigit(s[i])) {
+    while (i < s.size() && TovikIsDigit(s[i])) {
         ++i;
         ++digits;
     }
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && IsDigit(s[i])) {
+        while (i < s.size() && TovikIsDigit(s[i])) {
             ++i;
             ++digits;
         }
@@ -135,8 +107,8 @@ std::size_t NumberPrefixLength(std::string_view s, std::size_t position) {
         std::size_t j = i + 1;
         if (j < s.size() && (s[j] == '+' || s[j] == '-'))
             ++j;
-        if (j < s.size() && IsDigit(s[j])) {
-            while (j < s.size() && IsDigit(s[j]))
+        if (j < s.size() && TovikIsDigit(s[j])) {
+            while (j < s.size() && TovikIsDigit(s[j]))
                 ++j;
             i = j;
         }
@@ -146,21 +118,15 @@ std::size_t NumberPrefixLength(std::string_view s, std::size_t position) {
 
 bool ParseDecimal(std::string_view s, double& value) {
     value = 0;
-    if (s.empty() || s.size() > kMaxDecimalLength || NumberPrefixLength(s, 0) != s.size())
+    if (s.size() > kMaxDecimalLength)
         return false;
     const std::size_t exponent = s.find_first_of("eE");
     if (exponent != std::string_view::npos && s.size() - exponent - 1 > kMaxExponentLength)
         return false;
-    // from_chars takes no leading "+".
-    if (s.front() == '+')
-        s.remove_prefix(1);
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), parsed);
-    if (error == std::errc::result_out_of_range)
-        parsed = 0; // beyond the double range: an overflow reads as infinity and that as 0, an underflow as 0
-    else if (error != std::errc() || end != s.data() + s.size())
+    // Beyond the double range an overflow reads as infinity and that as 0, an underflow as 0.
+    if (!TovikParseStrictDecimal(s, value))
         return false;
-    value = Sanitize(parsed);
+    value = Sanitize(value);
     return true;
 }
 
@@ -186,7 +152,7 @@ bool TovikSvgParseNumbers(std::string_view s, TTovikSvgAnimValue& value) {
             return false;
         i += length;
         const std::size_t unitStart = i;
-        while (i < s.size() && (s[i] == '%' || IsAsciiLetter(s[i])))
+        while (i < s.size() && (s[i] == '%' || TovikIsAsciiLetter(s[i])))
             ++i;
         // Every known unit has at most 3 letters; a longer one is refused before it is folded.
         if (i - unitStart > 3)
@@ -210,7 +176,7 @@ bool TovikSvgParseNumbers(std::string_view s, TTovikSvgAnimValue& value) {
 
 bool TovikSvgParseClock(std::string_view s, double& seconds) {
     seconds = 0;
-    std::string_view text = TrimBlank(s);
+    std::string_view text = TovikTrimBlanks(s);
     if (text.empty())
         return false;
     if (TovikStrEqualNoCase(text, "indefinite")) {
@@ -220,7 +186,7 @@ bool TovikSvgParseClock(std::string_view s, double& seconds) {
     bool negative = false;
     if (text.front() == '+' || text.front() == '-') {
         negative = text.front() == '-';
-        text = TrimBlank(text.substr(1));
+        text = TovikTrimBlanks(text.substr(1));
         if (text.empty())
             return false;
     }
@@ -276,7 +242,7 @@ void SplitList(std::string_view s, TTovikSvgStringArray& items, std::size_t maxI
     std::size_t count = std::count(s.begin(), s.end(), ';') + 1;
     const std::size_t lastSeparator = s.rfind(';');
     const std::string_view lastItem = lastSeparator == std::string_view::npos ? s : s.substr(lastSeparator + 1);
-    if (TrimBlank(lastItem).empty())
+    if (TovikTrimBlanks(lastItem).empty())
         --count;
     if (count > maxItems)
         return;
@@ -284,7 +250,7 @@ void SplitList(std::string_view s, TTovikSvgStringArray& items, std::size_t maxI
     std::size_t start = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t end = std::min(s.find(';', start), s.size());
-        items.emplace_back(TrimBlank(s.substr(start, end - start)));
+        items.emplace_back(TovikTrimBlanks(s.substr(start, end - start)));
         start = end + 1;
     }
 }
@@ -554,7 +520,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
     a.Ends.clear();
 
     // What may be animated.
-    a.AttributeName = std::string(TrimBlank(source.AttributeName));
+    a.AttributeName = std::string(TovikTrimBlanks(source.AttributeName));
     const std::string name = TovikLowerCase(a.AttributeName);
     if (a.Target == nullptr || name.empty() || TovikValueInList(name, "id;class;style;href") || name.starts_with("on"))
         return false;
@@ -563,7 +529,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
     if (isTransform) {
         if (!TovikValueInList(name, "transform;gradienttransform;patterntransform"))
             return false;
-        const std::string type = TovikLowerCase(TrimBlank(source.Type));
+        const std::string type = TovikLowerCase(TovikTrimBlanks(source.Type));
         const int32_t index = type.empty() ? 0 : TovikValueIndex(type, "translate;scale;rotate;skewx;skewy");
         if (index < 0)
             return false;
@@ -578,7 +544,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
     if (a.Dur < kMinDur)
         return false;
     a.RepeatCount = 0;
-    const std::string_view repeatCount = TrimBlank(source.RepeatCount);
+    const std::string_view repeatCount = TovikTrimBlanks(source.RepeatCount);
     double number;
     if (TovikStrEqualNoCase(repeatCount, "indefinite")) {
         a.RepeatCount = kInfinity;
@@ -595,16 +561,16 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
     }
 
     // Begin and end lists.
-    if (TrimBlank(source.Begin).empty())
+    if (TovikTrimBlanks(source.Begin).empty())
         a.Begins = {0};
     else if (!ParseClockList(source.Begin, a.Begins))
         return false;
     ParseClockList(source.End, a.Ends);
 
     // Flags.
-    a.FillFreeze = TovikStrEqualNoCase(TrimBlank(source.Fill), "freeze");
-    a.AdditiveSum = TovikStrEqualNoCase(TrimBlank(source.Additive), "sum");
-    a.AccumulateSum = TovikStrEqualNoCase(TrimBlank(source.Accumulate), "sum");
+    a.FillFreeze = TovikStrEqualNoCase(TovikTrimBlanks(source.Fill), "freeze");
+    a.AdditiveSum = TovikStrEqualNoCase(TovikTrimBlanks(source.Additive), "sum");
+    a.AccumulateSum = TovikStrEqualNoCase(TovikTrimBlanks(source.Accumulate), "sum");
 
     // The value texts. The first entry of a by-only animation and of a to-only
     // animateTransform is a placeholder for the zero value; a to-only animate starts from the
@@ -619,7 +585,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
         texts = {source.To};
         a.AdditiveSum = false;
         a.AccumulateSum = false;
-    } else if (!TrimBlank(source.Values).empty()) {
+    } else if (!TovikTrimBlanks(source.Values).empty()) {
         SplitList(source.Values, texts, kMaxListItems);
         if (texts.empty())
             return false;
@@ -700,7 +666,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
     }
 
     // The calculation mode.
-    const std::string calcMode = TovikLowerCase(TrimBlank(source.CalcMode));
+    const std::string calcMode = TovikLowerCase(TovikTrimBlanks(source.CalcMode));
     if (a.ValueKind == avkText || n == 1 || calcMode == "discrete")
         a.CalcMode = scmDiscrete;
     else if (calcMode == "paced")
@@ -719,7 +685,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
         const double total = a.KeyTimes[n - 1];
         for (std::size_t i = 1; i < n; ++i)
             a.KeyTimes[i] = total > 0 ? a.KeyTimes[i] / total : double(i) / double(n - 1);
-    } else if (TrimBlank(source.KeyTimes).empty()) {
+    } else if (TovikTrimBlanks(source.KeyTimes).empty()) {
         const double divisor = a.CalcMode == scmDiscrete ? double(n) : double(n - 1);
         for (std::size_t i = 1; i < n; ++i)
             a.KeyTimes[i] = double(i) / divisor;
@@ -784,7 +750,7 @@ double TTovikSvgAnimation::IntervalDuration(std::size_t index) const {
 }
 
 bool TTovikSvgAnimation::Sample(double t, TTovikSvgAnimValue& value) const {
-    t = ClampTime(t);
+    t = TovikClampSvgNumber(t); // NaN is no time and reads as 0
     const int32_t index = BeginIndex(Begins, t);
     if (index < 0 || Values.empty())
         return false;
@@ -894,7 +860,7 @@ double TTovikSvgAnimTiming::HoldEnd(double p) const {
 }
 
 double TTovikSvgAnimTiming::StillUntil(double t) const {
-    t = ClampTime(t);
+    t = TovikClampSvgNumber(t); // NaN is no time and reads as 0
     const int32_t index = BeginIndex(Begins, t);
     if (index < 0)
         return Begins.empty() ? kInfinity : Begins.front();
@@ -924,7 +890,7 @@ double TTovikSvgAnimTiming::StillUntil(double t) const {
 }
 
 double TTovikSvgAnimTimeline::StillUntil(double t) const {
-    t = ClampTime(t);
+    t = TovikClampSvgNumber(t); // NaN is no time and reads as 0
     double answer = kInfinity;
     for (const TTovikSvgAnimTiming& timing : Timings) {
         answer = std::min(answer, timing.StillUntil(t) - kTimelineMargin);

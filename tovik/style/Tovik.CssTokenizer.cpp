@@ -50,12 +50,6 @@ std::size_t SkipClass(const char* input, std::size_t position, uint8_t classes) 
     return position;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    return (c | 0x20) - 'a' + 10;
-}
-
 // Code points that make a url token bad: U+0000-U+0008, U+000B, U+000E-U+001F and U+007F.
 bool IsNonPrintable(uint8_t b) {
     return b <= 0x08 || b == 0x0B || (b >= 0x0E && b <= 0x1F) || b == 0x7F;
@@ -531,7 +525,7 @@ void TTovikCssTokenizer::ConsumeEscape(std::string* out) {
     if (Is(Input[Position], kHexDigit)) {
         codePoint = 0;
         for (int digits = 0; digits < 6 && Is(Input[Position], kHexDigit); ++digits)
-            codePoint = codePoint * 16 + static_cast<uint32_t>(HexValue(Input[Position++]));
+            codePoint = codePoint * 16 + static_cast<uint32_t>(TovikDigitValue(Input[Position++], 16));
         if (Is(Input[Position], kSpace))
             ++Position;
         if (codePoint == 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
