@@ -3,7 +3,11 @@
 #include "Tovik.Utf8.h"
 #include "Tovik.Utils.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -261,8 +265,10 @@ std::string PreprocessCssInput(std::string_view text) {
 
 // ---- Tokenizer ----
 
-TTovikCssTokenizer::TTovikCssTokenizer(std::string_view text) {
-    text = text.substr(0, kTovikCssMaxInput);
+TTovikCssTokenizer::TTovikCssTokenizer(std::string_view text, std::size_t maxInput) {
+    maxInput = std::min(maxInput, kTovikCssMaxInput);
+    if (text.size() > maxInput)
+        text = {};
     // The storage holds the input, three NULs, the decoded texts of tokens, which only escapes
     // make, and the spans of long texts. A decoded text is at most one and a half times as long as
     // its source, plus three bytes for an escape cut off by the end (U+FFFD); so a long text has a
@@ -273,13 +279,9 @@ TTovikCssTokenizer::TTovikCssTokenizer(std::string_view text) {
     };
     const bool escapes = text.find('\\') != std::string_view::npos;
     std::string input = TovikSanitizeUtf8(Preprocess(text, room(text.size(), escapes) - text.size()));
-    // Preprocessing and repairs may lengthen the text; the limit keeps every offset within 32 bits.
-    if (input.size() > kTovikCssMaxInput) {
-        std::size_t cut = kTovikCssMaxInput;
-        while ((static_cast<uint8_t>(input[cut]) & 0xC0) == 0x80)
-            --cut;
-        input.resize(cut);
-    }
+    // Preprocessing and repairs may lengthen the text past the limit.
+    if (input.size() > maxInput)
+        input = std::string();
     Length = input.size();
     input.reserve(room(Length, escapes)); // only grows after NULs or repairs lengthened the text
     input.append(3, '\0');

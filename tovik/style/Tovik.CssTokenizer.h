@@ -155,8 +155,10 @@ private:
 
 // One tokenization of one text. The text is preprocessed (see PreprocessCssInput) and, since tokens
 // slice it, ill-formed UTF-8 in it is repaired to U+FFFD one maximal subpart at a time, so every
-// Text and Repr is well-formed UTF-8. Only the first kTovikCssMaxInput bytes of a text are read
-// (of the preprocessed and repaired text, cut at a character boundary).
+// Text and Repr is well-formed UTF-8. A text of more than kTovikCssMaxInput bytes, as given or once
+// preprocessed and repaired, is refused whole: it gives no tokens, as the empty text does, and a
+// text too long to start with is not read at all. (Token texts are 32-bit offsets into one store
+// that holds the text and its decoded escapes; the limit keeps them in range.)
 //
 // Numbers are converted by their digits, never by the C library: at most 18 significant digits are
 // accumulated (leading zeros do not count), further integer digits only raise the decimal exponent
@@ -167,7 +169,9 @@ inline constexpr std::size_t kTovikCssMaxInput = std::size_t(1) << 30;
 
 class TTovikCssTokenizer {
 public:
-    explicit TTovikCssTokenizer(std::string_view text);
+    // maxInput lowers the limit on the text (tests reach it so without a gigabyte of text); it is
+    // never raised above kTovikCssMaxInput.
+    explicit TTovikCssTokenizer(std::string_view text, std::size_t maxInput = kTovikCssMaxInput);
     ~TTovikCssTokenizer();
     TTovikCssTokenizer(const TTovikCssTokenizer&) = delete;
     TTovikCssTokenizer& operator=(const TTovikCssTokenizer&) = delete;
