@@ -39,6 +39,8 @@ bool TovikReadStreamBytes(TStream& stream, std::vector<uint8_t>& bytes);
 // Decodes the still image the stream holds from its beginning. On success pixels holds height rows
 // of stride (width x 4) bytes. A WebP that does not decode is tried with the raster reader too. A
 // null or empty stream, data that no reader recognises, damaged data, a picture of more than
-// 67,108,864 pixels or a stream that raises give false with pixels empty and the sizes 0.
+// 67,108,864 pixels or a stream that raises give false with pixels empty and the sizes 0. A memory
+// stream is decoded where it lies, and the decoders write into the buffer that pixels takes over,
+// so the picture is held once.
 bool TovikDecodeRasterStream(TStream* stream, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
                              int32_t& stride);

@@ -1,12 +1,9 @@
 #include "Tovik.WebPAnim.h"
 
 #include "Tovik.ImageUtils.h"
-
-#include <webp/decode.h>
+#include "Tovik.WebP.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace {
 
@@ -57,17 +54,7 @@ bool DecodeFrame(const std::vector<uint8_t>& data, int64_t offset, int64_t lengt
     PutLe24(p + 27, static_cast<uint32_t>(height - 1));
     std::memcpy(p + 30, data.data() + offset, std::size_t(length));
 
-    int decodedWidth = 0, decodedHeight = 0;
-    const std::unique_ptr<uint8_t, decltype(&WebPFree)> decoded(
-        WebPDecodeBGRA(still.data(), still.size(), &decodedWidth, &decodedHeight), &WebPFree);
-    if (!decoded || decodedWidth != width || decodedHeight != height)
-        return false;
-    try {
-        pixels.assign(decoded.get(), decoded.get() + std::size_t(width) * std::size_t(height) * 4);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return TovikWebPDecodeInto(still.data(), still.size(), width, height, pixels);
 }
 
 // The chunk walk over the whole file in memory. It keeps the frames decoded before a damaged or
