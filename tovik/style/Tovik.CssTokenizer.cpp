@@ -100,6 +100,57 @@ void AppendReprs(std::string& out, TTovikCssTokenSpan list, bool withSpaces) {
 
 } // namespace
 
+// ---- Token storage ----
+
+namespace {
+
+// A large block carries its size in a header in front of what the list gets, since the cached block
+// that serves a request may be larger than the request.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+struct TLargeBlockCache {
+    void* Block = nullptr; // the header's address
+    std::size_t Size = 0;  // the bytes after the header
+    ~TLargeBlockCache() { ::operator delete(Block); }
+};
+
+thread_local TLargeBlockCache g_largeBlock;
+
+} // namespace
+
+void* TovikCssAllocateTokens(std::size_t bytes) {
+    if (bytes < kTovikCssLargeTokenBlock)
+        return ::operator new(bytes);
+    void* block = nullptr;
+    if (g_largeBlock.Block != nullptr && g_largeBlock.Size >= bytes) {
+        block = std::exchange(g_largeBlock.Block, nullptr);
+        bytes = g_largeBlock.Size;
+    } else {
+        ::operator delete(std::exchange(g_largeBlock.Block, nullptr));
+        block = ::operator new(kBlockHeader + bytes);
+    }
+    std::memcpy(block, &bytes, sizeof bytes);
+    return static_cast<char*>(block) + kBlockHeader;
+}
+
+void TovikCssFreeTokens(void* block, std::size_t bytes) noexcept {
+    if (bytes < kTovikCssLargeTokenBlock) {
+        ::operator delete(block);
+        return;
+    }
+    void* const start = static_cast<char*>(block) - kBlockHeader;
+    std::size_t size;
+    std::memcpy(&size, start, sizeof size);
+    // The larger block stays, so that the largest lists keep being served.
+    if (g_largeBlock.Block != nullptr && g_largeBlock.Size >= size) {
+        ::operator delete(start);
+        return;
+    }
+    ::operator delete(g_largeBlock.Block);
+    g_largeBlock.Block = start;
+    g_largeBlock.Size = size;
+}
+
 // ---- Tokens ----
 
 static_assert(sizeof(TTovikCssToken) <= 40, "tokens are moved in bulk: keep them small");

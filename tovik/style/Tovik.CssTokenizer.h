@@ -59,10 +59,32 @@ enum TTovikCssNumberType : uint8_t { cntInteger, cntNumber };
 class TTovikCssToken;
 class TTovikCssTextStore;
 
+// Storage for token lists. Up to kTovikCssLargeTokenBlock bytes it comes from the heap as any
+// vector's does. A larger block (the flat token list of a style sheet of a megabyte or more) would
+// be mapped afresh by the C library for every list and fault in every page it touches; instead,
+// the largest such block that a thread has freed is kept for its next large list, so that
+// tokenizing large sheets again costs no page faults and the tokenizer's throughput holds as
+// sheets grow. A thread keeps one block at most: a request that the block cannot serve frees it
+// first. A list freed on another thread than its own leaves its block to that thread.
+inline constexpr std::size_t kTovikCssLargeTokenBlock = std::size_t(16) << 20;
+void* TovikCssAllocateTokens(std::size_t bytes);
+void TovikCssFreeTokens(void* block, std::size_t bytes) noexcept;
+
+template <typename T>
+struct TTovikCssTokenAllocator {
+    using value_type = T;
+    TTovikCssTokenAllocator() = default;
+    template <typename U>
+    TTovikCssTokenAllocator(const TTovikCssTokenAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) { return static_cast<T*>(TovikCssAllocateTokens(count * sizeof(T))); }
+    void deallocate(T* block, std::size_t count) noexcept { TovikCssFreeTokens(block, count * sizeof(T)); }
+    friend bool operator==(const TTovikCssTokenAllocator&, const TTovikCssTokenAllocator&) { return true; }
+};
+
 // An owning token list: the list owns its tokens and each component value owns its children, so a
 // token tree has exactly one owner. Read-only routines take a TTovikCssTokenSpan, which an owning
 // list converts to and which also serves as a non-owning slice of a list.
-using TTovikCssTokenList = std::vector<TTovikCssToken>;
+using TTovikCssTokenList = std::vector<TTovikCssToken, TTovikCssTokenAllocator<TTovikCssToken>>;
 using TTovikCssTokenSpan = std::span<const TTovikCssToken>;
 
 class TTovikCssToken {
