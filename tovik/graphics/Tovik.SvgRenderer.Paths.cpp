@@ -34,6 +34,13 @@ bool IsIdentity(const TTovikMatrix& m) {
            std::fabs(m.D - 1) <= kTolerance && std::fabs(m.E) <= kTolerance && std::fabs(m.F) <= kTolerance;
 }
 
+// Products of transforms, each finite, can overflow single precision: keep every entry finite.
+TTovikMatrix Finite(TTovikMatrix m) {
+    for (float* entry : {&m.A, &m.B, &m.C, &m.D, &m.E, &m.F})
+        *entry = std::isnan(*entry) ? 0 : std::clamp(*entry, -1e15f, 1e15f);
+    return m;
+}
+
 float Degrees(double radians) {
     return static_cast<float>(radians * 180 / std::numbers::pi);
 }
@@ -683,7 +690,7 @@ void TTovikSvgRendererBase::RenderMarkerAt(const std::string& id, const TTovikSv
             .Multiply(TTovikMatrix::CreateTranslate(-vx, -vy));
 
     DoSaveState();
-    DoSetTransform(m);
+    DoSetTransform(Finite(m));
     // The marker's content paints with the decorated element's colours as context-fill and
     // context-stroke; a paint server gives no context colour.
     struct TContextSave {
@@ -871,7 +878,7 @@ void TTovikSvgRendererBase::EmitShapeGeometry(const TDOMElement* node, const TTo
                 continue;
             const auto* element = static_cast<const TDOMElement*>(child);
             TTovikMatrix t;
-            EmitShapeGeometry(element, NodeTransform(element, t) ? m.Multiply(t) : m);
+            EmitShapeGeometry(element, NodeTransform(element, t) ? Finite(m.Multiply(t)) : m);
         }
     } else if (tag == "use") {
         if (ClipUseDepth >= kSvgMaxUseDepth)

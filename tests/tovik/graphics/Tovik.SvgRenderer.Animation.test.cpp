@@ -1,4 +1,4 @@
-#include "RecordingSvgRenderer.h"
+#include "SvgRenderCalls.h"
 #include "Tovik.SvgAnimation.h"
 #include "Tovik.SvgRenderer.h"
 

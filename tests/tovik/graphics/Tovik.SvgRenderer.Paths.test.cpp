@@ -1,4 +1,4 @@
-#include "RecordingSvgRenderer.h"
+#include "SvgRenderCalls.h"
 #include "Tovik.SvgRenderer.h"
 
 #include <gtest/gtest.h>
