@@ -26,6 +26,17 @@ Calls TextRuns(const std::string& text) {
     return Runs("<svg>" + text + "</svg>");
 }
 
+// A text element and the runs it draws.
+struct TTextCase {
+    const char* Text;
+    Calls Expected;
+};
+
+void ExpectRuns(const std::vector<TTextCase>& cases) {
+    for (const TTextCase& c : cases)
+        EXPECT_EQ(TextRuns(c.Text), c.Expected) << c.Text;
+}
+
 TEST(TovikSvgText, Normalisation) {
     const std::tuple<const char*, bool, const char*> kCases[] = {
         {"a  b\t\tc", false, "a b c"}, {"a\nb", false, "ab"},          {"a \n b", false, "a b"},
@@ -36,11 +47,7 @@ TEST(TovikSvgText, Normalisation) {
 }
 
 TEST(TovikSvgText, SpacesAtTheEdgesOfRuns) {
-    struct Case {
-        const char* Text;
-        Calls Expected;
-    };
-    const Case kCases[] = {
+    ExpectRuns({
         {R"~(<text x="10" y="20">Hello</text>)~", {"drawText Hello 10 20"}},
         {"<text>  a  </text>", {"drawText a 0 0"}},
         {R"~(<text xml:space="preserve">  a&#10;b </text>)~", {"drawText   a b  0 0"}},
@@ -54,17 +61,11 @@ TEST(TovikSvgText, SpacesAtTheEdgesOfRuns) {
         {R"~(<text>a<tspan> </tspan><tspan x="50">b</tspan></text>)~", {"drawText a 0 0", "drawText b 50 0"}},
         {"<text>   </text><text><title>t</title></text>", {}},
         {"<text>a<desc>d</desc>b</text>", {"drawText a 0 0", "drawText b 10 0"}},
-    };
-    for (const Case& c : kCases)
-        EXPECT_EQ(TextRuns(c.Text), c.Expected) << c.Text;
+    });
 }
 
 TEST(TovikSvgText, ChunksPositionsAndAnchors) {
-    struct Case {
-        const char* Text;
-        Calls Expected;
-    };
-    const Case kCases[] = {
+    ExpectRuns({
         {R"~(<text x="100" text-anchor="middle">abcd</text>)~", {"drawText abcd 80 0"}},
         {R"~(<text x="100" text-anchor="end">ab<tspan>cd</tspan></text>)~", {"drawText ab 60 0", "drawText cd 80 0"}},
         // A tspan with an x ends the chunk and is anchored by itself.
@@ -79,17 +80,11 @@ TEST(TovikSvgText, ChunksPositionsAndAnchors) {
         {R"~(<text x="5" dx="2" y="1" dy="3">a<tspan dx="4">b</tspan></text>)~", {"drawText a 7 4", "drawText b 21 4"}},
         {R"~(<text x="10 20" y="7">ab</text>)~", {"drawText ab 0 7"}},
         {R"~(<text>a<tspan y="30">b</tspan>c</text>)~", {"drawText a 0 0", "drawText b 10 30", "drawText c 20 30"}},
-    };
-    for (const Case& c : kCases)
-        EXPECT_EQ(TextRuns(c.Text), c.Expected) << c.Text;
+    });
 }
 
 TEST(TovikSvgText, BaselineShiftMovesOnlyTheTspansOwnText) {
-    struct Case {
-        const char* Text;
-        Calls Expected;
-    };
-    const Case kCases[] = {
+    ExpectRuns({
         {R"~(<text font-size="20">a<tspan baseline-shift="super">b</tspan>c</text>)~",
          {"drawText a 0 0", "drawText b 10 -8", "drawText c 20 0"}},
         // With a y as well the shift still applies to the tspan and not to what follows.
@@ -101,9 +96,7 @@ TEST(TovikSvgText, BaselineShiftMovesOnlyTheTspansOwnText) {
          {"drawText a 0 0", "drawText b 40 55", "drawText c 60 55", "drawText d 70 50"}},
         // The text element's own shift is not applied.
         {R"~(<text baseline-shift="-5">a</text>)~", {"drawText a 0 0"}},
-    };
-    for (const Case& c : kCases)
-        EXPECT_EQ(TextRuns(c.Text), c.Expected) << c.Text;
+    });
 }
 
 TEST(TovikSvgText, HiddenTextKeepsItsPlace) {
