@@ -76,6 +76,14 @@ void SplitIteration(double local, double dur, double& iteration, double& rest) {
     rest = local - iteration * dur;
 }
 
+// An underlying value whose text does not parse stays as its text, with no colour.
+TTovikSvgAnimValue UnparsedUnderlying(std::string text) {
+    TTovikSvgAnimValue value;
+    value.Text = std::move(text);
+    value.Color = TTovikWebColor::Transparent();
+    return value;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -453,16 +461,13 @@ void TTovikSvgAnimationSet::RefreshColorUnderlying() {
         // A to-animation starts from the underlying value.
         for (TTovikSvgAnimation* a : group->Animations) {
             const TTovikSvgAnimSource& source = a->Source;
-            const bool toOnly = source.Kind == sakAnimate && TrimBlank(source.Values).empty() && source.From.empty() &&
-                                !source.To.empty();
+            const bool toOnly = source.Kind == sakAnimate && TovikTrimBlanks(source.Values).empty() &&
+                                source.From.empty() && !source.To.empty();
             if (!toOnly || a->ValueKind != avkColor || a->Values.empty())
                 continue;
             const std::string text = UnderlyingSource ? UnderlyingSource(a->Target, a->AttributeName) : std::string();
-            if (!ParseValue(*a, text, avkColor, a->Values[0])) {
-                a->Values[0] = TTovikSvgAnimValue();
-                a->Values[0].Text = text;
-                a->Values[0].Color = TTovikWebColor::Transparent();
-            }
+            if (!ParseValue(*a, text, avkColor, a->Values[0]))
+                a->Values[0] = UnparsedUnderlying(text);
         }
     }
 }
@@ -787,7 +792,6 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
     a.ValueKind = ValueKindOf(a, values, ColorParser);
     if ((values.FromBy && a.ValueKind != avkNumbers) || (values.ByOnly && a.ValueKind == avkText))
         return false;
-    // An underlying value that does not parse stays as its text, with no colour.
     const TTovikSvgStringArray& texts = values.Texts;
     a.Values.assign(texts.size(), TTovikSvgAnimValue());
     for (std::size_t i = values.Placeholder ? 1 : 0; i < texts.size(); ++i) {
@@ -795,9 +799,7 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
             continue;
         if (!(values.UnderlyingEntry && i == 0))
             return false;
-        a.Values[0] = TTovikSvgAnimValue();
-        a.Values[0].Text = texts[0];
-        a.Values[0].Color = TTovikWebColor::Transparent();
+        a.Values[0] = UnparsedUnderlying(texts[0]);
     }
     CompleteValues(a, values);
     a.CalcMode = CalcModeOf(a);
