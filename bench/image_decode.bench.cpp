@@ -8,8 +8,9 @@
 // time of each, their ratio (library time / engine time: the engine is faster above 1), and the
 // peak memory each decode adds, measured once per decoder in a child process of its own as the
 // growth of the resident set's high-water mark (decoding a picture that the process already holds
-// in memory). Run pinned to one core, e.g. taskset -c 3 bench_image_decode
-// --benchmark_repetitions=5.
+// in memory). Times are the thread's processor time, kernel time for page faults included, so that
+// other work on a shared machine disturbs them less than it would wall-clock times. Run pinned to
+// one core, e.g. taskset -c 3 bench_image_decode --benchmark_repetitions=3.
 #include "Platform.Raster.h"
 #include "Tovik.ImageUtils.h"
 
@@ -21,10 +22,10 @@
 #include <webp/encode.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -158,6 +159,12 @@ double PeakGrowth(const std::function<bool()>& decode) {
     return growth < 0 ? -1 : double(growth) * 1024;
 }
 
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -176,9 +183,9 @@ void Beside(benchmark::State& state, const std::vector<uint8_t>& file, bool (*li
     std::vector<double> engineSeconds, librarySeconds;
     for (auto _ : state) {
         const auto timed = [](const auto& decode) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = ThreadSeconds();
             decode();
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return ThreadSeconds() - start;
         };
         const bool engineFirst = engineSeconds.size() % 2 == 0;
         const double first = engineFirst ? timed(engine) : timed(other);
@@ -201,11 +208,11 @@ void Beside(benchmark::State& state, const std::vector<uint8_t>& file, bool (*li
 void BM_PngBesideLibpng(benchmark::State& state) {
     Beside(state, Picture(state.range(0) != 0).Png, DecodeWithLibpng);
 }
-BENCHMARK(BM_PngBesideLibpng)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PngBesideLibpng)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_WebPBesideLibwebp(benchmark::State& state) {
     Beside(state, Picture(state.range(0) != 0).WebP, DecodeWithLibwebp);
 }
-BENCHMARK(BM_WebPBesideLibwebp)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_WebPBesideLibwebp)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
