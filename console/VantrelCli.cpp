@@ -73,13 +73,6 @@ void WriteErrorLine(std::string_view line) {
     WriteText(STDERR_FILENO, std::string(line) + "\n");
 }
 
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string VersionLine() {
     return "Halvorn Vantrel " + ProductVersion();
 }

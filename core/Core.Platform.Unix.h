@@ -35,11 +35,3 @@ bool ReadEntryAt(int folderFd, const char* name, TSearchRec& record);
 // (AT_FDCWD: name is a path), keeping its other permission bits. A symbolic link is left alone and
 // never followed; failures are ignored.
 void MakeWritableAt(int folderFd, const char* name);
-
-// The character of text at offset at (below text.size()) as a code point, moving at past it. A byte
-// that begins no well-formed UTF-8 character is taken alone and stands for itself above the Unicode
-// range, so that texts compare equal only where their ill-formed bytes are the same.
-char32_t NextCodePoint(std::string_view text, size_t& at);
-
-// Folds one code point by the simple case folding of the Unicode Character Database.
-char32_t FoldCase(char32_t c);

@@ -1,6 +1,7 @@
 #include "Core.Platform.h"
 
 #include "Core.Platform.Unix.h"
+#include "Core.Text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

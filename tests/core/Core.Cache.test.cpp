@@ -33,6 +33,17 @@ std::string CacheErrorOf(TAction action) {
     return "no error";
 }
 
+// Runs action and returns "<pattern>|<arg1>|<arg2>" of the cache error it raises, or "no error".
+template <typename TAction>
+std::string CacheFieldsOf(TAction action) {
+    try {
+        action();
+    } catch (const ECacheError& e) {
+        return e.Pattern + "|" + e.Arg1 + "|" + e.Arg2;
+    }
+    return "no error";
+}
+
 // The chrome cache, a plain folder with content: files, a sub-folder, a hidden file.
 class CoreCache : public TTempHome {
 protected:
@@ -128,13 +139,9 @@ TEST_F(CoreCache, RunningProgramStopsRelocateAndRestoreBeforeAnyChange) {
     MakeLink(cache, Outside() + "/moved");
     EXPECT_EQ(CacheErrorOf([&] { Restore(browser); }), running);
     EXPECT_TRUE(GPlatform().IsLink(cache));
-    try {
-        CheckNotRunning(browser);
-    } catch (const ECacheError& e) {
-        EXPECT_EQ(e.Pattern, "The %s process is running. Please close %s.");
-        EXPECT_EQ(e.Arg1, "'firefox'");
-        EXPECT_EQ(e.Arg2, "Mozilla Firefox");
-    }
+    // The pattern and its arguments travel with the error, for the windowed program to translate.
+    EXPECT_EQ(CacheFieldsOf([&] { CheckNotRunning(browser); }),
+              "The %s process is running. Please close %s.|'firefox'|Mozilla Firefox");
 }
 
 TEST_F(CoreCache, RunningProcessNameIsQuotedWithInnerQuotesDoubled) {
@@ -231,8 +238,9 @@ TEST_F(CoreCache, RelocateToAFileLeavesTheCacheAlone) {
     EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, target + "/below"); }),
               "bad target: Cannot create the folder " + target + "/below.");
     EXPECT_TRUE(Exists(Cache() + "/data/blocks/0001"));
-    EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Cache() + "/inside"); }).substr(0, 35),
-              "bad target: The cache cannot be mov");
+    EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Cache() + "/inside"); }),
+              "bad target: The cache cannot be moved to " + Cache() + "/inside, because that folder is " + Cache() +
+                  ", lies inside it or contains it.");
     EXPECT_FALSE(Exists(Cache() + "/inside"));
 }
 

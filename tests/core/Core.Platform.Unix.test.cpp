@@ -127,17 +127,6 @@ const TSamePathCase kSamePathCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CorePlatformSamePath, ::testing::ValuesIn(kSamePathCases));
 
-TEST(CorePlatformUnixFolding, GeneratedTableHoldsKnownEntries) {
-    EXPECT_EQ(FoldCase(U'A'), U'a');
-    EXPECT_EQ(FoldCase(U'a'), U'a');
-    EXPECT_EQ(FoldCase(U'/'), U'/');
-    EXPECT_EQ(FoldCase(0xC9), 0xE9u);
-    EXPECT_EQ(FoldCase(0x1E9E), 0xDFu);
-    EXPECT_EQ(FoldCase(0x10400), 0x10428u);
-    EXPECT_EQ(FoldCase(0x1E921), 0x1E943u); // the last entry
-    EXPECT_EQ(FoldCase(0x110041), 0x110041u);
-}
-
 TEST_F(CorePlatformUnix, FindProcessMatchesTheExecutableFileNameExactly) {
     TFakeProcess helper("Vantrel Test Helper");
     const std::vector<std::string> exact = {"nothing-runs-so", "Vantrel Test Helper"};
