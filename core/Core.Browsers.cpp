@@ -114,7 +114,12 @@ std::string TBrowser::Title() const {
 }
 
 std::string TBrowser::RunningProcess() const {
-    return GPlatform().FindProcess(Location.Processes);
+    try {
+        return GPlatform().FindProcess(Location.Processes);
+    } catch (const EPlatformError&) {
+        // Shown as not running; CheckNotRunning refuses a change in that case.
+        return {};
+    }
 }
 
 std::string TBrowser::Key() const {

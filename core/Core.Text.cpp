@@ -141,6 +141,19 @@ char32_t NextCodePoint(std::string_view text, size_t& at) {
     return c;
 }
 
+std::string ValidUtf8(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        if (NextCodePoint(text, at) > 0x10FFFF)
+            result += "\xEF\xBF\xBD";
+        else
+            result.append(text.substr(start, at - start));
+    }
+    return result;
+}
+
 char32_t FoldCase(char32_t c) {
     const auto found = std::lower_bound(std::begin(kCaseFolding), std::end(kCaseFolding), c,
                                         [](const TFoldPair& pair, char32_t value) { return pair.From < value; });

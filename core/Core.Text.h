@@ -32,6 +32,10 @@ std::string FormatPattern(std::string_view pattern, std::initializer_list<std::s
 // same.
 char32_t NextCodePoint(std::string_view text, size_t& at);
 
+// text with every byte that begins no well-formed UTF-8 character replaced by U+FFFD, one for each
+// such byte, so that the result is always valid UTF-8.
+std::string ValidUtf8(std::string_view text);
+
 // Folds one code point by the simple case folding of the Unicode Character Database.
 char32_t FoldCase(char32_t c);
 
