@@ -1,5 +1,6 @@
 #include "General.Lang.h"
 
+#include "Tovik.Utils.h"
 #include "VantrelLanguages.h"
 
 #include <glib.h>
@@ -116,19 +117,6 @@ const TTagPrefix kTagPrefixes[] = {
     {"lv", "Latvian"},  {"et", "Estonian"},
 };
 
-// Spaces and control characters, the bytes a Pascal Trim removes.
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
@@ -208,8 +196,8 @@ void TLanguage::SetStrings(std::span<const std::string> lines) {
         const size_t equals = line.find('=');
         if (equals == std::string::npos)
             continue;
-        const std::string key(Trimmed(std::string_view(line).substr(0, equals)));
-        if (!table->try_emplace(key, Trimmed(std::string_view(line).substr(equals + 1))).second)
+        const std::string key(TovikTrimBlanks(std::string_view(line).substr(0, equals)));
+        if (!table->try_emplace(key, TovikTrimBlanks(std::string_view(line).substr(equals + 1))).second)
             throw ELanguageError("The text \"" + key + "\" occurs twice in the language \"" + tableName + "\"" + where);
     }
     const std::string remembered = std::move(m_currentLanguage);
@@ -264,7 +252,7 @@ std::string TLanguage::GetItemName(std::string_view text) const {
     const bool dots = text.ends_with("...");
     const std::string key(dots ? text.substr(0, text.size() - 3) : text);
     const std::string* translation = Lookup(key);
-    return std::string(Trimmed(translation != nullptr ? *translation : key)) + (dots ? "..." : "");
+    return std::string(TovikTrimBlanks(translation != nullptr ? *translation : key)) + (dots ? "..." : "");
 }
 
 std::string TLanguage::GetMultiLine(std::string_view text) const {
@@ -273,7 +261,7 @@ std::string TLanguage::GetMultiLine(std::string_view text) const {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
             result += '\n';
-        result += Trimmed(GetItemName(Trimmed(lines[i])));
+        result += TovikTrimBlanks(GetItemName(TovikTrimBlanks(lines[i])));
     }
     return result;
 }

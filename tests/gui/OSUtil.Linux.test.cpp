@@ -2,6 +2,7 @@
 
 #include "Core.Platform.h"
 #include "TScopedEnv.h"
+#include "TTempHome.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,42 +23,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh temporary folder, removed with its content at the end of the test.
-class TTempFolder {
-public:
-    TTempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vantrel-osutil-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make a temporary folder");
-        m_path = pattern;
-    }
-    ~TTempFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 // An "xdg-open" found first in PATH that writes its arguments, each ended by a NUL byte, to a
 // record file and exits with the code in VANTREL_OPENER_EXIT.
 class TRecordingOpener {
 public:
-    TRecordingOpener() {
-        const std::string script = m_folder.Path() + "/xdg-open";
+    // The opener and its record live in folder.
+    explicit TRecordingOpener(const std::string& folder) : m_folder(folder) {
+        TTempHome::MakeFolder(folder);
+        const std::string script = folder + "/xdg-open";
         std::ofstream(script) << "#!/bin/sh\n"
                                  "printf '%s\\0' \"$@\" > \"$VANTREL_OPENER_RECORD.part\"\n"
                                  "mv \"$VANTREL_OPENER_RECORD.part\" \"$VANTREL_OPENER_RECORD\"\n"
                                  "exit \"${VANTREL_OPENER_EXIT:-0}\"\n";
         fs::permissions(script, fs::perms::owner_all);
         const char* path = std::getenv("PATH");
-        m_env.Set("PATH", m_folder.Path() + ":" + (path ? path : "/usr/bin:/bin"));
+        m_env.Set("PATH", folder + ":" + (path ? path : "/usr/bin:/bin"));
         m_env.Set("VANTREL_OPENER_RECORD", Record());
     }
 
-    std::string Record() const { return m_folder.Path() + "/record"; }
+    std::string Record() const { return m_folder + "/record"; }
     void ExitWith(int code) { m_env.Set("VANTREL_OPENER_EXIT", std::to_string(code)); }
 
     // The arguments of the last run, waiting up to five seconds for an opener that was not waited for.
@@ -74,12 +58,15 @@ public:
     }
 
 private:
-    TTempFolder m_folder;
+    std::string m_folder;
     TScopedEnv m_env;
 };
 
-TEST(OSUtilLinux, OpenURLHandsTheLinkOverWhole) {
-    TRecordingOpener opener;
+// The tests work in the temporary folders of TTempHome.
+using OSUtilLinux = TTempHome;
+
+TEST_F(OSUtilLinux, OpenURLHandsTheLinkOverWhole) {
+    TRecordingOpener opener(Outside() + "/bin");
     TPlatformOSUtil util;
     const std::string urls[] = {
         "https://example.com/ram disk?q=\"a b\"&x='y'",
@@ -97,20 +84,19 @@ TEST(OSUtilLinux, OpenURLHandsTheLinkOverWhole) {
     EXPECT_EQ(opener.Arguments(), std::vector<std::string>{"https://example.com/"});
 }
 
-TEST(OSUtilLinux, OpenURLFailsWithoutAnOpener) {
-    TTempFolder empty;
+TEST_F(OSUtilLinux, OpenURLFailsWithoutAnOpener) {
     TScopedEnv env;
-    env.Set("PATH", empty.Path());
+    env.Set("PATH", Outside());
     EXPECT_FALSE(TPlatformOSUtil().OpenURL("https://example.com/"));
 }
 
-TEST(OSUtilLinux, ShowInFolderOpensTheFolderHoldingTheFile) {
-    TRecordingOpener opener;
+TEST_F(OSUtilLinux, ShowInFolderOpensTheFolderHoldingTheFile) {
+    TRecordingOpener opener(Outside() + "/bin");
     EXPECT_TRUE(TPlatformOSUtil().ShowInFolder("/tmp/some folder/file.txt"));
     EXPECT_EQ(opener.Arguments(), std::vector<std::string>{"/tmp/some folder/"});
 }
 
-TEST(OSUtilLinux, TheAccentFollowsThePreferenceLookup) {
+TEST_F(OSUtilLinux, TheAccentFollowsThePreferenceLookup) {
     TTraceList trace;
     TAccentColor accent;
     EXPECT_TRUE(TPlatformOSUtil().ReadAccentColor(accent, &trace));
@@ -142,13 +128,13 @@ TEST(OSUtilLinux, TheAccentFollowsThePreferenceLookup) {
     }
 }
 
-TEST(OSUtilLinux, RestartPassesOneRestartOption) {
+TEST_F(OSUtilLinux, RestartPassesOneRestartOption) {
     EXPECT_EQ(RestartArguments({"a", "-RESTART", "-restart", "b", "-Restart", "--restart"}),
               (std::vector<std::string>{"-restart", "a", "b", "--restart"}));
     EXPECT_EQ(RestartArguments({}), std::vector<std::string>{"-restart"});
 }
 
-TEST(OSUtilLinux, ExpandEnvironmentReplacesReferencesAsWritten) {
+TEST_F(OSUtilLinux, ExpandEnvironmentReplacesReferencesAsWritten) {
     TScopedEnv env;
     env.Set("VANTREL_X", "abc");
     TPlatformOSUtil util;
@@ -166,7 +152,7 @@ TEST(OSUtilLinux, ExpandEnvironmentReplacesReferencesAsWritten) {
     }
 }
 
-TEST(OSUtilLinux, FoldersAndWritability) {
+TEST_F(OSUtilLinux, FoldersAndWritability) {
     TScopedEnv env;
     TPlatformOSUtil util;
     for (const char* home : {"/home/u", "/home/u/"}) {
@@ -174,18 +160,16 @@ TEST(OSUtilLinux, FoldersAndWritability) {
         EXPECT_EQ(util.GetDataPath(), "/home/u/Library/Preferences");
     }
     EXPECT_EQ(util.GetCommonPath(), "/Users/Shared/Library/Preferences");
-    TTempFolder folder;
-    EXPECT_TRUE(util.IsPathWritable(folder.Path()));
-    EXPECT_TRUE(fs::is_empty(folder.Path())); // the probe is gone again
-    EXPECT_FALSE(util.IsPathWritable(folder.Path() + "/missing"));
+    EXPECT_TRUE(util.IsPathWritable(Outside()));
+    EXPECT_TRUE(fs::is_empty(Outside())); // the probe is gone again
+    EXPECT_FALSE(util.IsPathWritable(Outside() + "/missing"));
 }
 
-TEST(OSUtilLinux, FileInfoGivesLocalTimesAndSize) {
+TEST_F(OSUtilLinux, FileInfoGivesLocalTimesAndSize) {
     TScopedEnv env;
     env.Set("TZ", "UTC");
     tzset();
-    TTempFolder folder;
-    const std::string file = folder.Path() + "/f";
+    const std::string file = Outside() + "/f";
     std::ofstream(file) << "abc";
     const timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
     ASSERT_EQ(utimes(file.c_str(), times), 0);
@@ -196,7 +180,7 @@ TEST(OSUtilLinux, FileInfoGivesLocalTimesAndSize) {
     EXPECT_EQ(size, 3u);
     EXPECT_NEAR(modified, 25569 + 1700000000 / 86400.0, 1e-9); // 1970-01-01 is day 25569
     EXPECT_GT(created, 45000.0);
-    EXPECT_FALSE(util.GetFileInfo(folder.Path() + "/missing", created, modified, size));
+    EXPECT_FALSE(util.GetFileInfo(Outside() + "/missing", created, modified, size));
     EXPECT_DOUBLE_EQ(LocalDateTime(0), 25569.0);
     EXPECT_DOUBLE_EQ(LocalDateTime(-2209161600), 0.0); // 1899-12-30
     env.Set("TZ", "UTC-2");
@@ -204,7 +188,7 @@ TEST(OSUtilLinux, FileInfoGivesLocalTimesAndSize) {
     EXPECT_DOUBLE_EQ(LocalDateTime(0), 25569 + 2 / 24.0);
 }
 
-TEST(OSUtilLinux, SystemFiguresAreConsistent) {
+TEST_F(OSUtilLinux, SystemFiguresAreConsistent) {
     TPlatformOSUtil util;
     uint64_t freeBytes = 1, totalBytes = 2;
     ASSERT_TRUE(util.GetDiskSpace("/", freeBytes, totalBytes));
@@ -226,7 +210,7 @@ TEST(OSUtilLinux, SystemFiguresAreConsistent) {
     EXPECT_EQ(util.IsUserAdmin(), geteuid() == 0);
 }
 
-TEST(OSUtilLinux, DarkModeFollowsTheTheme) {
+TEST_F(OSUtilLinux, DarkModeFollowsTheTheme) {
     TScopedEnv env;
     TPlatformOSUtil util;
     env.Set("GTK_THEME", "Adwaita:dark");
