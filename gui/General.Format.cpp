@@ -152,12 +152,12 @@ std::optional<std::string> NonFiniteText(double value) {
     return std::nullopt;
 }
 
-std::string ZeroPadded(std::string digits, int64_t least) {
-    const bool negative = !digits.empty() && digits[0] == '-';
+// Zeros after the sign until there are at least least digits.
+void PadWithZeros(std::string& digits, int64_t least) {
+    const bool negative = digits.starts_with('-');
     const int64_t count = static_cast<int64_t>(digits.size()) - (negative ? 1 : 0);
     if (least > count)
         digits.insert(negative ? 1 : 0, static_cast<size_t>(least - count), '0');
-    return digits;
 }
 
 std::string HexDigits(uint64_t value) {
@@ -304,7 +304,8 @@ private:
                 digits = std::to_string(arg.Signed);
             else
                 digits = std::to_string(bits);
-            return ZeroPadded(std::move(digits), precision.value_or(0));
+            PadWithZeros(digits, precision.value_or(0));
+            return digits;
         }
         case 's':
         case 'S': {
