@@ -2,7 +2,7 @@
 # (scripts/install-deps.sh), configure with CMake and Ninja, and build.
 #   make            build the programs, libraries, tests, tools and benchmarks
 #   make test       build and run every test (SANITIZE=1: with AddressSanitizer and UBSan)
-#   make demo       run the console program's whole job on a sample home
+#   make demo       build the console program only and run its whole job on a sample home
 #   make bench      run the benchmarks
 #   make fuzz       build the libFuzzer targets with clang (build-fuzz/fuzz/fuzz_<name>)
 #   make format     run clang-format on every source file
@@ -13,7 +13,9 @@ BUILD_DIR ?= build$(if $(SANITIZE),-san,)
 BUILD_TYPE ?= $(if $(SANITIZE),Debug,RelWithDebInfo)
 CMAKE_ARGS ?=
 
-CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+# Warnings are errors in the team's builds (a plain CMake build, as a packager runs it, keeps them
+# warnings so that a newer compiler's new warning does not stop it).
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVANTREL_WERROR=ON \
 	-DVANTREL_SANITIZE=$(if $(SANITIZE),ON,OFF) \
 	$(if $(SANITIZE),-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVANTREL_BENCH=OFF,) $(CMAKE_ARGS)
 
@@ -36,7 +38,8 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
+demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target vantrelcli
 	@scripts/demo.sh $(BUILD_DIR)
 
 bench: build
@@ -44,7 +47,7 @@ bench: build
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DVANTREL_FUZZ=ON -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF >/dev/null
+		-DVANTREL_FUZZ=ON -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF -DVANTREL_WERROR=ON >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 
 format:
