@@ -2,6 +2,7 @@
 #include "TTempHome.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,18 @@ std::string PathOf(pid_t pid, uint32_t bufferSize = 4096) {
     EXPECT_TRUE(length == 0 || buffer[static_cast<size_t>(length)] == '\0');
     buffer.resize(static_cast<size_t>(length));
     return buffer;
+}
+
+std::string NameOf(pid_t pid) {
+    char buffer[64];
+    const int length = ProcName(pid, buffer, sizeof buffer);
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+std::string ArgumentOf(pid_t pid) {
+    char buffer[256];
+    const int length = ProcPidArgument0(pid, buffer, sizeof buffer);
+    return std::string(buffer, static_cast<size_t>(length));
 }
 
 TEST(ProcListAllPids, ListsEveryProcessAndFillsOnlyWhatFits) {
@@ -56,14 +69,28 @@ TEST(ProcPidPath, GivesTheExecutableEvenAfterItWasRemoved) {
     EXPECT_EQ(PathOf(gone), ""); // ended and reaped
 }
 
-// Another user's process hides its executable link; its command name (cut to 15 bytes by the
-// system) stands in.
-TEST(ProcPidPath, FallsBackToTheCommandNameWhereTheLinkIsHidden) {
-    if (!RunningAsRoot())
-        GTEST_SKIP() << "needs root to look at another user's process";
+// The kernel's name of a process, cut to 15 bytes, stays readable where its executable link is
+// hidden (another user's process).
+TEST(ProcName, NamesALiveProcessEvenWhereItsPathIsHidden) {
     const TFakeProcess helper("vantrel-proc-hidden-link");
     const pid_t pid = helper.Pid();
-    EXPECT_EQ(RunUnprivileged([pid] { return PathOf(pid); }), "vantrel-proc-hi");
+    EXPECT_EQ(NameOf(pid), "vantrel-proc-hi");
+    EXPECT_EQ(ArgumentOf(pid), "vantrel-proc-hidden-link");
+    if (!RunningAsRoot())
+        return; // only root can look at it as another user
+    EXPECT_EQ(RunUnprivileged([pid] { return "[" + PathOf(pid) + "] " + NameOf(pid); }), "[] vantrel-proc-hi");
+}
+
+TEST(ProcName, GoesWhenTheProcessHasEnded) {
+    // A child that has exited but is not yet collected (a zombie) has neither name nor path.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0); // waits without collecting
+    EXPECT_EQ(NameOf(child), "");
+    EXPECT_EQ(PathOf(child), "");
+    waitpid(child, nullptr, 0);
 }
 
 } // namespace
