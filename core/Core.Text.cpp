@@ -51,7 +51,7 @@ std::string_view UnitAt(std::span<const std::string_view> units, size_t index) {
 
 } // namespace
 
-std::string FormatByteSize(uint64_t size, std::span<const std::string_view> units) {
+std::string FormatByteSize(uint64_t size, std::span<const std::string_view> units, std::string_view decimalSeparator) {
     if (size <= 1023)
         return std::to_string(size) + " " + std::string(UnitAt(units, 0));
     double value = static_cast<double>(size) / 1024;
@@ -61,7 +61,10 @@ std::string FormatByteSize(uint64_t size, std::span<const std::string_view> unit
         ++index;
     }
     const int decimals = value < 10 ? 2 : value < 100 ? 1 : 0;
-    return FormatDecimals(value, decimals) + " " + std::string(UnitAt(units, index));
+    std::string number = FormatDecimals(value, decimals);
+    if (const size_t point = number.find('.'); point != std::string::npos)
+        number.replace(point, 1, decimalSeparator);
+    return number + " " + std::string(UnitAt(units, index));
 }
 
 std::string FormatPattern(std::string_view pattern, std::initializer_list<std::string_view> args) {

@@ -17,9 +17,11 @@ std::string ProductVersion();
 
 // size in the largest unit of units (bytes first, then steps of 1024) that keeps the number below
 // 1000: "1023 bytes", "1.50 KB", "0.98 MB", "100.0 KB", "1024 TB". Two decimals below 10, one below
-// 100, none above, rounded half away from zero, with "." as the decimal separator. Raises
+// 100, none above, rounded half away from zero, with decimalSeparator between the whole number and
+// its decimals (the console keeps "."; the windowed program passes its locale's). Raises
 // std::out_of_range when units has no name for the unit needed.
-std::string FormatByteSize(uint64_t size, std::span<const std::string_view> units);
+std::string FormatByteSize(uint64_t size, std::span<const std::string_view> units,
+                           std::string_view decimalSeparator = ".");
 
 // pattern with each "%s" or "%d" replaced by the next of args and "%%" by "%"; extra arguments are
 // ignored, a missing one reads as empty.

@@ -55,6 +55,14 @@ TEST(CoreText, ByteSizeNeedsAUnitNameForTheUnitItUses) {
     EXPECT_EQ(FormatByteSize(5 * kKiB * kKiB * kKiB, translated), "5120 Mo");
 }
 
+TEST(CoreText, ByteSizeTakesTheDecimalSeparatorGiven) {
+    EXPECT_EQ(FormatByteSize(1536, SByteUnits, ","), "1,50 KB");
+    EXPECT_EQ(FormatByteSize(10240, SByteUnits, ","), "10,0 KB");
+    EXPECT_EQ(FormatByteSize(102400, SByteUnits, ","), "100 KB");
+    EXPECT_EQ(FormatByteSize(1023, SByteUnits, ","), "1023 bytes");
+    EXPECT_EQ(FormatByteSize(1536, SByteUnits, "\u066B"), "1\u066B50 KB"); // a separator of more than one byte
+}
+
 TEST(CoreText, ProductVersionShowsMajorAndMinor) {
     EXPECT_EQ(ProductVersion(), std::to_string(kVantrelVersion.Major) + "." + std::to_string(kVantrelVersion.Minor));
 }
