@@ -76,4 +76,15 @@ TEST(CoreText, FormatPatternFillsArgumentsInOrder) {
     EXPECT_EQ(FormatPattern("trailing %", {}), "trailing %");
 }
 
+TEST(CoreTextFolding, GeneratedTableHoldsKnownEntries) {
+    EXPECT_EQ(FoldCase(U'A'), U'a');
+    EXPECT_EQ(FoldCase(U'a'), U'a');
+    EXPECT_EQ(FoldCase(U'/'), U'/');
+    EXPECT_EQ(FoldCase(0xC9), 0xE9u);
+    EXPECT_EQ(FoldCase(0x1E9E), 0xDFu);
+    EXPECT_EQ(FoldCase(0x10400), 0x10428u);
+    EXPECT_EQ(FoldCase(0x1E921), 0x1E943u); // the last entry
+    EXPECT_EQ(FoldCase(0x110041), 0x110041u);
+}
+
 } // namespace
