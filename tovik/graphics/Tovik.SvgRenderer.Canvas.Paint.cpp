@@ -276,7 +276,10 @@ void TTovikSvgCanvasRenderer::FillWithPattern(const TTovikSvgState& state, TTovi
         Canvas.DiscardPath();
         return;
     }
-    const bool contentMode = info.HasContent && info.ContentNode != nullptr && PatternDepth < kMaxPatternDepth;
+    if (PatternDepth == 0 && s_renderNesting == 0)
+        s_patternBudget = kPatternContentBudget;
+    const bool contentMode =
+        info.HasContent && info.ContentNode != nullptr && PatternDepth < kMaxPatternDepth && s_patternBudget > 0;
     uint64_t image = 0;
     if (!contentMode && !info.ImageHref.empty())
         image = LoadImageFromHref(info.ImageHref);
@@ -393,7 +396,7 @@ void TTovikSvgCanvasRenderer::FillWithPattern(const TTovikSvgState& state, TTovi
         };
         const int32_t pw = pixels(double(scaleX) * tile.Width);
         const int32_t ph = pixels(double(scaleY) * tile.Height);
-        if (Canvas.BeginTileRender(pw, ph)) {
+        if (ChargePatternContent() && Canvas.BeginTileRender(pw, ph)) {
             try {
                 Canvas.ConcatMatrix(float(pw) / tile.Width, 0, 0, float(ph) / tile.Height, 0, 0);
                 contentTransform();
@@ -418,6 +421,8 @@ void TTovikSvgCanvasRenderer::FillWithPattern(const TTovikSvgState& state, TTovi
         return;
     for (int64_t j = j0; j <= j1; ++j) {
         for (int64_t i = i0; i <= i1; ++i) {
+            if (!ChargePatternContent())
+                return;
             const TCanvasStateGuard tileState(Canvas);
             Canvas.ConcatMatrix(1, 0, 0, 1, tile.X + float(i) * tile.Width, tile.Y + float(j) * tile.Height);
             Canvas.BeginPath();

@@ -21,39 +21,6 @@ namespace {
 constexpr float kSvgDecorationThickness = 0.05f;
 constexpr float kSvgDecorationUnderlineOffset = 0.15f;
 
-// The nesting of RenderToRect calls on this thread, and how many nested ones the outermost call
-// has seen. SVG images are drawn by the canvas through RenderToRect of the image's own renderer, so
-// these count across every renderer and canvas of the thread.
-thread_local int32_t gRenderNesting = 0;
-thread_local int32_t gNestedRenders = 0;
-
-// Enters one level of RenderToRect; Entered() tells whether the render may draw.
-class TRenderNestingGuard {
-public:
-    TRenderNestingGuard() {
-        if (gRenderNesting == 0)
-            gNestedRenders = 0;
-        else if (gRenderNesting >= TTovikSvgCanvasRenderer::kMaxImageNesting ||
-                 gNestedRenders >= TTovikSvgCanvasRenderer::kMaxNestedRenders)
-            return;
-        else
-            ++gNestedRenders;
-        ++gRenderNesting;
-        m_entered = true;
-    }
-    ~TRenderNestingGuard() {
-        if (m_entered)
-            --gRenderNesting;
-    }
-    TRenderNestingGuard(const TRenderNestingGuard&) = delete;
-    TRenderNestingGuard& operator=(const TRenderNestingGuard&) = delete;
-
-    bool Entered() const { return m_entered; }
-
-private:
-    bool m_entered = false;
-};
-
 // The UTF-8 characters of text, each as its own run of bytes (an ill-formed part is one run).
 std::vector<std::string_view> Utf8Characters(std::string_view text) {
     std::vector<std::string_view> characters;
@@ -67,6 +34,13 @@ std::vector<std::string_view> Utf8Characters(std::string_view text) {
 }
 
 } // namespace
+
+bool TTovikSvgCanvasRenderer::ChargePatternContent() {
+    if (s_patternBudget <= 0)
+        return false;
+    --s_patternBudget;
+    return true;
+}
 
 TTovikWebColor TTovikSvgCanvasRenderer::WithOpacity(TTovikWebColor color, float opacity) {
     const float alpha = TovikRound(float(color.Alpha) * opacity);
@@ -153,6 +127,10 @@ void TTovikSvgCanvasRenderer::ReplayPath() {
 // State, groups and clips
 
 void TTovikSvgCanvasRenderer::DoSaveState() {
+    // Every drawn element starts with a saved state: inside pattern content it uses one unit of the
+    // pattern content budget.
+    if (PatternDepth > 0)
+        ChargePatternContent();
     Canvas.SaveState();
 }
 
@@ -457,9 +435,20 @@ void TTovikSvgCanvasRenderer::ClearDocument() {
 // Drawing a document
 
 void TTovikSvgCanvasRenderer::RenderToRect(float x, float y, float width, float height) {
-    const TRenderNestingGuard nesting;
-    if (!nesting.Entered())
+    if (s_renderNesting == 0) {
+        s_nestedRenders = 0;
+        s_patternBudget = kPatternContentBudget;
+    } else if (s_renderNesting >= kMaxImageNesting || s_nestedRenders >= kMaxNestedRenders) {
         return;
+    } else {
+        ++s_nestedRenders;
+    }
+    struct TNesting {
+        TNesting() { ++s_renderNesting; }
+        ~TNesting() { --s_renderNesting; }
+        TNesting(const TNesting&) = delete;
+        TNesting& operator=(const TNesting&) = delete;
+    } const nesting;
     const TCanvasStateGuard saved(Canvas);
     Canvas.ConcatMatrix(1, 0, 0, 1, x, y);
     if (ViewBoxWidth > 0.01f && ViewBoxHeight > 0.01f) {

@@ -37,6 +37,12 @@ public:
     static constexpr int64_t kMaxPatternTiles = 100000;
     static constexpr int32_t kMaxPatternTilePixels = 4096;
     static constexpr int32_t kMaxPatternDepth = 3;
+    // Pattern content drawn under one outermost render (nested SVG images included): each rendering
+    // of a pattern's content and each element drawn inside pattern content uses one unit. Once they
+    // are spent no more pattern content is rendered, so that patterns filling their content with
+    // themselves stay bounded (shapes then fall back to the pattern's image, if it has one). A
+    // pattern fill made outside any render starts from the whole budget.
+    static constexpr int32_t kPatternContentBudget = 100000;
 
     // One recorded path segment: a move or line uses X1, Y1; a curve its two control points and its
     // end point.
@@ -135,6 +141,15 @@ private:
         TTovikCanvas& m_canvas;
     };
 
+    // Counters shared by every renderer of the thread, since an SVG image is drawn by the canvas
+    // through the RenderToRect of the image's own renderer: the nesting of RenderToRect calls, the
+    // nested renders under the outermost one, and the pattern content budget left.
+    inline static thread_local int32_t s_renderNesting = 0;
+    inline static thread_local int32_t s_nestedRenders = 0;
+    inline static thread_local int32_t s_patternBudget = kPatternContentBudget;
+
+    // Takes one unit of the pattern content budget; false when it is spent.
+    static bool ChargePatternContent();
     // The colour with its alpha multiplied by opacity, rounded (halves to even) within 0 to 255.
     static TTovikWebColor WithOpacity(TTovikWebColor color, float opacity);
     void UpdateBBox(float x, float y);

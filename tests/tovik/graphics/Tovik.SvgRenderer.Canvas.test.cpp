@@ -1,6 +1,6 @@
 #include "Tovik.SvgRenderer.Canvas.h"
 
-#include "RecordingCanvas.h"
+#include "SvgImageCanvas.h"
 #include "Tovik.SimpleXml.h"
 
 #include <gtest/gtest.h>
@@ -23,39 +23,27 @@ constexpr TTovikWebColor kRed = TTovikWebColor::Create(255, 0, 0, 255);
 constexpr std::string_view kRedPixelPng = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlE"
                                           "QVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==";
 
-// The recording canvas with what the back-end's tests need besides: image files that load (the
-// names in Loadable, each a 2 x 2 image), optional tile rendering and blending, copies of the
-// gradient layers it is asked to paint with, and a record of the calls the plain recording canvas
-// leaves to the base class.
-class TPaintCanvas : public TRecordingCanvas {
+// The recording canvas with what the back-end's tests need besides: SVG images and tile renders
+// (TSvgImageCanvas), raster files that load (the names in Loadable, each a 2 x 2 image), optional
+// blending, copies of the gradient layers it is asked to paint with, and a record of the calls the
+// plain recording canvas leaves to the base class.
+class TPaintCanvas : public TSvgImageCanvas {
 public:
     std::set<std::string, std::less<>> Loadable;
-    bool TileRendering = false;
     bool Blending = false;
     std::vector<TTovikLinearGradientLayer> LinearLayers;
     std::vector<TTovikRadialGradientLayer> RadialLayers;
 
     uint64_t LoadImage(std::string_view url) override {
-        TRecordingCanvas::LoadImage(url);
         if (!Loadable.contains(url))
-            return 0;
+            return TSvgImageCanvas::LoadImage(url);
+        TRecordingCanvas::LoadImage(url);
         const uint8_t pixels[16] = {};
         return LoadImageFromPixels(2, 2, pixels, 8);
     }
     uint64_t LoadImageFromStream(TStream& stream) override {
         Calls.push_back("LoadImageFromStream");
         return TRecordingCanvas::LoadImageFromStream(stream);
-    }
-    bool BeginTileRender(int32_t width, int32_t height) override {
-        TRecordingCanvas::BeginTileRender(width, height);
-        m_tileWidth = width;
-        m_tileHeight = height;
-        return TileRendering;
-    }
-    uint64_t EndTileRender() override {
-        TRecordingCanvas::EndTileRender();
-        const std::vector<uint8_t> pixels(std::size_t(m_tileWidth) * std::size_t(m_tileHeight) * 4);
-        return TileRendering ? LoadImageFromPixels(m_tileWidth, m_tileHeight, pixels.data(), m_tileWidth * 4) : 0;
     }
     bool SetBlendMode(TTovikBlendMode mode) override {
         TRecordingCanvas::SetBlendMode(mode);
@@ -113,10 +101,6 @@ public:
             text.pop_back();
         return text;
     }
-
-private:
-    int32_t m_tileWidth = 0;
-    int32_t m_tileHeight = 0;
 };
 
 // Loads an SVG text into the renderer: its tree, indexes and root state, with a 100 x 100 viewport.
@@ -444,10 +428,12 @@ TEST(TovikSvgCanvas, ImageCache) {
               (TCalls{"LoadImage(\"a.png\")", "LoadImage(\"broken.png\")", "LoadImage(\"broken.png\")"}));
     EXPECT_EQ(t.Canvas.Count("LoadImageFromStream"), 2u); // the text and the PNG
     EXPECT_EQ(t.Canvas.Only("LoadSvgFromData"), (TCalls{"LoadSvgFromData(6)"}));
-    EXPECT_EQ(t.Canvas.Only("DrawImage"), (TCalls{"DrawImage(1, 1, 2, 3, 4)", "DrawImage(2, 0, 0, 1, 1)",
-                                                  "DrawImage(1, 1, 2, 3, 4)", "DrawImage(2, 0, 0, 1, 1)"}));
-    ASSERT_NE(t.Canvas.ImagePixels(2), nullptr);
-    EXPECT_EQ(*t.Canvas.ImagePixels(2), (std::vector<uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(t.Canvas.Only("DrawImage"),
+              (TCalls{"DrawImage(1, 1, 2, 3, 4)", "DrawImage(2, 1, 2, 3, 4)", "DrawImage(3, 0, 0, 1, 1)",
+                      "DrawImage(1, 1, 2, 3, 4)", "DrawImage(2, 1, 2, 3, 4)", "DrawImage(3, 0, 0, 1, 1)"}));
+    EXPECT_NE(t.Canvas.ImageSvgRenderer(2), nullptr);
+    ASSERT_NE(t.Canvas.ImagePixels(3), nullptr);
+    EXPECT_EQ(*t.Canvas.ImagePixels(3), (std::vector<uint8_t>{0, 0, 255, 255}));
 
     // A new document frees the images and starts a new cache.
     t.R.ClearDocument();
@@ -780,14 +766,14 @@ TEST(TovikSvgCanvas, PatternClipsTransformsAndFades) {
 
 TEST(TovikSvgCanvas, PatternTileCountsCannotWrap) {
     // An image that does not fill its 1 x 1 tile is drawn tile by tile, so the tile count decides.
-    // The boxes below need more than 100,000 tiles (65,536 x 65,536 is 2^32, which a 32-bit count
-    // wraps to 0) or lie beyond any 32-bit tile index; none may draw a tile or take long.
+    // The boxes below need more than 100,000 tiles (65,537 x 65,536 tiles, which a 32-bit count
+    // wraps to 65,536) or lie beyond any 32-bit tile index; none may draw a tile or take long.
     const struct {
         const char* Name;
         float Box[4];
     } cases[] = {
         {"a million tiles", {0, 0, 1000, 1000}},
-        {"65,536 by 65,536 tiles", {0, 0, 65536, 65536}},
+        {"65,537 by 65,536 tiles", {0, 0, 65537, 65536}},
         {"indexes beyond 32 bits", {1e12f, 1e12f, 1e12f, 1e12f}},
         {"a box far to the left", {-1e15f, 0, 1, 1}},
         {"a box far to the right", {1e15f, 0, 1, 1}},
@@ -822,6 +808,236 @@ TEST(TovikSvgCanvas, PatternStateIsRestoredWhenDrawingRaises) {
     EXPECT_THROW(r.DoFillAndStroke(StateOf(r, "s")), std::runtime_error);
     EXPECT_TRUE(canvas.Balanced());
     EXPECT_EQ(canvas.Count("PopOpacity"), 1u);
+}
+
+// ------------------------------------------------------------------------------------------
+// Documents drawn through the back-end
+
+// A renderer holding a document parsed from text, drawing onto its own canvas.
+struct TDocument {
+    TPaintCanvas Canvas;
+    TTovikSvgCanvasRenderer R{Canvas};
+    explicit TDocument(std::string_view text) {
+        float width = 0, height = 0;
+        EXPECT_TRUE(R.ParseSvg(text, width, height)) << text;
+    }
+    // Draws the document into the rectangle and gives the canvas calls it made.
+    TCalls Draw(float x, float y, float width, float height) {
+        Canvas.Calls.clear();
+        R.RenderToRect(x, y, width, height);
+        return Canvas.Calls;
+    }
+};
+
+TEST(TovikSvgCanvas, DocumentDrawnOntoTheCanvas) {
+    TDocument d("<svg viewBox='0 0 20 10' overflow='hidden'><rect x='1' y='2' width='3' height='4' fill='red' "
+                "stroke='blue' stroke-dasharray='2' stroke-linejoin='round'/><image href='a.png' width='5' "
+                "height='5'/></svg>");
+    d.Canvas.Loadable = {"a.png"};
+    EXPECT_EQ(d.Draw(0, 0, 40, 20), (TCalls{"SaveState()",
+                                            "ConcatMatrix(1, 0, 0, 1, 0, 0)",
+                                            "ConcatMatrix(2, 0, 0, 2, 0, 0)",
+                                            "SetClipRect([0 0 20 10], [0 0 0 0 0 0 0 0])",
+                                            "SaveState()",
+                                            "MoveTo(1, 2)",
+                                            "LineTo(4, 2)",
+                                            "LineTo(4, 6)",
+                                            "LineTo(1, 6)",
+                                            "ClosePath()",
+                                            "SetPathStrokeStyle(0, 1)",
+                                            "SetPathDashStyle([2 2], 0)",
+                                            "FillAndStrokePath(#FF0000FF, #0000FFFF, 0, 1)",
+                                            "SetPathStrokeStyle(0, 0)",
+                                            "ClearPathDashStyle()",
+                                            "RestoreState()",
+                                            "SaveState()",
+                                            "LoadImage(\"a.png\")",
+                                            "LoadImageFromPixels(2, 2, 8)",
+                                            "DrawImage(1, 0, 0, 5, 5)",
+                                            "RestoreState()",
+                                            "RestoreState()"}));
+}
+
+TEST(TovikSvgCanvas, TextElementsDrawWithTheFontOfTheirState) {
+    TDocument d("<svg viewBox='0 0 100 20'><text x='2' y='15' font-size='10' fill='red'>Hi <tspan "
+                "font-weight='bold'>there</tspan></text></svg>");
+    d.Draw(0, 0, 100, 20);
+    // The runs without their font handles (the font changes with the weight, and back).
+    TCalls runs = d.Canvas.Only("DrawTextAtBaseline");
+    for (std::string& run : runs) {
+        const std::size_t handle = run.find(", ") + 2;
+        run.erase(handle, run.find(", ", handle) + 2 - handle);
+    }
+    EXPECT_EQ(runs, (TCalls{"DrawTextAtBaseline(\"Hi \", metrics[8 10], #FF0000FF, 2, 15)",
+                            "DrawTextAtBaseline(\"there\", metrics[8 10], #FF0000FF, 17, 15)"}));
+    EXPECT_EQ(d.Canvas.FontCount(), 1u);
+}
+
+TEST(TovikSvgCanvas, RenderToRectRestoresWhenDrawingRaises) {
+    struct TThrowingCanvas : TPaintCanvas {
+        bool Throw = true;
+        void FillPath(const TTovikWebColor& color, TTovikFillRule rule) override {
+            TPaintCanvas::FillPath(color, rule);
+            if (Throw)
+                throw std::runtime_error("fill");
+        }
+    };
+    TThrowingCanvas canvas;
+    TTovikSvgCanvasRenderer r(canvas);
+    float width = 0, height = 0;
+    ASSERT_TRUE(r.ParseSvg("<svg viewBox='0 0 10 10'><rect width='5' height='5'/></svg>", width, height));
+    EXPECT_THROW(r.RenderToRect(0, 0, 10, 10), std::runtime_error);
+    EXPECT_EQ(canvas.Calls.back(), "RestoreState()");
+    // The nesting of renders was left as well: the next render draws.
+    canvas.Throw = false;
+    canvas.Calls.clear();
+    r.RenderToRect(0, 0, 10, 10);
+    EXPECT_EQ(canvas.Count("FillPath"), 1u);
+}
+
+// ------------------------------------------------------------------------------------------
+// Pattern content
+
+// A document with pattern "p" (attributes and content given) and a shape "s" filled with it.
+std::string PatternDocument(std::string_view attributes, std::string_view content, std::string_view shape = "") {
+    return "<svg><pattern id='p' " + std::string(attributes) + ">" + std::string(content) +
+           "</pattern><rect id='s' fill='url(#p)' " + std::string(shape) + "/></svg>";
+}
+
+TEST(TovikSvgCanvas, PatternContentTileByTile) {
+    // Four tiles or fewer: the content is rendered once per tile, clipped to it.
+    TDocument d(PatternDocument("patternUnits='userSpaceOnUse' width='10' height='10' viewBox='0 0 5 5'",
+                                "<rect width='1' height='1' fill='red'/>"));
+    d.Canvas.TileRendering = true;
+    Rect(d.R, 0, 0, 20, 20);
+    d.Canvas.Calls.clear();
+    d.R.DoFillAndStroke(StateOf(d.R, "s"));
+    EXPECT_EQ(d.Canvas.Count("BeginTileRender"), 0u);
+    EXPECT_EQ(d.Canvas.Only("ConcatMatrix"),
+              (TCalls{"ConcatMatrix(1, 0, 0, 1, 0, 0)", "ConcatMatrix(2, 0, 0, 2, -0, -0)",
+                      "ConcatMatrix(1, 0, 0, 1, 10, 0)", "ConcatMatrix(2, 0, 0, 2, -0, -0)",
+                      "ConcatMatrix(1, 0, 0, 1, 0, 10)", "ConcatMatrix(2, 0, 0, 2, -0, -0)",
+                      "ConcatMatrix(1, 0, 0, 1, 10, 10)", "ConcatMatrix(2, 0, 0, 2, -0, -0)"}));
+    EXPECT_EQ(d.Canvas.Only("FillPath"), TCalls(4, "FillPath(#FF0000FF, 0)"));
+    EXPECT_TRUE(d.Canvas.Balanced());
+    EXPECT_TRUE(d.R.Path.empty());
+}
+
+TEST(TovikSvgCanvas, PatternContentThroughOneTileImage) {
+    TDocument d(PatternDocument("width='0.25' height='0.25' patternContentUnits='objectBoundingBox'",
+                                "<rect width='0.1' height='0.1' fill='red'/>"));
+    d.Canvas.TileRendering = true;
+    Rect(d.R, 0, 0, 40, 20);
+    d.Canvas.Calls.clear();
+    d.R.DoFillAndStroke(StateOf(d.R, "s"));
+    // Sixteen tiles of 10 x 5: the content is rendered once, scaled to the box, and tiled.
+    const auto begin = std::find(d.Canvas.Calls.begin(), d.Canvas.Calls.end(), "BeginTileRender(10, 5)");
+    ASSERT_NE(begin, d.Canvas.Calls.end());
+    EXPECT_EQ(*(begin + 1), "ConcatMatrix(1, 0, 0, 1, 0, 0)");
+    EXPECT_EQ(*(begin + 2), "ConcatMatrix(40, 0, 0, 20, 0, 0)");
+    EXPECT_EQ(d.Canvas.Count("FillPath"), 1u);
+    const TCalls tiled = d.Canvas.Only("FillTiledImage");
+    ASSERT_EQ(tiled.size(), 1u);
+    EXPECT_TRUE(tiled[0].ends_with(", 0, 0, 10, 5, 0, 0, 40, 20)")) << tiled[0];
+    EXPECT_EQ(d.Canvas.ImageCount(), 0u); // the tile image is freed at once
+    EXPECT_TRUE(d.Canvas.Balanced());
+}
+
+TEST(TovikSvgCanvas, PatternInsideItselfStopsAtDepthThree) {
+    TDocument d(PatternDocument("patternUnits='userSpaceOnUse' width='10' height='10'",
+                                "<rect width='10' height='10' fill='url(#p)'/>"));
+    Rect(d.R, 0, 0, 10, 10);
+    d.Canvas.Calls.clear();
+    d.R.DoFillAndStroke(StateOf(d.R, "s"));
+    // Three levels of content, then the innermost shape falls back to an image the pattern lacks.
+    EXPECT_EQ(d.Canvas.Count("ClipPath"), 1u + 3u + 2u);
+    EXPECT_EQ(d.Canvas.Only("DiscardPath"), (TCalls{"DiscardPath()"}));
+    EXPECT_EQ(d.R.PatternDepth, 0);
+    EXPECT_TRUE(d.Canvas.Balanced());
+}
+
+TEST(TovikSvgCanvas, PatternContentIsBudgeted) {
+    // Sixty shapes in the content, each filled with the pattern itself: three levels deep that would
+    // be 60 + 3,600 + 216,000 renderings of the content.
+    std::string content;
+    for (int i = 0; i < 60; ++i)
+        content += "<rect width='10' height='10' fill='url(#p)'/>";
+    TDocument d(PatternDocument("patternUnits='userSpaceOnUse' width='10' height='10'", content));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        d.Canvas.Calls.clear();
+        Rect(d.R, 0, 0, 10, 10);
+        d.R.DoFillAndStroke(StateOf(d.R, "s"));
+        // Each rendering clips to its tile; the budget of 100,000 units lets about 1,600 through.
+        const std::size_t renderings = d.Canvas.Count("ClipPath") / 2;
+        EXPECT_GT(renderings, 1000u);
+        EXPECT_LT(renderings, 2000u);
+        EXPECT_TRUE(d.Canvas.Balanced());
+        EXPECT_EQ(d.R.PatternDepth, 0);
+    }
+}
+
+TEST(TovikSvgCanvas, StrokeKeepsItsStyleAfterAPatternFill) {
+    // The pattern's own shape strokes with its style and resets the canvas's stroke style after it;
+    // the outer shape's dashes and caps must still apply to its stroke.
+    TDocument d(PatternDocument("patternUnits='userSpaceOnUse' width='10' height='10'",
+                                "<rect width='5' height='5' fill='red' stroke='green'/>",
+                                "stroke='blue' stroke-dasharray='4 2' stroke-linecap='round' stroke-linejoin='bevel'"));
+    Rect(d.R, 0, 0, 10, 10);
+    d.Canvas.Calls.clear();
+    d.R.DoFillAndStroke(StateOf(d.R, "s"));
+    const auto stroke = std::find(d.Canvas.Calls.begin(), d.Canvas.Calls.end(), "StrokePath(#0000FFFF, 1)");
+    ASSERT_NE(stroke, d.Canvas.Calls.end());
+    ASSERT_GE(stroke - d.Canvas.Calls.begin(), 2);
+    EXPECT_EQ(*(stroke - 2), "SetPathStrokeStyle(1, 2)");
+    EXPECT_EQ(*(stroke - 1), "SetPathDashStyle([4 2], 0)");
+    EXPECT_EQ(d.Canvas.LineCap, tlcButt); // and reset once the shape is painted
+    EXPECT_TRUE(d.Canvas.Dashes.empty());
+}
+
+// ------------------------------------------------------------------------------------------
+// SVG images inside SVG images
+
+TEST(TovikSvgCanvas, NestedImageRenderingIsBounded) {
+    const std::string self = "<svg viewBox='0 0 10 10'><rect width='1' height='1'/>"
+                             "<image href='self.svg' width='10' height='10'/></svg>";
+    std::string fanOut = "<svg viewBox='0 0 10 10'><rect width='1' height='1'/>";
+    for (int i = 0; i < 12; ++i)
+        fanOut += "<image href='fan.svg' width='1' height='1'/>";
+    fanOut += "</svg>";
+    const struct {
+        const char* Name;
+        std::string Document;
+        std::size_t Renders; // documents drawn, the outermost included
+    } cases[] = {
+        {"a file that shows itself", self, TTovikSvgCanvasRenderer::kMaxImageNesting},
+        {"two files that show each other",
+         "<svg viewBox='0 0 10 10'><rect width='1' height='1'/><image href='b.svg' width='10' height='10'/></svg>",
+         TTovikSvgCanvasRenderer::kMaxImageNesting},
+        {"a file that shows itself twelve times", fanOut, 1 + TTovikSvgCanvasRenderer::kMaxNestedRenders},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPaintCanvas canvas;
+        canvas.SvgFiles = {{"self.svg", self},
+                           {"fan.svg", fanOut},
+                           {"a.svg", c.Document},
+                           {"b.svg", "<svg viewBox='0 0 10 10'><rect width='1' height='1'/>"
+                                     "<image href='a.svg' width='10' height='10'/></svg>"}};
+        {
+            TTovikSvgCanvasRenderer r(canvas);
+            float width = 0, height = 0;
+            ASSERT_TRUE(r.ParseSvg(c.Document, width, height));
+            for (int pass = 0; pass < 2; ++pass) {
+                canvas.Calls.clear();
+                r.RenderToRect(0, 0, 10, 10);
+                // Each document drawn fills its rectangle once; a second render is bounded alike.
+                EXPECT_EQ(canvas.Count("FillPath"), c.Renders);
+                EXPECT_TRUE(canvas.Balanced());
+            }
+        }
+        EXPECT_EQ(canvas.ImageCount(), 0u);
+    }
 }
 
 } // namespace
