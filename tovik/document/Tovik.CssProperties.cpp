@@ -81,7 +81,7 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     Display = static_cast<TTovikDisplay>(byteProperty(tsid_display, false, tdInline, &C::Display));
     // inline-text belongs to text and space elements: a style sheet that gives it to an element
     // gets inline, so that no text box is made for something that is no text.
-    if (Display == tdInlineText || Display > tdFlowRoot)
+    if (Display == tdInlineText)
         Display = tdInline;
     Visibility = byteProperty(tsid_visibility, true, 0, &C::Visibility);
     UserSelect = byteProperty(tsid_user_select, true, 0, &C::UserSelect);
