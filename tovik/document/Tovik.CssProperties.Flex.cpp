@@ -38,26 +38,34 @@ TTovikDisplay Blockified(TTovikDisplay display, bool gridItem) {
 
 const TTovikCssLength kZero = TTovikCssLength::Create(0, cssUnitsNone);
 
+// A keyword property that is not inherited, in a byte field. Alignment values keep their keyword,
+// the low byte, without their flags.
+template <typename TField>
+uint8_t KeywordByte(const TTovikHtmlTag* element, int32_t id, int32_t initial, TField field) {
+    return static_cast<uint8_t>(element->GetPropertyInt(id, false, initial, field) & 0xFF);
+}
+
+// The row and column gaps of a flex or grid container, converted.
+void ReadGaps(TTovikCssProperties& css, const TTovikHtmlTag* element, const TComputeContext& context) {
+    css.RowGap = element->GetPropertyLength(tsid_row_gap, false, kZero, &C::RowGap);
+    css.ColumnGap = element->GetPropertyLength(tsid_column_gap, false, kZero, &C::ColumnGap);
+    CtxCvtUnits(css.RowGap, css.FontMetrics, context);
+    CtxCvtUnits(css.ColumnGap, css.FontMetrics, context);
+}
+
 } // namespace
 
 void TTovikCssProperties::ComputeFlex(TTovikHtmlTag* element, TTovikDocument*) {
     const TComputeContext context = ContextFor(element);
-    const auto byteProperty = [element](int32_t id, int32_t initial, auto field) {
-        // Alignment values keep their keyword, the low byte, without their flags.
-        return static_cast<uint8_t>(element->GetPropertyInt(id, false, initial, field) & 0xFF);
-    };
     if (IsFlex(Display)) {
-        FlexDirection = byteProperty(tsid_flex_direction, 0, &C::FlexDirection);
-        FlexWrap = byteProperty(tsid_flex_wrap, 0, &C::FlexWrap);
-        JustifyContent = byteProperty(tsid_justify_content, 1, &C::JustifyContent);
-        AlignItems = byteProperty(tsid_align_items, 1, &C::AlignItems);
-        AlignContent = byteProperty(tsid_align_content, 7, &C::AlignContent);
-        RowGap = element->GetPropertyLength(tsid_row_gap, false, kZero, &C::RowGap);
-        ColumnGap = element->GetPropertyLength(tsid_column_gap, false, kZero, &C::ColumnGap);
-        CtxCvtUnits(RowGap, FontMetrics, context);
-        CtxCvtUnits(ColumnGap, FontMetrics, context);
+        FlexDirection = KeywordByte(element, tsid_flex_direction, 0, &C::FlexDirection);
+        FlexWrap = KeywordByte(element, tsid_flex_wrap, 0, &C::FlexWrap);
+        JustifyContent = KeywordByte(element, tsid_justify_content, 1, &C::JustifyContent);
+        AlignItems = KeywordByte(element, tsid_align_items, 1, &C::AlignItems);
+        AlignContent = KeywordByte(element, tsid_align_content, 7, &C::AlignContent);
+        ReadGaps(*this, element, context);
     }
-    AlignSelf = byteProperty(tsid_align_self, 0, &C::AlignSelf);
+    AlignSelf = KeywordByte(element, tsid_align_self, 0, &C::AlignSelf);
     const TTovikElement* parent = element->Parent();
     if (parent == nullptr || !IsFlex(parent->Css().Display))
         return;
@@ -73,10 +81,6 @@ void TTovikCssProperties::ComputeFlex(TTovikHtmlTag* element, TTovikDocument*) {
 
 void TTovikCssProperties::ComputeGrid(TTovikHtmlTag* element, TTovikDocument*) {
     const TComputeContext context = ContextFor(element);
-    const auto byteProperty = [element](int32_t id, int32_t initial, auto field) {
-        // Alignment values keep their keyword, the low byte, without their flags.
-        return static_cast<uint8_t>(element->GetPropertyInt(id, false, initial, field) & 0xFF);
-    };
     if (IsGrid(Display)) {
         // A declared track list replaces the old one; without one the old list stays.
         const auto tracks = [&](int32_t id, std::unique_ptr<std::vector<TTovikCssLength>>& list) {
@@ -90,14 +94,11 @@ void TTovikCssProperties::ComputeGrid(TTovikHtmlTag* element, TTovikDocument*) {
         };
         tracks(tsid_grid_template_columns, GridTemplateColumns);
         tracks(tsid_grid_template_rows, GridTemplateRows);
-        JustifyItems = byteProperty(tsid_justify_items, 1, &C::JustifyItems);
-        AlignItems = byteProperty(tsid_align_items, 1, &C::AlignItems);
-        AlignContent = byteProperty(tsid_align_content, 7, &C::AlignContent);
-        JustifyContent = byteProperty(tsid_justify_content, 1, &C::JustifyContent);
-        RowGap = element->GetPropertyLength(tsid_row_gap, false, kZero, &C::RowGap);
-        ColumnGap = element->GetPropertyLength(tsid_column_gap, false, kZero, &C::ColumnGap);
-        CtxCvtUnits(RowGap, FontMetrics, context);
-        CtxCvtUnits(ColumnGap, FontMetrics, context);
+        JustifyItems = KeywordByte(element, tsid_justify_items, 1, &C::JustifyItems);
+        AlignItems = KeywordByte(element, tsid_align_items, 1, &C::AlignItems);
+        AlignContent = KeywordByte(element, tsid_align_content, 7, &C::AlignContent);
+        JustifyContent = KeywordByte(element, tsid_justify_content, 1, &C::JustifyContent);
+        ReadGaps(*this, element, context);
     }
     const TTovikElement* parent = element->Parent();
     if (parent == nullptr || !IsGrid(parent->Css().Display))
@@ -107,7 +108,7 @@ void TTovikCssProperties::ComputeGrid(TTovikHtmlTag* element, TTovikDocument*) {
     GridColumnEnd = element->GetPropertyLength(tsid_grid_column_end, false, autoLine, &C::GridColumnEnd);
     GridRowStart = element->GetPropertyLength(tsid_grid_row_start, false, autoLine, &C::GridRowStart);
     GridRowEnd = element->GetPropertyLength(tsid_grid_row_end, false, autoLine, &C::GridRowEnd);
-    AlignSelf = byteProperty(tsid_align_self, 0, &C::AlignSelf);
-    JustifySelf = byteProperty(tsid_justify_self, 0, &C::JustifySelf);
+    AlignSelf = KeywordByte(element, tsid_align_self, 0, &C::AlignSelf);
+    JustifySelf = KeywordByte(element, tsid_justify_self, 0, &C::JustifySelf);
     Display = Blockified(Display, true);
 }

@@ -6,7 +6,10 @@
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -38,6 +41,31 @@ uint8_t LowByte(int32_t value) {
 
 bool IsTablePart(TTovikDisplay display) {
     return display >= tdTableCaption && display <= tdTableRowGroup;
+}
+
+// One border side: its colour, style and width properties and its place in the record.
+struct TBorderSide {
+    int32_t ColorId;
+    int32_t StyleId;
+    int32_t WidthId;
+    TTovikCssBorder TTovikCssBorders::*Side;
+};
+// In the order the sides are read.
+const TBorderSide kBorderSides[] = {
+    {tsid_border_left_color, tsid_border_left_style, tsid_border_left_width, &TTovikCssBorders::Left},
+    {tsid_border_right_color, tsid_border_right_style, tsid_border_right_width, &TTovikCssBorders::Right},
+    {tsid_border_top_color, tsid_border_top_style, tsid_border_top_width, &TTovikCssBorders::Top},
+    {tsid_border_bottom_color, tsid_border_bottom_style, tsid_border_bottom_width, &TTovikCssBorders::Bottom},
+};
+
+// Reads lengths of a group (the margins, paddings, offsets or corner radii) in the order given, none
+// of them inherited; readGroup finds the same group in the parent's computed style.
+template <typename TGroup, typename TReadGroup>
+void ReadLengths(const TTovikHtmlTag* element, TGroup& group, TReadGroup readGroup, const TTovikCssLength& initial,
+                 std::initializer_list<std::pair<int32_t, TTovikCssLength TGroup::*>> fields) {
+    for (const auto& [id, field] : fields)
+        group.*field = element->GetPropertyLength(
+            id, false, initial, [&](const C& css) { return readGroup(css).*field; });
 }
 
 const TTovikCssLength kZero = TTovikCssLength::Create(0, cssUnitsNone);
@@ -140,81 +168,52 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     for (TTovikCssLength* size : {&Width, &Height, &MinWidth, &MinHeight, &MaxWidth, &MaxHeight})
         convert(*size);
 
-    Margins.Left = length(
-        tsid_margin_left, false, kZero, [](const C& css) { return css.Margins.Left; });
-    Margins.Right = length(
-        tsid_margin_right, false, kZero, [](const C& css) { return css.Margins.Right; });
-    Margins.Top = length(
-        tsid_margin_top, false, kZero, [](const C& css) { return css.Margins.Top; });
-    Margins.Bottom = length(
-        tsid_margin_bottom, false, kZero, [](const C& css) { return css.Margins.Bottom; });
-    Paddings.Left = length(
-        tsid_padding_left, false, kZero, [](const C& css) { return css.Paddings.Left; });
-    Paddings.Right = length(
-        tsid_padding_right, false, kZero, [](const C& css) { return css.Paddings.Right; });
-    Paddings.Top = length(
-        tsid_padding_top, false, kZero, [](const C& css) { return css.Paddings.Top; });
-    Paddings.Bottom = length(tsid_padding_bottom, false, kZero, [](const C& css) { return css.Paddings.Bottom; });
+    ReadLengths(
+        element, Margins, [](const C& css) -> const TTovikCssMargins& { return css.Margins; }, kZero,
+        {{tsid_margin_left, &TTovikCssMargins::Left},
+         {tsid_margin_right, &TTovikCssMargins::Right},
+         {tsid_margin_top, &TTovikCssMargins::Top},
+         {tsid_margin_bottom, &TTovikCssMargins::Bottom}});
+    ReadLengths(element, Paddings, [](const C& css) -> const TTovikCssMargins& { return css.Paddings; }, kZero,
+                {{tsid_padding_left, &TTovikCssMargins::Left},
+                 {tsid_padding_right, &TTovikCssMargins::Right},
+                 {tsid_padding_top, &TTovikCssMargins::Top},
+                 {tsid_padding_bottom, &TTovikCssMargins::Bottom}});
     for (TTovikCssMargins* box : {&Margins, &Paddings})
         for (TTovikCssLength* side : {&box->Left, &box->Right, &box->Top, &box->Bottom})
             convert(*side);
 
-    // The border sides are read left, right, top, bottom (and stored left, top, right, bottom).
-    TTovikCssBorder& left = Borders.Left;
-    TTovikCssBorder& right = Borders.Right;
-    TTovikCssBorder& top = Borders.Top;
-    TTovikCssBorder& bottom = Borders.Bottom;
-    left.Color = GetColorProperty(
-        element, tsid_border_left_color, false, Color, [](const C& css) { return css.Borders.Left.Color; });
-    right.Color = GetColorProperty(
-        element, tsid_border_right_color, false, Color, [](const C& css) { return css.Borders.Right.Color; });
-    top.Color = GetColorProperty(
-        element, tsid_border_top_color, false, Color, [](const C& css) { return css.Borders.Top.Color; });
-    bottom.Color = GetColorProperty(
-        element, tsid_border_bottom_color, false, Color, [](const C& css) { return css.Borders.Bottom.Color; });
-    const auto borderStyle = [&byteProperty](int32_t id, auto field) {
-        return static_cast<TTovikBorderStyle>(std::min<uint8_t>(byteProperty(id, false, tbsNone, field), tbsOutset));
-    };
-    left.Style = borderStyle(
-        tsid_border_left_style, [](const C& css) { return css.Borders.Left.Style; });
-    right.Style = borderStyle(
-        tsid_border_right_style, [](const C& css) { return css.Borders.Right.Style; });
-    top.Style = borderStyle(
-        tsid_border_top_style, [](const C& css) { return css.Borders.Top.Style; });
-    bottom.Style = borderStyle(
-        tsid_border_bottom_style, [](const C& css) { return css.Borders.Bottom.Style; });
-    left.Width = length(
-        tsid_border_left_width, false, kMediumBorder, [](const C& css) { return css.Borders.Left.Width; });
-    right.Width = length(
-        tsid_border_right_width, false, kMediumBorder, [](const C& css) { return css.Borders.Right.Width; });
-    top.Width = length(
-        tsid_border_top_width, false, kMediumBorder, [](const C& css) { return css.Borders.Top.Width; });
-    bottom.Width =
-        length(tsid_border_bottom_width, false, kMediumBorder, [](const C& css) { return css.Borders.Bottom.Width; });
-    for (TTovikCssBorder* side : {&left, &top, &right, &bottom}) {
+    // The border sides are read left, right, top, bottom (and stored left, top, right, bottom): all
+    // colours, then all styles, then all widths.
+    for (const TBorderSide& side : kBorderSides)
+        (Borders.*side.Side).Color = GetColorProperty(element, side.ColorId, false, Color,
+                                                      [&side](const C& css) { return (css.Borders.*side.Side).Color; });
+    for (const TBorderSide& side : kBorderSides)
+        (Borders.*side.Side).Style = static_cast<TTovikBorderStyle>(
+            std::min<uint8_t>(byteProperty(side.StyleId, false, tbsNone,
+                                           [&side](const C& css) { return (css.Borders.*side.Side).Style; }),
+                              tbsOutset));
+    for (const TBorderSide& side : kBorderSides)
+        (Borders.*side.Side).Width = length(side.WidthId, false, kMediumBorder,
+                                            [&side](const C& css) { return (css.Borders.*side.Side).Width; });
+    for (TTovikCssBorder* side : {&Borders.Left, &Borders.Top, &Borders.Right, &Borders.Bottom}) {
         if (side->Style == tbsNone || side->Style == tbsHidden)
             side->Width = kZero;
         SnapBorderWidth(side->Width, element);
     }
 
     // The radii are read with bottom-left before bottom-right.
-    TTovikCssBorderRadius& radius = Borders.Radius;
-    radius.TopLeftX = length(
-        tsid_border_top_left_radius_x, false, kZero, [](const C& css) { return css.Borders.Radius.TopLeftX; });
-    radius.TopLeftY = length(
-        tsid_border_top_left_radius_y, false, kZero, [](const C& css) { return css.Borders.Radius.TopLeftY; });
-    radius.TopRightX = length(
-        tsid_border_top_right_radius_x, false, kZero, [](const C& css) { return css.Borders.Radius.TopRightX; });
-    radius.TopRightY = length(
-        tsid_border_top_right_radius_y, false, kZero, [](const C& css) { return css.Borders.Radius.TopRightY; });
-    radius.BottomLeftX = length(
-        tsid_border_bottom_left_radius_x, false, kZero, [](const C& css) { return css.Borders.Radius.BottomLeftX; });
-    radius.BottomLeftY = length(
-        tsid_border_bottom_left_radius_y, false, kZero, [](const C& css) { return css.Borders.Radius.BottomLeftY; });
-    radius.BottomRightX = length(
-        tsid_border_bottom_right_radius_x, false, kZero, [](const C& css) { return css.Borders.Radius.BottomRightX; });
-    radius.BottomRightY = length(tsid_border_bottom_right_radius_y, false, kZero,
-                                 [](const C& css) { return css.Borders.Radius.BottomRightY; });
+    using R = TTovikCssBorderRadius;
+    R& radius = Borders.Radius;
+    ReadLengths(element, radius, [](const C& css) -> const R& { return css.Borders.Radius; }, kZero,
+                {{tsid_border_top_left_radius_x, &R::TopLeftX},
+                 {tsid_border_top_left_radius_y, &R::TopLeftY},
+                 {tsid_border_top_right_radius_x, &R::TopRightX},
+                 {tsid_border_top_right_radius_y, &R::TopRightY},
+                 {tsid_border_bottom_left_radius_x, &R::BottomLeftX},
+                 {tsid_border_bottom_left_radius_y, &R::BottomLeftY},
+                 {tsid_border_bottom_right_radius_x, &R::BottomRightX},
+                 {tsid_border_bottom_right_radius_y, &R::BottomRightY}});
     for (TTovikCssLength* corner :
          {&radius.TopLeftX, &radius.TopLeftY, &radius.TopRightX, &radius.TopRightY, &radius.BottomRightX,
           &radius.BottomRightY, &radius.BottomLeftX, &radius.BottomLeftY})
@@ -240,13 +239,11 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     convert(BorderSpacingX);
     convert(BorderSpacingY);
 
-    Offsets.Left = length(
-        tsid_left, false, autoKeyword, [](const C& css) { return css.Offsets.Left; });
-    Offsets.Right = length(
-        tsid_right, false, autoKeyword, [](const C& css) { return css.Offsets.Right; });
-    Offsets.Top = length(
-        tsid_top, false, autoKeyword, [](const C& css) { return css.Offsets.Top; });
-    Offsets.Bottom = length(tsid_bottom, false, autoKeyword, [](const C& css) { return css.Offsets.Bottom; });
+    ReadLengths(element, Offsets, [](const C& css) -> const TTovikCssOffsets& { return css.Offsets; }, autoKeyword,
+                {{tsid_left, &TTovikCssOffsets::Left},
+                 {tsid_right, &TTovikCssOffsets::Right},
+                 {tsid_top, &TTovikCssOffsets::Top},
+                 {tsid_bottom, &TTovikCssOffsets::Bottom}});
     for (TTovikCssLength* offset : {&Offsets.Left, &Offsets.Right, &Offsets.Top, &Offsets.Bottom})
         convert(*offset);
     ZIndex = length(tsid_z_index, false, autoKeyword, &C::ZIndex);
