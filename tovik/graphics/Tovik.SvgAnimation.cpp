@@ -455,18 +455,49 @@ void TTovikSvgAnimationSet::Finish(TTovikSvgColorParser colorParser, TTovikSvgUn
         list.insert(position, animation.get());
     }
 
+    for (const std::unique_ptr<TTovikSvgAnimGroup>& group : Groups)
+        ReadGroupBase(*group);
+}
+
+void TTovikSvgAnimationSet::ReadGroupBase(TTovikSvgAnimGroup& group) {
+    const bool needsBase = std::any_of(group.Animations.begin(), group.Animations.end(), [](const auto* a) {
+        return a->AdditiveSum || a->Source.Kind == sakAnimateTransform;
+    });
+    if (!needsBase)
+        return;
+    group.BaseText = UnderlyingSource ? UnderlyingSource(group.Node, group.AttributeName) : std::string();
+    if (!TovikSvgParseNumbers(group.BaseText, group.BaseValue))
+        group.BaseValue.Numbers.clear();
+    TTovikWebColor color;
+    group.BaseValue.Color = ColorParser && ColorParser(group.BaseText, color) ? color : TTovikWebColor::Transparent();
+}
+
+void TTovikSvgAnimationSet::RefreshColorUnderlying() {
+    // The underlying values are those of the document as written: no animated value may stand in
+    // for one while they are read. The next evaluation makes the groups active again.
     for (const std::unique_ptr<TTovikSvgAnimGroup>& group : Groups) {
-        const bool needsBase = std::any_of(group->Animations.begin(), group->Animations.end(), [](const auto* a) {
-            return a->AdditiveSum || a->Source.Kind == sakAnimateTransform;
-        });
-        if (!needsBase)
+        group->Active = false;
+        group->CurrentText.clear();
+    }
+    for (const std::unique_ptr<TTovikSvgAnimGroup>& group : Groups) {
+        if (std::none_of(group->Animations.begin(), group->Animations.end(),
+                         [](const auto* a) { return a->ValueKind == avkColor; }))
             continue;
-        group->BaseText = UnderlyingSource ? UnderlyingSource(group->Node, group->AttributeName) : std::string();
-        if (!TovikSvgParseNumbers(group->BaseText, group->BaseValue))
-            group->BaseValue.Numbers.clear();
-        TTovikWebColor color;
-        group->BaseValue.Color =
-            ColorParser && ColorParser(group->BaseText, color) ? color : TTovikWebColor::Transparent();
+        ReadGroupBase(*group);
+        // A to-animation starts from the underlying value.
+        for (TTovikSvgAnimation* a : group->Animations) {
+            const TTovikSvgAnimSource& source = a->Source;
+            const bool toOnly = source.Kind == sakAnimate && TrimBlank(source.Values).empty() && source.From.empty() &&
+                                !source.To.empty();
+            if (!toOnly || a->ValueKind != avkColor || a->Values.empty())
+                continue;
+            const std::string text = UnderlyingSource ? UnderlyingSource(a->Target, a->AttributeName) : std::string();
+            if (!ParseValue(*a, text, avkColor, a->Values[0])) {
+                a->Values[0] = TTovikSvgAnimValue();
+                a->Values[0].Text = text;
+                a->Values[0].Color = TTovikWebColor::Transparent();
+            }
+        }
     }
 }
 

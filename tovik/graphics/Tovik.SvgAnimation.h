@@ -183,6 +183,10 @@ public:
     // Parses every animation and builds the groups; animations that fail to parse belong to no
     // group. Either method may be empty. Calling it again rebuilds the groups from scratch.
     void Finish(TTovikSvgColorParser colorParser, TTovikSvgUnderlyingSource underlyingSource);
+    // Reads the underlying values of the colour animations again (the group's base and the start
+    // of a to-animation): the host's current colour may have changed since Finish. Every group is
+    // inactive afterwards until the next Evaluate.
+    void RefreshColorUnderlying();
     bool ParseAnimation(TTovikSvgAnimation& animation);
     bool ParseValue(const TTovikSvgAnimation& animation, std::string_view text, TTovikSvgAnimValueKind kind,
                     TTovikSvgAnimValue& value);
@@ -205,6 +209,8 @@ public:
     std::unique_ptr<TTovikSvgAnimTimeline> CreateTimeline() const;
 
 private:
+    // The group's underlying value, for groups whose animations add to it.
+    void ReadGroupBase(TTovikSvgAnimGroup& group);
     // A one-entry cache of NodeGroupMap; cleared whenever the map changes.
     mutable const TDOMElement* m_lastNode = nullptr;
     mutable const std::vector<TTovikSvgAnimGroup*>* m_lastGroups = nullptr;

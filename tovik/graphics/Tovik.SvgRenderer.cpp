@@ -224,6 +224,12 @@ void TTovikSvgRendererBase::BuildIdMap(const TDOMElement* node) {
         } else if (element->TagName == "style") {
             if (const std::string text = CollectAllText(element); !text.empty())
                 ParseStyleElement(text);
+        } else if (element->TagName == "animate") {
+            CollectAnimationElement(element, node, sakAnimate);
+        } else if (element->TagName == "animatetransform") {
+            CollectAnimationElement(element, node, sakAnimateTransform);
+        } else if (element->TagName == "set") {
+            CollectAnimationElement(element, node, sakSet);
         }
         BuildIdMap(element);
     }

@@ -24,6 +24,36 @@
 
 using TTovikSingleArray = std::vector<float>;
 
+// The limits that keep hostile documents bounded: use elements nest at most 10 deep, markers at most
+// 4, and at most 100,000 elements are rendered inside nested use or marker content (and visited
+// inside clip-path and mask content) per rendering.
+inline constexpr int32_t kSvgMaxUseDepth = 10;
+inline constexpr int32_t kSvgMaxMarkerDepth = 4;
+inline constexpr int32_t kSvgElementBudget = 100000;
+// The largest size in CSS pixels a document reports, so that callers may round it to an integer.
+inline constexpr float kSvgMaxDocumentSize = 10000000;
+
+// The back-end's text decorations, as multiples of the font size.
+inline constexpr float SvgDecorationThickness = 0.05f;
+inline constexpr float SvgDecorationUnderlineOffset = 0.15f;
+
+// One command of path data: its letter as written (upper case absolute, lower case relative) and
+// every number that followed it, not grouped.
+struct TTovikSvgPathCmd {
+    char Command = 0;
+    TTovikSingleArray Numbers;
+};
+using TTovikSvgPathCmdList = std::vector<TTovikSvgPathCmd>;
+
+// The ends of a path and the points that fix its direction there, for placing markers.
+struct TTovikSvgPathStats {
+    float StartX = 0, StartY = 0; // the first point of a leading moveto
+    float EndX = 0, EndY = 0;     // the current point after the last command
+    float FirstX = 0, FirstY = 0; // the end of the first straight segment or the first control point
+    float LastX = 0, LastY = 0;   // the point before the last straight segment or the last control
+    bool Valid = false;           // at least one segment was seen
+};
+
 // The resolved presentation state of one element, copied from parent to child. A new record holds
 // the default state that a document starts from.
 struct TTovikSvgState {
@@ -140,7 +170,7 @@ public:
     std::unordered_map<std::string, std::string> StyleRules; // selector key to declaration text
     std::unordered_map<std::string, std::string> StyleMap;   // scratch map of one element's declarations
     int32_t UseDepth = 0;
-    int32_t ElementBudget = 0;
+    int32_t ElementBudget = kSvgElementBudget;
     int32_t MarkerDepth = 0;
     int32_t ClipUseDepth = 0;
     bool GeometryEmitted = false;
@@ -188,6 +218,8 @@ public:
     virtual void DoDrawImage(const std::string& href, float x, float y, float width, float height);
     // Frees the images a subclass loaded for the document.
     virtual void DoClearImages();
+    // Renders a text element with its tspans (the base lays the text out into runs).
+    virtual void RenderText(const TDOMElement* node, const TTovikSvgState& state);
     // Drops the document and its indexes; the scratch map, the states and the counters stay.
     virtual void ClearDocument();
 
@@ -199,7 +231,8 @@ public:
     std::string GetHref(const TDOMElement* node) const { return GetAttr(node, "href", ""); }
     // Indexes the element and its subtree by the id attribute as written (not animated); the last
     // element of an id in document order wins. The text of style elements goes to ParseStyleElement
-    // and gradient elements (also those directly inside defs) to ParseGradient, in document order.
+    // and gradient elements (also those directly inside defs) to ParseGradient, in document order;
+    // animation elements go to CollectAnimationElement with their parent as the default target.
     void BuildIdMap(const TDOMElement* node);
     // Parses every linearGradient and radialGradient child of a defs element.
     void CollectDefs(const TDOMElement* node);
@@ -306,6 +339,139 @@ public:
     // the element they name. The search goes at most 10 levels deep and visits at most 10,000
     // elements (counted from the call with depth 0); null when it finds none.
     const TDOMElement* FindImageElement(const TDOMElement* node, int32_t depth);
+
+    // Documents: loading, size and the walk over the element tree.
+
+    // Loads a document from SVG text; false, with width and height 0, when the text holds no
+    // document. An empty text keeps the document loaded before; any other failure leaves none.
+    // width and height are the document's size in CSS pixels: its width and height, completed from
+    // the view box's ratio, else 300 by 150; always finite, at most kSvgMaxDocumentSize.
+    bool ParseSvg(std::string_view text, float& width, float& height);
+    // The same on bytes; null data or a size below 1 gives false.
+    bool ParseSvg(const void* data, int32_t size, float& width, float& height);
+    // The root gave a width and a height above 0.
+    bool HasExplicitSize() const { return ExplicitSize; }
+    // The view box's width divided by its height (after the size defaults); 0 without a height. A
+    // ratio is kept within 1e-7 to 1e7.
+    float GetAspectRatio() const;
+    // The colour that currentColor and the color property start from. A document loaded afterwards
+    // starts from black again.
+    void SetCurrentColor(const TTovikWebColor& color);
+    // Renders the loaded document through the drawing operations at the current animation time.
+    void RenderDocument();
+    // The walk. state is the element's own resolved state, except for RenderGroup, which receives
+    // the state of the element whose children it renders.
+    void RenderElement(const TDOMElement* node, const TTovikSvgState& state);
+    void RenderGroup(const TDOMElement* node, const TTovikSvgState& state);
+    void RenderSwitch(const TDOMElement* node, const TTovikSvgState& state);
+    void RenderUse(const TDOMElement* node, const TTovikSvgState& state);
+    void RenderNestedSvg(const TDOMElement* node, const TTovikSvgState& state);
+    // A systemLanguage list (split at spaces and commas) names Language or a prefix of it before
+    // a "-", in any letter case.
+    bool LanguageMatches(std::string_view list) const;
+
+    // Shapes and path data. Rounded corners, ellipses, quadratic curves and arcs reach the back-end
+    // as cubic curves.
+
+    void RenderRect(const TDOMElement* node, const TTovikSvgState& state);
+    void RenderCircle(const TDOMElement* node, const TTovikSvgState& state);
+    void RenderEllipse(const TDOMElement* node, const TTovikSvgState& state);
+    void RenderLine(const TDOMElement* node, const TTovikSvgState& state);
+    void RenderPath(const TDOMElement* node, const TTovikSvgState& state);
+    void RenderPolyline(const TDOMElement* node, const TTovikSvgState& state, bool closed);
+    // The commands of path data; what cannot be read is skipped, so it never fails.
+    static TTovikSvgPathCmdList ParsePathData(std::string_view d);
+    void EmitPathCommands(const TTovikSvgPathCmdList& list);
+    static void ComputePathStats(const TTovikSvgPathCmdList& list, TTovikSvgPathStats& stats);
+    // One elliptical arc from (x1, y1) to (x2, y2) as at most four cubic curves; a degenerate arc
+    // becomes a line or nothing.
+    void ArcToBezier(float x1, float y1, float rx, float ry, float angle, bool largeArc, bool sweep, float x2,
+                     float y2);
+
+    // Markers at the ends of lines, polylines and paths; angles in degrees.
+    void RenderMarkers(const TDOMElement* node, const TTovikSvgState& state, float x0, float y0, float x1, float y1,
+                       float startAngle, float endAngle);
+    void RenderMarkerAt(const std::string& id, const TTovikSvgState& state, bool isStart, float x, float y, float angle,
+                        float strokeWidth);
+
+    // Clip paths and masks.
+
+    // Intersects the clip with the outline of the element's clip path, when it names one.
+    void ApplyClipPath(const TDOMElement* node);
+    // Applies the element's mask: an image mask (pushed then tells the caller to end it) or, for a
+    // mask of shapes, an even-odd clip to their outline.
+    void ApplyMask(const TDOMElement* node, bool& pushed);
+    // Emits the outline of an element (of its children for groups and uses) with every point mapped
+    // by m. Each element visited costs one unit of ElementBudget; nothing more is emitted once it is
+    // spent.
+    void EmitShapeGeometry(const TDOMElement* node, const TTovikMatrix& m);
+    // An ellipse as four cubic curves from its top point, clockwise, not closed.
+    void EmitBezierEllipse(float cx, float cy, float rx, float ry);
+
+    // Text.
+
+    // A text node's text with xml:space applied: with preserve, tabs and line breaks become spaces;
+    // otherwise line breaks go, tabs become spaces and runs of spaces collapse.
+    static std::string NormalizeTextNode(std::string_view text, bool preserve);
+    // The text a text node contributes: normalised, without a space at the end of its chunk or a
+    // space that repeats the one ending the text before it.
+    std::string TextNodeContent(const TDOMNode* node, bool preserve) const;
+    // The width of the text chunk that starts at node, up to the first tspan with an x attribute.
+    float MeasureTextChunkWidth(const TDOMElement* node, const TTovikSvgState& state);
+    // Lays out a chunk anchored by the state's text-anchor, from the pen position (x, y).
+    void RenderTextChunk(const TDOMElement* node, const TTovikSvgState& state, float& x, float& y);
+    void RenderTextChunkContents(const TDOMElement* node, const TTovikSvgState& state, float& x, float& y);
+    // Places the characters of a tspan one by one at xs (and ys), the rest of the text after the
+    // last placed one.
+    void RenderTextPositioned(const TDOMElement* node, const TTovikSvgState& state, const TTovikSingleArray& xs,
+                              const TTovikSingleArray& ys, float& endX, float dx, float dy, float& y);
+
+    // Images and the animation hooks.
+
+    void RenderImage(const TDOMElement* node, const TTovikSvgState& state);
+    // Hands an animate (kind 0), animateTransform (1) or set (2) element to the animation set,
+    // targeting target or the element its href names.
+    void CollectAnimationElement(const TDOMElement* node, const TDOMElement* target, TTovikSvgAnimKind kind);
+    // The underlying (not animated) value of a property or attribute, inherited properties taken
+    // from the ancestors, else the property's initial value (the current colour for color).
+    std::string AnimationUnderlying(const TDOMElement* node, std::string_view name);
+    // Resolves the animations' targets and parses them; a document without a valid animation keeps
+    // none.
+    void FinishAnimations();
+    // Computes the animated values for AnimationTime when it changed.
+    void ApplyAnimationTime();
+    // The document time in seconds (0 to 10,000,000; NaN gives 0), applied at the next rendering.
+    void SetAnimationTime(double seconds);
+    bool HasAnimations() const { return Animations != nullptr; }
+    // The timing of the document's animations for the host's timer; null without animations.
+    std::unique_ptr<TTovikSvgAnimTimeline> CreateAnimationTimeline() const;
+};
+
+// The drawing protocol around a painted element (shapes, groups, use, text, images): the state
+// saved, then the element's transform, clip path, mask and opacity applied; End undoes them in
+// reverse order.
+class TTovikSvgPaintScope {
+public:
+    TTovikSvgPaintScope(TTovikSvgRendererBase& renderer, const TDOMElement* node, const TTovikSvgState& state)
+        : m_renderer(renderer) {
+        renderer.DoSaveState();
+        renderer.ApplyNodeTransform(node);
+        renderer.ApplyClipPath(node);
+        renderer.ApplyMask(node, m_mask);
+        renderer.ApplyOpacity(state, m_opacity);
+    }
+    void End() {
+        if (m_opacity)
+            m_renderer.DoEndOpacity();
+        if (m_mask)
+            m_renderer.DoEndMask();
+        m_renderer.DoRestoreState();
+    }
+
+private:
+    TTovikSvgRendererBase& m_renderer;
+    bool m_mask = false;
+    bool m_opacity = false;
 };
 
 // The key under which a back-end caches the image of an href: the href itself, except for a

@@ -41,7 +41,8 @@ void TRecordingSvgRenderer::DoSetTransform(const TTovikMatrix& m) {
     Record("setTransform", {m.A, m.B, m.C, m.D, m.E, m.F});
 }
 
-void TRecordingSvgRenderer::DoFillAndStroke(const TTovikSvgState&) {
+void TRecordingSvgRenderer::DoFillAndStroke(const TTovikSvgState& state) {
+    Painted.push_back(state);
     Record("fillAndStroke", {});
 }
 
@@ -85,4 +86,16 @@ TLoadedSvgRenderer::TLoadedSvgRenderer(std::string_view text) {
     Document = TovikParseXml(std::string(text));
     Root = Document->DocumentElement.get();
     BuildIdMap(Root);
+}
+
+TParsedSvgRenderer::TParsedSvgRenderer(std::string_view text) {
+    Parsed = ParseSvg(text, Width, Height);
+    Calls.clear();
+}
+
+std::vector<std::string> TParsedSvgRenderer::Render() {
+    Calls.clear();
+    Painted.clear();
+    RenderDocument();
+    return Calls;
 }

@@ -1,7 +1,8 @@
 // An SVG renderer whose drawing operations only record what they were asked, one line per call,
 // for the tests of the renderer's model and of everything built on it: "moveTo 1 2",
 // "setTransform 1 0 0 1 5 6", "fillAndStroke", "beginOpacity 0.5", "drawText Hi 1 2" and so on.
-// Numbers are written in their shortest form. Text runs measure 10 pixels per byte.
+// Numbers are written in their shortest form. Text runs measure 10 pixels per byte. The state of
+// every fillAndStroke is kept besides, for tests of the paint it carries.
 #pragma once
 
 #include "Tovik.SvgRenderer.h"
@@ -13,6 +14,7 @@
 class TRecordingSvgRenderer : public TTovikSvgRendererBase {
 public:
     std::vector<std::string> Calls;
+    std::vector<TTovikSvgState> Painted;
 
     void DoMoveTo(float x, float y) override;
     void DoLineTo(float x, float y) override;
@@ -43,4 +45,16 @@ public:
     explicit TLoadedSvgRenderer(std::string_view text);
     // The element of an id; throws when there is none.
     const TDOMElement* Id(const std::string& id) const { return IdMap.at(id); }
+};
+
+// A recording renderer that loads a document with ParseSvg; Calls then holds only what rendering
+// records.
+class TParsedSvgRenderer : public TRecordingSvgRenderer {
+public:
+    explicit TParsedSvgRenderer(std::string_view text);
+    // Renders the document and gives the calls of that rendering.
+    std::vector<std::string> Render();
+    float Width = 0;
+    float Height = 0;
+    bool Parsed = false;
 };
