@@ -427,42 +427,24 @@ void TTovikCGCanvas::FillTiledImage(uint64_t image, float x, float y, float tile
 // --- Shapes ---------------------------------------------------------------------------------
 
 void TTovikCGCanvas::FillEllipse(float x, float y, float width, float height, const TTovikWebColor& color) {
-    if (!CanDraw() || color.Alpha == 0)
-        return;
-    TPathKeeper keeper(*this);
-    NewPath();
-    EllipsePath(x, y, width, height);
-    SetColor(color);
-    FillCurrentPath(tfrNonZero);
+    FillShape(
+        color, [&] { EllipsePath(x, y, width, height); });
 }
 
 void TTovikCGCanvas::DrawEllipse(float x, float y, float width, float height, const TTovikWebColor& color,
                                  float lineWidth) {
-    if (!CanDraw() || color.Alpha == 0)
-        return;
-    TPathKeeper keeper(*this);
-    NewPath();
-    EllipsePath(x, y, width, height);
-    SetColor(color);
-    StrokeCurrentPath(lineWidth, tlcButt, tljMiter, {}, 0);
+    StrokeShape(
+        color, lineWidth, tlcButt, tljMiter, {}, [&] { EllipsePath(x, y, width, height); });
 }
 
 void TTovikCGCanvas::DrawRect(float x, float y, float width, float height, const TTovikWebColor& color,
                               float lineWidth) {
-    if (!CanDraw() || color.Alpha == 0)
-        return;
-    TPathKeeper keeper(*this);
-    NewPath();
-    RectPath(x, y, width, height);
-    SetColor(color);
-    StrokeCurrentPath(lineWidth, tlcButt, tljMiter, {}, 0);
+    StrokeShape(
+        color, lineWidth, tlcButt, tljMiter, {}, [&] { RectPath(x, y, width, height); });
 }
 
 void TTovikCGCanvas::DrawLine(float x1, float y1, float x2, float y2, const TTovikWebColor& color,
                               TTovikBorderStyle style, float lineWidth) {
-    if (!CanDraw() || color.Alpha == 0)
-        return;
-    TPathKeeper keeper(*this);
     const float dotted[2] = {lineWidth, 2 * lineWidth};
     const float dashed[2] = {3 * lineWidth, 2 * lineWidth};
     std::span<const float> dashes;
@@ -470,24 +452,22 @@ void TTovikCGCanvas::DrawLine(float x1, float y1, float x2, float y2, const TTov
         dashes = dotted;
     else if (style == tbsDashed)
         dashes = dashed;
-    NewPath();
-    SafeMoveTo(x1, y1);
-    SafeLineTo(x2, y2);
-    SetColor(color);
-    StrokeCurrentPath(lineWidth, tlcButt, tljMiter, dashes, 0);
+    StrokeShape(color, lineWidth, tlcButt, tljMiter, dashes, [&] {
+        SafeMoveTo(x1, y1);
+        SafeLineTo(x2, y2);
+    });
 }
 
 void TTovikCGCanvas::StrokePolyline(std::span<const float> points, const TTovikWebColor& color, float lineWidth) {
+    // An odd value at the end has no partner and is left out.
     const std::size_t count = points.size() / 2;
-    if (!CanDraw() || color.Alpha == 0 || count < 2)
+    if (count < 2)
         return;
-    TPathKeeper keeper(*this);
-    NewPath();
-    SafeMoveTo(points[0], points[1]);
-    for (std::size_t i = 1; i < count; ++i)
-        SafeLineTo(points[2 * i], points[2 * i + 1]);
-    SetColor(color);
-    StrokeCurrentPath(lineWidth, tlcRound, tljRound, {}, 0);
+    StrokeShape(color, lineWidth, tlcRound, tljRound, {}, [&] {
+        SafeMoveTo(points[0], points[1]);
+        for (std::size_t i = 1; i < count; ++i)
+            SafeLineTo(points[2 * i], points[2 * i + 1]);
+    });
 }
 
 // --- Paths ----------------------------------------------------------------------------------

@@ -818,24 +818,14 @@ void TTovikCGCanvas::ResetStroke() {
 // --- Fills ----------------------------------------------------------------------------------
 
 void TTovikCGCanvas::FillRect(float x, float y, float width, float height, const TTovikWebColor& color) {
-    if (!CanDraw() || color.Alpha == 0)
-        return;
-    TPathKeeper keeper(*this);
-    NewPath();
-    RectPath(x, y, width, height);
-    SetColor(color);
-    FillCurrentPath(tfrNonZero);
+    FillShape(
+        color, [&] { RectPath(x, y, width, height); });
 }
 
 void TTovikCGCanvas::FillRoundedRect(float x, float y, float width, float height, const TTovikBorderRadiuses& radii,
                                      const TTovikWebColor& color) {
-    if (!CanDraw() || color.Alpha == 0)
-        return;
-    TPathKeeper keeper(*this);
-    NewPath();
-    BoxPath(x, y, width, height, radii);
-    SetColor(color);
-    FillCurrentPath(tfrNonZero);
+    FillShape(
+        color, [&] { BoxPath(x, y, width, height, radii); });
 }
 
 bool TTovikCGCanvas::AddColorStops(cairo_pattern_t* pattern, const TTovikGradientBase& layer) {

@@ -279,6 +279,28 @@ private:
     void StrokeCurrentPath(double lineWidth, TTovikLineCap cap, TTovikLineJoin join, std::span<const float> dashes,
                            float dashOffset);
 
+    // Fill or stroke the shape that build adds to a fresh path, keeping the caller's path aside;
+    // nothing when the canvas cannot draw or the colour is transparent.
+    template <typename TBuild>
+    void FillShape(const TTovikWebColor& color, TBuild build) {
+        if (!CanDraw() || color.Alpha == 0)
+            return;
+        TPathKeeper keeper(*this);
+        build();
+        SetColor(color);
+        FillCurrentPath(tfrNonZero);
+    }
+    template <typename TBuild>
+    void StrokeShape(const TTovikWebColor& color, float lineWidth, TTovikLineCap cap, TTovikLineJoin join,
+                     std::span<const float> dashes, TBuild build) {
+        if (!CanDraw() || color.Alpha == 0)
+            return;
+        TPathKeeper keeper(*this);
+        build();
+        SetColor(color);
+        StrokeCurrentPath(lineWidth, cap, join, dashes, 0);
+    }
+
     void SetColor(const TTovikWebColor& color);
     // Line width, caps, joins and dash for a stroke of the path just emitted; false when nothing
     // would be drawn (a width that is not above 0).
