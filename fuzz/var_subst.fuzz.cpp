@@ -34,11 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(input);
 
     TTovikHtmlTag root(nullptr);
+    TTovikHtmlTag child(nullptr);
+    root.AppendChild(&child);
     root.OwnStyle.Add(rootDeclarations, "root/");
     root.OwnStyle.SubstVars(&root);
     CheckBlock(root.OwnStyle);
 
-    TTovikHtmlTag child(&root);
     child.OwnStyle.Add(childDeclarations, "page/");
     child.OwnStyle.SubstVars(&child);
     CheckBlock(child.OwnStyle);

@@ -1,27 +1,261 @@
-// The node of the document tree, the base of every element kind: for now only its link to its
-// parent, which the style layer's var() substitution walks (through TTovikStyleNode) to find the
-// custom properties that an element inherits from its ancestors.
+// The node of the document tree and the base of every element kind: the tree links, the computed
+// style, the render boxes made for the element, the selectors that matched it when the style
+// sheets were applied (kept for restyling after a change of state), and the CSS counters it
+// carries. Its virtual operations are the neutral answers that the element kinds override: the
+// HTML element (TTovikHtmlTag) overrides most of them and is the base of every tag element; text,
+// space, comment, script and style nodes derive from this class directly.
+//
+// Elements are owned by their document's element list, never by their parent: a child list only
+// refers to its children, and taking a child out of it does not free the child.
+//
+// The element is also the style layer's TTovikStyleNode, through which var() substitution finds
+// the custom properties of the element's ancestors.
 #pragma once
 
+#include "Tovik.CssProperties.h"
+#include "Tovik.CssSelector.h"
 #include "Tovik.Style.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class TTovikDocument;
+class TTovikElement;
+class TTovikRenderNode;
+class TTovikStylesheet;
+
+// Attribute names (as given) to values.
+using TTovikAttributeMap = std::map<std::string, std::string, std::less<>>;
+
+// A counter name id to its value.
+using TTovikCounterMap = std::unordered_map<int32_t, int32_t>;
+
+// The result of matching a selector against an element, a bit set; 0 is no match.
+using TTovikMatchResult = uint32_t;
+inline constexpr TTovikMatchResult kTovikMatchMatched = 1;
+// The match relies on a dynamic pseudo-class that was not evaluated.
+inline constexpr TTovikMatchResult kTovikMatchDynamic = 2;
+// The rightmost compound names ::before, or ::after.
+inline constexpr TTovikMatchResult kTovikMatchBefore = 16;
+inline constexpr TTovikMatchResult kTovikMatchAfter = 32;
+
+// The modifier keys held with a key, a bit set.
+using TTovikShiftState = uint8_t;
+inline constexpr TTovikShiftState kTovikShiftKey = 1;
+inline constexpr TTovikShiftState kTovikAltKey = 2;
+inline constexpr TTovikShiftState kTovikCtrlKey = 4;
+inline constexpr TTovikShiftState kTovikMetaKey = 8;
+
+// a + b limited to the 32-bit range: counter arithmetic saturates instead of overflowing.
+constexpr int32_t TovikCounterSum(int64_t a, int64_t b) {
+    const int64_t sum = a + b;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}
+
+// Makes a new generated-content element (a ::before element when before is set, else an ::after
+// element) registered with the document, or null. Set by the generated-content unit at start-up.
+using TTovikCreateBeforeAfterFunc = TTovikElement* (*)(TTovikDocument* document, bool before);
+extern TTovikCreateBeforeAfterFunc TovikCreateBeforeAfterFunc;
 
 class TTovikElement : public TTovikStyleNode {
 public:
-    virtual ~TTovikElement() = default;
+    virtual ~TTovikElement();
     TTovikElement(const TTovikElement&) = delete;
     TTovikElement& operator=(const TTovikElement&) = delete;
 
-    // The parent element; null for the root and for an element not attached to a tree.
-    TTovikElement* Parent() const { return m_parent; }
+    // Set only on the anonymous table boxes the document inserts.
+    bool Anonymous = false;
 
+    // ---- Links ----
+    TTovikElement* Parent() const { return m_parent; }
+    void SetParent(TTovikElement* parent) { m_parent = parent; }
+    TTovikDocument* GetDocument() const { return m_document; }
+    const std::vector<TTovikElement*>& Children() const { return m_children; }
+    bool IsRoot() const { return m_parent == nullptr; }
+
+    // ---- The computed style ----
+    const TTovikCssProperties& Css() const { return m_css; }
+    TTovikCssProperties& CssW() { return m_css; }
+
+    // The display tests that layout shares.
+    // inline, inline-block, inline-table, inline-text, inline-flex or inline-grid.
+    bool IsInline() const;
+    // block, list-item, table, flex, grid or flow-root.
+    bool IsBlockBox() const;
+    // inline-block, inline-table, inline-flex or inline-grid.
+    bool IsInlineBox() const;
+    // Displayed, and positioned neither absolutely nor fixed.
+    bool InNormalFlow() const;
+    bool IsPositioned() const { return m_css.Position != epStatic; }
+    bool IsFloat_() const { return m_css.Float != efNone; }
+    // The element's box lays its content out in a block formatting context of its own.
+    bool IsBlockFormattingContext() const;
+    // A space or comment, or not displayed: ignored when tables are repaired.
+    bool IsTableSkip() const;
+
+    // ---- Render boxes ----
+    void AddRender(TTovikRenderNode* item) { m_renders.push_back(item); }
+    // The first box made for the element, or null.
+    TTovikRenderNode* GetRenderItem() const { return m_renders.empty() ? nullptr : m_renders.front(); }
+    const std::vector<TTovikRenderNode*>& Renders() const { return m_renders; }
+
+    // ---- Used selectors and counters ----
+    // The selectors that matched when the style sheets were applied; null before the first.
+    const std::vector<TTovikUsedSelector>* UsedSelectors() const { return m_usedSelectors.get(); }
+    void ClearUsedStyles() { m_usedSelectors.reset(); }
+    // The counters the element carries; null while it carries none.
+    const TTovikCounterMap* Counters() const { return m_counters.get(); }
+    void ClearCounterValues() { m_counters.reset(); }
+
+    // The counter in scope at this element: on the element itself or an ancestor, or else on the
+    // nearest preceding sibling of one of them that carries it. False (owner null, value 0) when
+    // none is in scope.
+    bool FindCounter(int32_t name, TTovikElement*& owner, int32_t& value) const;
+    // Adds delta to the counter in scope (saturating at the 32-bit limits); without one the counter
+    // is made, with the value delta, on the parent (a generated element's grandparent), or on the
+    // element itself when it has no parent.
+    void IncrementCounter(int32_t name, int32_t delta);
+    // Sets the element's own counter.
+    void ResetCounter(int32_t name, int32_t value);
+    // The value of the counter in scope (0 when none) formatted in the list style.
+    std::string GetCounterValue(std::string_view name, std::string_view listStyle) const;
+    // counters(): the parameters are the counter name, the separator (its quotes removed) and
+    // optionally the list style. The values of the counter at every scope from the outermost to
+    // this element, formatted and joined by the separator; the formatted 0 when there is none, and
+    // the empty text for fewer than two parameters.
+    std::string GetCountersValue(const std::vector<std::string>& parameters) const;
+
+    // ---- Generated content ----
+    // A new ::before child (placed first) or ::after child (placed last) from
+    // TovikCreateBeforeAfterFunc; null without the factory.
+    TTovikElement* AddPseudoBefore() { return AddBeforeAfter(true); }
+    TTovikElement* AddPseudoAfter() { return AddBeforeAfter(false); }
+    TTovikElement* AddBeforeAfter(bool before);
+
+    // ---- Restyling ----
+    // Whether a used selector now matches differently, with dynamic pseudo-classes evaluated: one
+    // that was applied no longer matches, or one that was not applied now does. Selectors whose
+    // media do not apply are passed over.
+    bool RequiresStylesUpdate();
+
+    // ---- The virtual operations, with the answers of an element that is none of the kinds ----
+
+    // Appends every element of the subtree that the selector matches.
+    virtual void SelectAll(const TTovikCssSelector& selector, std::vector<TTovikElement*>& result);
+    virtual bool AppendChild(TTovikElement* element);
+    virtual bool InsertBefore(TTovikElement* element, TTovikElement* reference);
+    virtual bool RemoveChild(TTovikElement* element);
+    virtual void ClearRecursive();
+    virtual int32_t GetId() const;
+    virtual int32_t GetTag() const;
+    virtual std::string_view GetTagName() const;
+    virtual void SetTagName(std::string_view name);
+    virtual void SetData(std::string_view text);
+    virtual void SetAttr(std::string_view name, std::string_view value);
+    virtual std::string GetAttr(std::string_view name, std::string_view defaultValue) const;
+    virtual void ApplyStylesheet(const TTovikStylesheet& sheet);
+    virtual void RefreshStyles();
+    virtual void ComputeStyles(bool recursive);
+    virtual TTovikMatchResult Select(const TTovikCssSelectorList& list, bool applyPseudo);
+    virtual TTovikMatchResult SelectSel(const TTovikCssSelector& selector, bool applyPseudo);
+    virtual TTovikMatchResult SelectCompound(const TTovikCompoundSelector& compound, bool applyPseudo);
+    virtual TTovikElement* FindAncestor(const TTovikCssSelector& selector, bool applyPseudo, bool* isDynamic);
+    virtual bool IsAncestor(const TTovikElement* element) const;
+    virtual TTovikElement* FindAdjacentSibling(const TTovikElement* element, const TTovikCssSelector& selector,
+                                               bool applyPseudo, bool* isDynamic);
+    virtual TTovikElement* FindSibling(const TTovikElement* element, const TTovikCssSelector& selector,
+                                       bool applyPseudo, bool* isDynamic);
+    // Turns a dynamic pseudo-class on or off; true when that changed anything.
+    virtual bool SetPseudoClass(int32_t id, bool on);
+    virtual bool IsWhiteSpace() const;
+    virtual bool IsSpace() const;
+    virtual bool IsComment() const;
+    virtual bool IsBody() const;
+    virtual bool IsBreak() const;
+    // Whether the element stays on one line with the earlier element other.
+    virtual bool KeepsWith(const TTovikElement* other) const;
+    virtual bool IsText() const;
+    virtual bool IsReplaced() const;
+    // Pointer and key input; the Boolean answers tell whether styles may have changed or the input
+    // was handled.
+    virtual bool OnMouseOver();
+    virtual bool OnMouseLeave();
+    virtual bool OnLButtonDown();
+    virtual bool OnLButtonUp(bool click);
+    virtual bool OnLButtonDblClick();
+    virtual void OnClick();
+    virtual void OnFocus();
+    virtual void OnBlur();
+    virtual bool OnKeyDown(uint16_t key, TTovikShiftState shift);
+    virtual bool OnUtf8KeyPress(std::string_view text);
+    virtual bool IsFocusable() const;
+    virtual bool OnMouseDrag(float x, float y);
+    virtual bool OnMouseWheel(int32_t delta);
+    // The CSS cursor keyword over the point; the computed cursor.
+    virtual std::string CursorForPoint(float x, float y) const;
+    // Appends the element's text.
+    virtual void GetText(std::string& text) const;
+    virtual std::string_view GetDisplayText() const;
+    // The text GetText gives, from the empty text.
+    virtual std::string GetTextContent() const;
+    virtual void SetTextContent(std::string_view text);
+    // Maps the presentational attributes of the element and its subtree into their own styles.
+    virtual void ParseAttributes();
+    virtual void GetContentSize(TTovikSize& size, float availableWidth);
+    // Merges a declaration block into the element's own style.
+    virtual void AddStyle(const TTovikStyle& style);
+    virtual void Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item);
+    virtual void DrawBackground(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item);
+    // The An+B position tests, asked of the parent about its child element.
+    virtual bool IsNthChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
+                            const TTovikCssSelectorList* of);
+    virtual bool IsNthLastChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
+                                const TTovikCssSelectorList* of);
+    virtual bool IsOnlyChild(const TTovikElement* element, bool ofType);
+    // The background to paint for the element, owned by a computed style; null for none.
+    virtual const TTovikBackground* GetBackground(bool ownOnly);
+    // Makes the element's box (and those of its subtree) under parent; null for an element that is
+    // not displayed or whose box class has no factory.
+    virtual std::unique_ptr<TTovikRenderNode> CreateRenderItem(TTovikRenderNode* parent);
+    virtual void ClearRenders();
+    virtual void ResetStyle();
+    // Whether the element keeps child from being displayed.
+    virtual bool HidesChild(const TTovikElement* child) const;
+    // The element's kind as a tree dump shows it.
+    virtual std::string DumpGetName() const;
+
+    // TTovikStyleNode
     const TTovikStyleNode* ParentNode() const override { return m_parent; }
-    // Only HTML elements have a declaration block of their own.
     const TTovikStyle* DeclaredStyle() const override { return nullptr; }
 
 protected:
-    // The base class is never made on its own, only as a part of an element kind.
-    explicit TTovikElement(TTovikElement* parent) : m_parent(parent) {}
+    // The base class is made only as a part of an element kind.
+    explicit TTovikElement(TTovikDocument* document);
+
+    std::vector<TTovikElement*>& MutableChildren() { return m_children; }
+    std::vector<TTovikUsedSelector>& EnsureUsedSelectors();
+    // The index of element among the children; -1 when it is none of them.
+    std::ptrdiff_t IndexOfChild(const TTovikElement* element) const;
+    // Drops the element's own counter name.
+    void RemoveCounter(int32_t name);
 
 private:
-    TTovikElement* m_parent;
+    TTovikElement* m_parent = nullptr;
+    TTovikDocument* m_document;
+    std::vector<TTovikElement*> m_children;
+    TTovikCssProperties m_css;
+    std::vector<TTovikRenderNode*> m_renders;
+    std::unique_ptr<std::vector<TTovikUsedSelector>> m_usedSelectors;
+    std::unique_ptr<TTovikCounterMap> m_counters;
 };
+
+// The counter value in a list style given by name (exactly as in the list-style-type keywords);
+// decimal for an empty or unknown name.
+std::string FormatCounterValue(int32_t value, std::string_view listStyle);

@@ -1,24 +1,184 @@
-// The element of every HTML tag and the base of every tag element kind: for now its own declaration
-// block, into which the cascade merges everything that applies to the element, and the lookup of a
-// custom property through the element and its ancestors.
+// The element of every HTML tag and the base of every tag element kind. It keeps the tag, the
+// attributes with the class list and id, its own declaration block (into which the cascade merges
+// every rule that applies, the presentational attributes and the style attribute), the dynamic
+// pseudo-classes that are on, and the bookkeeping that lets a restyle redo the element's CSS
+// counters. It matches selectors against itself and its surroundings, applies style sheets in
+// cascade order, restyles itself after a change of state, and passes mouse state and clicks up its
+// ancestor chain.
+//
+// Selector match results are bit sets (kTovikMatch*). While style sheets are applied, dynamic
+// pseudo-classes are not evaluated: they set the dynamic bit, and a rule whose match has it applies
+// only when it also matches with them evaluated. Every selector that matched is remembered as a used
+// selector, so that a change of hover, press or focus restyles only the elements whose selectors
+// now match differently.
+//
+// Element kinds map their presentational attributes in ParseOwnAttributes (and re-read their live
+// state there). ParseAttributes does that for the element and its whole subtree, at document build
+// and rebuild; a restyle remaps only the restyled element's own attributes. Work that must happen
+// once per build, such as a style element handing its text to the document, belongs in an override
+// of ParseAttributes, not in ParseOwnAttributes.
 #pragma once
 
 #include "Tovik.Element.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TTovikContainer;
+
 class TTovikHtmlTag : public TTovikElement {
 public:
-    explicit TTovikHtmlTag(TTovikElement* parent) : TTovikElement(parent) {}
+    explicit TTovikHtmlTag(TTovikDocument* document);
+    ~TTovikHtmlTag() override;
 
     // The element's own declaration block.
     TTovikStyle OwnStyle;
 
+    const TTovikAttributeMap& Attributes() const { return m_attributes; }
+    // The class attribute split at white space, and the class names interned as written, sorted.
+    const std::vector<std::string>& ClassNames() const { return m_classNames; }
+    const std::vector<int32_t>& ClassIds() const { return m_classIds; }
+    // The dynamic pseudo-classes that are on.
+    const std::vector<int32_t>& PseudoClasses() const { return m_pseudoClasses; }
+
+    // The document's quirks mode; no quirks without a document.
+    TTovikDocumentMode GetDocumentMode() const;
+    // The document's container, or null.
+    TTovikContainer* GetDocContainer() const;
+    // The :lang() test, which reads the root element's lang attribute; false without a document.
+    bool MatchDocLang(std::string_view language) const;
+
+    // The ::before child (the first child, when it is one) or ::after child (the last); a new one
+    // when there is none and create is set, else null.
+    TTovikElement* GetElementBefore(bool create);
+    TTovikElement* GetElementAfter(bool create);
+    // The index of child among the children, -1 when it is none of them. Sibling walks look up one
+    // child after another, so the index found last is tried first (and the one after it).
+    std::ptrdiff_t ChildIndex(const TTovikElement* child);
+
+    // The value of an attribute as set, or null.
+    const std::string* FindAttr(std::string_view name) const;
+    TTovikMatchResult SelectPseudoClass(const TTovikAttrSelector& selector);
+    TTovikMatchResult SelectAttribute(const TTovikAttrSelector& selector) const;
+    // Every child is a comment, a generated element or a text element without text.
+    bool IsEmptyForSelector() const;
+    // button, fieldset, input, optgroup, option, select or textarea.
+    bool IsDisableableType() const;
+    // A disableable element with its own disabled attribute, or inside a disabled fieldset but not in
+    // that fieldset's first legend.
+    bool IsEffectivelyDisabled() const;
+
+    // Adds the block to the generated element, when there is one.
+    void RestyleBeforeAfter(TTovikElement* generated, const TTovikStyle& style);
+    // Counter bookkeeping of a restyle: Begin undoes the element's increments and sets its resets
+    // aside; the blocks merged meanwhile record new ones; End moves the counters by the difference.
+    void BeginCounterRestyle();
+    void EndCounterRestyle();
+    // Applies the counter-reset and counter-increment of a block merged into the own style.
+    void HandleCounterProperties(const TTovikStyle& style);
+
+    // A custom property's token list from this element or its nearest HTML ancestor; true and the
+    // list (still owned by its block) when there is one.
+    bool GetCustomProperty(int32_t id, const TTovikCssTokenList*& tokens) const;
+
+    // Maps the element's own presentational attributes into its own style and re-reads its live
+    // state from its attributes. A plain HTML element has none.
+    virtual void ParseOwnAttributes();
+
+    bool AppendChild(TTovikElement* element) override;
+    bool InsertBefore(TTovikElement* element, TTovikElement* reference) override;
+    bool RemoveChild(TTovikElement* element) override;
+    void ClearRecursive() override;
+    int32_t GetId() const override { return m_id; }
+    int32_t GetTag() const override { return m_tag; }
+    std::string_view GetTagName() const override;
+    void SetTagName(std::string_view name) override;
+    void SetAttr(std::string_view name, std::string_view value) override;
+    std::string GetAttr(std::string_view name, std::string_view defaultValue) const override;
+    void ApplyStylesheet(const TTovikStylesheet& sheet) override;
+    void RefreshStyles() override;
+    TTovikMatchResult Select(const TTovikCssSelectorList& list, bool applyPseudo) override;
+    TTovikMatchResult SelectSel(const TTovikCssSelector& selector, bool applyPseudo) override;
+    TTovikMatchResult SelectCompound(const TTovikCompoundSelector& compound, bool applyPseudo) override;
+    TTovikElement* FindAncestor(const TTovikCssSelector& selector, bool applyPseudo, bool* isDynamic) override;
+    TTovikElement* FindAdjacentSibling(const TTovikElement* element, const TTovikCssSelector& selector,
+                                       bool applyPseudo, bool* isDynamic) override;
+    TTovikElement* FindSibling(const TTovikElement* element, const TTovikCssSelector& selector, bool applyPseudo,
+                               bool* isDynamic) override;
+    bool SetPseudoClass(int32_t id, bool on) override;
+    bool OnMouseOver() override;
+    bool OnMouseLeave() override;
+    bool OnLButtonDown() override;
+    bool OnLButtonUp(bool click) override;
+    void OnClick() override;
+    void GetText(std::string& text) const override;
+    void SetTextContent(std::string_view text) override;
+    void ParseAttributes() override;
+    void GetContentSize(TTovikSize& size, float availableWidth) override;
+    void AddStyle(const TTovikStyle& style) override;
+    void SelectAll(const TTovikCssSelector& selector, std::vector<TTovikElement*>& result) override;
+    bool IsNthChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
+                    const TTovikCssSelectorList* of) override;
+    bool IsNthLastChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
+                        const TTovikCssSelectorList* of) override;
+    bool IsOnlyChild(const TTovikElement* element, bool ofType) override;
+    void ResetStyle() override;
+    std::string DumpGetName() const override;
+
     const TTovikStyle* DeclaredStyle() const override { return &OwnStyle; }
 
-    // The token list stored for the custom property id by this element or, failing that, by its
-    // nearest ancestor, up to the first ancestor that is not an HTML element: the stored list itself,
-    // which its block keeps owning, and true; null and false when there is none.
-    bool GetCustomProperty(int32_t id, const TTovikCssTokenList*& tokens) const {
-        tokens = TovikGetCustomProperty(this, id);
-        return tokens != nullptr;
-    }
+private:
+    // How a selector failed to match; lets a search for an ancestor or sibling stop as soon as no
+    // other element could match either, which keeps selectors with many combinators linear in the
+    // depth of the tree.
+    enum TMatchFailure : uint8_t {
+        mfLocal,       // another element might still match
+        mfAllSiblings, // no sibling of this element can match
+        mfCompletely,  // neither can any ancestor, nor any sibling of one
+    };
+
+    // SelectSel, telling on failure how far it reaches.
+    TTovikMatchResult MatchSelector(const TTovikCssSelector& selector, bool applyPseudo, TMatchFailure& failure);
+    // The nearest ancestor, and the matching preceding sibling of child, that the selector matches;
+    // their match result, or 0 with the failure.
+    TTovikHtmlTag* MatchAncestor(const TTovikCssSelector& selector, bool applyPseudo, TTovikMatchResult& result,
+                                 TMatchFailure& failure);
+    TTovikHtmlTag* MatchAdjacentSibling(const TTovikElement* child, const TTovikCssSelector& selector, bool applyPseudo,
+                                        TTovikMatchResult& result, TMatchFailure& failure);
+    TTovikHtmlTag* MatchSibling(const TTovikElement* child, const TTovikCssSelector& selector, bool applyPseudo,
+                                TTovikMatchResult& result, TMatchFailure& failure);
+    // The selector matched while the sheet was applied: records it and applies its block.
+    void ApplySelector(const TTovikCssSelector& selector);
+    // A ::before or ::after rule that matched, in a sheet or a restyle: its block goes to the
+    // generated element of the kind (the element itself when it is one).
+    void ApplyPseudoElementRule(const TTovikCssSelector& selector, TTovikMatchResult result, bool fromSheet);
+    // The position test of the nth pseudo-classes over the children from first to last.
+    template <typename TIterator>
+    static bool IsNthFrom(TIterator first, TIterator last, const TTovikElement* element, int32_t a, int32_t b,
+                          bool ofType, const TTovikCssSelectorList* of);
+    // Whether the counting walks of the nth tests count child.
+    static bool CountsForNth(const TTovikElement* child, const TTovikElement* element, bool ofType,
+                             const TTovikCssSelectorList* of);
+    // Sets or clears the pseudo-class on the element and every ancestor; true when any changed.
+    bool SetPseudoClassUp(int32_t id, bool on);
+
+    int32_t m_tag = -1;
+    int32_t m_id = -1;
+    std::vector<std::string> m_classNames;
+    std::vector<int32_t> m_classIds;
+    TTovikAttributeMap m_attributes;
+    std::vector<int32_t> m_pseudoClasses;
+    std::unique_ptr<TTovikCounterMap> m_increments;
+    std::unique_ptr<TTovikCounterMap> m_resets;
+    std::unique_ptr<TTovikCounterMap> m_previousResets;
+    bool m_restyling = false;
+    std::ptrdiff_t m_childIndexCache = 0;
 };
+
+// Whether list holds value (a linear search), or the ascending list holds it (a binary search).
+bool ListContainsInt(const std::vector<int32_t>& list, int32_t value);
+bool ListContainsIntSorted(const std::vector<int32_t>& list, int32_t value);

@@ -1,6 +1,7 @@
 #include "RecordingCanvas.h"
 
-#include <charconv>
+#include "CallRecord.h"
+
 #include <cstring>
 
 namespace {
@@ -17,90 +18,11 @@ uint64_t BitmapBytes(int32_t width, int32_t height) {
     return bytes <= kMaxBytes ? bytes : 0;
 }
 
-void Put(std::string& out, float value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    out.append(buffer, result.ptr);
-}
-void Put(std::string& out, int32_t value) {
-    out += std::to_string(value);
-}
-void Put(std::string& out, uint64_t value) {
-    out += std::to_string(value);
-}
-void Put(std::string& out, bool value) {
-    out += value ? "true" : "false";
-}
-void Put(std::string& out, std::string_view text) {
-    out += '"';
-    out += text;
-    out += '"';
-}
-void Put(std::string& out, const TTovikWebColor& color) {
-    out += '#';
-    out += color.ToString();
-}
-void PutList(std::string& out, std::initializer_list<float> values) {
-    out += '[';
-    for (const float value : values) {
-        if (out.back() != '[')
-            out += ' ';
-        Put(out, value);
-    }
-    out += ']';
-}
-void Put(std::string& out, std::span<const float> values) {
-    out += '[';
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            out += ' ';
-        Put(out, values[i]);
-    }
-    out += ']';
-}
-void Put(std::string& out, const TTovikPosition& rect) {
-    PutList(out, {rect.X, rect.Y, rect.Width, rect.Height});
-}
-void Put(std::string& out, const TTovikBorderRadiuses& r) {
-    PutList(out, {r.TopLeftX, r.TopLeftY, r.TopRightX, r.TopRightY, r.BottomRightX, r.BottomRightY, r.BottomLeftX,
-                  r.BottomLeftY});
-}
-void Put(std::string& out, const TTovikBorders& borders) {
-    out += "borders";
-    PutList(out, {borders.Left.Width, borders.Top.Width, borders.Right.Width, borders.Bottom.Width});
-}
-void Put(std::string& out, const TTovikLinearGradientLayer& layer) {
-    out += "linear";
-    PutList(out, {layer.StartPoint.X, layer.StartPoint.Y, layer.EndPoint.X, layer.EndPoint.Y});
-}
-void Put(std::string& out, const TTovikRadialGradientLayer& layer) {
-    out += "radial";
-    PutList(out, {layer.Center.X, layer.Center.Y, layer.RadiusX, layer.RadiusY});
-}
-void Put(std::string& out, const TTovikConicGradientLayer& layer) {
-    out += "conic";
-    PutList(out, {layer.Center.X, layer.Center.Y, layer.StartAngle, layer.Radius});
-}
-void Put(std::string& out, const TTovikFontDescription& descr) {
-    Put(out, std::string_view(descr.Hash()));
-}
-void Put(std::string& out, const TTovikFontMetrics& metrics) {
-    out += "metrics";
-    PutList(out, {metrics.Ascent, metrics.Height});
-}
-void Put(std::string& out, const TTovikSurface& surface) {
-    out += "surface[" + std::to_string(surface.Width) + "x" + std::to_string(surface.Height) + "]";
-}
 } // namespace
 
 template <typename... Args>
 void TRecordingCanvas::Record(std::string_view name, const Args&... args) {
-    std::string line(name);
-    line += '(';
-    bool first = true;
-    ((line += first ? "" : ", ", first = false, Put(line, args)), ...);
-    line += ')';
-    Calls.push_back(std::move(line));
+    Calls.push_back(FormatCall(name, args...));
 }
 
 TRecordingSurface::TRecordingSurface(int32_t width, int32_t height)
@@ -266,15 +188,7 @@ void TRecordingCanvas::DrawBorders(const TTovikBorders& borders, const TTovikPos
 
 uint64_t TRecordingCanvas::CreateFont(const TTovikFontDescription& descr, TTovikFontMetrics& metrics) {
     Record("CreateFont", descr);
-    const float size = descr.Size;
-    metrics = {};
-    metrics.FontSize = size;
-    metrics.Height = size;
-    metrics.Ascent = 0.8f * size;
-    metrics.Descent = 0.2f * size;
-    metrics.XHeight = 0.5f * size;
-    metrics.ChWidth = 0.5f * size;
-    metrics.CalcShifts();
+    metrics = FixedFontMetrics(descr.Size);
     const uint64_t font = m_nextHandle++;
     m_fonts[font] = metrics;
     return font;

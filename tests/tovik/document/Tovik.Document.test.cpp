@@ -1,0 +1,80 @@
+#include "Tovik.Document.h"
+
+#include "ElementTree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TTovikDocument, MatchLangReadsTheRootsAttribute) {
+    struct TCase {
+        const char* rootLang; // null: no attribute
+        const char* language;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"en", "en", true},       {"EN", "en", true},   {"en-GB", "en", true},
+        {"en-GB", "EN-gb", true}, {"eng", "en", false}, {"en", "en-GB", false},
+        {nullptr, "en", false},   {"", "", false},      {"en_GB", "en", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.rootLang ? c.rootLang : "(none)");
+        TElementTree tree;
+        TTovikHtmlTag* root = tree.Root("html");
+        if (c.rootLang != nullptr)
+            root->SetAttr("lang", c.rootLang);
+        EXPECT_EQ(tree.Doc.MatchLang(c.language), c.expected);
+    }
+    TTovikDocument empty(nullptr);
+    EXPECT_FALSE(empty.MatchLang("en"));
+}
+
+TEST(TTovikDocument, UnregisteringFreesASubtreeAndForgetsIt) {
+    TElementTree tree;
+    TTovikHtmlTag* root = tree.Root("body");
+    TTovikHtmlTag* div = tree.Tag(root, "div");
+    TTovikHtmlTag* p = tree.Tag(div, "p");
+    TTovikElText* text = tree.Text(p, "x");
+    TTovikHtmlTag* after = tree.Tag(root, "span");
+    tree.Doc.HoveredElement = p;
+    tree.Doc.FocusedElement = text;
+    tree.Doc.SelectionStart = text;
+    tree.Doc.TitleElement = div;
+    tree.Doc.SelectedSet[text] = true;
+    tree.Doc.PressedElement = after;
+
+    root->RemoveChild(div);
+    tree.Doc.UnregisterElement(div);
+    ASSERT_EQ(tree.Doc.Elements.size(), 2u);
+    EXPECT_EQ(tree.Doc.Elements[0].get(), root);
+    EXPECT_EQ(tree.Doc.Elements[1].get(), after);
+    EXPECT_EQ(tree.Doc.HoveredElement, nullptr);
+    EXPECT_EQ(tree.Doc.FocusedElement, nullptr);
+    EXPECT_EQ(tree.Doc.SelectionStart, nullptr);
+    EXPECT_EQ(tree.Doc.TitleElement, nullptr);
+    EXPECT_TRUE(tree.Doc.SelectedSet.empty());
+    EXPECT_EQ(tree.Doc.PressedElement, after);
+
+    // An element the document does not own is only forgotten.
+    TTovikHtmlTag own(&tree.Doc);
+    tree.Doc.HoveredElement = &own;
+    tree.Doc.UnregisterElement(&own);
+    EXPECT_EQ(tree.Doc.HoveredElement, nullptr);
+    EXPECT_EQ(tree.Doc.Elements.size(), 2u);
+}
+
+TEST(TTovikDocument, MarkingTheRenderTreeDirtyFiresOnce) {
+    TTovikDocument doc(nullptr);
+    int changes = 0;
+    doc.OnChange = [&changes](TTovikDocument&) { ++changes; };
+    doc.Rebuilding = true;
+    doc.MarkRenderTreeDirty();
+    EXPECT_FALSE(doc.RenderTreeDirty);
+    doc.Rebuilding = false;
+    doc.MarkRenderTreeDirty();
+    doc.MarkRenderTreeDirty();
+    EXPECT_TRUE(doc.RenderTreeDirty);
+    EXPECT_EQ(changes, 1);
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#include "Tovik.Document.h"
+
+#include "Tovik.Utils.h"
+
+#include <algorithm>
+#include <string>
+
+TTovikDocument::TTovikDocument(TTovikContainer* container) : Container(container) {}
+
+TTovikDocument::~TTovikDocument() {
+    // Nothing may reach an element through the document while the elements are freed.
+    HoveredElement = PressedElement = FocusedElement = nullptr;
+    SelectionStart = SelectionEnd = nullptr;
+    RootElement = nullptr;
+    RootRender.reset();
+    SelectedSet.clear();
+    Elements.clear();
+    TabularItems.clear();
+}
+
+void TTovikDocument::UnregisterElement(TTovikElement* element) {
+    const std::vector<TTovikElement*>& children = element->Children();
+    for (std::size_t i = children.size(); i-- > 0;)
+        UnregisterElement(children[i]);
+    ForgetElement(element);
+    // The element was most likely registered late: search from the end.
+    const auto it =
+        std::find_if(Elements.rbegin(), Elements.rend(),
+                     [element](const std::unique_ptr<TTovikElement>& owned) { return owned.get() == element; });
+    if (it != Elements.rend())
+        Elements.erase(std::next(it).base());
+}
+
+void TTovikDocument::ForgetElement(TTovikElement* element) {
+    for (TTovikElement** reference : {&HoveredElement, &PressedElement, &FocusedElement, &SelectionStart, &SelectionEnd,
+                                      &WordAnchor, &TitleElement})
+        if (*reference == element)
+            *reference = nullptr;
+    SelectedSet.erase(element);
+}
+
+void TTovikDocument::MarkRenderTreeDirty() {
+    if (Rebuilding || RenderTreeDirty)
+        return;
+    RenderTreeDirty = true;
+    if (OnChange)
+        OnChange(*this);
+}
+
+bool TTovikDocument::MatchLang(std::string_view language) const {
+    if (RootElement == nullptr)
+        return false;
+    const std::string lang = RootElement->GetAttr("lang", "");
+    if (lang.empty())
+        return false;
+    if (TovikEqualI(lang, language))
+        return true;
+    return lang.size() > language.size() && lang[language.size()] == '-' &&
+           TovikEqualI(std::string_view(lang).substr(0, language.size()), language);
+}

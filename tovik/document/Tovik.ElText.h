@@ -1,0 +1,65 @@
+// The two element kinds that carry the document's text: a run of text (TTovikElText) and a run of
+// white space (TTovikElSpace). The document makes one per piece that its container's SplitText hands
+// out. They have no children and no style of their own: their display is inline-text, and they take
+// their text properties from their parent. A text element keeps the line-break class of its first
+// and last character, so that line layout can tell whether two neighbouring pieces may be split.
+#pragma once
+
+#include "Tovik.Element.h"
+#include "Tovik.Utf8.h"
+
+#include <string>
+#include <string_view>
+
+class TTovikElText : public TTovikElement {
+public:
+    TTovikElText(std::string_view text, TTovikDocument* document);
+
+    // The text as created.
+    const std::string& Text() const { return m_text; }
+    // The break classes of the text's first and last code point (other for an empty text).
+    TTovikBreakClass FirstClass() const { return m_firstClass; }
+    TTovikBreakClass LastClass() const { return m_lastClass; }
+
+    // Stays on one line with the earlier text element other when neither is white space, neither
+    // touching character allows a break around it, and at least one of them is Hangul.
+    bool KeepsWith(const TTovikElement* other) const override;
+    bool IsText() const override { return true; }
+    // A press, release or click goes to the parent.
+    bool OnLButtonDown() override;
+    bool OnLButtonUp(bool click) override;
+    void OnClick() override;
+    // Appends the text as created, not the display text.
+    void GetText(std::string& text) const override;
+    // The display text once styles made one, else the text.
+    std::string_view GetDisplayText() const override;
+    // The measured size of the display text.
+    void GetContentSize(TTovikSize& size, float availableWidth) override;
+    // text: "..." with line feeds, carriage returns and tabs written \n, \r and \t.
+    std::string DumpGetName() const override;
+
+protected:
+    // The dump of the text after the kind's name.
+    std::string QuotedText() const;
+
+    std::string m_text;
+    std::string m_displayText;
+    TTovikSize m_size{};
+    bool m_useDisplayText = false;
+    bool m_metricsFlag = true;
+    TTovikBreakClass m_firstClass;
+    TTovikBreakClass m_lastClass;
+};
+
+class TTovikElSpace : public TTovikElText {
+public:
+    TTovikElSpace(std::string_view text, TTovikDocument* document) : TTovikElText(text, document) {}
+
+    // The space collapses: white-space is normal, nowrap or pre-line.
+    bool IsWhiteSpace() const override;
+    bool IsSpace() const override { return true; }
+    // A line feed of its own that breaks the line: white-space is pre, pre-line or pre-wrap.
+    bool IsBreak() const override;
+    // space: "..."
+    std::string DumpGetName() const override;
+};

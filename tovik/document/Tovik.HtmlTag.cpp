@@ -1,0 +1,871 @@
+#include "Tovik.HtmlTag.h"
+
+#include "Tovik.Container.h"
+#include "Tovik.Document.h"
+#include "Tovik.ElText.h"
+#include "Tovik.StringId.h"
+#include "Tovik.Stylesheet.h"
+#include "Tovik.Utils.h"
+
+#include <algorithm>
+
+namespace {
+
+TTovikHtmlTag* AsHtmlTag(TTovikElement* element) {
+    return dynamic_cast<TTovikHtmlTag*>(element);
+}
+
+bool IsGenerated(const TTovikElement* element) {
+    const int32_t tag = element->GetTag();
+    return tag == tsid__tag_before || tag == tsid__tag_after;
+}
+
+bool IsInlineText(const TTovikElement* element) {
+    return element->Css().Display == tdInlineText;
+}
+
+// Whether position (counted from 1) is an + b for some n >= 0. Computed in 64 bits, and the sign
+// test avoids the product, so no a, b or position can overflow.
+bool NthMatches(int32_t a, int32_t b, int64_t position) {
+    const int64_t offset = position - b;
+    if (a == 0)
+        return offset == 0;
+    return (offset == 0 || (offset > 0) == (a > 0)) && offset % a == 0;
+}
+
+// The integer of a counter property's word: an optional sign and decimal digits, the value limited
+// to the 32-bit range; false for any other word.
+bool ReadCounterInteger(std::string_view word, int32_t& value) {
+    std::size_t i = word.empty() || (word[0] != '+' && word[0] != '-') ? 0 : 1;
+    if (i == word.size())
+        return false;
+    int64_t magnitude = 0;
+    for (; i < word.size(); ++i) {
+        if (word[i] < '0' || word[i] > '9')
+            return false;
+        magnitude = std::min<int64_t>(magnitude * 10 + (word[i] - '0'), int64_t(INT32_MAX) + 1);
+    }
+    value = TovikCounterSum(0, word[0] == '-' ? -magnitude : magnitude);
+    return true;
+}
+
+// Reads the words of counter-reset or counter-increment as names, each optionally followed by an
+// integer; a name without one gets defaultValue. Calls apply(name id, value) for each pair.
+template <typename TApply>
+void ReadCounterPairs(const std::vector<std::string>& words, int32_t defaultValue, const TApply& apply) {
+    for (std::size_t i = 0; i < words.size();) {
+        const int32_t name = TovikId(words[i++]);
+        int32_t value = defaultValue;
+        if (i < words.size() && ReadCounterInteger(words[i], value))
+            ++i;
+        apply(name, value);
+    }
+}
+
+int32_t Negated(int32_t value) {
+    return TovikCounterSum(0, -int64_t(value));
+}
+
+// The element a search found, telling through isDynamic (when given) whether its match relied on a
+// dynamic pseudo-class.
+TTovikElement* Found(TTovikElement* element, TTovikMatchResult result, bool* isDynamic) {
+    if (isDynamic != nullptr)
+        *isDynamic = (result & kTovikMatchDynamic) != 0;
+    return element;
+}
+
+const int32_t* Lookup(const TTovikCounterMap* map, int32_t name) {
+    if (map == nullptr)
+        return nullptr;
+    const auto it = map->find(name);
+    return it == map->end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+bool ListContainsInt(const std::vector<int32_t>& list, int32_t value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool ListContainsIntSorted(const std::vector<int32_t>& list, int32_t value) {
+    return std::binary_search(list.begin(), list.end(), value);
+}
+
+TTovikHtmlTag::TTovikHtmlTag(TTovikDocument* document) : TTovikElement(document) {}
+
+TTovikHtmlTag::~TTovikHtmlTag() = default;
+
+TTovikDocumentMode TTovikHtmlTag::GetDocumentMode() const {
+    return GetDocument() != nullptr ? GetDocument()->Mode : tdmNoQuirks;
+}
+
+TTovikContainer* TTovikHtmlTag::GetDocContainer() const {
+    return GetDocument() != nullptr ? GetDocument()->Container : nullptr;
+}
+
+bool TTovikHtmlTag::MatchDocLang(std::string_view language) const {
+    return GetDocument() != nullptr && GetDocument()->MatchLang(language);
+}
+
+TTovikElement* TTovikHtmlTag::GetElementBefore(bool create) {
+    if (!Children().empty() && Children().front()->GetTag() == tsid__tag_before)
+        return Children().front();
+    return create ? AddPseudoBefore() : nullptr;
+}
+
+TTovikElement* TTovikHtmlTag::GetElementAfter(bool create) {
+    if (!Children().empty() && Children().back()->GetTag() == tsid__tag_after)
+        return Children().back();
+    return create ? AddPseudoAfter() : nullptr;
+}
+
+std::ptrdiff_t TTovikHtmlTag::ChildIndex(const TTovikElement* child) {
+    const std::vector<TTovikElement*>& children = Children();
+    const auto count = static_cast<std::ptrdiff_t>(children.size());
+    if (m_childIndexCache + 1 < count && children[m_childIndexCache + 1] == child)
+        return ++m_childIndexCache;
+    if (m_childIndexCache < count && children[m_childIndexCache] == child)
+        return m_childIndexCache;
+    const std::ptrdiff_t index = IndexOfChild(child);
+    if (index >= 0)
+        m_childIndexCache = index;
+    return index;
+}
+
+const std::string* TTovikHtmlTag::FindAttr(std::string_view name) const {
+    const auto it = m_attributes.find(name);
+    return it == m_attributes.end() ? nullptr : &it->second;
+}
+
+// ---- Tree ----
+
+bool TTovikHtmlTag::AppendChild(TTovikElement* element) {
+    if (element == nullptr)
+        return false;
+    element->SetParent(this);
+    MutableChildren().push_back(element);
+    return true;
+}
+
+bool TTovikHtmlTag::InsertBefore(TTovikElement* element, TTovikElement* reference) {
+    if (element == nullptr)
+        return false;
+    if (reference == nullptr)
+        return AppendChild(element);
+    const std::ptrdiff_t index = ChildIndex(reference);
+    if (index < 0)
+        return false;
+    element->SetParent(this);
+    MutableChildren().insert(MutableChildren().begin() + index, element);
+    return true;
+}
+
+bool TTovikHtmlTag::RemoveChild(TTovikElement* element) {
+    const std::ptrdiff_t index = ChildIndex(element);
+    if (index < 0)
+        return false;
+    element->SetParent(nullptr);
+    MutableChildren().erase(MutableChildren().begin() + index);
+    return true;
+}
+
+void TTovikHtmlTag::ClearRecursive() {
+    std::vector<TTovikElement*>& children = MutableChildren();
+    if (TTovikDocument* document = GetDocument())
+        for (std::size_t i = children.size(); i-- > 0;)
+            document->UnregisterElement(children[i]);
+    children.clear();
+}
+
+std::string_view TTovikHtmlTag::GetTagName() const {
+    return m_tag < 0 ? std::string_view() : std::string_view(TovikStr(m_tag));
+}
+
+void TTovikHtmlTag::SetTagName(std::string_view name) {
+    m_tag = TovikId(TovikLowerCase(name));
+}
+
+void TTovikHtmlTag::SetAttr(std::string_view name, std::string_view value) {
+    m_attributes.insert_or_assign(std::string(name), std::string(value));
+    const std::string lowerName = TovikLowerCase(name);
+    const bool quirks = GetDocumentMode() == tdmQuirks;
+    if (lowerName == "class") {
+        m_classNames.clear();
+        m_classIds.clear();
+        TovikSplitString(quirks ? TovikLowerCase(value) : std::string(value), m_classNames, kTovikWhiteSpace, "", "\"");
+        for (const std::string& className : m_classNames)
+            m_classIds.push_back(TovikIdCS(className));
+        std::sort(m_classIds.begin(), m_classIds.end());
+    } else if (lowerName == "id") {
+        m_id = TovikIdCS(quirks ? TovikLowerCase(value) : std::string(value));
+    }
+}
+
+std::string TTovikHtmlTag::GetAttr(std::string_view name, std::string_view defaultValue) const {
+    const std::string* value = FindAttr(name);
+    return value != nullptr ? *value : std::string(defaultValue);
+}
+
+// ---- Matching ----
+
+TTovikMatchResult TTovikHtmlTag::Select(const TTovikCssSelectorList& list, bool applyPseudo) {
+    for (const std::unique_ptr<TTovikCssSelector>& selector : list)
+        if (const TTovikMatchResult result = SelectSel(*selector, applyPseudo))
+            return result;
+    return 0;
+}
+
+TTovikMatchResult TTovikHtmlTag::SelectSel(const TTovikCssSelector& selector, bool applyPseudo) {
+    TMatchFailure failure;
+    return MatchSelector(selector, applyPseudo, failure);
+}
+
+TTovikMatchResult TTovikHtmlTag::MatchSelector(const TTovikCssSelector& selector, bool applyPseudo,
+                                               TMatchFailure& failure) {
+    TTovikMatchResult result = SelectCompound(*selector.Compound, applyPseudo);
+    if (result == 0) {
+        failure = mfLocal;
+        return 0;
+    }
+    if (!selector.Left)
+        return result;
+    TTovikHtmlTag* parent = AsHtmlTag(Parent());
+    if (parent == nullptr) {
+        // No element above this one, nor beside it, can satisfy the combinator.
+        failure = Parent() == nullptr ? mfCompletely : mfLocal;
+        return 0;
+    }
+    // The dynamic bit is a flag: it is set, never added, so that it cannot carry into the next bit.
+    TTovikMatchResult found = 0;
+    switch (selector.Combinator) {
+    case kTovikCombinatorDescendant:
+        if (MatchAncestor(*selector.Left, applyPseudo, found, failure) == nullptr)
+            return 0;
+        return result | (found & kTovikMatchDynamic);
+    case kTovikCombinatorChild: {
+        TMatchFailure parentFailure;
+        found = parent->MatchSelector(*selector.Left, applyPseudo, parentFailure);
+        if (found == 0) {
+            // The siblings share the parent that failed.
+            failure = parentFailure == mfCompletely ? mfCompletely : mfAllSiblings;
+            return 0;
+        }
+        return result | found;
+    }
+    case kTovikCombinatorNextSibling:
+        if (parent->MatchAdjacentSibling(this, *selector.Left, applyPseudo, found, failure) == nullptr)
+            return 0;
+        return result | (found & kTovikMatchDynamic);
+    case kTovikCombinatorSubsequentSibling:
+        if (parent->MatchSibling(this, *selector.Left, applyPseudo, found, failure) == nullptr)
+            return 0;
+        return result | (found & kTovikMatchDynamic);
+    default:
+        failure = mfLocal;
+        return 0;
+    }
+}
+
+TTovikHtmlTag* TTovikHtmlTag::MatchAncestor(const TTovikCssSelector& selector, bool applyPseudo,
+                                            TTovikMatchResult& result, TMatchFailure& failure) {
+    for (TTovikHtmlTag* ancestor = AsHtmlTag(Parent()); ancestor != nullptr; ancestor = AsHtmlTag(ancestor->Parent())) {
+        TMatchFailure ancestorFailure;
+        result = ancestor->MatchSelector(selector, applyPseudo, ancestorFailure);
+        if (result != 0)
+            return ancestor;
+        if (ancestorFailure == mfCompletely)
+            break;
+    }
+    result = 0;
+    failure = mfCompletely;
+    return nullptr;
+}
+
+TTovikHtmlTag* TTovikHtmlTag::MatchAdjacentSibling(const TTovikElement* child, const TTovikCssSelector& selector,
+                                                   bool applyPseudo, TTovikMatchResult& result,
+                                                   TMatchFailure& failure) {
+    result = 0;
+    failure = mfLocal;
+    if (IsInlineText(child))
+        return nullptr;
+    const std::vector<TTovikElement*>& children = Children();
+    for (std::ptrdiff_t i = ChildIndex(child) - 1; i >= 0; --i) {
+        if (IsInlineText(children[i]))
+            continue;
+        TTovikHtmlTag* sibling = AsHtmlTag(children[i]);
+        if (sibling == nullptr)
+            return nullptr;
+        result = sibling->MatchSelector(selector, applyPseudo, failure);
+        return result != 0 ? sibling : nullptr;
+    }
+    return nullptr;
+}
+
+TTovikHtmlTag* TTovikHtmlTag::MatchSibling(const TTovikElement* child, const TTovikCssSelector& selector,
+                                           bool applyPseudo, TTovikMatchResult& result, TMatchFailure& failure) {
+    result = 0;
+    failure = mfLocal;
+    const std::vector<TTovikElement*>& children = Children();
+    const std::ptrdiff_t end = ChildIndex(child);
+    for (std::ptrdiff_t i = 0; i < end; ++i) {
+        TTovikHtmlTag* sibling = IsInlineText(children[i]) ? nullptr : AsHtmlTag(children[i]);
+        if (sibling == nullptr)
+            continue;
+        TMatchFailure siblingFailure;
+        result = sibling->MatchSelector(selector, applyPseudo, siblingFailure);
+        if (result != 0)
+            return sibling;
+        if (siblingFailure != mfLocal) {
+            failure = siblingFailure;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+TTovikElement* TTovikHtmlTag::FindAncestor(const TTovikCssSelector& selector, bool applyPseudo, bool* isDynamic) {
+    TTovikMatchResult result;
+    TMatchFailure failure;
+    TTovikElement* found = MatchAncestor(selector, applyPseudo, result, failure);
+    return Found(found, result, isDynamic);
+}
+
+TTovikElement* TTovikHtmlTag::FindAdjacentSibling(const TTovikElement* element, const TTovikCssSelector& selector,
+                                                  bool applyPseudo, bool* isDynamic) {
+    TTovikMatchResult result;
+    TMatchFailure failure;
+    TTovikElement* found = MatchAdjacentSibling(element, selector, applyPseudo, result, failure);
+    return Found(found, result, isDynamic);
+}
+
+TTovikElement* TTovikHtmlTag::FindSibling(const TTovikElement* element, const TTovikCssSelector& selector,
+                                          bool applyPseudo, bool* isDynamic) {
+    TTovikMatchResult result;
+    TMatchFailure failure;
+    TTovikElement* found = MatchSibling(element, selector, applyPseudo, result, failure);
+    return Found(found, result, isDynamic);
+}
+
+TTovikMatchResult TTovikHtmlTag::SelectCompound(const TTovikCompoundSelector& compound, bool applyPseudo) {
+    if (compound.Tag != TovikStarId && compound.Tag != m_tag)
+        return 0;
+    TTovikMatchResult result = kTovikMatchMatched;
+    for (const std::unique_ptr<TTovikAttrSelector>& simple : compound.Attrs) {
+        switch (simple->SelectType) {
+        case astClass:
+            if (!ListContainsIntSorted(m_classIds, simple->Name))
+                return 0;
+            break;
+        case astId:
+            if (simple->Name != m_id)
+                return 0;
+            break;
+        case astAttribute:
+            if (SelectAttribute(*simple) == 0)
+                return 0;
+            break;
+        case astPseudoClass:
+            if (!applyPseudo)
+                result |= kTovikMatchDynamic;
+            else if (SelectPseudoClass(*simple) == 0)
+                return 0;
+            break;
+        case astPseudoElement: {
+            const bool after = simple->Name == tsid_after;
+            if (!after && simple->Name != tsid_before)
+                return 0;
+            // ::before or ::after on its own names the generated element itself.
+            if (compound.Attrs.size() == 1 && compound.Tag == TovikStarId &&
+                m_tag != (after ? tsid__tag_after : tsid__tag_before))
+                return 0;
+            result |= after ? kTovikMatchAfter : kTovikMatchBefore;
+            break;
+        }
+        }
+    }
+    return result;
+}
+
+TTovikMatchResult TTovikHtmlTag::SelectPseudoClass(const TTovikAttrSelector& selector) {
+    TTovikElement* parent = Parent();
+    const int32_t a = selector.A;
+    const int32_t b = selector.B;
+    const TTovikCssSelectorList* of = selector.Selectors.get();
+    bool matches = false;
+    switch (selector.Name) {
+    case tsid_only_child:
+    case tsid_only_of_type:
+        matches = parent != nullptr && parent->IsOnlyChild(this, selector.Name == tsid_only_of_type);
+        break;
+    case tsid_first_child:
+    case tsid_first_of_type:
+        matches = parent != nullptr && parent->IsNthChild(this, 0, 1, selector.Name == tsid_first_of_type, nullptr);
+        break;
+    case tsid_last_child:
+    case tsid_last_of_type:
+        matches = parent != nullptr && parent->IsNthLastChild(this, 0, 1, selector.Name == tsid_last_of_type, nullptr);
+        break;
+    case tsid_nth_child:
+        matches = parent != nullptr && (a != 0 || b != 0) && parent->IsNthChild(this, a, b, false, of);
+        break;
+    case tsid_nth_of_type:
+        matches = parent != nullptr && parent->IsNthChild(this, a, b, true, nullptr);
+        break;
+    case tsid_nth_last_child:
+        matches = parent != nullptr && parent->IsNthLastChild(this, a, b, false, of);
+        break;
+    case tsid_nth_last_of_type:
+        matches = parent != nullptr && parent->IsNthLastChild(this, a, b, true, nullptr);
+        break;
+    case tsid_is:
+        matches = of != nullptr && Select(*of, true) != 0;
+        break;
+    case tsid_not:
+        matches = !(of != nullptr && Select(*of, true) != 0);
+        break;
+    case tsid_lang:
+        matches = MatchDocLang(selector.Value);
+        break;
+    case tsid_disabled:
+        matches = IsEffectivelyDisabled();
+        break;
+    case tsid_enabled:
+        matches = IsDisableableType() && !IsEffectivelyDisabled();
+        break;
+    case tsid_empty:
+        matches = IsEmptyForSelector();
+        break;
+    default:
+        matches = ListContainsInt(m_pseudoClasses, selector.Name);
+        break;
+    }
+    return matches ? kTovikMatchMatched : 0;
+}
+
+TTovikMatchResult TTovikHtmlTag::SelectAttribute(const TTovikAttrSelector& selector) const {
+    const std::string* found = FindAttr(TovikStr(selector.Name));
+    if (found == nullptr)
+        return 0;
+    const std::string value = selector.CaseInsensitive ? TovikLowerCase(*found) : *found;
+    const std::string_view v = selector.Value;
+    bool matches = false;
+    switch (selector.Matcher) {
+    case 0:
+        matches = true;
+        break;
+    case '=':
+        matches = value == v;
+        break;
+    case '^':
+        matches = !v.empty() && value.starts_with(v);
+        break;
+    case '$':
+        matches = !v.empty() && value.ends_with(v);
+        break;
+    case '*':
+        matches = !v.empty() && value.find(v) != std::string::npos;
+        break;
+    case '|':
+        matches = value == v || (value.size() > v.size() && value.starts_with(v) && value[v.size()] == '-');
+        break;
+    case '~':
+        if (!v.empty()) {
+            std::vector<std::string> words;
+            TovikSplitString(value, words, kTovikWhiteSpace, "", "");
+            matches = std::find(words.begin(), words.end(), v) != words.end();
+        }
+        break;
+    default:
+        break;
+    }
+    return matches ? kTovikMatchMatched : 0;
+}
+
+bool TTovikHtmlTag::CountsForNth(const TTovikElement* child, const TTovikElement* element, bool ofType,
+                                 const TTovikCssSelectorList* of) {
+    if (of == nullptr && !ofType)
+        return true;
+    if (ofType)
+        return child->GetTag() == element->GetTag();
+    return !of->empty() && const_cast<TTovikElement*>(child)->Select(*of, true) != 0;
+}
+
+template <typename TIterator>
+bool TTovikHtmlTag::IsNthFrom(TIterator first, TIterator last, const TTovikElement* element, int32_t a, int32_t b,
+                              bool ofType, const TTovikCssSelectorList* of) {
+    int64_t position = 0;
+    for (; first != last; ++first) {
+        const TTovikElement* child = *first;
+        if (IsInlineText(child) || IsGenerated(child))
+            continue;
+        const bool counts = CountsForNth(child, element, ofType, of);
+        if (counts)
+            ++position;
+        if (child == element)
+            return counts && NthMatches(a, b, position);
+        // Without a step, a later element can only have a later position.
+        if (a == 0 && position > b)
+            return false;
+    }
+    return false;
+}
+
+bool TTovikHtmlTag::IsNthChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
+                               const TTovikCssSelectorList* of) {
+    return IsNthFrom(Children().begin(), Children().end(), element, a, b, ofType, of);
+}
+
+bool TTovikHtmlTag::IsNthLastChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
+                                   const TTovikCssSelectorList* of) {
+    return IsNthFrom(Children().rbegin(), Children().rend(), element, a, b, ofType, of);
+}
+
+bool TTovikHtmlTag::IsOnlyChild(const TTovikElement* element, bool ofType) {
+    int count = 0;
+    for (const TTovikElement* child : Children()) {
+        if (IsInlineText(child) || IsGenerated(child) || (ofType && child->GetTag() != element->GetTag()))
+            continue;
+        if (++count > 1)
+            return false;
+    }
+    return true;
+}
+
+bool TTovikHtmlTag::IsEmptyForSelector() const {
+    for (const TTovikElement* child : Children()) {
+        if (child->IsComment() || IsGenerated(child))
+            continue;
+        if (!child->IsText())
+            return false;
+        std::string text;
+        child->GetText(text);
+        if (!text.empty())
+            return false;
+    }
+    return true;
+}
+
+bool TTovikHtmlTag::IsDisableableType() const {
+    switch (m_tag) {
+    case tsid_button:
+    case tsid_fieldset:
+    case tsid_input:
+    case tsid_optgroup:
+    case tsid_option:
+    case tsid_select:
+    case tsid_textarea:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TTovikHtmlTag::IsEffectivelyDisabled() const {
+    if (!IsDisableableType())
+        return false;
+    if (FindAttr("disabled") != nullptr)
+        return true;
+    const TTovikElement* below = this;
+    for (TTovikElement* ancestor = Parent(); ancestor != nullptr; below = ancestor, ancestor = ancestor->Parent()) {
+        const TTovikHtmlTag* fieldset = AsHtmlTag(ancestor);
+        if (fieldset == nullptr || fieldset->m_tag != tsid_fieldset || fieldset->FindAttr("disabled") == nullptr)
+            continue;
+        const std::vector<TTovikElement*>& children = fieldset->Children();
+        const auto legend = std::find_if(children.begin(), children.end(),
+                                         [](const TTovikElement* child) { return child->GetTag() == tsid_legend; });
+        if (legend == children.end() || *legend != below)
+            return true;
+    }
+    return false;
+}
+
+// ---- Style sheets and the cascade ----
+
+void TTovikHtmlTag::ApplyStylesheet(const TTovikStylesheet& sheet) {
+    TTovikCssSelectorArray candidates;
+    if (sheet.IndexBuilt) {
+        const auto gather = [&candidates](const TTovikCssSelectorArray* bucket) {
+            if (bucket != nullptr)
+                candidates.insert(candidates.end(), bucket->begin(), bucket->end());
+        };
+        gather(sheet.GetCandidatesByTag(m_tag));
+        // A class written twice is one class: its rules apply once.
+        for (std::size_t i = 0; i < m_classIds.size(); ++i)
+            if (i == 0 || m_classIds[i] != m_classIds[i - 1])
+                gather(sheet.GetCandidatesByClass(m_classIds[i]));
+        if (m_id != -1)
+            gather(sheet.GetCandidatesById(m_id));
+        gather(sheet.GetUniversalCandidates());
+        TovikSortSelectorList(candidates);
+    } else {
+        for (const std::unique_ptr<TTovikCssSelector>& selector : sheet.Selectors) {
+            const TTovikCompoundSelector& compound = *selector->Compound;
+            if (compound.Tag != TovikStarId && compound.Tag != m_tag)
+                continue;
+            if (!compound.Attrs.empty() && compound.Attrs.front()->SelectType == astClass &&
+                !ListContainsIntSorted(m_classIds, compound.Attrs.front()->Name))
+                continue;
+            candidates.push_back(selector.get());
+        }
+    }
+    for (const TTovikCssSelector* selector : candidates)
+        ApplySelector(*selector);
+    for (std::size_t i = 0; i < Children().size(); ++i)
+        if (!IsInlineText(Children()[i]))
+            Children()[i]->ApplyStylesheet(sheet);
+}
+
+void TTovikHtmlTag::ApplySelector(const TTovikCssSelector& selector) {
+    const TTovikMatchResult result = SelectSel(selector, false);
+    if (result == 0)
+        return;
+    std::vector<TTovikUsedSelector>& used = EnsureUsedSelectors();
+    const std::size_t index = used.size();
+    used.emplace_back(const_cast<TTovikCssSelector*>(&selector), false);
+    if (selector.MediaList != nullptr && !selector.MediaList->IsUsed())
+        return;
+    if ((result & kTovikMatchDynamic) != 0 && SelectSel(selector, true) == 0)
+        return;
+    if (selector.Style == nullptr)
+        return;
+    if ((result & (kTovikMatchBefore | kTovikMatchAfter)) != 0)
+        ApplyPseudoElementRule(selector, result, true);
+    else
+        AddStyle(*selector.Style);
+    EnsureUsedSelectors()[index].Used = true;
+}
+
+void TTovikHtmlTag::ApplyPseudoElementRule(const TTovikCssSelector& selector, TTovikMatchResult result,
+                                           bool fromSheet) {
+    const bool after = (result & kTovikMatchAfter) != 0;
+    // A rule of ::before or ::after alone matches the generated element itself: it styles that
+    // element and never makes or removes one.
+    if (m_tag == (after ? tsid__tag_after : tsid__tag_before)) {
+        AddStyle(*selector.Style);
+        return;
+    }
+    if (!fromSheet) {
+        RestyleBeforeAfter(after ? GetElementAfter(false) : GetElementBefore(false), *selector.Style);
+        return;
+    }
+    const TTovikPropertyValue& content = selector.Style->GetProperty(tsid_content);
+    const bool none = content.Kind == pkString && content.StrVal == "none";
+    const bool universalOnly = selector.Compound->Tag == TovikStarId && selector.Compound->Attrs.size() <= 1;
+    const bool create = !none && !universalOnly;
+    TTovikElement* generated = after ? GetElementAfter(create) : GetElementBefore(create);
+    if (generated == nullptr)
+        return;
+    if (none)
+        RemoveChild(generated);
+    else
+        generated->AddStyle(*selector.Style);
+}
+
+void TTovikHtmlTag::RefreshStyles() {
+    for (std::size_t i = 0; i < Children().size(); ++i)
+        if (!IsInlineText(Children()[i]))
+            Children()[i]->RefreshStyles();
+    OwnStyle.Clear();
+    BeginCounterRestyle();
+    // Only the element's own attributes: the children mapped theirs in their own refresh, and
+    // mapping them again here would put them above the author rules they lose to.
+    ParseOwnAttributes();
+    std::vector<TTovikUsedSelector>& used = EnsureUsedSelectors();
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        used[i].Used = false;
+        const TTovikCssSelector& selector = *used[i].Selector;
+        if (selector.MediaList != nullptr && !selector.MediaList->IsUsed())
+            continue;
+        const TTovikMatchResult result = SelectSel(selector, false);
+        if (result == 0 || ((result & kTovikMatchDynamic) != 0 && SelectSel(selector, true) == 0) ||
+            selector.Style == nullptr)
+            continue;
+        if ((result & (kTovikMatchBefore | kTovikMatchAfter)) != 0)
+            ApplyPseudoElementRule(selector, result, false);
+        else
+            AddStyle(*selector.Style);
+        // A pseudo-element rule counts as applied too, so that the next change of state finds it
+        // when it stops matching and takes its block away again.
+        used[i].Used = true;
+    }
+    for (TTovikElement* generated : {GetElementBefore(false), GetElementAfter(false)})
+        if (TTovikHtmlTag* tag = AsHtmlTag(generated))
+            tag->EndCounterRestyle();
+    if (!IsGenerated(this))
+        EndCounterRestyle();
+}
+
+void TTovikHtmlTag::RestyleBeforeAfter(TTovikElement* generated, const TTovikStyle& style) {
+    if (generated != nullptr)
+        generated->AddStyle(style);
+}
+
+void TTovikHtmlTag::AddStyle(const TTovikStyle& style) {
+    OwnStyle.Combine(style);
+    HandleCounterProperties(style);
+}
+
+void TTovikHtmlTag::ResetStyle() {
+    OwnStyle.Clear();
+    m_increments.reset();
+    m_resets.reset();
+    m_previousResets.reset();
+    m_restyling = false;
+}
+
+void TTovikHtmlTag::ParseOwnAttributes() {}
+
+void TTovikHtmlTag::ParseAttributes() {
+    ParseOwnAttributes();
+    for (std::size_t i = 0; i < Children().size(); ++i)
+        Children()[i]->ParseAttributes();
+}
+
+bool TTovikHtmlTag::GetCustomProperty(int32_t id, const TTovikCssTokenList*& tokens) const {
+    tokens = TovikGetCustomProperty(this, id);
+    return tokens != nullptr;
+}
+
+// ---- Counters ----
+
+void TTovikHtmlTag::HandleCounterProperties(const TTovikStyle& style) {
+    const TTovikPropertyValue& resets = style.GetProperty(tsid_counter_reset);
+    if (resets.Kind == pkStringVec)
+        ReadCounterPairs(resets.StringVec, 0, [this](int32_t name, int32_t value) {
+            if (!m_resets)
+                m_resets = std::make_unique<TTovikCounterMap>();
+            (*m_resets)[name] = value;
+            if (!m_restyling)
+                ResetCounter(name, value);
+        });
+    const TTovikPropertyValue& increments = style.GetProperty(tsid_counter_increment);
+    if (increments.Kind == pkStringVec)
+        ReadCounterPairs(increments.StringVec, 1, [this](int32_t name, int32_t value) {
+            if (!m_increments)
+                m_increments = std::make_unique<TTovikCounterMap>();
+            int32_t& total = (*m_increments)[name];
+            total = TovikCounterSum(total, value);
+            IncrementCounter(name, value);
+        });
+}
+
+void TTovikHtmlTag::BeginCounterRestyle() {
+    if (m_increments) {
+        for (const auto& [name, amount] : *m_increments)
+            IncrementCounter(name, Negated(amount));
+        m_increments.reset();
+    }
+    if (!m_restyling) {
+        m_restyling = true;
+        m_previousResets = std::move(m_resets);
+    }
+}
+
+void TTovikHtmlTag::EndCounterRestyle() {
+    if (!m_restyling)
+        return;
+    m_restyling = false;
+    if (m_resets) {
+        for (const auto& [name, value] : *m_resets) {
+            const int32_t* previous = Lookup(m_previousResets.get(), name);
+            const int32_t* current = Lookup(Counters(), name);
+            if (previous != nullptr && current != nullptr) {
+                // The counter keeps what the increments in its scope added since its reset.
+                if (*previous != value)
+                    ResetCounter(name, TovikCounterSum(*current, int64_t(value) - *previous));
+                continue;
+            }
+            const int32_t* own = Lookup(m_increments.get(), name);
+            const int32_t increment = own != nullptr ? *own : 0;
+            IncrementCounter(name, Negated(increment));
+            ResetCounter(name, value);
+            IncrementCounter(name, increment);
+        }
+    }
+    if (m_previousResets)
+        for (const auto& [name, value] : *m_previousResets)
+            if (Lookup(m_resets.get(), name) == nullptr)
+                RemoveCounter(name);
+    m_previousResets.reset();
+}
+
+// ---- Dynamic pseudo-classes and input ----
+
+bool TTovikHtmlTag::SetPseudoClass(int32_t id, bool on) {
+    const auto it = std::find(m_pseudoClasses.begin(), m_pseudoClasses.end(), id);
+    if (on == (it != m_pseudoClasses.end()))
+        return false;
+    if (on)
+        m_pseudoClasses.push_back(id);
+    else
+        m_pseudoClasses.erase(it);
+    if (id == tsid_focus)
+        SetPseudoClassUp(tsid_focus_within, on);
+    return true;
+}
+
+bool TTovikHtmlTag::SetPseudoClassUp(int32_t id, bool on) {
+    bool changed = false;
+    for (TTovikElement* element = this; element != nullptr; element = element->Parent())
+        changed = element->SetPseudoClass(id, on) || changed;
+    return changed;
+}
+
+bool TTovikHtmlTag::OnMouseOver() {
+    return SetPseudoClassUp(tsid_hover, true);
+}
+
+bool TTovikHtmlTag::OnMouseLeave() {
+    const bool hover = SetPseudoClassUp(tsid_hover, false);
+    return SetPseudoClassUp(tsid_active, false) || hover;
+}
+
+bool TTovikHtmlTag::OnLButtonDown() {
+    return SetPseudoClassUp(tsid_active, true);
+}
+
+bool TTovikHtmlTag::OnLButtonUp(bool click) {
+    const bool changed = SetPseudoClassUp(tsid_active, false);
+    if (click)
+        OnClick();
+    return changed;
+}
+
+void TTovikHtmlTag::OnClick() {
+    if (IsRoot())
+        return;
+    TTovikContainer* container = GetDocContainer();
+    if (container != nullptr && container->OnElementClick(this))
+        return;
+    Parent()->OnClick();
+}
+
+// ---- Text and the rest ----
+
+void TTovikHtmlTag::GetText(std::string& text) const {
+    for (const TTovikElement* child : Children())
+        child->GetText(text);
+}
+
+void TTovikHtmlTag::SetTextContent(std::string_view text) {
+    ClearRecursive();
+    TTovikDocument* document = GetDocument();
+    if (!text.empty() && document != nullptr)
+        AppendChild(document->RegisterElement(std::make_unique<TTovikElText>(text, document)));
+}
+
+void TTovikHtmlTag::GetContentSize(TTovikSize& size, float availableWidth) {
+    size.Height = 0;
+    size.Width = Css().Display == tdBlock ? availableWidth : 0;
+}
+
+void TTovikHtmlTag::SelectAll(const TTovikCssSelector& selector, std::vector<TTovikElement*>& result) {
+    if (SelectSel(selector, true) != 0)
+        result.push_back(this);
+    for (std::size_t i = 0; i < Children().size(); ++i)
+        Children()[i]->SelectAll(selector, result);
+}
+
+std::string TTovikHtmlTag::DumpGetName() const {
+    return m_tag == -1 ? "anon [html_tag]" : std::string(GetTagName()) + " [html_tag]";
+}

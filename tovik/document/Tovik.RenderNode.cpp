@@ -1,0 +1,89 @@
+#include "Tovik.RenderNode.h"
+
+#include "Tovik.Element.h"
+
+#include <algorithm>
+#include <utility>
+
+TTovikRenderNodeFactory TovikRenderBlockClass = nullptr;
+TTovikRenderNodeFactory TovikRenderInlineClass = nullptr;
+TTovikRenderNodeFactory TovikRenderTableClass = nullptr;
+TTovikRenderNodeFactory TovikRenderTablePartClass = nullptr;
+TTovikRenderNodeFactory TovikRenderTableRowClass = nullptr;
+TTovikRenderNodeFactory TovikRenderTextClass = nullptr;
+TTovikRenderNodeFactory TovikRenderFlexClass = nullptr;
+TTovikRenderNodeFactory TovikRenderGridClass = nullptr;
+
+std::ptrdiff_t TTovikRenderNode::IndexOfChild(const TTovikRenderNode* child) const {
+    for (std::size_t i = 0; i < m_children.size(); ++i)
+        if (m_children[i].get() == child)
+            return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
+TTovikRenderNode* TTovikRenderNode::AddChild(std::unique_ptr<TTovikRenderNode> child) {
+    return InsertChild(m_children.size(), std::move(child));
+}
+
+TTovikRenderNode* TTovikRenderNode::InsertChild(std::size_t index, std::unique_ptr<TTovikRenderNode> child) {
+    TTovikRenderNode* raw = child.get();
+    raw->Parent = this;
+    m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_children.size())),
+                      std::move(child));
+    return raw;
+}
+
+std::unique_ptr<TTovikRenderNode> TTovikRenderNode::DetachChild(std::size_t index) {
+    std::unique_ptr<TTovikRenderNode> child = std::move(m_children[index]);
+    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
+    child->Parent = nullptr;
+    return child;
+}
+
+std::unique_ptr<TTovikRenderNode> TTovikRenderNode::ReplaceChild(std::size_t index,
+                                                                 std::unique_ptr<TTovikRenderNode> replacement) {
+    replacement->Parent = this;
+    std::unique_ptr<TTovikRenderNode> old = std::exchange(m_children[index], std::move(replacement));
+    old->Parent = nullptr;
+    return old;
+}
+
+std::unique_ptr<TTovikRenderNode> TTovikRenderNode::Init() {
+    if (Element != nullptr)
+        Element->AddRender(this);
+    for (std::size_t i = 0; i < m_children.size(); ++i)
+        if (std::unique_ptr<TTovikRenderNode> replacement = m_children[i]->Init())
+            ReplaceChild(i, std::move(replacement));
+    return nullptr;
+}
+
+float TTovikRenderNode::GetFirstBaseline() const {
+    return MarginBoxHeight() - Margins.Bottom;
+}
+
+void TTovikRenderNode::GetInlineBoxes(std::vector<TTovikPosition>&) const {}
+
+float TTovikRenderNode::GetDrawVerticalOffset() const {
+    return 0;
+}
+
+float TTovikRenderNode::GetDrawBottomOffset() const {
+    return 0;
+}
+
+std::string TTovikRenderNode::Text() const {
+    return {};
+}
+
+int32_t TTovikRenderNode::TextStart() const {
+    return 0;
+}
+
+TTovikPosition TTovikRenderNode::AbsolutePos() const {
+    TTovikPosition pos = Pos;
+    for (const TTovikRenderNode* node = Parent; node != nullptr; node = node->Parent) {
+        pos.X += node->Pos.X;
+        pos.Y += node->Pos.Y;
+    }
+    return pos;
+}

@@ -1,0 +1,106 @@
+// The document's view of a render-tree box. The boxes themselves are the layout library's, which
+// sits above the document library; elements nevertheless create them, and painting, selection and
+// the form controls read them. TTovikRenderNode is the part of the box that the document needs: the
+// element it was made for, the tree links with the owning child list, the box geometry, the
+// one-time initialisation, and the few answers the document asks of a box, each with the answer a
+// plain box gives. The layout's box class derives from it and overrides what its kinds answer
+// differently.
+//
+// The element creates its box through one factory per box class (block, inline, table, table part,
+// table row, text run, flex, grid). The factories are null until the layout library's start-up sets
+// them from TovikInitialize; an element whose factory is null makes no box.
+#pragma once
+
+#include "Tovik.Types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TTovikElement;
+class TTovikRenderNode;
+
+using TTovikRenderNodeList = std::vector<std::unique_ptr<TTovikRenderNode>>;
+
+class TTovikRenderNode {
+public:
+    explicit TTovikRenderNode(TTovikElement* element) : Element(element) {}
+    virtual ~TTovikRenderNode() = default;
+    TTovikRenderNode(const TTovikRenderNode&) = delete;
+    TTovikRenderNode& operator=(const TTovikRenderNode&) = delete;
+
+    // The element the box was made for; not owned.
+    TTovikElement* Element;
+    // The parent box; null for the root and for a box not in a tree. Not owned.
+    TTovikRenderNode* Parent = nullptr;
+    // The margins, paddings and border widths in pixels.
+    TTovikMargins Margins{};
+    TTovikMargins Paddings{};
+    TTovikMargins Borders{};
+    // The content box: x and y relative to the parent's content box, width and height the content
+    // size.
+    TTovikPosition Pos{};
+
+    // The child boxes in document order; the list owns them.
+    const TTovikRenderNodeList& Children() const { return m_children; }
+    std::size_t ChildCount() const { return m_children.size(); }
+    TTovikRenderNode* Child(std::size_t index) const { return m_children[index].get(); }
+    // The index of child among the children; -1 when it is none of them.
+    std::ptrdiff_t IndexOfChild(const TTovikRenderNode* child) const;
+
+    // Appends the child and makes this box its parent; returns the child.
+    TTovikRenderNode* AddChild(std::unique_ptr<TTovikRenderNode> child);
+    // Inserts the child before the child at index (at the end when index is past the last child)
+    // and makes this box its parent; returns the child.
+    TTovikRenderNode* InsertChild(std::size_t index, std::unique_ptr<TTovikRenderNode> child);
+    // Takes the child at index out of the list without freeing it; its parent becomes null.
+    std::unique_ptr<TTovikRenderNode> DetachChild(std::size_t index);
+    // Puts replacement in the place of the child at index and hands the old child back (its parent
+    // becomes null).
+    std::unique_ptr<TTovikRenderNode> ReplaceChild(std::size_t index, std::unique_ptr<TTovikRenderNode> replacement);
+
+    // Runs once on a new tree, from the root: registers the box with its element and initialises
+    // each child, putting the box that a child answers in the child's place (the child is freed).
+    // Answers null when this box stays, or the box that takes its place; the caller stores that box
+    // where this one was and frees this one.
+    virtual std::unique_ptr<TTovikRenderNode> Init();
+
+    // The distance of the first line's baseline from the top of the margin box; a plain box answers
+    // its margin-box height less its bottom margin.
+    virtual float GetFirstBaseline() const;
+    // Appends the rectangles of the box's line fragments (the parent's content coordinates) to
+    // boxes; a box that is not split over lines appends nothing.
+    virtual void GetInlineBoxes(std::vector<TTovikPosition>& boxes) const;
+    // How far the box's own background and border start below its top and end above its bottom
+    // (a table keeps its captions out of them); 0 for a plain box.
+    virtual float GetDrawVerticalOffset() const;
+    virtual float GetDrawBottomOffset() const;
+    // The text a text run shows and the byte offset of its first byte in its element's display
+    // text; every other box has no text and offset 0.
+    virtual std::string Text() const;
+    virtual int32_t TextStart() const;
+    // Pos with x and y summed over this box and all its ancestors: the content box in document
+    // coordinates.
+    virtual TTovikPosition AbsolutePos() const;
+
+    // The margin box's height: the content height plus the vertical paddings, borders and margins.
+    float MarginBoxHeight() const { return Pos.Height + Paddings.Height() + Borders.Height() + Margins.Height(); }
+
+private:
+    TTovikRenderNodeList m_children;
+};
+
+// A factory of one box class: a new box of the class for the element.
+using TTovikRenderNodeFactory = std::unique_ptr<TTovikRenderNode> (*)(TTovikElement* element);
+
+// The factories of the box classes that elements create; null until the layout library sets them.
+extern TTovikRenderNodeFactory TovikRenderBlockClass;
+extern TTovikRenderNodeFactory TovikRenderInlineClass;
+extern TTovikRenderNodeFactory TovikRenderTableClass;
+extern TTovikRenderNodeFactory TovikRenderTablePartClass;
+extern TTovikRenderNodeFactory TovikRenderTableRowClass;
+extern TTovikRenderNodeFactory TovikRenderTextClass;
+extern TTovikRenderNodeFactory TovikRenderFlexClass;
+extern TTovikRenderNodeFactory TovikRenderGridClass;
