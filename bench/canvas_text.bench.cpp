@@ -70,13 +70,10 @@ uint64_t BodyFont(TTovikCanvas& canvas) {
     return canvas.CreateFont(descr, metrics);
 }
 
-void ReportPerWord(benchmark::State& state, std::size_t words) {
-    state.counters["ns_per_word"] = benchmark::Counter(
-        double(words) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["words"] = double(words);
-}
-
-void BM_TextWidthCold(benchmark::State& state) {
+// Measures every word of the page once per iteration with measure(canvas, word, font) and reports
+// ns per word; with warm, one pass first fills the canvas's width cache.
+template <typename TMeasure>
+void MeasureWords(benchmark::State& state, bool warm, TMeasure measure) {
     TovikInitialize();
     const std::vector<std::string>& words = Words();
     if (words.empty()) {
@@ -85,27 +82,27 @@ void BM_TextWidthCold(benchmark::State& state) {
     }
     TBenchCanvas canvas;
     const uint64_t font = BodyFont(canvas);
+    if (warm)
+        for (const std::string& word : words)
+            canvas.MeasureText(word, font);
     for (auto _ : state)
         for (const std::string& word : words)
-            benchmark::DoNotOptimize(canvas.DoMeasureText(word, font));
-    ReportPerWord(state, words.size());
+            benchmark::DoNotOptimize(measure(canvas, word, font));
+    state.counters["ns_per_word"] = benchmark::Counter(
+        double(words.size()) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["words"] = double(words.size());
+}
+
+void BM_TextWidthCold(benchmark::State& state) {
+    MeasureWords(
+        state, false,
+        [](TBenchCanvas& canvas, const std::string& word, uint64_t font) { return canvas.DoMeasureText(word, font); });
 }
 
 void BM_TextWidthCached(benchmark::State& state) {
-    TovikInitialize();
-    const std::vector<std::string>& words = Words();
-    if (words.empty()) {
-        state.SkipWithError("no HTML page with enough words under /usr/share/doc");
-        return;
-    }
-    TTovikCGCanvas canvas;
-    const uint64_t font = BodyFont(canvas);
-    for (const std::string& word : words)
-        canvas.MeasureText(word, font);
-    for (auto _ : state)
-        for (const std::string& word : words)
-            benchmark::DoNotOptimize(canvas.MeasureText(word, font));
-    ReportPerWord(state, words.size());
+    MeasureWords(
+        state, true,
+        [](TBenchCanvas& canvas, const std::string& word, uint64_t font) { return canvas.MeasureText(word, font); });
 }
 
 BENCHMARK(BM_TextWidthCold)->Unit(benchmark::kMillisecond);
