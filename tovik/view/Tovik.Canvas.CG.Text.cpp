@@ -168,29 +168,21 @@ double LineWidth(PangoLayoutLine* line) {
     return Pixels(logical.width);
 }
 
-// The canvases of a thread share one font map, and with it Pango's caches of faces and glyphs;
-// the last canvas to go frees it.
-struct TSharedFontMap {
-    PangoFontMap* Map = nullptr;
-    int Users = 0;
-};
-thread_local TSharedFontMap tFontMap;
+// The canvases of a thread share one font map, and with it Pango's caches of faces and glyphs:
+// each holds a reference, and the map goes with the last of them (which clears this pointer).
+thread_local PangoFontMap* tFontMap = nullptr;
 
 PangoFontMap* AcquireFontMap() {
+    if (tFontMap != nullptr)
+        return PANGO_FONT_MAP(g_object_ref(tFontMap));
     // fontconfig loads its configuration here, before Pango's font map may start doing so on a
     // thread of its own while this thread asks fontconfig for a face.
-    if (tFontMap.Map == nullptr && FcInit())
-        tFontMap.Map = pango_cairo_font_map_new();
-    if (tFontMap.Map != nullptr)
-        ++tFontMap.Users;
-    return tFontMap.Map;
-}
-
-void ReleaseFontMap() {
-    if (--tFontMap.Users > 0)
-        return;
-    g_object_unref(tFontMap.Map);
-    tFontMap.Map = nullptr;
+    if (!FcInit())
+        return nullptr;
+    tFontMap = pango_cairo_font_map_new();
+    if (tFontMap != nullptr)
+        g_object_add_weak_pointer(G_OBJECT(tFontMap), reinterpret_cast<gpointer*>(&tFontMap));
+    return tFontMap;
 }
 
 PangoContext* NewPangoContext(PangoFontMap* fontMap) {
@@ -259,7 +251,7 @@ TTovikCGCanvas::TPangoText::~TPangoText() {
         if (context != nullptr)
             g_object_unref(context);
     if (FontMap != nullptr)
-        ReleaseFontMap();
+        g_object_unref(FontMap);
 }
 
 bool TTovikCGCanvas::EnsurePango() {

@@ -207,6 +207,26 @@ TEST(TovikCGText, AliasTableCoversTheMacFamiliesAndKeepsMonospaceMonospaced) {
     }
 }
 
+// The canvases of a thread share Pango's font map; it stays while any of them needs it.
+TEST(TovikCGText, CanvasesShareTheirFontMap) {
+    auto first = std::make_unique<TTovikCGCanvas>();
+    auto second = std::make_unique<TTovikCGCanvas>();
+    const uint64_t firstFont = MakeFont(*first, Describe("Helvetica", 16));
+    const uint64_t secondFont = MakeFont(*second, Describe("Helvetica", 16));
+    const float width = first->MeasureText("shared", firstFont);
+    EXPECT_EQ(second->MeasureText("shared", secondFont), width);
+    first.reset();
+    EXPECT_EQ(second->MeasureText("shared map", secondFont), second->MeasureText("shared map", secondFont));
+    {
+        TOffscreen offscreen(*second, 100, 30);
+        second->DrawText("shared", secondFont, kBlack, 2, 2, 100, 30);
+        EXPECT_FALSE(offscreen.Ink().Empty());
+    }
+    second.reset();
+    TTovikCGCanvas third;
+    EXPECT_EQ(third.MeasureText("shared", MakeFont(third, Describe("Helvetica", 16))), width);
+}
+
 TEST(TovikCGText, PointsToPixels) {
     TTovikCGCanvas canvas;
     EXPECT_EQ(canvas.PtToPx(12), 16.0f);
