@@ -2,6 +2,7 @@
 // fonts are DejaVu and Liberation on every machine and widths can be compared exactly.
 #include "Tovik.Canvas.CG.Fonts.h"
 #include "Tovik.Canvas.CG.h"
+#include "Tovik.SvgRenderer.Canvas.h"
 
 #include "Platform.Stream.h"
 #include "ReferenceImage.h"
@@ -525,6 +526,29 @@ TEST(TovikCGText, RenderedLinesMatchTheReference) {
     const TRasterImage picture = offscreen.Picture();
     ASSERT_EQ(picture.Width, 320);
     EXPECT_TRUE(MatchesReference(picture, FixturesDir() + "/view/text/lines.png", "text-lines"));
+}
+
+// SVG text drawn through the SVG back-end onto this canvas: runs at their baselines, a bold and
+// coloured tspan, an italic serif, stroked text, a middle anchor and a rotated run
+// (tests/fixtures/view/text/svg-text.png).
+TEST(TovikCGText, SvgTextMatchesTheReference) {
+    const char* svg = R"X(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120">
+<line x1="0" y1="24" x2="240" y2="24" stroke="#f44" stroke-width="0.5"/>
+<text x="6" y="24" font-family="Helvetica" font-size="20">Baseline <tspan font-weight="bold" fill="#c00">bold</tspan></text>
+<text x="6" y="52" font-family="Times" font-size="18" font-style="italic" fill="navy">Italic serif</text>
+<text x="6" y="80" font-family="monospace" font-size="18" fill="none" stroke="#060">stroked</text>
+<text x="180" y="80" font-family="sans-serif" font-size="14" text-anchor="middle" fill="purple">middle</text>
+<text x="6" y="112" font-family="sans-serif" font-size="14" transform="rotate(-6 6 112)">rotated run</text>
+</svg>)X";
+    TTovikCGCanvas canvas;
+    TOffscreen offscreen(canvas, 240, 120);
+    {
+        TTovikSvgCanvasRenderer renderer(canvas);
+        float width = 0, height = 0;
+        ASSERT_TRUE(renderer.ParseSvg(svg, width, height));
+        renderer.RenderToRect(0, 0, width, height);
+    }
+    EXPECT_TRUE(MatchesReference(offscreen.Picture(), FixturesDir() + "/view/text/svg-text.png", "svg-text"));
 }
 
 } // namespace
