@@ -28,11 +28,25 @@
 #include <unordered_map>
 #include <vector>
 
-// A font of the canvas; a font handle is a pointer to one. Text shaping is not wired in yet, so a
-// font carries the metrics estimated from its size: it measures by its ch width and draws nothing.
+typedef struct _PangoFontMap PangoFontMap;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoFontDescription PangoFontDescription;
+
+// A font of the canvas; a font handle is a pointer to one. It holds the Pango description of the
+// face chosen for it (family, weight, style and size) and, for small caps, the same at 0.8 x the
+// size. A font that got no face (no font at all on the system, or a size below Pango's 1/1024
+// pixel) keeps the metrics estimated from its size, measures by its ch width and draws nothing.
 struct TTovikCGFont {
-    TTovikFontMetrics Metrics{};
-    bool SmallCaps = false; // the description asks for small-caps
+    TTovikCGFont() = default;
+    TTovikCGFont(const TTovikCGFont&) = delete;
+    TTovikCGFont& operator=(const TTovikCGFont&) = delete;
+    ~TTovikCGFont();
+
+    PangoFontDescription* Font = nullptr;          // owned; null when the font got no face
+    PangoFontDescription* SmallCapsFont = nullptr; // owned; only for small caps with a face
+    TTovikFontMetrics Metrics{};                   // a copy of what CreateFont handed back
+    bool SmallCaps = false;                        // the description asks for small-caps
 };
 
 // An image of the canvas; an image handle is a pointer to one. A raster image holds its pixels as a
@@ -117,6 +131,12 @@ public:
     uint64_t CreateFont(const TTovikFontDescription& descr, TTovikFontMetrics& metrics) override;
     void DrawText(std::string_view text, uint64_t font, const TTovikWebColor& color, float x, float y, float width,
                   float height) override;
+    bool BreakTextLines(std::string_view text, uint64_t font, float maxWidth, bool rightToLeft,
+                        TTovikTextEnds& ends) override;
+    void DrawTextLine(std::string_view text, uint64_t font, const TTovikWebColor& color, float x, float y,
+                      bool rightToLeft) override;
+    void StrokeTextAtBaseline(std::string_view text, uint64_t font, const TTovikFontMetrics& metrics,
+                              const TTovikWebColor& color, float x, float baselineY, float lineWidth) override;
     float PtToPx(float pt) override;
 
     // Images.
@@ -324,6 +344,28 @@ private:
     void DrawBorderSide(const TTovikBorder& side, float x1, float y1, float x2, float y2);
     void WedgePath(const TTovikPosition& rect, const float bands[4], const bool inGroup[4]);
 
+    // Text. Pango lays text out on a context and layout for measuring (user space) and on another
+    // pair for drawing, brought to the cairo context's transform before each line; both are made
+    // on first use, over the font map that the canvases of a thread share.
+    struct TPangoText {
+        TPangoText() = default;
+        TPangoText(const TPangoText&) = delete;
+        TPangoText& operator=(const TPangoText&) = delete;
+        ~TPangoText();
+
+        PangoFontMap* FontMap = nullptr; // one reference of the thread's shared font map
+        PangoContext* MeasureContext = nullptr;
+        PangoLayout* MeasureLayout = nullptr;
+        PangoContext* DrawContext = nullptr;
+        PangoLayout* DrawLayout = nullptr;
+    };
+    enum TTextDirection : uint8_t { tdNatural, tdLeftToRight, tdRightToLeft };
+    bool EnsurePango();
+    // Draws or, with a stroke width above 0, strokes the text as one line whose baseline starts at
+    // (x, baseline).
+    void ShowText(std::string_view text, const TTovikCGFont& font, const TTovikWebColor& color, double x,
+                  double baseline, TTextDirection direction, bool smallCaps, double strokeWidth);
+
     // Handles: the canvas owns every image and font it made until FreeImage or DeleteFont.
     TTovikCGImage* FindImage(uint64_t image) const;
     TTovikCGFont* FindFont(uint64_t font) const;
@@ -343,4 +385,5 @@ private:
     float m_viewScale = 1;
     std::unordered_map<uint64_t, std::unique_ptr<TTovikCGImage>> m_images;
     std::unordered_map<uint64_t, std::unique_ptr<TTovikCGFont>> m_fonts;
+    TPangoText m_pango;
 };
