@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The display values in the order of the display keyword list. Text and space elements get
@@ -78,6 +79,44 @@ struct TTovikTransformOp {
     float Values[6];
 };
 using TTovikTransformOps = std::vector<TTovikTransformOp>;
+// The arguments of one transform function.
+using TTovikArgArray = std::vector<std::string>;
+
+// ---- Transform lists and lenient numbers ----
+// The transform and transform-origin declarations are kept as text and read here, leniently: on
+// the declared text rather than CSS tokens, accepting numbers written with a leading point,
+// skipping what is not understood, never failing. Numbers are read with a point as the decimal
+// separator whatever the process locale.
+
+// The text without bytes up to 32 at both ends, read as a decimal number with an optional sign,
+// digits with a point and an optional exponent (".5", "-.5" and "+.5" included), which must fill
+// the whole text. False (value 0) for anything else: empty text, "inf", "nan", hexadecimal, a
+// number beyond the float range.
+bool ParseLenientFloat(std::string_view text, float& value);
+// Splits the trimmed text into its leading number (a sign, digits and points, then an exponent
+// only when "e" or "E" is followed by a digit or by a sign and a digit, so "2em" gives "2") and the
+// rest, the unit, lower-cased and trimmed.
+void SplitNumberUnit(std::string_view text, std::string& number, std::string& unit);
+// A length: the number with its unit; no unit, "none" or a unit not in the unit list gives px,
+// "%" a percentage; 0 px when the number part is not a number.
+TTovikCssLength ParseTransformLen(std::string_view text);
+// The trimmed text as a number; 0 when it is none (so "50%" gives 0).
+float ParseTransformNumber(std::string_view text);
+// An angle in degrees from deg (or no unit), rad, turn or grad; 0 when the number part is not a
+// number.
+float ParseTransformAngle(std::string_view text);
+// The arguments of a function: the text cut at the commas outside parentheses, each piece trimmed,
+// empty pieces dropped.
+TTovikArgArray SplitTransformArgs(std::string_view text);
+// The transform functions of a transform text in order. 3-D functions that act in the plane
+// become their 2-D equivalents; other 3-D functions, unknown names and functions short of their
+// arguments add nothing. A missing closing parenthesis ends the arguments at the end of the text.
+TTovikTransformOps ParseTransformOps(std::string_view text);
+// left and top give 0%, right and bottom 100%, center 50%, anything else ParseTransformLen.
+TTovikCssLength ParseOriginComponent(std::string_view word);
+// The transform origin of a transform-origin text: one or two words (space or tab separated, any
+// further words ignored) in either order when a keyword tells the axis; 50% for an axis not given.
+void ParseTransformOrigin(std::string_view text, TTovikCssLength& x, TTovikCssLength& y);
 
 // The sizes behind relative units while one element's style is computed.
 struct TComputeContext;
