@@ -32,10 +32,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Writing to a standard stream failed, with the system's error number.
+// Writing to a standard stream failed, with the stream's descriptor and the system's error number.
 class EInOutError : public std::runtime_error {
 public:
-    explicit EInOutError(int errorCode) : std::runtime_error(SystemErrorText(errorCode)), ErrorCode(errorCode) {}
+    EInOutError(int stream, int errorCode)
+        : std::runtime_error(SystemErrorText(errorCode)), Stream(stream), ErrorCode(errorCode) {}
+    int Stream;
     int ErrorCode;
 };
 
@@ -59,7 +61,7 @@ void WriteText(int fd, std::string_view text) {
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            throw EInOutError(errno);
+            throw EInOutError(fd, errno);
         }
         text.remove_prefix(static_cast<size_t>(written));
     }
@@ -69,15 +71,13 @@ void WriteLine(std::string_view line) {
     WriteText(STDOUT_FILENO, std::string(line) + "\n");
 }
 
-void WriteErrorLine(std::string_view line) {
-    WriteText(STDERR_FILENO, std::string(line) + "\n");
-}
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
+// Writes text to standard error; a failure to write is swallowed, so that a closed standard error
+// never changes what the run does.
+void Report(std::string_view text) {
+    try {
+        WriteText(STDERR_FILENO, std::string(text) + "\n");
+    } catch (const EInOutError&) {
+    }
 }
 
 std::string VersionLine() {
@@ -174,6 +174,22 @@ bool HasSize(const TCacheStatus& status) {
     return Options.Size && InSizeableStates(status.State);
 }
 
+// Size and file count of the cache of status. A count that had to leave something out would be too
+// small, so it fails instead, naming the first entry it could not read.
+uint64_t Measure(const TCacheStatus& status, uint64_t& files) {
+    TUnreadEntry unread;
+    const uint64_t size = GPlatform().TreeSize(status.Location, files, nullptr, &unread);
+    if (unread.ErrorCode != 0)
+        throw std::runtime_error(FormatPattern("Cannot read %s: %s", {unread.Path, SystemErrorText(unread.ErrorCode)}));
+    return size;
+}
+
+// JSON text as written: paths may hold bytes that are not UTF-8, which JSON cannot carry; each such
+// byte is written as U+FFFD.
+std::string JsonText(const TJsonValue& value) {
+    return ValidUtf8(value.FormatJSON());
+}
+
 TJsonValue BrowserJSON(const TBrowser& browser) {
     const TCacheStatus status = GetStatus(browser);
     TJsonValue object = TJsonValue::Object();
@@ -188,7 +204,7 @@ TJsonValue BrowserJSON(const TBrowser& browser) {
         .Add("target", status.Target);
     if (HasSize(status)) {
         uint64_t files = 0;
-        const uint64_t size = GPlatform().TreeSize(status.Location, files, nullptr);
+        const uint64_t size = Measure(status, files);
         object.Add("size", size).Add("files", files);
     }
     return object;
@@ -202,7 +218,7 @@ void PrintBrowser(const TBrowser& browser) {
     WriteLine("  State:  " + StateText(status));
     if (HasSize(status)) {
         uint64_t files = 0;
-        const uint64_t size = GPlatform().TreeSize(status.Location, files, nullptr);
+        const uint64_t size = Measure(status, files);
         WriteLine("  Size:   " + FormatByteSize(size, SByteUnits) + " in " + std::to_string(files) + " files");
     }
     const std::string running = browser.RunningProcess();
@@ -216,7 +232,7 @@ void DoList() {
         TJsonValue array = TJsonValue::Array();
         for (size_t i = 0; i < Browsers->Count(); ++i)
             array.Add(BrowserJSON(Browsers->At(i)));
-        WriteLine(array.FormatJSON());
+        WriteLine(JsonText(array));
         return;
     }
     if (Browsers->Empty())
@@ -232,7 +248,7 @@ void DoStatus() {
     NeedArgs(1);
     const TBrowser& browser = FindBrowser(Options.Args.at(0));
     if (Options.Json)
-        WriteLine(BrowserJSON(browser).FormatJSON());
+        WriteLine(JsonText(BrowserJSON(browser)));
     else
         PrintBrowser(browser);
 }
@@ -242,10 +258,8 @@ void DoMove() {
     const TBrowser& browser = FindBrowser(Options.Args.at(0));
     const std::string target = NormaliseTarget(Options.Args.at(1));
     CheckTarget(browser, target);
-    if (TargetHasContent(target)) {
-        WriteErrorLine("Warning: " + target + " is not empty; " + browser.Spec.Name +
-                       " will treat everything in it as cache.");
-    }
+    if (TargetHasContent(target))
+        Report("Warning: " + target + " is not empty; " + browser.Spec.Name + " will treat everything in it as cache.");
     if (!Options.Yes) {
         const TCacheStatus status = GetStatus(browser);
         if (InRedirectedStates(status.State)) {
@@ -303,10 +317,11 @@ void Run() {
         throw EUsage(FormatPattern("Unknown command %s", {Options.Command}));
 }
 
-// A write to standard output or error failed because the reader has gone (broken pipe).
+// A write to standard output failed because the reader has gone (broken pipe). Standard error is
+// never written by a step that can fail (see Report).
 bool IsOutputClosed(const std::exception& e) {
     const auto* io = dynamic_cast<const EInOutError*>(&e);
-    return io != nullptr && io->ErrorCode == EPIPE;
+    return io != nullptr && io->Stream == STDOUT_FILENO && io->ErrorCode == EPIPE;
 }
 
 int ExitCodeOf(const std::exception& e) {
@@ -321,14 +336,6 @@ int ExitCodeOf(const std::exception& e) {
     if (dynamic_cast<const ECacheNeedsPrivilege*>(&e) != nullptr)
         return 5;
     return 2;
-}
-
-// Writes text to standard error; a failure to write is swallowed.
-void Report(std::string_view text) {
-    try {
-        WriteErrorLine(text);
-    } catch (const EInOutError&) {
-    }
 }
 
 } // namespace

@@ -8,10 +8,6 @@
 
 namespace {
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
     return std::equal(
         a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
@@ -118,7 +114,12 @@ std::string TBrowser::Title() const {
 }
 
 std::string TBrowser::RunningProcess() const {
-    return GPlatform().FindProcess(Location.Processes);
+    try {
+        return GPlatform().FindProcess(Location.Processes);
+    } catch (const EPlatformError&) {
+        // Shown as not running; CheckNotRunning refuses a change in that case.
+        return {};
+    }
 }
 
 std::string TBrowser::Key() const {

@@ -23,7 +23,7 @@ public:
     // The display name, with " - <profile>" and " [<qualifier>]" when they are set.
     std::string Title() const;
     // The first of the program's process names that is running, in the system's process order;
-    // empty when none runs.
+    // empty when none runs, or when the process list cannot be read.
     std::string RunningProcess() const;
     // The key on the console command line: the catalogue key, "/<profile>", "@<qualifier>".
     std::string Key() const;

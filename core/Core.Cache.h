@@ -75,22 +75,30 @@ TCacheStatus GetStatus(const TBrowser& browser);
 // other states.
 std::string RedirectionPattern(const TCacheStatus& status);
 
-// Raises ECacheBrowserRunning when one of the program's processes runs.
+// Raises ECacheBrowserRunning when one of the program's processes runs, or when the process list
+// cannot be read (then nobody can tell).
 void CheckNotRunning(const TBrowser& browser);
 
 // target expanded (absolute, "~" for the home folder) without a trailing separator, except "/".
+// Raises ECacheBadTarget for a relative target when the current folder cannot be read.
 std::string NormaliseTarget(std::string_view target);
 
-// Raises ECacheBadTarget when the normalised target is the cache, lies inside it or contains it,
-// comparing paths as text without regard to case; links are not resolved.
+// Raises ECacheBadTarget when the normalised target is the cache, lies inside it or contains it, or
+// is the name of the test link beside the cache. Paths compare component by component without
+// regard to case, first as written, then as the system resolves them (the cache's folder and the
+// target's deepest existing folder, links followed); the cache's own name is not followed, so a
+// target inside an earlier relocation's target passes.
 void CheckTarget(const TBrowser& browser, std::string_view target);
 
 // True when the target folder holds at least one entry (hidden ones too); a missing one holds none.
 bool TargetHasContent(std::string_view target);
 
 // Replaces the cache by a symbolic link to target, after the checks, creating the target and
-// proving that a link can be made. The cache's content is deleted, never following a link; an
-// earlier link is only removed. When the link cannot be made an empty cache folder is put back.
+// proving that a link can be made. Every step works relative to the cache's folder, opened once
+// without following a link below the base folder. The cache's content is deleted, never following
+// a link nor entering another file system (a mount inside the cache stops the move, before anything
+// is deleted where it can be found first); an earlier link is only removed. When the link cannot be
+// made, or does not lead to the target, an empty cache folder is put back and the move fails.
 void Relocate(const TBrowser& browser, std::string_view target);
 
 // Replaces the cache's link by an empty regular folder; the former target stays as it is.

@@ -1,27 +1,22 @@
 #include "Core.Platform.Unix.h"
 
+#include "Core.Text.h"
 #include "Platform.Proc.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace {
-
-struct TFoldPair {
-    char32_t From;
-    char32_t To;
-};
-
-constexpr TFoldPair kCaseFolding[] = {
-#include "Core.Platform.CaseFolding.inc"
-};
 
 // One trailing separator dropped; nothing left stands for the root folder.
 std::string NormaliseLinkPath(std::string_view path) {
@@ -37,100 +32,58 @@ std::string ReadHomeFolder() {
     return temp != nullptr && *temp != '\0' ? temp : "/tmp";
 }
 
-struct TTreeWalk {
-    const std::atomic<bool>* Cancel;
-    uint64_t Size = 0;
-    uint64_t Files = 0;
-};
+// Folders held open by one walk: a quarter of the open-file limit, at least 4 and at most 256.
+size_t DescriptorBudget() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 256;
+    return std::clamp<size_t>(static_cast<size_t>(limit.rlim_cur / 4), 4, 256);
+}
 
-// Walks the open folder folderFd (owned from here on), depth first in listing order. Entries are
-// looked at relative to the open folder, so that no path is built and a sub-folder swapped for a
-// link is never followed.
-void WalkFolder(int folderFd, TTreeWalk& walk) {
-    TDirHandle dir(fdopendir(folderFd));
-    if (!dir) {
-        close(folderFd);
-        return;
-    }
-    const int fd = dirfd(dir.get());
-    for (;;) {
-        if (walk.Cancel != nullptr && walk.Cancel->load(std::memory_order_relaxed))
-            return;
-        const dirent* entry = readdir(dir.get());
-        if (entry == nullptr)
-            return;
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        // The listing's type spares a status call for folders and links; others need their size.
-        if (entry->d_type == DT_LNK)
-            continue;
-        if (entry->d_type != DT_DIR) {
-            struct stat status;
-            if (fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(status.st_mode))
-                continue;
-            if (!S_ISDIR(status.st_mode)) {
-                ++walk.Files;
-                walk.Size += static_cast<uint64_t>(status.st_size);
-                continue;
-            }
+bool OutOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+// Decodes the octal escapes (\040 for a space) with which the mount table writes a path.
+std::string UnescapeMountPath(std::string_view text) {
+    const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+    std::string result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && text.size() - i >= 4 && octal(text[i + 1]) && octal(text[i + 2]) && octal(text[i + 3])) {
+            result += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+            i += 3;
+        } else {
+            result += text[i];
         }
-        const int sub = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub >= 0)
-            WalkFolder(sub, walk);
     }
+    return result;
+}
+
+// The fifth field of a line of the mount table (mount id, parent id, device, root, mount point,
+// ...), the mount point; empty when the line is shorter.
+std::string_view MountPointField(std::string_view line) {
+    size_t start = 0;
+    for (int field = 0; field < 4; ++field) {
+        const size_t space = line.find(' ', start);
+        if (space == std::string_view::npos)
+            return {};
+        start = space + 1;
+    }
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+// A listing of the open folder fd, which it takes over (closing it when none can be made); 0, or
+// the system's error number.
+int OpenListing(int fd, DIR*& dir) {
+    dir = fdopendir(fd);
+    if (dir != nullptr)
+        return 0;
+    const int error = errno;
+    close(fd);
+    return error;
 }
 
 } // namespace
-
-char32_t NextCodePoint(std::string_view text, size_t& at) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    auto invalid = [&]() {
-        ++at;
-        return static_cast<char32_t>(0x110000 + lead);
-    };
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    // Sequence length, payload bits of the lead byte, and the smallest code point that needs it.
-    size_t length;
-    char32_t c;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return invalid();
-    }
-    if (text.size() - at < length)
-        return invalid();
-    for (size_t i = 1; i < length; ++i) {
-        const unsigned char next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return invalid();
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return invalid();
-    at += length;
-    return c;
-}
-
-char32_t FoldCase(char32_t c) {
-    const auto found = std::lower_bound(std::begin(kCaseFolding), std::end(kCaseFolding), c,
-                                        [](const TFoldPair& pair, char32_t value) { return pair.From < value; });
-    return found != std::end(kCaseFolding) && found->From == c ? found->To : c;
-}
 
 bool ReadEntryAt(int folderFd, const char* name, TSearchRec& record) {
     struct stat status;
@@ -158,15 +111,248 @@ bool ReadEntryAt(int folderFd, const char* name, TSearchRec& record) {
 }
 
 void MakeWritableAt(int folderFd, const char* name) {
+    const TFd fd(openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status;
-    if (fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(status.st_mode))
+    if (!fd || fstat(fd.Get(), &status) != 0 || S_ISLNK(status.st_mode))
         return;
-    const mode_t mode = (status.st_mode & 07777) | S_IRWXU;
-    if (fchmodat(folderFd, name, mode, AT_SYMLINK_NOFOLLOW) != 0 && errno == EOPNOTSUPP) {
-        // Without /proc the C library cannot change an entry without following it; the entry was
-        // no link a moment ago.
-        fchmodat(folderFd, name, mode, 0);
+    // A descriptor opened only for its path cannot be changed directly; its entry under /proc leads
+    // to exactly what was opened, never to a link put in its place since.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+    chmod(self.c_str(), (status.st_mode & 07777) | S_IRWXU);
+}
+
+TFd::~TFd() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+TFd& TFd::operator=(TFd&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = other.Release();
     }
+    return *this;
+}
+
+int TFd::Release() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+namespace {
+
+void FillStatus(const struct stat& from, TEntryStatus& status) {
+    status.Mode = from.st_mode;
+    status.Device = from.st_dev;
+    status.Inode = from.st_ino;
+    status.Size = static_cast<uint64_t>(from.st_size);
+}
+
+} // namespace
+
+int StatusAt(int folderFd, const char* name, TEntryStatus& status) {
+    struct statx extended;
+    if (statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE,
+              &extended) != 0)
+        return errno;
+    status.Mode = extended.stx_mode;
+    status.Device = makedev(extended.stx_dev_major, extended.stx_dev_minor);
+    status.Inode = extended.stx_ino;
+    status.Size = extended.stx_size;
+    status.MountRoot = (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                       (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return 0;
+}
+
+int StatusOf(int fd, TEntryStatus& status) {
+    struct stat from;
+    if (fstat(fd, &from) != 0)
+        return errno;
+    FillStatus(from, status);
+    return 0;
+}
+
+bool SameEntry(const TEntryStatus& a, const TEntryStatus& b) {
+    return a.Device == b.Device && a.Inode == b.Inode;
+}
+
+bool FindMountWithin(int folderFd, std::string& rest) {
+    char buffer[4096];
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(folderFd)).c_str(), buffer, sizeof(buffer) - 1);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof(buffer) - 1 || buffer[0] != '/')
+        return false;
+    const std::string folder(buffer, static_cast<size_t>(length));
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(table, line)) {
+        const std::string point = UnescapeMountPath(MountPointField(line));
+        if (point.empty() || !point.starts_with(folder))
+            continue;
+        if (point.size() == folder.size() || point[folder.size()] == '/') {
+            rest = point.substr(folder.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+TFolderWalk::TFolderWalk(int fd, std::string path) : m_budget(DescriptorBudget()) {
+    TFrame top;
+    top.Name = std::move(path);
+    StatusOf(fd, top.Status);
+    OpenListing(fd, top.Dir);
+    m_frames.push_back(std::move(top));
+}
+
+TFolderWalk::~TFolderWalk() {
+    for (TFrame& frame : m_frames)
+        if (frame.Dir != nullptr)
+            closedir(frame.Dir);
+}
+
+int TFolderWalk::FolderFd() const {
+    return m_frames.back().Dir != nullptr ? dirfd(m_frames.back().Dir) : -1;
+}
+
+std::string TFolderWalk::PathOf(std::string_view name) const {
+    std::string path = m_frames.front().Name;
+    for (size_t i = 1; i < m_frames.size(); ++i)
+        path += "/" + m_frames[i].Name;
+    if (!name.empty())
+        path += "/" + std::string(name);
+    return path;
+}
+
+bool TFolderWalk::Next(TEntry& entry) {
+    entry = TEntry();
+    DIR* dir = m_frames.back().Dir;
+    if (dir == nullptr) {
+        entry.Error = EBADF;
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* listed = readdir(dir);
+        if (listed == nullptr) {
+            entry.Error = errno;
+            return false;
+        }
+        const char* name = listed->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        entry.Name = name;
+        entry.Type = listed->d_type;
+        return true;
+    }
+}
+
+void TFolderWalk::Rewind() {
+    if (m_frames.back().Dir != nullptr)
+        rewinddir(m_frames.back().Dir);
+}
+
+// Closes the open frame nearest the top of the walk that is neither the top nor the current one,
+// remembering where its listing stood; false when there is none.
+bool TFolderWalk::CloseOneFrame() {
+    if (m_firstOpen + 1 >= m_frames.size())
+        return false;
+    TFrame& frame = m_frames[m_firstOpen];
+    frame.Position = telldir(frame.Dir);
+    closedir(frame.Dir);
+    frame.Dir = nullptr;
+    ++m_firstOpen;
+    return true;
+}
+
+// Opens the sub-folder name of folderFd without following a link; when the process runs out of
+// descriptors, frames are closed until it works or none is left.
+int TFolderWalk::OpenBelow(int folderFd, const char* name, int& fd) {
+    for (;;) {
+        fd = openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            return 0;
+        const int error = errno;
+        if (!OutOfDescriptors(error) || !CloseOneFrame())
+            return error;
+    }
+}
+
+int TFolderWalk::Enter(const char* name, const TEntryStatus* listed) {
+    int fd = -1;
+    const int error = OpenBelow(FolderFd(), name, fd);
+    if (error != 0)
+        return listed != nullptr && (error == ELOOP || error == ENOTDIR) ? kWalkReplaced : error;
+    TFrame frame;
+    frame.Name = name;
+    if (const int statusError = StatusOf(fd, frame.Status); statusError != 0) {
+        close(fd);
+        return statusError;
+    }
+    if (listed != nullptr && !SameEntry(*listed, frame.Status)) {
+        close(fd);
+        return kWalkReplaced;
+    }
+    if (const int listError = OpenListing(fd, frame.Dir); listError != 0)
+        return listError;
+    m_frames.push_back(std::move(frame));
+    // The top and the frames from m_firstOpen on are open; keep within the budget.
+    if (m_frames.size() - m_firstOpen + 1 > m_budget)
+        CloseOneFrame();
+    return 0;
+}
+
+// Opens frame index again by the names of the frames from the top down, each checked.
+int TFolderWalk::OpenByName(size_t index, int& fd) {
+    TFd current(dup(dirfd(m_frames.front().Dir)));
+    if (!current)
+        return errno;
+    for (size_t i = 1; i <= index; ++i) {
+        int next = -1;
+        if (const int error = OpenBelow(current.Get(), m_frames[i].Name.c_str(), next); error != 0)
+            return error == ELOOP || error == ENOTDIR || error == ENOENT ? kWalkReplaced : error;
+        current = TFd(next);
+        TEntryStatus status;
+        if (StatusOf(current.Get(), status) != 0 || !SameEntry(status, m_frames[i].Status))
+            return kWalkReplaced;
+    }
+    fd = current.Release();
+    return 0;
+}
+
+// Reopens the closed frame index, the parent of the open frame index + 1, at its listing position.
+int TFolderWalk::Reopen(size_t index) {
+    TFrame& frame = m_frames[index];
+    int fd = openat(dirfd(m_frames[index + 1].Dir), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    TEntryStatus status;
+    if (fd >= 0 && (StatusOf(fd, status) != 0 || !SameEntry(status, frame.Status))) {
+        // The folder just left was moved elsewhere: find this one again from the top.
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0)
+        if (const int error = OpenByName(index, fd); error != 0)
+            return error;
+    if (const int error = OpenListing(fd, frame.Dir); error != 0)
+        return error;
+    seekdir(frame.Dir, frame.Position);
+    return 0;
+}
+
+int TFolderWalk::Leave() {
+    const size_t parent = m_frames.size() - 2;
+    int error = 0;
+    if (m_frames[parent].Dir == nullptr) {
+        error = Reopen(parent);
+        if (error == 0)
+            m_firstOpen = parent;
+    }
+    closedir(m_frames.back().Dir);
+    m_frames.pop_back();
+    if (m_firstOpen > m_frames.size() - 1)
+        m_firstOpen = std::max<size_t>(1, m_frames.size() - 1);
+    return error;
 }
 
 std::string TPlatformImpl::BaseFolder(TBaseFolder kind) {
@@ -176,19 +362,39 @@ std::string TPlatformImpl::BaseFolder(TBaseFolder kind) {
 }
 
 std::string TPlatformImpl::FindProcess(std::span<const std::string> names) {
+    // Every process sees itself in the list, so an empty one means the list cannot be read.
     const int count = ProcListAllPids(nullptr, 0);
     if (count < 1)
-        return {};
+        throw EPlatformError("The process list cannot be read");
     std::vector<pid_t> pids(static_cast<size_t>(count) + 64);
     const int filled = ProcListAllPids(pids.data(), static_cast<int>(pids.size() * sizeof(pid_t)));
-    char path[4096];
+    if (filled < 1)
+        throw EPlatformError("The process list cannot be read");
+    constexpr size_t kKernelNameLength = 15;
+    char text[4096];
     for (int i = 0; i < filled; ++i) {
-        if (ProcPidPath(pids.at(static_cast<size_t>(i)), path, sizeof(path)) < 1)
+        const pid_t pid = pids.at(static_cast<size_t>(i));
+        if (ProcPidPath(pid, text, sizeof(text)) >= 1) {
+            const std::string fileName = PathFileName(text);
+            for (const std::string& name : names)
+                if (fileName == name)
+                    return name;
             continue;
-        const std::string fileName = PathFileName(path);
-        for (const std::string& name : names)
-            if (fileName == name)
+        }
+        // The executable cannot be read (another user's process) or the process has ended (then it
+        // has no name either). The kernel keeps the first 15 bytes of the executable's name; a
+        // longer name must also stand in the command line where that can be read, so that Edge Beta
+        // is not taken for Edge Dev.
+        if (ProcName(pid, text, sizeof(text)) < 1)
+            continue;
+        const std::string kernelName = text;
+        const std::string argument0 = ProcPidArgument0(pid, text, sizeof(text)) >= 1 ? text : "";
+        for (const std::string& name : names) {
+            if (std::string_view(name).substr(0, kKernelNameLength) != kernelName)
+                continue;
+            if (name.size() <= kKernelNameLength || argument0.empty() || argument0.find(name) != std::string::npos)
                 return name;
+        }
     }
     return {};
 }
@@ -214,13 +420,23 @@ bool TPlatformImpl::ReadLink(std::string_view path, std::string& target) {
         }
         content.resize(content.size() * 2);
     }
-    if (!content.empty())
-        target = content[0] == '/' ? content : ExpandPath(PathFolderPart(link) + content);
+    try {
+        if (!content.empty())
+            target = content[0] == '/' ? content : ExpandPath(PathFolderPart(link) + content);
+    } catch (const EOSError&) {
+        // A relative link path and no current folder to take it from: nothing can be read.
+        target.clear();
+    }
     return !target.empty();
 }
 
 void TPlatformImpl::CreateDirectoryLink(std::string_view link, std::string_view target) {
     if (symlink(std::string(target).c_str(), NormaliseLinkPath(link).c_str()) != 0)
+        throw EOSError(errno);
+}
+
+void TPlatformImpl::CreateDirectoryLinkAt(int folderFd, std::string_view name, std::string_view target) {
+    if (symlinkat(std::string(target).c_str(), folderFd, std::string(name).c_str()) != 0)
         throw EOSError(errno);
 }
 
@@ -244,12 +460,63 @@ bool TPlatformImpl::SamePath(std::string_view a, std::string_view b) {
     return i == a.size() && j == b.size();
 }
 
-uint64_t TPlatformImpl::TreeSize(std::string_view path, uint64_t& files, const std::atomic<bool>* cancel) {
-    TTreeWalk walk{cancel};
+uint64_t TPlatformImpl::TreeSize(std::string_view path, uint64_t& files, const std::atomic<bool>* cancel,
+                                 TUnreadEntry* unread) {
+    uint64_t size = 0;
+    files = 0;
+    const auto leaveOut = [&](std::string where, int error) {
+        if (unread != nullptr && unread->ErrorCode == 0 && error != 0) {
+            unread->Path = std::move(where);
+            unread->ErrorCode = error == kWalkReplaced ? ESTALE : error;
+        }
+    };
+    const std::string top = NormaliseLinkPath(path);
     // The top folder is opened following a link, so that a relocated cache is measured at its target.
-    const int fd = open(NormaliseLinkPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-        WalkFolder(fd, walk);
-    files = walk.Files;
-    return walk.Size;
+    const int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR)
+            leaveOut(top, error);
+        return 0;
+    }
+    TFolderWalk walk(fd, top == "/" ? "" : top);
+    for (;;) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+            break;
+        TFolderWalk::TEntry entry;
+        if (!walk.Next(entry)) {
+            if (entry.Error != 0)
+                leaveOut(walk.PathOf(""), entry.Error);
+            if (walk.Depth() == 1)
+                break;
+            if (const int leaveError = walk.Leave(); leaveError != 0) {
+                leaveOut(walk.PathOf(""), leaveError);
+                break;
+            }
+            continue;
+        }
+        // The listing's type spares a status call for folders and links; others need their size.
+        if (entry.Type == DT_LNK)
+            continue;
+        if (entry.Type != DT_DIR) {
+            TEntryStatus status;
+            if (const int statusError = StatusAt(walk.FolderFd(), entry.Name, status); statusError != 0) {
+                if (statusError != ENOENT)
+                    leaveOut(walk.PathOf(entry.Name), statusError);
+                continue;
+            }
+            if (S_ISLNK(status.Mode))
+                continue;
+            if (!S_ISDIR(status.Mode)) {
+                ++files;
+                size += status.Size;
+                continue;
+            }
+        }
+        // A folder that has gone or become a link since it was listed is no longer part of the tree.
+        const int enterError = walk.Enter(entry.Name, nullptr);
+        if (enterError != 0 && enterError != ENOENT && enterError != ELOOP && enterError != ENOTDIR)
+            leaveOut(walk.PathOf(entry.Name), enterError);
+    }
+    return size;
 }

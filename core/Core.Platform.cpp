@@ -1,6 +1,7 @@
 #include "Core.Platform.h"
 
 #include "Core.Platform.Unix.h"
+#include "Core.Text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -112,6 +113,8 @@ std::string ExpandPath(std::string_view path) {
     if (text.empty() || text[0] != '/') {
         std::error_code error;
         const std::string current = std::filesystem::current_path(error).string();
+        if (error)
+            throw EOSError(error.value());
         text = current + "/" + text;
     }
     std::vector<std::string_view> components;

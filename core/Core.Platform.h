@@ -83,13 +83,20 @@ std::string PathFileName(std::string_view path);
 std::string PathFolderPart(std::string_view path);
 // Makes path absolute: "\" becomes "/", a leading "~" alone or before "/" becomes $HOME, a relative
 // path is taken from the current folder, runs of "/" collapse, "." is dropped and ".." removes the
-// component before it. A trailing "/" stays.
+// component before it. A trailing "/" stays. Raises EOSError when a relative path meets a current
+// folder that cannot be read (it was removed, or a folder above it cannot be searched).
 std::string ExpandPath(std::string_view path);
 // True when path is a folder or a symbolic link to a folder (links are followed).
 bool IsFolder(const std::string& path);
 // Creates path as a folder with every missing parent; true when a folder (or a link to one) stands
 // there afterwards, also when it was there before.
 bool CreateFolderPath(const std::string& path);
+
+// The first entry a tree walk had to leave out: its path and the system's error number (0: none).
+struct TUnreadEntry {
+    std::string Path;
+    int ErrorCode = 0;
+};
 
 // The abstract operating-system layer. Paths given to IsLink, ReadLink, RemoveLink, MakeWritable,
 // TreeSize and the link path of CreateDirectoryLink lose one trailing separator first; an empty
@@ -100,7 +107,10 @@ public:
     // The absolute path of a base folder ($HOME/Library/Caches, $HOME/Library/Application Support).
     virtual std::string BaseFolder(TBaseFolder kind) = 0;
     // The first of names that a running process has as its executable file name, in the order of
-    // the system's process list; empty when none runs. Names compare exactly.
+    // the system's process list; empty when none runs. Names compare exactly; where a process's
+    // executable cannot be read, its kernel name (cut to 15 bytes) stands in, checked against its
+    // command line where that can be read. Processes that have ended (zombies) do not count. Raises
+    // EPlatformError when the process list cannot be read.
     virtual std::string FindProcess(std::span<const std::string> names) = 0;
     // True when path itself is a symbolic link (also a dangling one).
     virtual bool IsLink(std::string_view path) = 0;
@@ -110,6 +120,8 @@ public:
     // Creates a symbolic link at link whose content is target exactly as given; raises EOSError,
     // also when something already stands at link.
     virtual void CreateDirectoryLink(std::string_view link, std::string_view target) = 0;
+    // The same at the entry name of the open folder folderFd, whatever path leads to that folder now.
+    virtual void CreateDirectoryLinkAt(int folderFd, std::string_view name, std::string_view target) = 0;
     // Removes the symbolic link at path; raises EPlatformError "<path> is not a link" for anything
     // else, which is never removed, and EOSError when the system refuses.
     virtual void RemoveLink(std::string_view path) = 0;
@@ -121,8 +133,11 @@ public:
     // Total bytes (logical sizes) of the entries under path that are neither folders nor links,
     // with their count in files. Symbolic links inside are never followed; a link given as path is
     // measured at its target. A raised cancel flag stops the walk within one entry and what was
-    // counted until then is returned. Reports nothing: an unreadable entry is skipped.
-    virtual uint64_t TreeSize(std::string_view path, uint64_t& files, const std::atomic<bool>* cancel) = 0;
+    // counted until then is returned. Raises nothing: an entry or folder that cannot be read is left
+    // out, and the first one is stored in unread (when given), so that a caller can tell a partial
+    // count. A missing path, or one that is no folder, counts nothing and leaves unread alone.
+    virtual uint64_t TreeSize(std::string_view path, uint64_t& files, const std::atomic<bool>* cancel,
+                              TUnreadEntry* unread = nullptr) = 0;
 };
 
 // The process-wide operating-system layer, created on first use (first from the main thread,

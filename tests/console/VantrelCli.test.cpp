@@ -3,13 +3,16 @@
 #include "Core.Platform.h"
 #include "Core.Text.h"
 #include "TTempHome.h"
+#include "TestJson.h"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -36,13 +39,41 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// Runs vantrelcli with args and HOME home, standard input empty. With closedOutput its standard
-// output is a pipe whose reading end is already closed.
-TRun RunCli(const std::vector<std::string>& args, const std::string& home = TTempHome::Home(),
-            bool closedOutput = false) {
-    const std::string outPath = TTempHome::Root() + "/cli.out";
-    const std::string errPath = TTempHome::Root() + "/cli.err";
-    std::vector<std::string> environment = {"HOME=" + home, "PATH=/usr/bin:/bin"};
+// How a standard stream of the program is set up: written to a file and read back afterwards, a
+// pipe whose reading end is already closed, or not open at all.
+enum class TStream { File, ClosedPipe, Closed };
+
+struct TCliSetup {
+    std::string Home = TTempHome::Home();
+    TStream Out = TStream::File;
+    TStream Err = TStream::File;
+    std::string Folder = TTempHome::Root(); // where the streams written to files go
+    std::string Program = VANTRELCLI_PATH;
+};
+
+// Sets up stream fd of the program as setup asks; path is its file. Returns the writing end of a
+// pipe to close after the run, or -1.
+int SetUpStream(posix_spawn_file_actions_t& actions, int fd, TStream stream, const std::string& path) {
+    if (stream == TStream::Closed) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+        return -1;
+    }
+    if (stream == TStream::File) {
+        posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        return -1;
+    }
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], fd);
+    return ends[1];
+}
+
+// Runs vantrelcli with args, standard input empty, as setup says.
+TRun RunCli(const std::vector<std::string>& args, const TCliSetup& setup = {}) {
+    const std::string outPath = setup.Folder + "/cli.out";
+    const std::string errPath = setup.Folder + "/cli.err";
+    std::vector<std::string> environment = {"HOME=" + setup.Home, "PATH=/usr/bin:/bin"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* value = std::getenv(name))
             environment.push_back(std::string(name) + "=" + value);
@@ -57,31 +88,26 @@ TRun RunCli(const std::vector<std::string>& args, const std::string& home = TTem
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    int pipeEnds[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (closedOutput) {
-        EXPECT_EQ(pipe(pipeEnds), 0);
-        close(pipeEnds[0]);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int outPipe = SetUpStream(actions, STDOUT_FILENO, setup.Out, outPath);
+    const int errPipe = SetUpStream(actions, STDERR_FILENO, setup.Err, errPath);
     pid_t pid = -1;
     TRun run;
-    if (posix_spawn(&pid, VANTRELCLI_PATH, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawn(&pid, setup.Program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    if (closedOutput)
-        close(pipeEnds[1]);
-    else
+    for (const int end : {outPipe, errPipe})
+        if (end >= 0)
+            close(end);
+    if (setup.Out == TStream::File)
         run.Out = ReadFile(outPath);
-    run.Err = ReadFile(errPath);
+    if (setup.Err == TStream::File)
+        run.Err = ReadFile(errPath);
     return run;
 }
 
@@ -234,7 +260,7 @@ TEST_F(ConsoleCli, JsonHasOneObjectPerCache) {
 TEST_F(ConsoleCli, JsonEscapesControlCharactersQuotesAndBackslashes) {
     const std::string home = Outside() + "/q\"b\\s\x01\x1f\t\xC3\xA9/";
     MakeFolder(home + "Library/Caches/Google/Chrome");
-    const TRun run = RunCli({"status", "chrome", "--json"}, home);
+    const TRun run = RunCli({"status", "chrome", "--json"}, {.Home = home});
     EXPECT_NE(run.Out.find("\"location\" : \"" + Outside() +
                            "/q\\\"b\\\\s\\u0001\\u001F\\t\xC3\xA9/Library/Caches/Google/Chrome\",\n"),
               std::string::npos)
@@ -244,8 +270,8 @@ TEST_F(ConsoleCli, JsonEscapesControlCharactersQuotesAndBackslashes) {
 TEST_F(ConsoleCli, NothingFoundDeclinesInTextButNotInJson) {
     const std::string empty = Outside() + "/empty-home";
     MakeFolder(empty);
-    EXPECT_EQ(RunCli({"list"}, empty), (TRun{1, "", "No supported program caches have been found.\n"}));
-    EXPECT_EQ(RunCli({"list", "--json"}, empty), (TRun{0, "[\n]\n", ""}));
+    EXPECT_EQ(RunCli({"list"}, {.Home = empty}), (TRun{1, "", "No supported program caches have been found.\n"}));
+    EXPECT_EQ(RunCli({"list", "--json"}, {.Home = empty}), (TRun{0, "[\n]\n", ""}));
 }
 
 TEST_F(ConsoleCli, MoveAndRestoreDescribeUnlessConfirmed) {
@@ -299,13 +325,76 @@ TEST_F(ConsoleCli, RunningProgramStopsOnlyTheRealChange) {
 TEST_F(ConsoleCli, ClosedOutputEndsQuietly) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"list"}, {"list", "--json", "--size"}, {"--help"}}) {
         SCOPED_TRACE(testing::PrintToString(args));
-        const TRun run = RunCli(args, Home(), true);
+        const TRun run = RunCli(args, {.Out = TStream::ClosedPipe});
         EXPECT_EQ(run.Code, 0);
         EXPECT_EQ(run.Err, "");
     }
-    const TRun notFound = RunCli({"status", "nothing"}, Home(), true);
+    const TRun notFound = RunCli({"status", "nothing"}, {.Out = TStream::ClosedPipe});
     EXPECT_EQ(notFound.Code, 1);
     EXPECT_NE(notFound.Err, "");
+}
+
+TEST_F(ConsoleCli, JsonIsValidUtf8WhateverBytesAPathHolds) {
+    // 0xFF never stands in UTF-8; 0xE2 0x82 begins a character that "x" cuts short. Each such byte
+    // shows as U+FFFD.
+    const std::string home = Outside() + "/q\xFF\xE2\x82x/";
+    MakeFolder(home + "Library/Caches/Google/Chrome");
+    const std::string shown = Outside() + "/q\uFFFD\uFFFD\uFFFDx/Library/Caches/Google/Chrome";
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "list" : "status");
+        const TRun run = RunCli(list ? std::vector<std::string>{"list", "--json"}
+                                     : std::vector<std::string>{"status", "chrome", "--json"},
+                                {.Home = home});
+        TJsonNode json;
+        std::string error;
+        ASSERT_TRUE(ParseJson(run.Out, json, error)) << error << "\n" << run;
+        const TJsonNode& chrome = list ? json.Items.at(0) : json;
+        ASSERT_NE(chrome.Find("location"), nullptr) << run;
+        EXPECT_EQ(chrome.Find("location")->StringValue, shown);
+    }
+}
+
+TEST_F(ConsoleCli, AClosedStandardErrorDoesNotStopAMove) {
+    // The target is not empty, so the run writes a warning to standard error first.
+    const std::string target = Outside() + "/full";
+    WriteFile(target + "/entry");
+    for (const TStream err : {TStream::Closed, TStream::ClosedPipe}) {
+        SCOPED_TRACE(err == TStream::Closed ? "closed" : "closed pipe");
+        EXPECT_EQ(RunCli({"move", "chrome", target, "--yes"}, {.Err = err}),
+                  (TRun{0, "chrome: redirected to " + target + "\n", ""}));
+        EXPECT_TRUE(GPlatform().IsLink(Chrome()));
+        EXPECT_EQ(RunCli({"restore", "chrome", "--yes"}).Code, 0);
+    }
+}
+
+TEST_F(ConsoleCli, SizeFailsRatherThanCountingPartOfTheCache) {
+    WriteFile(Chrome() + "/locked/inner", "hidden");
+    GiveToUnprivileged(Caches());
+    GiveToUnprivileged(Outside());
+    chmod((Chrome() + "/locked").c_str(), 0);
+    // A copy of the program that the unprivileged user can surely run.
+    const std::string program = Outside() + "/vantrelcli";
+    std::filesystem::copy_file(VANTRELCLI_PATH, program);
+    chmod(program.c_str(), 0755);
+    const std::string error = "Cannot read " + Chrome() + "/locked: Permission denied\n";
+    const std::string lines = "chrome\n  Title:  Google Chrome\n  Cache:  " + Chrome() + "\n  State:  regular folder\n";
+    struct TCase {
+        std::vector<std::string> Args;
+        TRun Expected;
+    };
+    const TCase cases[] = {
+        {{"status", "chrome", "--size"}, {2, lines, error}},
+        {{"status", "chrome", "--size", "--json"}, {2, "", error}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const std::string run = RunUnprivileged([&] {
+            std::ostringstream text;
+            text << RunCli(c.Args, {.Folder = Outside(), .Program = program});
+            return text.str();
+        });
+        EXPECT_EQ(run, testing::PrintToString(c.Expected));
+    }
 }
 
 } // namespace

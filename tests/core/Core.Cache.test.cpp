@@ -4,11 +4,24 @@
 #include "Core.Platform.Unix.h"
 #include "TTempHome.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -29,6 +42,17 @@ std::string CacheErrorOf(TAction action) {
         return std::string("cache error: ") + e.what();
     } catch (const EOSError& e) {
         return std::string("os error: ") + e.what();
+    }
+    return "no error";
+}
+
+// Runs action and returns "<pattern>|<arg1>|<arg2>" of the cache error it raises, or "no error".
+template <typename TAction>
+std::string CacheFieldsOf(TAction action) {
+    try {
+        action();
+    } catch (const ECacheError& e) {
+        return e.Pattern + "|" + e.Arg1 + "|" + e.Arg2;
     }
     return "no error";
 }
@@ -128,13 +152,9 @@ TEST_F(CoreCache, RunningProgramStopsRelocateAndRestoreBeforeAnyChange) {
     MakeLink(cache, Outside() + "/moved");
     EXPECT_EQ(CacheErrorOf([&] { Restore(browser); }), running);
     EXPECT_TRUE(GPlatform().IsLink(cache));
-    try {
-        CheckNotRunning(browser);
-    } catch (const ECacheError& e) {
-        EXPECT_EQ(e.Pattern, "The %s process is running. Please close %s.");
-        EXPECT_EQ(e.Arg1, "'firefox'");
-        EXPECT_EQ(e.Arg2, "Mozilla Firefox");
-    }
+    // The pattern and its arguments travel with the error, for the windowed program to translate.
+    EXPECT_EQ(CacheFieldsOf([&] { CheckNotRunning(browser); }),
+              "The %s process is running. Please close %s.|'firefox'|Mozilla Firefox");
 }
 
 TEST_F(CoreCache, RunningProcessNameIsQuotedWithInnerQuotesDoubled) {
@@ -172,6 +192,9 @@ TEST_F(CoreCache, TargetMustNotOverlapTheCache) {
         {Caches() + "/google/", Caches() + "/google"},
         {Cache() + "/x/..", Cache()},
         {"/", "/"},
+        // "\u017F" (long s) folds to "s", one byte shorter: names compare as whole components.
+        {Home() + "/Library/Cache\u017F/Google/Chrome/sub", Home() + "/Library/Cache\u017F/Google/Chrome/sub"},
+        {Home() + "/Library/Cache\u017F/Google", Home() + "/Library/Cache\u017F/Google"},
     };
     for (const TCase& c : overlapping) {
         SCOPED_TRACE(c.Target);
@@ -231,8 +254,9 @@ TEST_F(CoreCache, RelocateToAFileLeavesTheCacheAlone) {
     EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, target + "/below"); }),
               "bad target: Cannot create the folder " + target + "/below.");
     EXPECT_TRUE(Exists(Cache() + "/data/blocks/0001"));
-    EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Cache() + "/inside"); }).substr(0, 35),
-              "bad target: The cache cannot be mov");
+    EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Cache() + "/inside"); }),
+              "bad target: The cache cannot be moved to " + Cache() + "/inside, because that folder is " + Cache() +
+                  ", lies inside it or contains it.");
     EXPECT_FALSE(Exists(Cache() + "/inside"));
 }
 
@@ -250,7 +274,8 @@ TEST_F(CoreCache, LeftoverProbesAreClearedFirst) {
     Restore(m_chrome);
     WriteFile(Cache() + "/entry");
     WriteFile(Probe() + "/not-ours");
-    EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }), "os error: System error, (OS Code 17):\nFile exists");
+    EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }),
+              "cache error: Cannot create the link " + Probe() + ": File exists");
     EXPECT_TRUE(Exists(Cache() + "/entry"));
     EXPECT_TRUE(Exists(Probe() + "/not-ours"));
 }
@@ -311,29 +336,32 @@ TEST_F(CoreCache, DeletionStopsAtTheFirstEntryItCannotDelete) {
     EXPECT_TRUE(IsFolder(Ram()));
 }
 
-// The real layer, except that links cannot be made at one path.
-class TLinkRefusingPlatform : public TPlatformImpl {
+// What the fake layer does when a link is made under its name.
+enum class TLinkFault { Refused, NeedsPrivilege, Elsewhere };
+
+// The real layer, except for links made under one name: refused, or pointed at another folder.
+class TFaultyLinkPlatform : public TPlatformImpl {
 public:
-    TLinkRefusingPlatform(std::string refused, bool privilege)
-        : m_refused(std::move(refused)), m_privilege(privilege) {}
-    void CreateDirectoryLink(std::string_view link, std::string_view target) override {
-        if (link == m_refused) {
-            if (m_privilege)
-                throw EPlatformPrivilege("no privilege");
+    TFaultyLinkPlatform(std::string name, TLinkFault fault) : m_name(std::move(name)), m_fault(fault) {}
+    void CreateDirectoryLinkAt(int folderFd, std::string_view name, std::string_view target) override {
+        if (name != m_name)
+            return TPlatformImpl::CreateDirectoryLinkAt(folderFd, name, target);
+        if (m_fault == TLinkFault::NeedsPrivilege)
+            throw EPlatformPrivilege("no privilege");
+        if (m_fault == TLinkFault::Refused)
             throw EOSError(EACCES);
-        }
-        TPlatformImpl::CreateDirectoryLink(link, target);
+        TPlatformImpl::CreateDirectoryLinkAt(folderFd, name, std::string(target) + "-elsewhere");
     }
 
 private:
-    std::string m_refused;
-    bool m_privilege;
+    std::string m_name;
+    TLinkFault m_fault;
 };
 
-class CoreCacheLinkRefused : public CoreCache {
+class CoreCacheFaultyLink : public CoreCache {
 protected:
-    void Refuse(const std::string& path, bool privilege) {
-        m_previous = ExchangePlatform(std::make_unique<TLinkRefusingPlatform>(path, privilege));
+    void Break(const std::string& path, TLinkFault fault) {
+        m_previous = ExchangePlatform(std::make_unique<TFaultyLinkPlatform>(PathFileName(path), fault));
     }
     void TearDown() override {
         if (m_previous)
@@ -343,24 +371,354 @@ protected:
     std::unique_ptr<TPlatform> m_previous;
 };
 
-TEST_F(CoreCacheLinkRefused, AFailedLinkPutsAnEmptyCacheFolderBack) {
+TEST_F(CoreCacheFaultyLink, AFailedLinkPutsAnEmptyCacheFolderBack) {
     FillCache();
-    Refuse(Cache(), false);
+    Break(Cache(), TLinkFault::Refused);
     EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }),
-              "os error: System error, (OS Code 13):\nPermission denied");
+              "cache error: Cannot create the link " + Cache() + ": Permission denied");
     EXPECT_EQ(GetStatus(m_chrome).State, csFolder);
     EXPECT_FALSE(TargetHasContent(Cache()));
     EXPECT_TRUE(IsFolder(Ram()));
 }
 
-TEST_F(CoreCacheLinkRefused, AMissingPrivilegeStopsTheProbe) {
+TEST_F(CoreCacheFaultyLink, AMissingPrivilegeStopsTheProbe) {
     FillCache();
-    Refuse(Probe(), true);
+    Break(Probe(), TLinkFault::NeedsPrivilege);
     EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }),
               "privilege: Creating a link needs administrator rights: run as administrator, or turn on Developer "
               "Mode in Windows settings.");
     EXPECT_TRUE(Exists(Cache() + "/index"));
     EXPECT_TRUE(IsFolder(Ram()));
+}
+
+TEST_F(CoreCacheFaultyLink, ALinkThatLeadsElsewhereIsTakenBack) {
+    FillCache();
+    MakeFolder(Ram() + "-elsewhere");
+    Break(Cache(), TLinkFault::Elsewhere);
+    EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }),
+              "cache error: The link " + Cache() + " does not lead to " + Ram() + ".");
+    EXPECT_EQ(GetStatus(m_chrome).State, csFolder);
+    EXPECT_FALSE(TargetHasContent(Cache()));
+}
+
+TEST_F(CoreCache, TargetsAreComparedAsTheSystemResolvesThem) {
+    FillCache();
+    MakeLink(Outside() + "/to-cache", Cache());
+    MakeLink(Outside() + "/to-library", Home() + "/Library");
+    MakeLink(Outside() + "/home-alias", Home());
+    MakeLink(Outside() + "/to-google", Caches() + "/Google");
+    MakeFolder(Outside() + "/real-ram");
+    MakeLink(Outside() + "/to-ram", Outside() + "/real-ram");
+    const auto overlap = [&](const std::string& target) {
+        return "bad target: The cache cannot be moved to " + target + ", because that folder is " + Cache() +
+               ", lies inside it or contains it.";
+    };
+    const auto probe = [&](const std::string& target) {
+        return "bad target: The cache cannot be moved to " + target + ", because that is the name of the test link.";
+    };
+    struct TCase {
+        std::string Target;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {Outside() + "/to-cache", overlap(Outside() + "/to-cache")},
+        {Outside() + "/to-cache/sub/folder", overlap(Outside() + "/to-cache/sub/folder")},
+        {Outside() + "/to-library", overlap(Outside() + "/to-library")},
+        {Outside() + "/home-alias/Library/Caches/Google/Chrome",
+         overlap(Outside() + "/home-alias/Library/Caches/Google/Chrome")},
+        {Outside() + "/home-alias/Library", overlap(Outside() + "/home-alias/Library")},
+        {Probe(), probe(Probe())},
+        {Probe() + "/", probe(Probe())},
+        {Outside() + "/to-google/Chrome.vantrel-probe", probe(Outside() + "/to-google/Chrome.vantrel-probe")},
+        {Outside() + "/to-google/Chrome2", "no error"},
+        {Outside() + "/to-ram/Chrome", "no error"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Target);
+        EXPECT_EQ(CacheErrorOf([&] { CheckTarget(m_chrome, c.Target); }), c.Expected);
+        if (c.Expected == "no error")
+            continue;
+        EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, c.Target); }), c.Expected);
+        EXPECT_TRUE(Exists(Cache() + "/index"));
+        EXPECT_FALSE(Exists(Probe()));
+    }
+    // A target behind a link is linked to as written and lands at the link's target.
+    Relocate(m_chrome, Outside() + "/to-ram/Chrome");
+    EXPECT_EQ(GetStatus(m_chrome).Target, Outside() + "/to-ram/Chrome");
+    EXPECT_TRUE(IsFolder(Outside() + "/real-ram/Chrome"));
+}
+
+TEST_F(CoreCache, ARelativeTargetNeedsACurrentFolder) {
+    const std::string gone = Outside() + "/gone";
+    MakeFolder(gone);
+    const std::string result = RunInChild([&] {
+        if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0)
+            return std::string("cannot remove the current folder");
+        return CacheErrorOf([] { NormaliseTarget("ram/x"); }) + "\n" +
+               CacheErrorOf([&] { Relocate(m_chrome, "ram/x"); });
+    });
+    const std::string error = "bad target: Cannot resolve ram/x against the current folder: No such file or directory";
+    EXPECT_EQ(result, error + "\n" + error);
+    EXPECT_TRUE(IsFolder(Cache()));
+}
+
+TEST_F(CoreCache, ALinkAboveTheCacheStopsTheMove) {
+    RemoveTree(Caches() + "/Google");
+    WriteFile(Outside() + "/google/Chrome/keep", "keep");
+    MakeLink(Caches() + "/Google", Outside() + "/google");
+    EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }),
+              "cache error: The cache cannot be moved, because " + Caches() + "/Google is a symbolic link.");
+    EXPECT_TRUE(Exists(Outside() + "/google/Chrome/keep"));
+    EXPECT_FALSE(Exists(Ram()));
+}
+
+TEST_F(CoreCache, AFolderThatCannotBeOpenedIsReportedWithItsOwnError) {
+    struct TCase {
+        unsigned Mode;
+        std::string Shown; // the path the error names
+    };
+    // Write and search but no reading: the folder cannot be listed. Reading but no search: its
+    // entries cannot be looked at.
+    const TCase cases[] = {{0300, Cache() + "/locked"}, {0600, Cache() + "/locked/inner"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        WriteFile(Cache() + "/locked/inner");
+        chmod((Cache() + "/locked").c_str(), c.Mode);
+        GiveToUnprivileged(Caches());
+        GiveToUnprivileged(Outside());
+        EXPECT_EQ(RunUnprivileged([&] { return CacheErrorOf([&] { Relocate(m_chrome, Ram()); }); }),
+                  "cache error: Cannot delete " + c.Shown + ": Permission denied");
+        chmod((Cache() + "/locked").c_str(), 0700);
+        EXPECT_TRUE(Exists(Cache() + "/locked/inner"));
+    }
+}
+
+TEST_F(CoreCache, AnUnreadableProcessListStopsEveryChange) {
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "needs root to hide the process list in a mount namespace of its own";
+    FillCache();
+    const std::string result = RunInChild([&] {
+        if (!EnterOwnMountNamespace() || mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            return std::string("skip");
+        return CacheErrorOf([&] { Relocate(m_chrome, Ram()); }) + "\n" + "running: [" + m_chrome.RunningProcess() + "]";
+    });
+    if (result == "skip")
+        GTEST_SKIP() << "this system allows no mount namespace of the test's own";
+    EXPECT_EQ(result, "running: Cannot tell whether the 'Google Chrome' process is running. Please close Google "
+                      "Chrome.\nrunning: []");
+    EXPECT_TRUE(Exists(Cache() + "/index"));
+    EXPECT_FALSE(Exists(Ram()));
+}
+
+TEST_F(CoreCache, MountsInsideTheCacheStopTheMoveBeforeAnyDeletion) {
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "needs root to mount file systems";
+    struct TCase {
+        const char* Name;
+        std::string Point; // where something is mounted
+        bool Bind;         // a bind mount of a folder outside (same device), else a new file system
+    };
+    const TCase cases[] = {
+        {"file system inside", Cache() + "/data/mnt", false},
+        {"folder outside bound inside", Cache() + "/data/bound", true},
+        {"the cache itself", Cache(), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RemoveTree(Cache());
+        FillCache();
+        WriteFile(Outside() + "/victim/keep", "keep");
+        const std::string result = RunInChild([&] {
+            MakeFolder(c.Point);
+            if (!EnterOwnMountNamespace())
+                return std::string("skip");
+            const bool mounted =
+                c.Bind ? mount((Outside() + "/victim").c_str(), c.Point.c_str(), nullptr, MS_BIND, nullptr) == 0
+                       : mount("none", c.Point.c_str(), "tmpfs", 0, nullptr) == 0;
+            if (!mounted)
+                return std::string("skip");
+            WriteFile(c.Point + "/mounted", "mounted");
+            if (c.Point == Cache())
+                FillCache();
+            const std::string error = CacheErrorOf([&] { Relocate(m_chrome, Ram()); });
+            const bool kept = Exists(Cache() + "/index") && Exists(Cache() + "/data/blocks/0001") &&
+                              Exists(c.Point + "/mounted") && Exists(Outside() + "/victim/keep");
+            return error + (kept ? "" : " (something was deleted)");
+        });
+        if (result == "skip")
+            GTEST_SKIP() << "this system allows no mounts in a mount namespace of the test's own";
+        EXPECT_EQ(result, "cache error: Cannot delete " + c.Point + ", because another file system is mounted there.");
+        EXPECT_TRUE(Exists(Outside() + "/victim/keep"));
+    }
+}
+
+// Exchanges two names in a loop (renameat2 with RENAME_EXCHANGE) on a thread of its own, until the
+// object goes.
+class TNameExchanger {
+public:
+    TNameExchanger(std::string a, std::string b) : m_a(std::move(a)), m_b(std::move(b)), m_thread([this] { Run(); }) {}
+    ~TNameExchanger() {
+        m_stop = true;
+        m_thread.join();
+    }
+    int Exchanges() const { return m_exchanges; }
+
+private:
+    void Run() {
+        while (!m_stop)
+            if (renameat2(AT_FDCWD, m_a.c_str(), AT_FDCWD, m_b.c_str(), RENAME_EXCHANGE) == 0)
+                ++m_exchanges;
+    }
+    std::string m_a;
+    std::string m_b;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_exchanges{0};
+    std::thread m_thread;
+};
+
+TEST_F(CoreCache, NamesExchangedWhileAMoveRunsNeverReachOutside) {
+    // Each case exchanges a real folder on the way with a link to a victim folder outside, shaped so
+    // that a path looked up again at the wrong moment leads into the victim.
+    struct TCase {
+        const char* Name;
+        std::string Real;
+        std::string Decoy;  // a link to Outside()/victim
+        std::string Victim; // what must stay as it is
+    };
+    const std::string victim = Outside() + "/victim";
+    const TCase cases[] = {
+        {"a folder above the cache", Caches() + "/Google", Caches() + "/Decoy", victim + "/Chrome"},
+        {"the cache itself", Cache(), Caches() + "/Google/Decoy", victim},
+        {"a folder inside the cache", Cache() + "/data", Cache() + "/decoy", victim},
+        {"a read-only folder inside the cache", Cache() + "/read-only", Cache() + "/decoy", victim},
+    };
+    constexpr int kTrials = 24;
+    constexpr int kFiles = 10;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int exchanges = 0;
+        for (int trial = 0; trial < kTrials; ++trial) {
+            RemoveTree(Caches() + "/Google");
+            RemoveTree(Caches() + "/Decoy");
+            RemoveTree(Outside());
+            for (int i = 0; i < kFiles; ++i) {
+                WriteFile(Cache() + "/data/f" + std::to_string(i), "cache");
+                WriteFile(Cache() + "/read-only/f" + std::to_string(i), "cache");
+                WriteFile(c.Victim + "/read-only/keep" + std::to_string(i), "keep");
+                WriteFile(c.Victim + "/data/keep" + std::to_string(i), "keep");
+                WriteFile(c.Victim + "/keep" + std::to_string(i), "keep");
+            }
+            chmod((Cache() + "/read-only").c_str(), 0500);
+            chmod((c.Victim + "/read-only").c_str(), 0500);
+            chmod(c.Victim.c_str(), 0500);
+            MakeLink(c.Decoy, victim);
+            {
+                TNameExchanger exchanger(c.Real, c.Decoy);
+                const std::string error = CacheErrorOf([&] { Relocate(m_chrome, Ram()); });
+                exchanges += exchanger.Exchanges();
+            }
+            EXPECT_EQ(Mode(c.Victim), 0500u);
+            EXPECT_EQ(Mode(c.Victim + "/read-only"), 0500u);
+            for (int i = 0; i < kFiles; ++i) {
+                ASSERT_TRUE(Exists(c.Victim + "/keep" + std::to_string(i))) << "trial " << trial;
+                ASSERT_TRUE(Exists(c.Victim + "/data/keep" + std::to_string(i))) << "trial " << trial;
+                ASSERT_TRUE(Exists(c.Victim + "/read-only/keep" + std::to_string(i))) << "trial " << trial;
+            }
+        }
+        EXPECT_GT(exchanges, 0);
+    }
+}
+
+// Runs step on a thread whose stack is stackBytes long.
+void RunOnStack(size_t stackBytes, const std::function<void()>& step) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackBytes);
+    pthread_t thread;
+    auto body = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&step)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// Makes a chain of depth folders named "d" under folder, with a file "leaf" of 4 bytes at the
+// bottom, without building a path that long.
+void MakeDeepTree(const std::string& folder, int depth) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        mkdirat(fd, "d", 0755);
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    const int leaf = openat(fd, "leaf", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(write(leaf, "leaf", 4), 4);
+    close(leaf);
+    close(fd);
+}
+
+// Removes a tree too deep for paths, with the system's rm.
+void RemoveDeepTree(const std::string& path) {
+    const char* argv[] = {"rm", "-rf", "--", path.c_str(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/bin/rm", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+        waitpid(pid, nullptr, 0);
+}
+
+TEST_F(CoreCache, DeepTreesAreMeasuredAndDeletedOnASmallStack) {
+    const std::string result = RunInChild([&] {
+        // Removing 20,000 folders from a disk that discards freed blocks takes a minute; where the test
+        // may, the tree lives in memory (a file system mounted above the cache, seen by this child alone).
+        if (EnterOwnMountNamespace())
+            mount("none", (Caches() + "/Google").c_str(), "tmpfs", 0, nullptr);
+        MakeFolder(Cache());
+        MakeDeepTree(Cache(), 20000);
+        std::string outcome;
+        RunOnStack(4 << 20, [&] {
+            uint64_t files = 0;
+            const uint64_t size = GPlatform().TreeSize(Cache(), files, nullptr);
+            const std::string error = CacheErrorOf([&] { Relocate(m_chrome, Ram()); });
+            outcome = std::to_string(size) + " bytes in " + std::to_string(files) + ", then " + error + ", " +
+                      std::to_string(GetStatus(m_chrome).State);
+        });
+        if (!GPlatform().IsLink(Cache()))
+            RemoveDeepTree(Cache());
+        return outcome;
+    });
+    EXPECT_EQ(result, "4 bytes in 1, then no error, " + std::to_string(csLinked));
+}
+
+TEST_F(CoreCache, WalksKeepWithinALowOpenFileLimit) {
+    // Deeper than the walk may hold open, with files and a side folder at every level, so that the
+    // folders closed on the way down must be found again at the place where they were left.
+    constexpr int kDepth = 40;
+    std::string level = Cache();
+    for (int i = 0; i < kDepth; ++i) {
+        for (int f = 0; f < 5; ++f)
+            WriteFile(level + "/f" + std::to_string(f), "12");
+        WriteFile(level + "/side/s", "3");
+        level += "/next";
+    }
+    MakeFolder(level);
+    const std::string result = RunInChild([&] {
+        // Room for only a handful of descriptors beyond those open now.
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        const rlimit limit{static_cast<rlim_t>(highest) + 5, static_cast<rlim_t>(highest) + 5};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return std::string("cannot lower the open-file limit");
+        uint64_t files = 0;
+        const uint64_t size = GPlatform().TreeSize(Cache(), files, nullptr);
+        return std::to_string(size) + " bytes in " + std::to_string(files) + ", then " +
+               CacheErrorOf([&] { Relocate(m_chrome, Ram()); });
+    });
+    EXPECT_EQ(result, std::to_string(kDepth * 11) + " bytes in " + std::to_string(kDepth * 6) + ", then no error");
+    EXPECT_EQ(GetStatus(m_chrome).State, csLinked);
 }
 
 } // namespace

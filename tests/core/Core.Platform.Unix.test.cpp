@@ -3,8 +3,12 @@
 #include "Platform.Proc.h"
 #include "TTempHome.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -127,17 +131,6 @@ const TSamePathCase kSamePathCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CorePlatformSamePath, ::testing::ValuesIn(kSamePathCases));
 
-TEST(CorePlatformUnixFolding, GeneratedTableHoldsKnownEntries) {
-    EXPECT_EQ(FoldCase(U'A'), U'a');
-    EXPECT_EQ(FoldCase(U'a'), U'a');
-    EXPECT_EQ(FoldCase(U'/'), U'/');
-    EXPECT_EQ(FoldCase(0xC9), 0xE9u);
-    EXPECT_EQ(FoldCase(0x1E9E), 0xDFu);
-    EXPECT_EQ(FoldCase(0x10400), 0x10428u);
-    EXPECT_EQ(FoldCase(0x1E921), 0x1E943u); // the last entry
-    EXPECT_EQ(FoldCase(0x110041), 0x110041u);
-}
-
 TEST_F(CorePlatformUnix, FindProcessMatchesTheExecutableFileNameExactly) {
     TFakeProcess helper("Vantrel Test Helper");
     const std::vector<std::string> exact = {"nothing-runs-so", "Vantrel Test Helper"};
@@ -211,15 +204,47 @@ TEST_F(CorePlatformTreeSize, MissingPathFileAndRaisedCancelFlagCountNothing) {
     EXPECT_EQ(files, 0u);
 }
 
-TEST_F(CorePlatformTreeSize, SkipsFoldersItCannotRead) {
+TEST_F(CorePlatformTreeSize, LeavesOutFoldersItCannotReadAndSaysWhich) {
     GiveToUnprivileged(Outside());
     const std::string result = RunUnprivileged([&] {
         chmod((Outside() + "/tree/sub/deeper").c_str(), 0);
         uint64_t files = 0;
-        const uint64_t size = GPlatform().TreeSize(Outside() + "/tree", files, nullptr);
-        return std::to_string(size) + " in " + std::to_string(files);
+        TUnreadEntry unread;
+        const uint64_t size = GPlatform().TreeSize(Outside() + "/tree", files, nullptr, &unread);
+        return std::to_string(size) + " in " + std::to_string(files) + ", left out " + unread.Path + ": " +
+               SystemErrorText(unread.ErrorCode);
     });
-    EXPECT_EQ(result, "210 in 3");
+    EXPECT_EQ(result, "210 in 3, left out " + Outside() + "/tree/sub/deeper: Permission denied");
+}
+
+TEST_F(CorePlatformUnix, FindProcessIgnoresProcessesThatHaveEnded) {
+    TFakeProcess ended("vantrel-zombie");
+    // Killed but not yet collected: a zombie, which still has its name in the process list.
+    kill(ended.Pid(), SIGKILL);
+    const std::string stat = "/proc/" + std::to_string(ended.Pid()) + "/stat";
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in(stat);
+        std::string line;
+        std::getline(in, line);
+        if (line.find(") Z ") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::vector<std::string> names = {"vantrel-zombie"};
+    EXPECT_EQ(Platform().FindProcess(names), "");
+}
+
+TEST_F(CorePlatformUnix, FindProcessTellsOtherUsersProcessesByTheirKernelName) {
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "needs root to run a process whose executable another user cannot read";
+    // The kernel keeps "Vantrel Test He" of both names; the command line tells them apart.
+    TFakeProcess helper("Vantrel Test Helper Long");
+    const std::string result = RunUnprivileged([&] {
+        const std::vector<std::string> running = {"Vantrel Test Helper Long"};
+        const std::vector<std::string> other = {"Vantrel Test Helper Other"};
+        return GPlatform().FindProcess(running) + "|" + GPlatform().FindProcess(other);
+    });
+    EXPECT_EQ(result, "Vantrel Test Helper Long|");
 }
 
 } // namespace

@@ -55,6 +55,14 @@ TEST(CoreText, ByteSizeNeedsAUnitNameForTheUnitItUses) {
     EXPECT_EQ(FormatByteSize(5 * kKiB * kKiB * kKiB, translated), "5120 Mo");
 }
 
+TEST(CoreText, ByteSizeTakesTheDecimalSeparatorGiven) {
+    EXPECT_EQ(FormatByteSize(1536, SByteUnits, ","), "1,50 KB");
+    EXPECT_EQ(FormatByteSize(10240, SByteUnits, ","), "10,0 KB");
+    EXPECT_EQ(FormatByteSize(102400, SByteUnits, ","), "100 KB");
+    EXPECT_EQ(FormatByteSize(1023, SByteUnits, ","), "1023 bytes");
+    EXPECT_EQ(FormatByteSize(1536, SByteUnits, "\u066B"), "1\u066B50 KB"); // a separator of more than one byte
+}
+
 TEST(CoreText, ProductVersionShowsMajorAndMinor) {
     EXPECT_EQ(ProductVersion(), std::to_string(kVantrelVersion.Major) + "." + std::to_string(kVantrelVersion.Minor));
 }
@@ -66,6 +74,17 @@ TEST(CoreText, FormatPatternFillsArgumentsInOrder) {
     EXPECT_EQ(FormatPattern("100%% of %s", {"x", "extra"}), "100% of x");
     EXPECT_EQ(FormatPattern("%s and %s", {"one"}), "one and ");
     EXPECT_EQ(FormatPattern("trailing %", {}), "trailing %");
+}
+
+TEST(CoreTextFolding, GeneratedTableHoldsKnownEntries) {
+    EXPECT_EQ(FoldCase(U'A'), U'a');
+    EXPECT_EQ(FoldCase(U'a'), U'a');
+    EXPECT_EQ(FoldCase(U'/'), U'/');
+    EXPECT_EQ(FoldCase(0xC9), 0xE9u);
+    EXPECT_EQ(FoldCase(0x1E9E), 0xDFu);
+    EXPECT_EQ(FoldCase(0x10400), 0x10428u);
+    EXPECT_EQ(FoldCase(0x1E921), 0x1E943u); // the last entry
+    EXPECT_EQ(FoldCase(0x110041), 0x110041u);
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,7 +177,7 @@ void GiveToUnprivileged(const std::string& path) {
             lchown(entry.path().c_str(), kUnprivilegedId, kUnprivilegedId);
 }
 
-std::string RunUnprivileged(const std::function<std::string()>& step) {
+std::string RunInChild(const std::function<std::string()>& step) {
     int channel[2];
     if (pipe(channel) != 0)
         return "cannot create a pipe";
@@ -183,15 +185,10 @@ std::string RunUnprivileged(const std::function<std::string()>& step) {
     if (child == 0) {
         close(channel[0]);
         std::string result;
-        if (RunningAsRoot() &&
-            (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0)) {
-            result = "cannot drop privileges";
-        } else {
-            try {
-                result = step();
-            } catch (const std::exception& e) {
-                result = std::string("unexpected exception: ") + e.what();
-            }
+        try {
+            result = step();
+        } catch (const std::exception& e) {
+            result = std::string("unexpected exception: ") + e.what();
         }
         [[maybe_unused]] const ssize_t written = write(channel[1], result.data(), result.size());
         _exit(0);
@@ -205,4 +202,18 @@ std::string RunUnprivileged(const std::function<std::string()>& step) {
     close(channel[0]);
     waitpid(child, nullptr, 0);
     return result;
+}
+
+std::string RunUnprivileged(const std::function<std::string()>& step) {
+    return RunInChild([&] {
+        if (RunningAsRoot() &&
+            (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0))
+            return std::string("cannot drop privileges");
+        return step();
+    });
+}
+
+bool EnterOwnMountNamespace() {
+    return RunningAsRoot() && unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }

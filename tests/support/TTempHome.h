@@ -65,10 +65,18 @@ inline constexpr uid_t kUnprivilegedId = 65534;
 // reach the temporary root. Does nothing when the tests do not run as root.
 void GiveToUnprivileged(const std::string& path);
 
-// Runs step in a forked child and returns what it returned; under root the child first drops to the
-// unprivileged user, so that permission failures happen. An exception escaping step comes back as
-// "unexpected exception: <message>".
+// Runs step in a forked child and returns what it returned. An exception escaping step comes back
+// as "unexpected exception: <message>".
+std::string RunInChild(const std::function<std::string()>& step);
+
+// The same, but under root the child first drops to the unprivileged user, so that permission
+// failures happen.
 std::string RunUnprivileged(const std::function<std::string()>& step);
+
+// In a child of RunInChild: gives the process a mount namespace of its own, so that what it mounts
+// is seen by nobody else and goes with it. False when the system does not allow it (not root, or a
+// sandbox that forbids it).
+bool EnterOwnMountNamespace();
 
 // Removes path and everything under it, giving the owner permission where needed; never follows links.
 void RemoveTree(const std::string& path);

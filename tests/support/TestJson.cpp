@@ -52,6 +52,43 @@ private:
         return true;
     }
 
+    // RFC 8259: a string holds UTF-8 text with its control characters escaped. Takes the character
+    // whose first byte lead was just read, checked against the well-formed byte sequences of the
+    // Unicode Standard (table 3-7); false for anything else.
+    bool TakeCharacter(unsigned char lead, std::string& out) {
+        if (lead < 0x20)
+            return false;
+        out.push_back(static_cast<char>(lead));
+        if (lead < 0x80)
+            return true;
+        size_t following = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            following = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            following = 2;
+            low = lead == 0xE0 ? 0xA0 : low;
+            high = lead == 0xED ? 0x9F : high;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            following = 3;
+            low = lead == 0xF0 ? 0x90 : low;
+            high = lead == 0xF4 ? 0x8F : high;
+        } else {
+            return false;
+        }
+        for (size_t i = 0; i < following; ++i, low = 0x80, high = 0xBF) {
+            if (m_position >= m_text.size())
+                return false;
+            const unsigned char next = static_cast<unsigned char>(m_text[m_position]);
+            if (next < low || next > high)
+                return false;
+            out.push_back(static_cast<char>(next));
+            ++m_position;
+        }
+        return true;
+    }
+
     bool ReadString(std::string& out) {
         if (!Take('"'))
             return false;
@@ -60,7 +97,8 @@ private:
             if (c == '"')
                 return true;
             if (c != '\\') {
-                out.push_back(c);
+                if (!TakeCharacter(static_cast<unsigned char>(c), out))
+                    return false;
                 continue;
             }
             if (m_position >= m_text.size())

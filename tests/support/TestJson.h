@@ -1,5 +1,6 @@
-// A small JSON reader for the public conformance vectors (html5lib-tests, css-parsing-tests).
-// It reads RFC 8259 JSON into a tree of values; object members keep their order.
+// A small JSON reader for the public conformance vectors (html5lib-tests, css-parsing-tests) and
+// the console program's output. It reads RFC 8259 JSON into a tree of values, strictly: strings must
+// be well-formed UTF-8 without raw control characters; object members keep their order.
 //
 // Strings are UTF-8. A "\uD800"-style escape that is not half of a surrogate pair is kept in the
 // generalised form of UTF-8 (three bytes ED A0..BF xx), which well-formed UTF-8 never holds, so a

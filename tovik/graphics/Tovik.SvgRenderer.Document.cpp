@@ -217,11 +217,11 @@ void TTovikSvgRendererBase::RenderElement(const TDOMElement* node, const TTovikS
     if (DisplayNone(*this, node))
         return;
     // Everything drawn inside use or marker content counts against the budget, so a document cannot
-    // multiply its elements beyond it by using them over and over.
+    // multiply its elements (or their path data) beyond it by using them over and over.
     if (UseDepth > 0 || MarkerDepth > 0) {
         if (ElementBudget <= 0)
             return;
-        --ElementBudget;
+        ElementBudget -= ElementCost(node);
     }
     const std::string_view tag = node->TagName;
     if (tag == "symbol")

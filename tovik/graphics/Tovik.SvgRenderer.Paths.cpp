@@ -870,7 +870,7 @@ void TTovikSvgRendererBase::EmitShapeGeometry(const TDOMElement* node, const TTo
     // it fan out: every element visited counts against the budget of the rendering.
     if (ElementBudget <= 0)
         return;
-    --ElementBudget;
+    ElementBudget -= ElementCost(node);
     const std::string_view tag = node->TagName;
     if (tag == "g") {
         for (const TDOMNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {

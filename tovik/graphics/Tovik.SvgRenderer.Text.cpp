@@ -8,6 +8,7 @@
 #include "Tovik.Utf8.h"
 #include "Tovik.Utils.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -154,7 +155,19 @@ void TTovikSvgRendererBase::RenderTextChunk(const TDOMElement* node, const TTovi
 
 void TTovikSvgRendererBase::RenderTextChunkContents(const TDOMElement* node, const TTovikSvgState& state, float& x,
                                                     float& y) {
+    const bool counted = UseDepth > 0 || MarkerDepth > 0;
     for (const TDOMNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
+        // Inside use or marker content the text's nodes count against the element budget too: a
+        // large text element used many times must not multiply its layout beyond the budget.
+        if (counted) {
+            if (ElementBudget <= 0)
+                return;
+            ElementBudget -=
+                child->NodeType == kDomTextNode
+                    ? static_cast<int32_t>(1 + std::min<std::size_t>(child->NodeValue.size() / 256, kSvgElementBudget))
+                : AsElement(child) != nullptr ? ElementCost(AsElement(child))
+                                              : 1;
+        }
         if (child->NodeType == kDomTextNode) {
             const std::string text = TextNodeContent(child, state.PreserveSpace);
             if (text.empty())

@@ -235,6 +235,13 @@ void TTovikSvgRendererBase::BuildIdMap(const TDOMElement* node) {
     }
 }
 
+int32_t TTovikSvgRendererBase::ElementCost(const TDOMElement* node) {
+    std::size_t bytes = 0;
+    for (const std::string& value : node->AttrValues)
+        bytes += value.size();
+    return static_cast<int32_t>(std::min<std::size_t>(1 + bytes / 256, kSvgElementBudget));
+}
+
 void TTovikSvgRendererBase::ApplyNodeTransform(const TDOMElement* node) {
     TTovikMatrix m;
     if (NodeTransform(node, m))

@@ -236,6 +236,10 @@ public:
     void BuildIdMap(const TDOMElement* node);
     // Parses every linearGradient and radialGradient child of a defs element.
     void CollectDefs(const TDOMElement* node);
+    // The share of ElementBudget that drawing an element again (inside use, marker, clip or mask
+    // content) costs: 1, and 1 more for every 256 bytes of its attribute values, so that elements
+    // with large path data or point lists cannot be repeated as often as small ones.
+    static int32_t ElementCost(const TDOMElement* node);
     // Passes the element's transform to DoSetTransform when it has one.
     void ApplyNodeTransform(const TDOMElement* node);
     // Begins an opacity group when the state's opacity is below 1; pushed tells whether it did.

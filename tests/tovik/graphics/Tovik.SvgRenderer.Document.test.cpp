@@ -250,6 +250,40 @@ TEST(TovikSvgDocument, ElementBudgetCountsTheFirstLevelOfUseContent) {
     EXPECT_GT(painted, 90000u);
 }
 
+TEST(TovikSvgDocument, ElementBudgetWeighsLargeElements) {
+    // 2,000 uses of an element with 100 kB of data: each costs 1 more unit for every 256 bytes, so
+    // only about 250 of them are drawn; the element itself, outside use content, always is.
+    const std::string bulk(100000, ',');
+    const std::string uses = [] {
+        std::string text;
+        for (int i = 0; i < 2000; ++i)
+            text += R"~(<use href="#e"/>)~";
+        return text;
+    }();
+    struct Case {
+        std::string Svg;
+        const char* Call;
+    };
+    const Case kCases[] = {
+        {R"~(<svg><path id="e" d="M3 3)~" + bulk + R"~(L4 4"/>)~" + uses + "</svg>", "moveTo 3 3"},
+        {R"~(<svg><text id="e">x<tspan>)~" + bulk + "</tspan></text>" + uses + "</svg>", "drawText x"},
+        {R"~(<svg><clipPath id="e"><path d="M3 3)~" + bulk + R"~(L4 4"/></clipPath>)~" +
+             [] {
+                 std::string text;
+                 for (int i = 0; i < 2000; ++i)
+                     text += R"~(<rect width="1" height="1" clip-path="url(#e)"/>)~";
+                 return text;
+             }() +
+             "</svg>",
+         "moveTo 3 3"},
+    };
+    for (const Case& c : kCases) {
+        const std::size_t drawn = CountCalls(RenderSvgCalls(c.Svg), c.Call);
+        EXPECT_GT(drawn, 200u) << c.Call;
+        EXPECT_LT(drawn, 300u) << c.Call;
+    }
+}
+
 TEST(TovikSvgDocument, ElementBudgetBoundsClipContent) {
     // A clip path whose content fans out through nested use: 10^6 outlines for each clipped
     // element without a bound.
