@@ -2,10 +2,11 @@
 # (scripts/install-deps.sh), configure with CMake and Ninja, and build.
 #   make            build the programs, libraries, tests, tools and benchmarks
 #   make test       build and run every test (SANITIZE=1: with AddressSanitizer and UBSan)
-#   make demo       run the console program's whole job on a sample home
+#   make demo       build the console program only and run its whole job on a sample home
 #   make bench      run the benchmarks
 #   make fuzz       build the libFuzzer targets with clang (build-fuzz/fuzz/fuzz_<name>)
 #   make format     run clang-format on every source file
+#   make format-check  fail when a tracked source file is not formatted (CI runs it)
 
 SANITIZE ?=
 JOBS ?= $(shell nproc)
@@ -13,14 +14,20 @@ BUILD_DIR ?= build$(if $(SANITIZE),-san,)
 BUILD_TYPE ?= $(if $(SANITIZE),Debug,RelWithDebInfo)
 CMAKE_ARGS ?=
 
-CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-	-DVANTREL_SANITIZE=$(if $(SANITIZE),ON,OFF) \
-	$(if $(SANITIZE),-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVANTREL_BENCH=OFF,) $(CMAKE_ARGS)
+# Warnings are errors in the team's builds (a plain CMake build, as a packager runs it, keeps them
+# warnings so that a newer compiler's new warning does not stop it).
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVANTREL_WERROR=ON \
+	-DVANTREL_SANITIZE=$(if $(SANITIZE),ON,OFF) $(if $(SANITIZE),$(SANITIZE_FLAGS),) $(CMAKE_ARGS)
+# The sanitizer build is what CI compiles, so it is kept lean: -O1 as AddressSanitizer advises, and
+# line tables only (-g1), which give file and line in every report for about 70% of the compile
+# time of full debug information. The benchmarks are compiled there too (not run), so that CI
+# keeps them building.
+SANITIZE_FLAGS = -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVANTREL_BENCH=ON
 
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test demo bench fuzz format clean
+.PHONY: all deps configure build test demo bench fuzz format format-check clean
 
 all: build
 
@@ -36,7 +43,8 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
+demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target vantrelcli
 	@scripts/demo.sh $(BUILD_DIR)
 
 bench: build
@@ -44,11 +52,14 @@ bench: build
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DVANTREL_FUZZ=ON -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF >/dev/null
+		-DVANTREL_FUZZ=ON -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF -DVANTREL_WERROR=ON >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs -r clang-format -i
+
+format-check: deps
+	@git ls-files -z '*.h' '*.cpp' | xargs -0 -r clang-format --dry-run --Werror
 
 clean:
 	rm -rf build build-san build-fuzz

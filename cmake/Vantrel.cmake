@@ -2,6 +2,16 @@
 # source folder whose sources are picked up by glob, so that adding a unit needs no build edit.
 
 set(VANTREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# GCC 12 at -O3 (the Release configuration) reports overlaps and overflows inside libstdc++'s own
+# std::string concatenation and std::vector insertion that cannot happen: false positives of its
+# flow analysis, found all over ordinary code. They are silenced in that configuration only, so
+# that a Release build with warnings as errors passes; every other build keeps them, and the
+# sanitizer tests catch a real overflow.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    foreach(flag -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread)
+        list(APPEND VANTREL_WARNINGS $<$<CONFIG:Release>:${flag}>)
+    endforeach()
+endif()
 if(VANTREL_WERROR)
     list(APPEND VANTREL_WARNINGS -Werror)
 endif()

@@ -5,8 +5,8 @@
 // stored value carries an order the block handed out and that a merge into an empty block copies the
 // block exactly. Exact values are pinned by the unit tests.
 #include "FuzzSupport.h"
+#include "StyleDump.h"
 #include "Tovik.Style.h"
-#include "tools/StyleDump.h"
 
 namespace {
 

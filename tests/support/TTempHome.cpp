@@ -141,11 +141,13 @@ TFakeProcess::TFakeProcess(const std::string& name) {
         m_pid = -1;
         throw std::runtime_error("cannot start " + program);
     }
-    // Wait until the child has become the copy, so that the process list shows the new name.
-    const std::string exe = "/proc/" + std::to_string(m_pid) + "/exe";
+    // Wait until the child has become the copy, so that the process list shows the new name. The
+    // system switches the executable link first and sets the name and the command line after it.
+    const std::string folder = "/proc/" + std::to_string(m_pid) + "/";
     for (int i = 0; i < 500; ++i) {
         std::error_code error;
-        if (fs::read_symlink(exe, error).string() == program)
+        std::ifstream cmdline(folder + "cmdline");
+        if (fs::read_symlink(folder + "exe", error).string() == program && cmdline.get() != EOF)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,8 +1,8 @@
 #include "CssValueDump.h"
 
-#include "tools/StyleDump.h"
+#include "StyleDump.h"
 
 // The notation is the one the declaration dumps use, so that length assertions read alike everywhere.
 std::string TovikCssDump(const TTovikCssLength& length) {
-    return StyleDumpDetail::Length(length);
+    return TovikStyleDumpLength(length);
 }

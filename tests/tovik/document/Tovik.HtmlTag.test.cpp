@@ -2,8 +2,8 @@
 
 #include "ElementTree.h"
 #include "FakeContainer.h"
+#include "StyleDump.h"
 #include "Tovik.StringId.h"
-#include "tools/StyleDump.h"
 
 #include <gtest/gtest.h>
 

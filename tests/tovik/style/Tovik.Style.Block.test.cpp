@@ -2,8 +2,9 @@
 // clearing, stored values and the keyword and shorthand tables.
 #include "Tovik.Style.h"
 
+#include "StyleDump.h"
 #include "Tovik.CssParser.h"
-#include "tools/StyleDump.h"
+#include "Tovik.Utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Declarations in, stored values out: one table over every row of the property dispatch and every
-// shorthand, in the canonical notation of tools/StyleDump.h. Each case is a declaration list, as in
+// shorthand, in the canonical notation of tools/support/StyleDump.h. Each case is a declaration list, as in
 // a style attribute, added to an empty block with the base URL "b/".
 #include "Tovik.Style.h"
 
+#include "StyleDump.h"
 #include "Tovik.CssParser.h"
-#include "tools/StyleDump.h"
 
 #include <gtest/gtest.h>
 

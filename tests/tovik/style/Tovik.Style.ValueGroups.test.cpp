@@ -3,8 +3,8 @@
 // font families and list-style images.
 #include "Tovik.Style.h"
 
+#include "StyleDump.h"
 #include "Tovik.CssParser.h"
-#include "tools/StyleDump.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ TTovikCssTokenList Tokens(std::string_view text) {
 }
 
 std::string SizeText(const TTovikCssSize& size) {
-    return StyleDumpDetail::Length(size.Width) + " " + StyleDumpDetail::Length(size.Height);
+    return TovikStyleDumpLength(size.Width) + " " + TovikStyleDumpLength(size.Height);
 }
 
 TEST(ParseBgSize, KeywordsLengthsAndTheMissingSecondValue) {
@@ -51,14 +51,14 @@ TEST(ParseBgPositionSize, SizeAfterSlashMustFollow) {
     std::size_t position = 0;
     ASSERT_TRUE(ParseBgPositionSize(tokens, position, x, y, size));
     EXPECT_EQ(position, 5u);
-    EXPECT_EQ(StyleDumpDetail::Length(x) + " " + StyleDumpDetail::Length(y), "100% 100%");
+    EXPECT_EQ(TovikStyleDumpLength(x) + " " + TovikStyleDumpLength(y), "100% 100%");
     EXPECT_EQ(SizeText(size), "10px kw(0)");
 
     tokens = Tokens("center repeat");
     position = 0;
     ASSERT_TRUE(ParseBgPositionSize(tokens, position, x, y, size));
     EXPECT_EQ(position, 1u);
-    EXPECT_EQ(StyleDumpDetail::Length(x) + " " + StyleDumpDetail::Length(y), "50% 50%");
+    EXPECT_EQ(TovikStyleDumpLength(x) + " " + TovikStyleDumpLength(y), "50% 50%");
     EXPECT_EQ(SizeText(size), "kw(0) kw(0)");
 
     // A position followed by "/" and no valid size fails and leaves the position at the "/".
@@ -93,8 +93,7 @@ TEST(ParseBorderHelper, PartsInAnyOrderAtMostOneOfEach) {
         TTovikWebColor color{};
         ASSERT_EQ(ParseBorderHelper(Tokens(c.Text), width, style, color), c.Parts != nullptr);
         if (c.Parts) {
-            EXPECT_EQ(StyleDumpDetail::Length(width) + " " + std::to_string(style) + " " +
-                          StyleDumpDetail::Color(color),
+            EXPECT_EQ(TovikStyleDumpLength(width) + " " + std::to_string(style) + " " + TovikStyleDumpColor(color),
                       c.Parts);
         }
     }
@@ -103,7 +102,7 @@ TEST(ParseBorderHelper, PartsInAnyOrderAtMostOneOfEach) {
 TEST(ParseOneToFour, CountsAndFailures) {
     std::array<TTovikCssLength, 4> lengths;
     EXPECT_EQ(Parse1234Lengths(Tokens("1px auto 3%"), lengths, kTovikLengthSetL, "auto"), 3);
-    EXPECT_EQ(StyleDumpDetail::Length(lengths[1]), "kw(0)");
+    EXPECT_EQ(TovikStyleDumpLength(lengths[1]), "kw(0)");
     EXPECT_EQ(Parse1234Lengths(Tokens(""), lengths, kTovikLengthSetL), 0);
     EXPECT_EQ(Parse1234Lengths(Tokens("1px 2px 3px 4px 5px"), lengths, kTovikLengthSetL), 0);
     EXPECT_EQ(Parse1234Lengths(Tokens("1px -2px"), lengths, kTovikLengthSetLPlus), 0);
@@ -115,13 +114,13 @@ TEST(ParseOneToFour, CountsAndFailures) {
     EXPECT_EQ(Parse1234Keywords(Tokens("solid 1px"), keywords, kTovikBorderStyleKeywords), 0);
 
     EXPECT_EQ(Parse1234BorderWidths(Tokens("thin 2px"), lengths), 2);
-    EXPECT_EQ(StyleDumpDetail::Length(lengths[0]), "1px");
+    EXPECT_EQ(TovikStyleDumpLength(lengths[0]), "1px");
     EXPECT_EQ(Parse1234BorderWidths(Tokens("thin 2%"), lengths), 0);
 
     TTovikCssLength first;
     TTovikCssLength second;
     EXPECT_TRUE(ParseTwoLengths(Tokens("4px"), first, second, kTovikLengthSetDPlus));
-    EXPECT_EQ(StyleDumpDetail::Length(second), "4px");
+    EXPECT_EQ(TovikStyleDumpLength(second), "4px");
     EXPECT_FALSE(ParseTwoLengths(Tokens("1px 2px 3px"), first, second, kTovikLengthSetDPlus));
     EXPECT_FALSE(ParseTwoLengths(Tokens("1px auto"), first, second, kTovikLengthSetDPlus));
 }
@@ -133,9 +132,9 @@ TEST(ParseFontWeight, KeywordsAndNumbersFromOneToAThousand) {
         EXPECT_FALSE(ParseFontWeight(&Tokens(bad)[0], weight));
     }
     ASSERT_TRUE(ParseFontWeight(&Tokens("1000")[0], weight));
-    EXPECT_EQ(StyleDumpDetail::Length(weight), "1000");
+    EXPECT_EQ(TovikStyleDumpLength(weight), "1000");
     ASSERT_TRUE(ParseFontWeight(&Tokens("BOLD")[0], weight));
-    EXPECT_EQ(StyleDumpDetail::Length(weight), "kw(1)");
+    EXPECT_EQ(TovikStyleDumpLength(weight), "kw(1)");
     EXPECT_FALSE(ParseFontWeight(nullptr, weight));
 }
 
@@ -168,7 +167,7 @@ TEST(ParseFontStyleVariantWeight, ReadsUpToThreeLeadingTokens) {
         EXPECT_EQ(position, c.End);
         EXPECT_EQ(style, c.Style);
         EXPECT_EQ(variant, c.Variant);
-        EXPECT_EQ(StyleDumpDetail::Length(weight), c.Weight);
+        EXPECT_EQ(TovikStyleDumpLength(weight), c.Weight);
     }
 }
 

@@ -3,8 +3,8 @@
 #include "Tovik.Style.h"
 
 #include "FakeStyleTree.h"
+#include "StyleDump.h"
 #include "Tovik.CssParser.h"
-#include "tools/StyleDump.h"
 
 #include <gtest/gtest.h>
 

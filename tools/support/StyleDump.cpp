@@ -1,40 +1,27 @@
-// The stored values of a declaration block as canonical text, one "name: value" entry per property
-// in the order the block stored them (cascade order, then id). Shared by the developer tool
-// tovik-style-dump and the declaration tests, so that both show a block alike.
-//
-// Values: inherit; an integer; a length as 10px, 50%, 3 (a plain number), kw(2) (keyword 2),
-// calc(10px + 50%) or min(...)/max(...)/clamp(...) with one "Ppx + Q%" per argument; a float in its
-// shortest form; a colour as #rrggbbaa or currentcolor; a string in double quotes; lists in
-// brackets, sizes as "width height"; a token list as tokens(...) with the tokens re-serialised (as
-// written when the list keeps whitespace, as a custom property does, otherwise one space apart),
-// followed by " var" or " calc" when it waits for substitution or a calc context and by " @url" when
-// it carries a base URL. An important value ends in " !important".
-#pragma once
+#include "StyleDump.h"
 
-#include "Tovik.CssLength.h"
 #include "Tovik.StringId.h"
-#include "Tovik.Style.h"
 #include "Tovik.Utils.h"
 
 #include <algorithm>
 #include <charconv>
-#include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-namespace StyleDumpDetail {
+namespace {
 
-inline std::string Number(float value) {
+std::string Number(float value) {
     char buffer[32];
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
-inline std::string Term(float pixels, float percent) {
+std::string Term(float pixels, float percent) {
     return Number(pixels) + "px + " + Number(percent) + "%";
 }
 
-inline std::string Length(const TTovikCssLength& length) {
+} // namespace
+
+std::string TovikStyleDumpLength(const TTovikCssLength& length) {
     if (length.IsPredefined())
         return "kw(" + std::to_string(length.Predef()) + ")";
     if (length.IsMath()) {
@@ -55,7 +42,7 @@ inline std::string Length(const TTovikCssLength& length) {
     return Number(length.Val()) + unit;
 }
 
-inline std::string Color(const TTovikWebColor& color) {
+std::string TovikStyleDumpColor(const TTovikWebColor& color) {
     if (color.IsCurrentColor)
         return "currentcolor";
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -67,6 +54,8 @@ inline std::string Color(const TTovikWebColor& color) {
     return out;
 }
 
+namespace {
+
 template <typename TItem, typename TFormat>
 std::string List(const std::vector<TItem>& items, const TFormat& format) {
     std::string out = "[";
@@ -75,11 +64,11 @@ std::string List(const std::vector<TItem>& items, const TFormat& format) {
     return out + "]";
 }
 
-inline std::string Quoted(std::string_view text) {
+std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-inline bool HasWhitespace(TTovikCssTokenSpan tokens) {
+bool HasWhitespace(TTovikCssTokenSpan tokens) {
     return std::any_of(
         tokens.begin(), tokens.end(),
         [](const TTovikCssToken& token) {
@@ -87,11 +76,9 @@ inline bool HasWhitespace(TTovikCssTokenSpan tokens) {
         });
 }
 
-} // namespace StyleDumpDetail
+} // namespace
 
-// One stored value as text.
-inline std::string TovikStyleDumpValue(const TTovikPropertyValue& value) {
-    using namespace StyleDumpDetail;
+std::string TovikStyleDumpValue(const TTovikPropertyValue& value) {
     std::string out;
     switch (value.Kind) {
     case pkInvalid:
@@ -107,16 +94,16 @@ inline std::string TovikStyleDumpValue(const TTovikPropertyValue& value) {
         out = List(value.IntVec, [](int32_t item) { return std::to_string(item); });
         break;
     case pkLength:
-        out = Length(value.LengthVal);
+        out = TovikStyleDumpLength(value.LengthVal);
         break;
     case pkLengthVec:
-        out = List(value.LengthVec, Length);
+        out = List(value.LengthVec, TovikStyleDumpLength);
         break;
     case pkFloat:
         out = Number(value.FloatVal);
         break;
     case pkColor:
-        out = Color(value.ColorVal);
+        out = TovikStyleDumpColor(value.ColorVal);
         break;
     case pkString:
         out = Quoted(value.StrVal);
@@ -125,8 +112,9 @@ inline std::string TovikStyleDumpValue(const TTovikPropertyValue& value) {
         out = List(value.StringVec, Quoted);
         break;
     case pkSizeVec:
-        out = List(value.SizeVec,
-                   [](const TTovikCssSize& size) { return Length(size.Width) + " " + Length(size.Height); });
+        out = List(value.SizeVec, [](const TTovikCssSize& size) {
+            return TovikStyleDumpLength(size.Width) + " " + TovikStyleDumpLength(size.Height);
+        });
         break;
     case pkTokenVec:
         out = "tokens(" + TovikCssGetRepr(value.TokenVec, 0, -1, !HasWhitespace(value.TokenVec)) + ")";
@@ -143,9 +131,7 @@ inline std::string TovikStyleDumpValue(const TTovikPropertyValue& value) {
     return out;
 }
 
-// Every stored value of the block as "name: value", in the order the block stored them, joined by
-// separator.
-inline std::string TovikStyleDump(const TTovikStyle& style, std::string_view separator = "; ") {
+std::string TovikStyleDump(const TTovikStyle& style, std::string_view separator) {
     std::vector<std::pair<const TTovikPropertyValue*, int32_t>> entries;
     for (const auto& [id, value] : style.Properties)
         entries.emplace_back(&value, id);

@@ -4,7 +4,7 @@
 // under /usr/share/doc of this machine concatenated (real-world sheets; skipped where there are
 // none), and "sample", a style sheet of the usual shape kept in the source tree so that the figures
 // can be compared between machines.
-#include "../tools/CssParseCounts.h"
+#include "CssParseCounts.h"
 #include "DocFiles.h"
 #include "Tovik.CssParser.h"
 #include "Tovik.Init.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kCorpusSize = 1 << 20;
 
 // The sample style sheet, kept once: it is also an input of the CSS fuzz corpus.
-constexpr const char* kSamplePath = VANTREL_SOURCE_DIR "/fuzz/corpus/tovik-css/stylesheet.css";
+constexpr const char* kSamplePath = VANTREL_SOURCE_DIR "/fuzz/corpus/tovik_css/stylesheet.css";
 
 // The text repeated to at least kCorpusSize bytes; empty when the text is.
 std::string RepeatToCorpusSize(const std::string& text) {

@@ -1,4 +1,6 @@
+#include "Platform.FileStream.h"
 #include "Platform.Stream.h"
+#include "TTempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,37 @@ TEST(TStream, CopyFromCopiesTheRestOfTheSource) {
     EXPECT_EQ(target.CopyFrom(source), 9900u);
     target.SetPosition(0);
     EXPECT_EQ(ReadAll(target), "x" + bytes.substr(100));
+}
+
+using TFileStreamTest = TTempHome;
+
+TEST_F(TFileStreamTest, WritesReadsAndNamesTheFileItCannotOpen) {
+    const std::string path = Outside() + "/file.bin";
+    {
+        TFileStream file(path, fsmCreate);
+        EXPECT_EQ(file.Write("hello world", 11), 11u);
+        EXPECT_EQ(file.Size(), 11u);
+        EXPECT_EQ(file.Seek(-5, soEnd), 6u);
+        EXPECT_EQ(ReadAll(file), "world");
+        EXPECT_THROW(file.Seek(12, soBeginning), EStreamError);
+    }
+    {
+        TFileStream file(path, fsmOpenRead);
+        EXPECT_EQ(ReadAll(file, 4), "hello world");
+        EXPECT_THROW(file.Write("x", 1), EStreamError);
+    }
+    EXPECT_EQ(TFileStream(path, fsmCreate).Size(), 0u); // an existing file is cut
+
+    for (const TFileStreamMode mode : {fsmOpenRead, fsmCreate}) {
+        const std::string missing = Outside() + "/no folder/file.bin";
+        try {
+            TFileStream file(missing, mode);
+            ADD_FAILURE() << "opened " << missing;
+        } catch (const EStreamError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + missing + "\": No such file or directory"), std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 struct TBase64Case {

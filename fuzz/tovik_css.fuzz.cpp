@@ -4,7 +4,7 @@
 // reads past the end, tokenizers that stop moving (hangs, unbounded token lists), unbounded
 // recursion on deep nesting and leaks; it checks invariants, not exact results, which the unit and
 // conformance tests pin.
-#include "../tools/CssParseCounts.h"
+#include "CssParseCounts.h"
 #include "FuzzSupport.h"
 #include "Tovik.CssParser.h"
 #include "Tovik.Utf8.h"

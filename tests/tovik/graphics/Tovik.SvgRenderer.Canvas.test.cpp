@@ -1,0 +1,1043 @@
+#include "Tovik.SvgRenderer.Canvas.h"
+
+#include "SvgImageCanvas.h"
+#include "Tovik.SimpleXml.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using TCalls = std::vector<std::string>;
+
+constexpr TTovikWebColor kRed = TTovikWebColor::Create(255, 0, 0, 255);
+
+// A 1 x 1 PNG with one opaque red pixel.
+constexpr std::string_view kRedPixelPng = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlE"
+                                          "QVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==";
+
+// The recording canvas with what the back-end's tests need besides: SVG images and tile renders
+// (TSvgImageCanvas), raster files that load (the names in Loadable, each a 2 x 2 image), optional
+// blending, copies of the gradient layers it is asked to paint with, and a record of the calls the
+// plain recording canvas leaves to the base class.
+class TPaintCanvas : public TSvgImageCanvas {
+public:
+    std::set<std::string, std::less<>> Loadable;
+    bool Blending = false;
+    std::vector<TTovikLinearGradientLayer> LinearLayers;
+    std::vector<TTovikRadialGradientLayer> RadialLayers;
+
+    uint64_t LoadImage(std::string_view url) override {
+        if (!Loadable.contains(url))
+            return TSvgImageCanvas::LoadImage(url);
+        TRecordingCanvas::LoadImage(url);
+        const uint8_t pixels[16] = {};
+        return LoadImageFromPixels(2, 2, pixels, 8);
+    }
+    uint64_t LoadImageFromStream(TStream& stream) override {
+        Calls.push_back("LoadImageFromStream");
+        return TRecordingCanvas::LoadImageFromStream(stream);
+    }
+    bool SetBlendMode(TTovikBlendMode mode) override {
+        TRecordingCanvas::SetBlendMode(mode);
+        return Blending;
+    }
+    void FillTiledImage(uint64_t image, float x, float y, float tileWidth, float tileHeight, float areaX, float areaY,
+                        float areaWidth, float areaHeight) override {
+        Calls.push_back("FillTiledImage(" + std::to_string(image) + ", " + Num(x) + ", " + Num(y) + ", " +
+                        Num(tileWidth) + ", " + Num(tileHeight) + ", " + Num(areaX) + ", " + Num(areaY) + ", " +
+                        Num(areaWidth) + ", " + Num(areaHeight) + ")");
+        TRecordingCanvas::FillTiledImage(image, x, y, tileWidth, tileHeight, areaX, areaY, areaWidth, areaHeight);
+    }
+    void FillPathLinearGradient(const TTovikLinearGradientLayer& layer, TTovikFillRule rule) override {
+        LinearLayers.push_back(layer);
+        TRecordingCanvas::FillPathLinearGradient(layer, rule);
+    }
+    void FillPathRadialGradient(const TTovikRadialGradientLayer& layer, TTovikFillRule rule) override {
+        RadialLayers.push_back(layer);
+        TRecordingCanvas::FillPathRadialGradient(layer, rule);
+    }
+    void StrokePathLinearGradient(const TTovikLinearGradientLayer& layer, float lineWidth) override {
+        LinearLayers.push_back(layer);
+        TRecordingCanvas::StrokePathLinearGradient(layer, lineWidth);
+    }
+    void StrokePathRadialGradient(const TTovikRadialGradientLayer& layer, float lineWidth) override {
+        RadialLayers.push_back(layer);
+        TRecordingCanvas::StrokePathRadialGradient(layer, lineWidth);
+    }
+
+    // The calls whose text begins with prefix.
+    TCalls Only(std::string_view prefix) const {
+        TCalls result;
+        for (const std::string& call : Calls)
+            if (call.starts_with(prefix))
+                result.push_back(call);
+        return result;
+    }
+    std::size_t Count(std::string_view prefix) const { return Only(prefix).size(); }
+    // Saves and restores came in pairs, each restore after its save.
+    bool Balanced() const {
+        int depth = 0;
+        for (const std::string& call : Calls) {
+            depth += call == "SaveState()" ? 1 : call == "RestoreState()" ? -1 : 0;
+            if (depth < 0)
+                return false;
+        }
+        return depth == 0;
+    }
+
+    // The value to three decimals, without trailing zeros.
+    static std::string Num(float value) {
+        std::string text = std::to_string(std::round(double(value) * 1000) / 1000);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+        return text;
+    }
+};
+
+// Loads an SVG text into the renderer: its tree, indexes and root state, with a 100 x 100 viewport.
+void Load(TTovikSvgCanvasRenderer& r, std::string_view text) {
+    r.ClearDocument();
+    r.Document = TovikParseXml(std::string(text));
+    ASSERT_NE(r.Document, nullptr) << text;
+    r.Root = r.Document->DocumentElement.get();
+    r.ViewportWidth = r.ViewportHeight = 100;
+    r.BuildIdMap(r.Root);
+    r.RootState = r.InheritState(r.Root, r.BaseState);
+}
+
+// The resolved state of the element with that id, inherited from the root.
+TTovikSvgState StateOf(TTovikSvgCanvasRenderer& r, const std::string& id) {
+    return r.InheritState(r.IdMap.at(id), r.RootState);
+}
+
+// Emits the outline of a rectangle as the shapes do.
+void Rect(TTovikSvgRendererBase& r, float x, float y, float width, float height) {
+    r.DoMoveTo(x, y);
+    r.DoLineTo(x + width, y);
+    r.DoLineTo(x + width, y + height);
+    r.DoLineTo(x, y + height);
+    r.DoClosePath();
+}
+
+struct TRenderer {
+    TPaintCanvas Canvas;
+    TTovikSvgCanvasRenderer R{Canvas};
+};
+
+// ------------------------------------------------------------------------------------------
+// Fill and stroke
+
+TEST(TovikSvgCanvas, PathIsForwardedRecordedAndReplayed) {
+    TRenderer t;
+    t.R.DoMoveTo(1, 2);
+    t.R.DoCurveTo(-5, 0, 20, 30, 4, 4);
+    t.R.DoClosePath();
+    EXPECT_EQ(t.Canvas.Calls, (TCalls{"MoveTo(1, 2)", "CurveTo(-5, 0, 20, 30, 4, 4)", "ClosePath()"}));
+    // Control points widen the box too.
+    EXPECT_TRUE(t.R.BBoxValid);
+    EXPECT_EQ(t.R.BBoxMinX, -5);
+    EXPECT_EQ(t.R.BBoxMinY, 0);
+    EXPECT_EQ(t.R.BBoxMaxX, 20);
+    EXPECT_EQ(t.R.BBoxMaxY, 30);
+    ASSERT_EQ(t.R.Path.size(), 3u);
+
+    t.R.DoClipPath(true);
+    EXPECT_EQ(t.Canvas.Calls.back(), "ClipPath(1)");
+    EXPECT_TRUE(t.R.Path.empty());
+    EXPECT_FALSE(t.R.BBoxValid);
+}
+
+// What DoFillAndStroke paints for one state, on the square (0, 0)-(10, 10).
+struct TPaintCase {
+    const char* Name;
+    void (*Setup)(TTovikSvgState&);
+    TCalls Expected; // the calls after the square, before the closing reset of the stroke style
+};
+
+const TCalls kSquareReplay = {"MoveTo(0, 0)", "LineTo(10, 0)", "LineTo(10, 10)", "LineTo(0, 10)", "ClosePath()"};
+
+TCalls Then(TCalls first, const TCalls& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+void StrokeRed(TTovikSvgState& s) {
+    s.HasStroke = true;
+    s.StrokeColor = kRed;
+}
+
+const TPaintCase kPaintCases[] = {
+    {"colour fill", [](TTovikSvgState&) {}, {"FillPath(#000000FF, 0)"}},
+    {"even-odd fill at half opacity",
+     [](TTovikSvgState& s) {
+         s.EvenOddFill = true;
+         s.FillOpacity = 0.5f;
+     },
+     {"FillPath(#00000080, 1)"}},
+    {"neither fill nor stroke", [](TTovikSvgState& s) { s.HasFill = false; }, {"DiscardPath()", "BeginPath()"}},
+    {"dashed round stroke only",
+     [](TTovikSvgState& s) {
+         s.HasFill = false;
+         StrokeRed(s);
+         s.StrokeWidth = 2;
+         s.LineCap = 1;
+         s.LineJoin = 2;
+         s.DashArray = {4, 2};
+         s.DashOffset = 1;
+         s.StrokeOpacity = 0.5f;
+     },
+     {"SetPathStrokeStyle(1, 2)", "SetPathDashStyle([4 2], 1)", "StrokePath(#FF000080, 2)"}},
+    {"colour fill and stroke",
+     StrokeRed,
+     {"SetPathStrokeStyle(0, 0)", "ClearPathDashStyle()", "FillAndStrokePath(#000000FF, #FF0000FF, 0, 1)"}},
+    {"paint order stroke first",
+     [](TTovikSvgState& s) {
+         StrokeRed(s);
+         s.StrokeFirst = true;
+     },
+     Then({"SetPathStrokeStyle(0, 0)", "ClearPathDashStyle()", "StrokePath(#FF0000FF, 1)"},
+          Then(kSquareReplay, {"FillPath(#000000FF, 0)"}))},
+    {"blend mode refused: stroked, not filled",
+     [](TTovikSvgState& s) {
+         StrokeRed(s);
+         s.BlendMode = 1;
+     },
+     {"SetBlendMode(1)", "SetPathStrokeStyle(0, 0)", "ClearPathDashStyle()", "StrokePath(#FF0000FF, 1)"}},
+    {"blend mode refused without stroke",
+     [](TTovikSvgState& s) { s.BlendMode = 2; },
+     {"SetBlendMode(2)", "DiscardPath()", "BeginPath()"}},
+    {"fill server missing: the colour stroke is still drawn",
+     [](TTovikSvgState& s) {
+         StrokeRed(s);
+         s.FillRef = "nowhere";
+     },
+     Then({"DiscardPath()", "BeginPath()"},
+          Then(kSquareReplay, {"SetPathStrokeStyle(0, 0)", "ClearPathDashStyle()", "StrokePath(#FF0000FF, 1)"}))},
+    {"stroke server missing after a colour fill",
+     [](TTovikSvgState& s) {
+         StrokeRed(s);
+         s.StrokeRef = "nowhere";
+     },
+     Then({"FillPath(#000000FF, 0)"}, Then(kSquareReplay, {"DiscardPath()", "BeginPath()"}))},
+    {"stroke server missing without fill",
+     [](TTovikSvgState& s) {
+         s.HasFill = false;
+         StrokeRed(s);
+         s.StrokeRef = "nowhere";
+     },
+     {"DiscardPath()", "BeginPath()"}},
+};
+
+TEST(TovikSvgCanvas, FillAndStrokeDecisions) {
+    for (const TPaintCase& c : kPaintCases) {
+        SCOPED_TRACE(c.Name);
+        TRenderer t;
+        TTovikSvgState state;
+        c.Setup(state);
+        Rect(t.R, 0, 0, 10, 10);
+        t.Canvas.Calls.clear();
+        t.R.DoFillAndStroke(state);
+        // Every paint ends with the canvas's stroke style back at its start and the path forgotten.
+        const TCalls expected = Then(c.Expected, {"SetPathStrokeStyle(0, 0)", "ClearPathDashStyle()"});
+        EXPECT_EQ(t.Canvas.Calls, expected);
+        EXPECT_TRUE(t.R.Path.empty());
+        EXPECT_FALSE(t.R.BBoxValid);
+    }
+}
+
+TEST(TovikSvgCanvas, AcceptedBlendModeIsReset) {
+    TRenderer t;
+    t.Canvas.Blending = true;
+    TTovikSvgState state;
+    state.BlendMode = 3;
+    Rect(t.R, 0, 0, 10, 10);
+    t.Canvas.Calls.clear();
+    t.R.DoFillAndStroke(state);
+    EXPECT_EQ(t.Canvas.Calls, (TCalls{"SetBlendMode(3)", "FillPath(#000000FF, 0)", "ResetBlendMode()",
+                                      "SetPathStrokeStyle(0, 0)", "ClearPathDashStyle()"}));
+}
+
+TEST(TovikSvgCanvas, GroupsAndTransformsGoToTheCanvas) {
+    TRenderer t;
+    t.R.DoSaveState();
+    t.R.DoSetTransform(TTovikMatrix{2, 0, 0, 3, 4, 5});
+    t.R.DoBeginOpacity(0.5f);
+    t.R.DoEndOpacity();
+    t.R.DoRestoreState();
+    EXPECT_EQ(t.Canvas.Calls, (TCalls{"SaveState()", "ConcatMatrix(2, 0, 0, 3, 4, 5)", "PushOpacity(0.5)",
+                                      "PopOpacity()", "RestoreState()"}));
+}
+
+// ------------------------------------------------------------------------------------------
+// Masks
+
+TEST(TovikSvgCanvas, MaskStack) {
+    TRenderer t;
+    t.Canvas.Loadable = {"m.png"};
+    t.R.DoEndMask(); // without a DoBeginMask: nothing
+    t.R.DoBeginMask("m.png", 1, 2, 3, 4);
+    t.R.DoBeginMask("missing.png", 0, 0, 5, 5); // cannot be loaded: the content stays unmasked
+    t.R.DoEndMask();
+    EXPECT_EQ(t.Canvas.Count("PopMask"), 0u);
+    t.R.DoEndMask();
+    t.R.DoEndMask();
+    EXPECT_EQ(t.Canvas.Only("PushMask"), (TCalls{"PushMask(1, 1, 2, 3, 4)"}));
+    EXPECT_EQ(t.Canvas.Count("PopMask"), 1u);
+    EXPECT_EQ(t.Canvas.Calls.back(), "PopMask()");
+    EXPECT_TRUE(t.R.MaskPushed.empty());
+}
+
+// ------------------------------------------------------------------------------------------
+// Text
+
+TEST(TovikSvgCanvas, FontIsReusedWhileTheStyleStays) {
+    TRenderer t;
+    TTovikSvgState state;
+    const auto measure = [&](float size) {
+        state.FontSize = size;
+        return t.R.DoMeasureTextRun("abc", state);
+    };
+    EXPECT_EQ(measure(16), 24); // three bytes of half the size
+    measure(16.005f);
+    EXPECT_EQ(t.Canvas.Count("CreateFont"), 1u);
+    measure(16.02f);
+    EXPECT_EQ(t.Canvas.Count("CreateFont"), 2u);
+    EXPECT_EQ(t.Canvas.Count("DoDeleteFont"), 1u);
+    EXPECT_EQ(t.Canvas.FontCount(), 1u);
+
+    for (const auto change :
+         {+[](TTovikSvgState& s) { s.FontFamily = "serif"; }, +[](TTovikSvgState& s) { s.FontWeight = 700; },
+          +[](TTovikSvgState& s) { s.Italic = true; }}) {
+        const std::size_t before = t.Canvas.Count("CreateFont");
+        change(state);
+        t.R.DoMeasureTextRun("abc", state);
+        EXPECT_EQ(t.Canvas.Count("CreateFont"), before + 1);
+    }
+    EXPECT_TRUE(t.Canvas.Only("CreateFont").back().starts_with("CreateFont(\"serif:sz=16.02:st=1:va=0:w=700:"));
+    EXPECT_EQ(t.Canvas.FontCount(), 1u);
+}
+
+TEST(TovikSvgCanvas, LetterSpacingWidensTheMeasure) {
+    TRenderer t;
+    TTovikSvgState state;
+    state.FontSize = 10;
+    state.LetterSpacing = 2;
+    // Three characters, one of them two bytes long: two gaps of spacing.
+    EXPECT_EQ(t.R.DoMeasureTextRun("a\xC3\xA9"
+                                   "b",
+                                   state),
+              20 + 4);
+    EXPECT_EQ(t.R.DoMeasureTextRun("a", state), 5);
+}
+
+TEST(TovikSvgCanvas, DominantBaselineMovesTheBaseline) {
+    // The recording canvas's font of size 10 has ascent 8, descent 2, x-height 5 and height 10.
+    const struct {
+        uint8_t Code;
+        const char* Y;
+    } cases[] = {{0, "100"}, {1, "106.4"}, {2, "102.5"}, {3, "103"}, {4, "104"}, {5, "98"}, {6, "108"}, {7, "98"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Code));
+        TRenderer t;
+        TTovikSvgState state;
+        state.FontSize = 10;
+        state.DominantBaseline = c.Code;
+        t.R.DoDrawText("Hi", 5, 100, state);
+        EXPECT_EQ(t.Canvas.Only("DrawTextAtBaseline"),
+                  (TCalls{"DrawTextAtBaseline(\"Hi\", 1, metrics[8 10], #000000FF, 5, " + std::string(c.Y) + ")"}));
+    }
+}
+
+TEST(TovikSvgCanvas, TextRunsFillStrokeAndDecorations) {
+    TRenderer t;
+    TTovikSvgState state;
+    state.FontSize = 10;
+    state.FillColor = kRed;
+    state.HasStroke = true;
+    state.StrokeWidth = 0.5f;
+    state.StrokeFirst = true;
+    state.LetterSpacing = 2;
+    state.TextDecoration = 1 | 4;
+    t.R.DoDrawText("ab", 0, 100, state);
+    // Each character is a run of its own, the stroke first; the lines run across the summed
+    // advance without the last spacing, in the fill colour.
+    EXPECT_EQ(t.Canvas.Only("StrokeTextAtBaseline").size(), 2u);
+    EXPECT_EQ(t.Canvas.Only("DrawTextAtBaseline"),
+              (TCalls{"DrawTextAtBaseline(\"a\", 1, metrics[8 10], #FF0000FF, 0, 100)",
+                      "DrawTextAtBaseline(\"b\", 1, metrics[8 10], #FF0000FF, 7, 100)"}));
+    EXPECT_EQ(t.Canvas.Only("DrawLine"), (TCalls{"DrawLine(0, 101.5, 12, 101.5, #FF0000FF, 0, 0.5)",
+                                                 "DrawLine(0, 97.5, 12, 97.5, #FF0000FF, 0, 0.5)"}));
+    const auto first = std::find_if(t.Canvas.Calls.begin(), t.Canvas.Calls.end(),
+                                    [](const std::string& c) { return c.starts_with("StrokeTextAtBaseline(\"a\""); });
+    ASSERT_NE(first, t.Canvas.Calls.end());
+    EXPECT_TRUE((first + 1)->starts_with("DrawTextAtBaseline(\"a\""));
+
+    // Neither filled nor stroked (a zero stroke width does not count): nothing.
+    t.Canvas.Calls.clear();
+    state.HasFill = false;
+    state.StrokeWidth = 0;
+    t.R.DoDrawText("ab", 0, 100, state);
+    EXPECT_TRUE(t.Canvas.Only("Draw").empty() && t.Canvas.Only("Stroke").empty());
+}
+
+TEST(TovikSvgCanvas, TextFilledByAGradientTakesItsFirstStop) {
+    TRenderer t;
+    Load(t.R, "<svg><linearGradient id='g'><stop offset='0' stop-color='#00f'/><stop offset='1'/></linearGradient>"
+              "<linearGradient id='clear'><stop stop-color='transparent'/></linearGradient>"
+              "<pattern id='p' width='1' height='1'><rect/></pattern></svg>");
+    TTovikSvgState state;
+    state.FontSize = 10;
+    state.FillColor = kRed;
+    state.FillOpacity = 0.5f;
+    for (const auto& [ref, colour] : {std::pair{"g", "#0000FF80"}, std::pair{"clear", "#FF000080"},
+                                      std::pair{"p", "#FF000080"}, std::pair{"missing", "#FF000080"}}) {
+        SCOPED_TRACE(ref);
+        t.Canvas.Calls.clear();
+        state.FillRef = ref;
+        t.R.DoDrawText("x", 0, 0, state);
+        EXPECT_EQ(t.Canvas.Only("DrawTextAtBaseline"),
+                  (TCalls{"DrawTextAtBaseline(\"x\", 1, metrics[8 10], " + std::string(colour) + ", 0, 0)"}));
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+// Images
+
+TEST(TovikSvgCanvas, ImageCache) {
+    TRenderer t;
+    t.Canvas.Loadable = {"a.png"};
+    for (int i = 0; i < 2; ++i) {
+        t.R.DoDrawImage("a.png", 1, 2, 3, 4);
+        t.R.DoDrawImage("broken.png", 1, 2, 3, 4);
+        t.R.DoDrawImage("data:,not an image", 1, 2, 3, 4);
+        t.R.DoDrawImage("data:image/svg+xml,<svg/>", 1, 2, 3, 4);
+        t.R.DoDrawImage(std::string(kRedPixelPng), 0, 0, 1, 1);
+    }
+    // A file loads once and draws twice; a broken file is tried at every use; a broken data URI
+    // is decoded once per document.
+    EXPECT_EQ(t.Canvas.Only("LoadImage("),
+              (TCalls{"LoadImage(\"a.png\")", "LoadImage(\"broken.png\")", "LoadImage(\"broken.png\")"}));
+    EXPECT_EQ(t.Canvas.Count("LoadImageFromStream"), 2u); // the text and the PNG
+    EXPECT_EQ(t.Canvas.Only("LoadSvgFromData"), (TCalls{"LoadSvgFromData(6)"}));
+    EXPECT_EQ(t.Canvas.Only("DrawImage"),
+              (TCalls{"DrawImage(1, 1, 2, 3, 4)", "DrawImage(2, 1, 2, 3, 4)", "DrawImage(3, 0, 0, 1, 1)",
+                      "DrawImage(1, 1, 2, 3, 4)", "DrawImage(2, 1, 2, 3, 4)", "DrawImage(3, 0, 0, 1, 1)"}));
+    EXPECT_NE(t.Canvas.ImageSvgRenderer(2), nullptr);
+    ASSERT_NE(t.Canvas.ImagePixels(3), nullptr);
+    EXPECT_EQ(*t.Canvas.ImagePixels(3), (std::vector<uint8_t>{0, 0, 255, 255}));
+
+    // A new document frees the images and starts a new cache.
+    t.R.ClearDocument();
+    EXPECT_EQ(t.Canvas.ImageCount(), 0u);
+    EXPECT_TRUE(t.R.ImageCache.empty());
+    t.Canvas.Calls.clear();
+    t.R.DoDrawImage("data:,not an image", 1, 2, 3, 4);
+    EXPECT_EQ(t.Canvas.Count("LoadImageFromStream"), 1u);
+}
+
+TEST(TovikSvgCanvas, NoCanvasHandleOutlivesTheRenderer) {
+    TPaintCanvas canvas;
+    canvas.Loadable = {"a.png"};
+    {
+        TTovikSvgCanvasRenderer r(canvas);
+        r.DoDrawImage("a.png", 0, 0, 1, 1);
+        r.DoBeginMask(std::string(kRedPixelPng), 0, 0, 1, 1);
+        r.DoEndMask();
+        r.DoDrawText("x", 0, 0, TTovikSvgState());
+        EXPECT_EQ(canvas.ImageCount(), 2u);
+        EXPECT_EQ(canvas.FontCount(), 1u);
+    }
+    EXPECT_EQ(canvas.ImageCount(), 0u);
+    EXPECT_EQ(canvas.FontCount(), 0u);
+}
+
+// ------------------------------------------------------------------------------------------
+// Fitting a document into a rectangle
+
+TEST(TovikSvgCanvas, RenderToRectFitsTheViewBox) {
+    const struct {
+        const char* Name;
+        float ViewBox[4];
+        bool OverflowVisible;
+        TCalls Expected; // between the SaveState and the RestoreState
+    } cases[] = {
+        {"wide box centred vertically",
+         {0, 0, 100, 50},
+         true,
+         {"ConcatMatrix(1, 0, 0, 1, 10, 20)", "ConcatMatrix(1, 0, 0, 1, 0, 50)", "ConcatMatrix(2, 0, 0, 2, 0, 0)"}},
+        {"exact fit, overflow hidden",
+         {0, 0, 200, 200},
+         false,
+         {"ConcatMatrix(1, 0, 0, 1, 10, 20)", "ConcatMatrix(1, 0, 0, 1, 0, 0)",
+          "SetClipRect([0 0 200 200], [0 0 0 0 0 0 0 0])"}},
+        {"view box origin moved",
+         {5, -5, 100, 100},
+         true,
+         {"ConcatMatrix(1, 0, 0, 1, 10, 20)", "ConcatMatrix(2, 0, 0, 2, 0, 0)", "ConcatMatrix(1, 0, 0, 1, -5, 5)"}},
+        {"no usable view box", {0, 0, 0, 50}, true, {"ConcatMatrix(1, 0, 0, 1, 10, 20)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRenderer t;
+        t.R.ViewBoxX = c.ViewBox[0];
+        t.R.ViewBoxY = c.ViewBox[1];
+        t.R.ViewBoxWidth = c.ViewBox[2];
+        t.R.ViewBoxHeight = c.ViewBox[3];
+        t.R.OverflowVisible = c.OverflowVisible;
+        t.R.RenderToRect(10, 20, 200, 200);
+        EXPECT_EQ(t.Canvas.Calls, Then(Then({"SaveState()"}, c.Expected), {"RestoreState()"}));
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+// Gradient paint
+
+// The colour points of a layer as "offset:RRGGBBAA", offsets to three decimals.
+std::string Points(const TTovikGradientBase& layer) {
+    std::string text;
+    for (const TTovikColorPoint& point : layer.ColorPoints) {
+        if (!text.empty())
+            text += ' ';
+        text += TPaintCanvas::Num(point.Offset) + ":" + point.Color.ToString();
+    }
+    return text;
+}
+
+// A document with the gradient markup and a shape "s" filled (or stroked) with url(#g).
+void LoadGradient(TTovikSvgCanvasRenderer& r, std::string_view gradient, std::string_view paint = "fill") {
+    Load(r, "<svg>" + std::string(gradient) + "<rect id='s' " + std::string(paint) + "='url(#g)'/></svg>");
+}
+
+const char kTwoStops[] = "<stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/>";
+
+TEST(TovikSvgCanvas, LinearGradientPeriods) {
+    const struct {
+        const char* Name;
+        const char* Attributes; // on a userSpaceOnUse linearGradient
+        float Box[4];
+        const char* Start; // the layer's start and end points
+        const char* End;
+        const char* Points;
+    } cases[] = {
+        {"pad: the stops once", "x2='10'", {0, 0, 40, 10}, "0,0", "10,0", "0:FF0000FF 1:0000FFFF"},
+        {"repeat over four periods",
+         "x2='10' spreadMethod='repeat'",
+         {0, 0, 40, 10},
+         "0,0",
+         "40,0",
+         "0:FF0000FF 0.25:0000FFFF 0.25:FF0000FF 0.5:0000FFFF 0.5:FF0000FF 0.75:0000FFFF 0.75:FF0000FF 1:0000FFFF"},
+        {"reflect reverses every odd period",
+         "x2='10' spreadMethod='reflect'",
+         {0, 0, 40, 10},
+         "0,0",
+         "40,0",
+         "0:FF0000FF 0.25:0000FFFF 0.25:0000FFFF 0.5:FF0000FF 0.5:FF0000FF 0.75:0000FFFF 0.75:0000FFFF 1:FF0000FF"},
+        {"reflect before the start point: period -1 is odd",
+         "x2='10' spreadMethod='reflect'",
+         {-10, 0, 20, 10},
+         "-10,0",
+         "10,0",
+         "0:0000FFFF 0.5:FF0000FF 0.5:FF0000FF 1:0000FFFF"},
+        {"a line too short gets 256 periods around the middle",
+         "x2='0.01' spreadMethod='repeat'",
+         {0, 0, 100, 10},
+         "48.72,0",
+         "51.28,0",
+         nullptr},
+        {"a line of no length is padded", "x2='0' spreadMethod='repeat'", {0, 0, 40, 10}, "0,0", "0,0", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRenderer t;
+        LoadGradient(t.R, "<linearGradient id='g' gradientUnits='userSpaceOnUse' " + std::string(c.Attributes) + ">" +
+                              kTwoStops + "</linearGradient>");
+        Rect(t.R, c.Box[0], c.Box[1], c.Box[2], c.Box[3]);
+        t.R.DoFillAndStroke(StateOf(t.R, "s"));
+        ASSERT_EQ(t.Canvas.LinearLayers.size(), 1u);
+        const TTovikLinearGradientLayer& layer = t.Canvas.LinearLayers[0];
+        EXPECT_FALSE(layer.HasTransform);
+        EXPECT_EQ(TPaintCanvas::Num(layer.StartPoint.X) + "," + TPaintCanvas::Num(layer.StartPoint.Y), c.Start);
+        EXPECT_EQ(TPaintCanvas::Num(layer.EndPoint.X) + "," + TPaintCanvas::Num(layer.EndPoint.Y), c.End);
+        const std::size_t expectedCount = c.Points != nullptr ? 0
+                                          : std::string_view(c.Start) == "0,0"
+                                              ? 2
+                                              : 2 * TTovikSvgCanvasRenderer::kMaxGradientPeriods;
+        EXPECT_EQ(c.Points != nullptr ? Points(layer) : std::to_string(layer.ColorPoints.size()),
+                  c.Points != nullptr ? std::string(c.Points) : std::to_string(expectedCount));
+    }
+}
+
+TEST(TovikSvgCanvas, HugeProjectionsStayBounded) {
+    // A box enormous against the gradient line projects far beyond 32-bit period indexes.
+    TRenderer t;
+    LoadGradient(t.R, "<linearGradient id='g' gradientUnits='userSpaceOnUse' x2='1e-3' spreadMethod='reflect'>" +
+                          std::string(kTwoStops) + "</linearGradient>");
+    Rect(t.R, -1e30f, 0, 3e30f, 10);
+    t.R.DoFillAndStroke(StateOf(t.R, "s"));
+    ASSERT_EQ(t.Canvas.LinearLayers.size(), 1u);
+    EXPECT_EQ(t.Canvas.LinearLayers[0].ColorPoints.size(), 2u * TTovikSvgCanvasRenderer::kMaxGradientPeriods);
+}
+
+TEST(TovikSvgCanvas, BoundingBoxGradients) {
+    const struct {
+        const char* Name;
+        const char* Gradient;
+        float Height; // of the box (0, 0)-(40, height)
+        bool Painted;
+    } cases[] = {
+        {"a box 0.0005 high is too flat", "<linearGradient id='g'>", 0.0005f, false},
+        {"a box 0.001 high is enough", "<linearGradient id='g'>", 0.001f, true},
+        {"user space needs no box", "<linearGradient id='g' gradientUnits='userSpaceOnUse'>", 0, true},
+        {"radial too", "<radialGradient id='g'>", 0.0005f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRenderer t;
+        const std::string tag = std::string_view(c.Gradient).starts_with("<linear") ? "linear" : "radial";
+        LoadGradient(t.R, c.Gradient + std::string(kTwoStops) + "</" + tag + "Gradient>");
+        Rect(t.R, 0, 0, 40, c.Height);
+        t.R.DoFillAndStroke(StateOf(t.R, "s"));
+        EXPECT_EQ(t.Canvas.LinearLayers.size() + t.Canvas.RadialLayers.size(), c.Painted ? 1u : 0u);
+        EXPECT_EQ(t.Canvas.Count("DiscardPath"), c.Painted ? 0u : 1u);
+    }
+}
+
+TEST(TovikSvgCanvas, GradientGeometry) {
+    TRenderer t;
+    LoadGradient(t.R, "<linearGradient id='g' x1='0.5' spreadMethod='repeat'>" + std::string(kTwoStops) +
+                          "</linearGradient>");
+    Rect(t.R, 10, 20, 30, 40);
+    TTovikSvgState state = StateOf(t.R, "s");
+    state.FillOpacity = 0.5f;
+    t.R.DoFillAndStroke(state);
+    // Bounding-box units: the points stay in the unit square and the layer maps it onto the box.
+    ASSERT_EQ(t.Canvas.LinearLayers.size(), 1u);
+    const TTovikLinearGradientLayer& linear = t.Canvas.LinearLayers[0];
+    EXPECT_TRUE(linear.HasTransform);
+    EXPECT_EQ(std::vector<float>({linear.Transform.A, linear.Transform.B, linear.Transform.C, linear.Transform.D,
+                                  linear.Transform.E, linear.Transform.F}),
+              std::vector<float>({30, 0, 0, 40, 10, 20}));
+    // The vector from 0.5 to 1 repeats once more to cover the square from 0.
+    EXPECT_EQ(linear.StartPoint.X, 0);
+    EXPECT_EQ(linear.EndPoint.X, 1);
+    EXPECT_EQ(Points(linear), "0:FF000080 0.5:0000FF80 0.5:FF000080 1:0000FF80");
+
+    const struct {
+        const char* Transform;
+        float RadiusX, RadiusY, CenterX;
+    } radials[] = {{"", 0.5f, 0.5f, 0.5f}, {"scale(2)", 1, 1, 1}, {"rotate(90)", 0.5f, 0.5f, -0.5f}};
+    for (const auto& c : radials) {
+        SCOPED_TRACE(c.Transform);
+        TRenderer r;
+        LoadGradient(r.R, "<radialGradient id='g' spreadMethod='reflect' gradientTransform='" +
+                              std::string(c.Transform) + "'>" + kTwoStops + "</radialGradient>");
+        Rect(r.R, 0, 0, 10, 10);
+        r.R.DoFillAndStroke(StateOf(r.R, "s"));
+        ASSERT_EQ(r.Canvas.RadialLayers.size(), 1u);
+        const TTovikRadialGradientLayer& radial = r.Canvas.RadialLayers[0];
+        EXPECT_NEAR(radial.RadiusX, c.RadiusX, 1e-6);
+        EXPECT_NEAR(radial.RadiusY, c.RadiusY, 1e-6);
+        EXPECT_NEAR(radial.Center.X, c.CenterX, 1e-6);
+        EXPECT_EQ(Points(radial), "0:FF0000FF 1:0000FFFF"); // no spread for radial gradients
+    }
+}
+
+TEST(TovikSvgCanvas, GradientStrokes) {
+    TRenderer t;
+    LoadGradient(t.R, "<linearGradient id='g'>" + std::string(kTwoStops) + "</linearGradient>",
+                 "fill='none' stroke-dasharray='3' stroke-linecap='square' stroke");
+    Rect(t.R, 10, 20, 30, 40);
+    t.Canvas.Calls.clear();
+    t.R.DoFillAndStroke(StateOf(t.R, "s"));
+    // Strokes take the box geometry into user space; the stroke style comes right before.
+    ASSERT_EQ(t.Canvas.LinearLayers.size(), 1u);
+    const TTovikLinearGradientLayer& layer = t.Canvas.LinearLayers[0];
+    EXPECT_FALSE(layer.HasTransform);
+    EXPECT_EQ(TPaintCanvas::Num(layer.StartPoint.X) + "," + TPaintCanvas::Num(layer.EndPoint.X), "10,40");
+    EXPECT_EQ(layer.StartPoint.Y, 20);
+    EXPECT_EQ(t.Canvas.Calls, (TCalls{"SetPathStrokeStyle(2, 0)", "SetPathDashStyle([3 3], 0)",
+                                      "StrokePathLinearGradient(linear[10 20 40 20], 1)", "DiscardPath()",
+                                      "BeginPath()", "SetPathStrokeStyle(0, 0)", "ClearPathDashStyle()"}));
+
+    // A one-stop gradient strokes a plain colour with the stroke opacity.
+    TRenderer one;
+    LoadGradient(one.R, "<linearGradient id='g'><stop stop-color='red'/></linearGradient>",
+                 "fill='none' stroke-opacity='0.5' stroke");
+    Rect(one.R, 0, 0, 10, 10);
+    one.R.DoFillAndStroke(StateOf(one.R, "s"));
+    EXPECT_EQ(one.Canvas.Only("StrokePath"), (TCalls{"StrokePath(#FF000080, 1)"}));
+}
+
+TEST(TovikSvgCanvas, OneStopGradientFillsAColour) {
+    TRenderer t;
+    LoadGradient(t.R, "<radialGradient id='g'><stop stop-color='#00ff00'/></radialGradient>");
+    Rect(t.R, 0, 0, 10, 10);
+    TTovikSvgState state = StateOf(t.R, "s");
+    state.FillOpacity = 0.25f;
+    t.R.DoFillAndStroke(state);
+    EXPECT_EQ(t.Canvas.Only("FillPath"), (TCalls{"FillPath(#00FF0040, 0)"}));
+}
+
+// ------------------------------------------------------------------------------------------
+// Pattern paint
+
+// A pattern's image stands for its content once three patterns render inside one another; the
+// image-mode tests start at that depth.
+constexpr int32_t kImageModeDepth = TTovikSvgCanvasRenderer::kMaxPatternDepth;
+
+TEST(TovikSvgCanvas, ImagePatterns) {
+    const struct {
+        const char* Name;
+        const char* Pattern; // the pattern element's attributes, then its content
+        const char* Content;
+        TCalls Expected; // FillTiledImage and DrawImage calls
+    } cases[] = {
+        {"image fills the tile: one tiled fill",
+         "patternUnits='userSpaceOnUse' width='10' height='10'",
+         "<image href='a.png' width='10' height='10'/>",
+         {"FillTiledImage(1, 0, 0, 10, 10, 0, 0, 20, 20)", "DrawImage(1, 0, 0, 10, 10)", "DrawImage(1, 10, 0, 10, 10)",
+          "DrawImage(1, 0, 10, 10, 10)", "DrawImage(1, 10, 10, 10, 10)"}},
+        {"image inside the tile: one draw per tile",
+         "patternUnits='userSpaceOnUse' width='10' height='10'",
+         "<image href='a.png' x='2' y='3' width='5' height='5'/>",
+         {"DrawImage(1, 2, 3, 5, 5)", "DrawImage(1, 12, 3, 5, 5)", "DrawImage(1, 2, 13, 5, 5)",
+          "DrawImage(1, 12, 13, 5, 5)"}},
+        {"view box scales the image",
+         "patternUnits='userSpaceOnUse' width='10' height='10' viewBox='0 0 20 20'",
+         "<image href='a.png' width='20' height='20'/>",
+         {"FillTiledImage(1, 0, 0, 10, 10, 0, 0, 20, 20)", "DrawImage(1, 0, 0, 10, 10)", "DrawImage(1, 10, 0, 10, 10)",
+          "DrawImage(1, 0, 10, 10, 10)", "DrawImage(1, 10, 10, 10, 10)"}},
+        {"bounding-box tile and content units",
+         "width='0.5' height='0.5' patternContentUnits='objectBoundingBox'",
+         "<image href='a.png' width='0.25' height='0.25'/>",
+         {"DrawImage(1, 0, 0, 2.5, 2.5)", "DrawImage(1, 10, 0, 2.5, 2.5)", "DrawImage(1, 0, 10, 2.5, 2.5)",
+          "DrawImage(1, 10, 10, 2.5, 2.5)"}},
+        {"an image that cannot be loaded paints nothing",
+         "patternUnits='userSpaceOnUse' width='10' height='10'",
+         "<image href='missing.png' width='10' height='10'/>",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRenderer t;
+        t.Canvas.Loadable = {"a.png"};
+        Load(t.R, "<svg><pattern id='p' " + std::string(c.Pattern) + ">" + c.Content +
+                      "</pattern><rect id='s' fill='url(#p)'/></svg>");
+        t.R.PatternDepth = kImageModeDepth;
+        Rect(t.R, 0, 0, 20, 20);
+        t.R.DoFillAndStroke(StateOf(t.R, "s"));
+        TCalls drawn;
+        for (const std::string& call : t.Canvas.Calls)
+            if (call.starts_with("FillTiledImage") || call.starts_with("DrawImage"))
+                drawn.push_back(call);
+        EXPECT_EQ(drawn, c.Expected);
+        EXPECT_TRUE(t.Canvas.Balanced());
+    }
+}
+
+TEST(TovikSvgCanvas, PatternClipsTransformsAndFades) {
+    TRenderer t;
+    t.Canvas.Loadable = {"a.png"};
+    Load(t.R, "<svg><pattern id='p' patternUnits='userSpaceOnUse' width='10' height='10' "
+              "patternTransform='translate(5 0)'><image href='a.png' width='10' height='10'/></pattern>"
+              "<rect id='s' fill='url(#p)' fill-opacity='0.5' fill-rule='evenodd'/></svg>");
+    t.R.PatternDepth = kImageModeDepth;
+    Rect(t.R, 0, 0, 20, 10);
+    t.Canvas.Calls.clear();
+    t.R.DoFillAndStroke(StateOf(t.R, "s"));
+    // The box is taken into the pattern's space (shifted left by 5) before it is tiled.
+    const auto saved = std::find(t.Canvas.Calls.begin(), t.Canvas.Calls.end(), "SaveState()");
+    ASSERT_LE(saved + 5, t.Canvas.Calls.end());
+    EXPECT_EQ(TCalls(saved, saved + 5),
+              (TCalls{"SaveState()", "ClipPath(1)", "PushOpacity(0.5)", "ConcatMatrix(1, 0, 0, 1, 5, 0)",
+                      "FillTiledImage(1, 0, 0, 10, 10, -5, 0, 20, 10)"}));
+    EXPECT_EQ(t.Canvas.Only("PopOpacity"), (TCalls{"PopOpacity()"}));
+    EXPECT_TRUE(t.Canvas.Balanced());
+}
+
+TEST(TovikSvgCanvas, PatternTileCountsCannotWrap) {
+    // An image that does not fill its 1 x 1 tile is drawn tile by tile, so the tile count decides.
+    // The boxes below need more than 100,000 tiles (65,537 x 65,536 tiles, which a 32-bit count
+    // wraps to 65,536) or lie beyond any 32-bit tile index; none may draw a tile or take long.
+    const struct {
+        const char* Name;
+        float Box[4];
+    } cases[] = {
+        {"a million tiles", {0, 0, 1000, 1000}},
+        {"65,537 by 65,536 tiles", {0, 0, 65537, 65536}},
+        {"indexes beyond 32 bits", {1e12f, 1e12f, 1e12f, 1e12f}},
+        {"a box far to the left", {-1e15f, 0, 1, 1}},
+        {"a box far to the right", {1e15f, 0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRenderer t;
+        t.Canvas.Loadable = {"a.png"};
+        Load(t.R,
+             "<svg><pattern id='p' patternUnits='userSpaceOnUse' width='1' height='1'>"
+             "<image href='a.png' x='0.25' width='0.5' height='0.5'/></pattern><rect id='s' fill='url(#p)'/></svg>");
+        t.R.PatternDepth = kImageModeDepth;
+        Rect(t.R, c.Box[0], c.Box[1], c.Box[2], c.Box[3]);
+        t.R.DoFillAndStroke(StateOf(t.R, "s"));
+        EXPECT_EQ(t.Canvas.Count("DrawImage"), 0u);
+        EXPECT_TRUE(t.Canvas.Balanced());
+    }
+}
+
+TEST(TovikSvgCanvas, PatternStateIsRestoredWhenDrawingRaises) {
+    struct TThrowingCanvas : TPaintCanvas {
+        void DrawImage(uint64_t, float, float, float, float) override { throw std::runtime_error("draw"); }
+    };
+    TThrowingCanvas canvas;
+    canvas.Loadable = {"a.png"};
+    TTovikSvgCanvasRenderer r(canvas);
+    Load(r,
+         "<svg><pattern id='p' patternUnits='userSpaceOnUse' width='10' height='10'>"
+         "<image href='a.png' width='5' height='5'/></pattern><rect id='s' fill='url(#p)' fill-opacity='0.5'/></svg>");
+    r.PatternDepth = kImageModeDepth;
+    Rect(r, 0, 0, 20, 20);
+    EXPECT_THROW(r.DoFillAndStroke(StateOf(r, "s")), std::runtime_error);
+    EXPECT_TRUE(canvas.Balanced());
+    EXPECT_EQ(canvas.Count("PopOpacity"), 1u);
+}
+
+// ------------------------------------------------------------------------------------------
+// Documents drawn through the back-end
+
+// A renderer holding a document parsed from text, drawing onto its own canvas.
+struct TDocument {
+    TPaintCanvas Canvas;
+    TTovikSvgCanvasRenderer R{Canvas};
+    explicit TDocument(std::string_view text) {
+        float width = 0, height = 0;
+        EXPECT_TRUE(R.ParseSvg(text, width, height)) << text;
+    }
+    // Draws the document into the rectangle and gives the canvas calls it made.
+    TCalls Draw(float x, float y, float width, float height) {
+        Canvas.Calls.clear();
+        R.RenderToRect(x, y, width, height);
+        return Canvas.Calls;
+    }
+};
+
+TEST(TovikSvgCanvas, DocumentDrawnOntoTheCanvas) {
+    TDocument d("<svg viewBox='0 0 20 10' overflow='hidden'><rect x='1' y='2' width='3' height='4' fill='red' "
+                "stroke='blue' stroke-dasharray='2' stroke-linejoin='round'/><image href='a.png' width='5' "
+                "height='5'/></svg>");
+    d.Canvas.Loadable = {"a.png"};
+    EXPECT_EQ(d.Draw(0, 0, 40, 20), (TCalls{"SaveState()",
+                                            "ConcatMatrix(1, 0, 0, 1, 0, 0)",
+                                            "ConcatMatrix(2, 0, 0, 2, 0, 0)",
+                                            "SetClipRect([0 0 20 10], [0 0 0 0 0 0 0 0])",
+                                            "SaveState()",
+                                            "MoveTo(1, 2)",
+                                            "LineTo(4, 2)",
+                                            "LineTo(4, 6)",
+                                            "LineTo(1, 6)",
+                                            "ClosePath()",
+                                            "SetPathStrokeStyle(0, 1)",
+                                            "SetPathDashStyle([2 2], 0)",
+                                            "FillAndStrokePath(#FF0000FF, #0000FFFF, 0, 1)",
+                                            "SetPathStrokeStyle(0, 0)",
+                                            "ClearPathDashStyle()",
+                                            "RestoreState()",
+                                            "SaveState()",
+                                            "LoadImage(\"a.png\")",
+                                            "LoadImageFromPixels(2, 2, 8)",
+                                            "DrawImage(1, 0, 0, 5, 5)",
+                                            "RestoreState()",
+                                            "RestoreState()"}));
+}
+
+TEST(TovikSvgCanvas, TextElementsDrawWithTheFontOfTheirState) {
+    TDocument d("<svg viewBox='0 0 100 20'><text x='2' y='15' font-size='10' fill='red'>Hi <tspan "
+                "font-weight='bold'>there</tspan></text></svg>");
+    d.Draw(0, 0, 100, 20);
+    // The runs without their font handles (the font changes with the weight, and back).
+    TCalls runs = d.Canvas.Only("DrawTextAtBaseline");
+    for (std::string& run : runs) {
+        const std::size_t handle = run.find(", ") + 2;
+        run.erase(handle, run.find(", ", handle) + 2 - handle);
+    }
+    EXPECT_EQ(runs, (TCalls{"DrawTextAtBaseline(\"Hi \", metrics[8 10], #FF0000FF, 2, 15)",
+                            "DrawTextAtBaseline(\"there\", metrics[8 10], #FF0000FF, 17, 15)"}));
+    EXPECT_EQ(d.Canvas.FontCount(), 1u);
+}
+
+TEST(TovikSvgCanvas, RenderToRectRestoresWhenDrawingRaises) {
+    struct TThrowingCanvas : TPaintCanvas {
+        bool Throw = true;
+        void FillPath(const TTovikWebColor& color, TTovikFillRule rule) override {
+            TPaintCanvas::FillPath(color, rule);
+            if (Throw)
+                throw std::runtime_error("fill");
+        }
+    };
+    TThrowingCanvas canvas;
+    TTovikSvgCanvasRenderer r(canvas);
+    float width = 0, height = 0;
+    ASSERT_TRUE(r.ParseSvg("<svg viewBox='0 0 10 10'><rect width='5' height='5'/></svg>", width, height));
+    EXPECT_THROW(r.RenderToRect(0, 0, 10, 10), std::runtime_error);
+    EXPECT_EQ(canvas.Calls.back(), "RestoreState()");
+    // The nesting of renders was left as well: the next render draws.
+    canvas.Throw = false;
+    canvas.Calls.clear();
+    r.RenderToRect(0, 0, 10, 10);
+    EXPECT_EQ(canvas.Count("FillPath"), 1u);
+}
+
+// ------------------------------------------------------------------------------------------
+// Pattern content
+
+// A document with pattern "p" (attributes and content given) and a shape "s" filled with it.
+std::string PatternDocument(std::string_view attributes, std::string_view content, std::string_view shape = "") {
+    return "<svg><pattern id='p' " + std::string(attributes) + ">" + std::string(content) +
+           "</pattern><rect id='s' fill='url(#p)' " + std::string(shape) + "/></svg>";
+}
+
+TEST(TovikSvgCanvas, PatternContentTileByTile) {
+    // Four tiles or fewer: the content is rendered once per tile, clipped to it.
+    TDocument d(PatternDocument("patternUnits='userSpaceOnUse' width='10' height='10' viewBox='0 0 5 5'",
+                                "<rect width='1' height='1' fill='red'/>"));
+    d.Canvas.TileRendering = true;
+    Rect(d.R, 0, 0, 20, 20);
+    d.Canvas.Calls.clear();
+    d.R.DoFillAndStroke(StateOf(d.R, "s"));
+    EXPECT_EQ(d.Canvas.Count("BeginTileRender"), 0u);
+    EXPECT_EQ(d.Canvas.Only("ConcatMatrix"),
+              (TCalls{"ConcatMatrix(1, 0, 0, 1, 0, 0)", "ConcatMatrix(2, 0, 0, 2, -0, -0)",
+                      "ConcatMatrix(1, 0, 0, 1, 10, 0)", "ConcatMatrix(2, 0, 0, 2, -0, -0)",
+                      "ConcatMatrix(1, 0, 0, 1, 0, 10)", "ConcatMatrix(2, 0, 0, 2, -0, -0)",
+                      "ConcatMatrix(1, 0, 0, 1, 10, 10)", "ConcatMatrix(2, 0, 0, 2, -0, -0)"}));
+    EXPECT_EQ(d.Canvas.Only("FillPath"), TCalls(4, "FillPath(#FF0000FF, 0)"));
+    EXPECT_TRUE(d.Canvas.Balanced());
+    EXPECT_TRUE(d.R.Path.empty());
+}
+
+TEST(TovikSvgCanvas, PatternContentThroughOneTileImage) {
+    TDocument d(PatternDocument("width='0.25' height='0.25' patternContentUnits='objectBoundingBox'",
+                                "<rect width='0.1' height='0.1' fill='red'/>"));
+    d.Canvas.TileRendering = true;
+    Rect(d.R, 0, 0, 40, 20);
+    d.Canvas.Calls.clear();
+    d.R.DoFillAndStroke(StateOf(d.R, "s"));
+    // Sixteen tiles of 10 x 5: the content is rendered once, scaled to the box, and tiled.
+    const auto begin = std::find(d.Canvas.Calls.begin(), d.Canvas.Calls.end(), "BeginTileRender(10, 5)");
+    ASSERT_NE(begin, d.Canvas.Calls.end());
+    EXPECT_EQ(*(begin + 1), "ConcatMatrix(1, 0, 0, 1, 0, 0)");
+    EXPECT_EQ(*(begin + 2), "ConcatMatrix(40, 0, 0, 20, 0, 0)");
+    EXPECT_EQ(d.Canvas.Count("FillPath"), 1u);
+    const TCalls tiled = d.Canvas.Only("FillTiledImage");
+    ASSERT_EQ(tiled.size(), 1u);
+    EXPECT_TRUE(tiled[0].ends_with(", 0, 0, 10, 5, 0, 0, 40, 20)")) << tiled[0];
+    EXPECT_EQ(d.Canvas.ImageCount(), 0u); // the tile image is freed at once
+    EXPECT_TRUE(d.Canvas.Balanced());
+}
+
+TEST(TovikSvgCanvas, PatternInsideItselfStopsAtDepthThree) {
+    TDocument d(PatternDocument("patternUnits='userSpaceOnUse' width='10' height='10'",
+                                "<rect width='10' height='10' fill='url(#p)'/>"));
+    Rect(d.R, 0, 0, 10, 10);
+    d.Canvas.Calls.clear();
+    d.R.DoFillAndStroke(StateOf(d.R, "s"));
+    // Three levels of content, then the innermost shape falls back to an image the pattern lacks.
+    EXPECT_EQ(d.Canvas.Count("ClipPath"), 1u + 3u + 2u);
+    EXPECT_EQ(d.Canvas.Only("DiscardPath"), (TCalls{"DiscardPath()"}));
+    EXPECT_EQ(d.R.PatternDepth, 0);
+    EXPECT_TRUE(d.Canvas.Balanced());
+}
+
+TEST(TovikSvgCanvas, PatternContentIsBudgeted) {
+    // Sixty shapes in the content, each filled with the pattern itself: three levels deep that would
+    // be 60 + 3,600 + 216,000 renderings of the content.
+    std::string content;
+    for (int i = 0; i < 60; ++i)
+        content += "<rect width='10' height='10' fill='url(#p)'/>";
+    TDocument d(PatternDocument("patternUnits='userSpaceOnUse' width='10' height='10'", content));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        d.Canvas.Calls.clear();
+        Rect(d.R, 0, 0, 10, 10);
+        d.R.DoFillAndStroke(StateOf(d.R, "s"));
+        // Each rendering clips to its tile; the budget of 100,000 units lets about 1,600 through.
+        const std::size_t renderings = d.Canvas.Count("ClipPath") / 2;
+        EXPECT_GT(renderings, 1000u);
+        EXPECT_LT(renderings, 2000u);
+        EXPECT_TRUE(d.Canvas.Balanced());
+        EXPECT_EQ(d.R.PatternDepth, 0);
+    }
+}
+
+TEST(TovikSvgCanvas, StrokeKeepsItsStyleAfterAPatternFill) {
+    // The pattern's own shape strokes with its style and resets the canvas's stroke style after it;
+    // the outer shape's dashes and caps must still apply to its stroke.
+    TDocument d(PatternDocument("patternUnits='userSpaceOnUse' width='10' height='10'",
+                                "<rect width='5' height='5' fill='red' stroke='green'/>",
+                                "stroke='blue' stroke-dasharray='4 2' stroke-linecap='round' stroke-linejoin='bevel'"));
+    Rect(d.R, 0, 0, 10, 10);
+    d.Canvas.Calls.clear();
+    d.R.DoFillAndStroke(StateOf(d.R, "s"));
+    const auto stroke = std::find(d.Canvas.Calls.begin(), d.Canvas.Calls.end(), "StrokePath(#0000FFFF, 1)");
+    ASSERT_NE(stroke, d.Canvas.Calls.end());
+    ASSERT_GE(stroke - d.Canvas.Calls.begin(), 2);
+    EXPECT_EQ(*(stroke - 2), "SetPathStrokeStyle(1, 2)");
+    EXPECT_EQ(*(stroke - 1), "SetPathDashStyle([4 2], 0)");
+    EXPECT_EQ(d.Canvas.LineCap, tlcButt); // and reset once the shape is painted
+    EXPECT_TRUE(d.Canvas.Dashes.empty());
+}
+
+// ------------------------------------------------------------------------------------------
+// SVG images inside SVG images
+
+TEST(TovikSvgCanvas, NestedImageRenderingIsBounded) {
+    const std::string self = "<svg viewBox='0 0 10 10'><rect width='1' height='1'/>"
+                             "<image href='self.svg' width='10' height='10'/></svg>";
+    std::string fanOut = "<svg viewBox='0 0 10 10'><rect width='1' height='1'/>";
+    for (int i = 0; i < 12; ++i)
+        fanOut += "<image href='fan.svg' width='1' height='1'/>";
+    fanOut += "</svg>";
+    const struct {
+        const char* Name;
+        std::string Document;
+        std::size_t Renders; // documents drawn, the outermost included
+    } cases[] = {
+        {"a file that shows itself", self, TTovikSvgCanvasRenderer::kMaxImageNesting},
+        {"two files that show each other",
+         "<svg viewBox='0 0 10 10'><rect width='1' height='1'/><image href='b.svg' width='10' height='10'/></svg>",
+         TTovikSvgCanvasRenderer::kMaxImageNesting},
+        {"a file that shows itself twelve times", fanOut, 1 + TTovikSvgCanvasRenderer::kMaxNestedRenders},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPaintCanvas canvas;
+        canvas.SvgFiles = {{"self.svg", self},
+                           {"fan.svg", fanOut},
+                           {"a.svg", c.Document},
+                           {"b.svg", "<svg viewBox='0 0 10 10'><rect width='1' height='1'/>"
+                                     "<image href='a.svg' width='10' height='10'/></svg>"}};
+        {
+            TTovikSvgCanvasRenderer r(canvas);
+            float width = 0, height = 0;
+            ASSERT_TRUE(r.ParseSvg(c.Document, width, height));
+            for (int pass = 0; pass < 2; ++pass) {
+                canvas.Calls.clear();
+                r.RenderToRect(0, 0, 10, 10);
+                // Each document drawn fills its rectangle once; a second render is bounded alike.
+                EXPECT_EQ(canvas.Count("FillPath"), c.Renders);
+                EXPECT_TRUE(canvas.Balanced());
+            }
+        }
+        EXPECT_EQ(canvas.ImageCount(), 0u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,451 @@
+// Gradient and pattern paint of the SVG canvas back-end: linearGradient and radialGradient elements
+// become gradient layers that the canvas fills or strokes the path with, spread into repeated or
+// reflected periods where asked; pattern elements are tiled over the path's bounding box with one
+// image, or by rendering their content once into a tile image or once per tile.
+
+#include "Tovik.SvgRenderer.Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+// Tile and period indexes stay within this magnitude, so that their spans and products fit in 64
+// bits whatever the geometry (a huge box against a tiny tile, or values that are not finite).
+constexpr double kIndexLimit = 1073741824.0; // 2^30
+
+// Floor or Ceil results clamped into the index range before they become integers; NaN gives 0.
+int64_t ClampIndex(double value) {
+    if (!(value == value))
+        return 0;
+    return int64_t(std::clamp(value, -kIndexLimit, kIndexLimit));
+}
+
+TTovikPointF TransformPt(const TTovikMatrix& m, TTovikPointF p) {
+    return {m.A * p.X + m.C * p.Y + m.E, m.B * p.X + m.D * p.Y + m.F};
+}
+
+struct TBox {
+    float X, Y, Width, Height;
+};
+
+// Pops a canvas opacity group on every way out of the scope when one was pushed.
+class TOpacityGuard {
+public:
+    TOpacityGuard(TTovikCanvas& canvas, float opacity) : m_canvas(canvas), m_pushed(opacity < 1) {
+        if (m_pushed)
+            m_canvas.PushOpacity(opacity);
+    }
+    ~TOpacityGuard() {
+        if (m_pushed)
+            m_canvas.PopOpacity();
+    }
+    TOpacityGuard(const TOpacityGuard&) = delete;
+    TOpacityGuard& operator=(const TOpacityGuard&) = delete;
+
+private:
+    TTovikCanvas& m_canvas;
+    bool m_pushed;
+};
+
+// Frees an image with the canvas on every way out of the scope.
+class TImageGuard {
+public:
+    TImageGuard(TTovikCanvas& canvas, uint64_t image) : m_canvas(canvas), m_image(image) {}
+    ~TImageGuard() {
+        if (m_image != 0)
+            m_canvas.FreeImage(m_image);
+    }
+    TImageGuard(const TImageGuard&) = delete;
+    TImageGuard& operator=(const TImageGuard&) = delete;
+
+private:
+    TTovikCanvas& m_canvas;
+    uint64_t m_image;
+};
+
+} // namespace
+
+void InvertPatternTransform(const TTovikMatrix& m, float& x, float& y, float& width, float& height) {
+    const double det = double(m.A) * m.D - double(m.B) * m.C;
+    if (!(std::fabs(det) >= 1e-10))
+        return;
+    // The inverse of (A C E; B D F; 0 0 1).
+    const double a = m.D / det, b = -m.B / det, c = -m.C / det, d = m.A / det;
+    const double e = -(a * m.E + c * m.F), f = -(b * m.E + d * m.F);
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    const double corners[4][2] = {
+        {x, y}, {x + double(width), y}, {x, y + double(height)}, {x + double(width), y + double(height)}};
+    for (int i = 0; i < 4; ++i) {
+        const double px = a * corners[i][0] + c * corners[i][1] + e;
+        const double py = b * corners[i][0] + d * corners[i][1] + f;
+        if (i == 0) {
+            minX = maxX = px;
+            minY = maxY = py;
+            continue;
+        }
+        minX = std::min(minX, px);
+        maxX = std::max(maxX, px);
+        minY = std::min(minY, py);
+        maxY = std::max(maxY, py);
+    }
+    x = float(minX);
+    y = float(minY);
+    width = float(maxX - minX);
+    height = float(maxY - minY);
+}
+
+TTovikWebColor TTovikSvgCanvasRenderer::ResolveGradientFirstColor(std::string_view id) {
+    const TTovikSvgGradient* g = ResolveGradientStops(id);
+    if (g == nullptr || g->Stops.empty())
+        return TTovikWebColor::Transparent();
+    return g->Stops.front().Color;
+}
+
+void TTovikSvgCanvasRenderer::PopulateStops(TTovikGradientBase& layer, const TTovikSvgGradient& g, float opacity) {
+    for (const TTovikSvgGradientStop& stop : g.Stops)
+        layer.ColorPoints.push_back(TTovikColorPoint::Create(stop.Offset, WithOpacity(stop.Color, opacity)));
+}
+
+void TTovikSvgCanvasRenderer::SetupLinearGradientLayer(TTovikLinearGradientLayer& layer, const TTovikSvgGradient& g,
+                                                       TTovikPointF start, TTovikPointF end, float areaX, float areaY,
+                                                       float areaWidth, float areaHeight, float opacity) {
+    const double dx = double(end.X) - start.X;
+    const double dy = double(end.Y) - start.Y;
+    const double length2 = dx * dx + dy * dy;
+    // Pad: the stops once between the two points; the canvas extends the end colours.
+    if (!g.HasSpread || g.Spread == 0 || g.Stops.size() < 2 || !(length2 >= 1e-9) || !std::isfinite(length2)) {
+        layer.StartPoint = start;
+        layer.EndPoint = end;
+        PopulateStops(layer, g, opacity);
+        return;
+    }
+
+    // Repeat or reflect: enough whole periods of the stops to cover the area's corners, projected on
+    // the gradient line (t = 0 at the start point, 1 at the end point).
+    double tMin = 0, tMax = 1;
+    const double corners[4][2] = {{areaX, areaY},
+                                  {double(areaX) + areaWidth, areaY},
+                                  {areaX, double(areaY) + areaHeight},
+                                  {double(areaX) + areaWidth, double(areaY) + areaHeight}};
+    for (const auto& corner : corners) {
+        const double t = ((corner[0] - start.X) * dx + (corner[1] - start.Y) * dy) / length2;
+        if (t < tMin)
+            tMin = t;
+        if (t > tMax)
+            tMax = t;
+    }
+    int64_t lo = ClampIndex(std::floor(tMin));
+    int64_t hi = ClampIndex(std::ceil(tMax));
+    if (lo >= hi)
+        hi = lo + 1;
+    int64_t n = hi - lo;
+    if (n > kMaxGradientPeriods) {
+        // Too many periods: the ones around the middle of the projected range.
+        const int64_t middle = ClampIndex(std::floor((tMin + tMax) * 0.5));
+        lo = middle - kMaxGradientPeriods / 2;
+        hi = middle + kMaxGradientPeriods / 2;
+        n = kMaxGradientPeriods;
+    }
+
+    layer.StartPoint = {float(start.X + double(lo) * dx), float(start.Y + double(lo) * dy)};
+    layer.EndPoint = {float(start.X + double(hi) * dx), float(start.Y + double(hi) * dy)};
+    layer.ColorPoints.reserve(layer.ColorPoints.size() + std::size_t(n) * g.Stops.size());
+    for (int64_t i = 0; i < n; ++i) {
+        const float base = float(i) / float(n);
+        if (g.Spread == 2 && ((i + lo) & 1) != 0) {
+            for (auto stop = g.Stops.rbegin(); stop != g.Stops.rend(); ++stop)
+                layer.ColorPoints.push_back(
+                    TTovikColorPoint::Create(base + (1 - stop->Offset) / float(n), WithOpacity(stop->Color, opacity)));
+        } else {
+            for (const TTovikSvgGradientStop& stop : g.Stops)
+                layer.ColorPoints.push_back(
+                    TTovikColorPoint::Create(base + stop.Offset / float(n), WithOpacity(stop.Color, opacity)));
+        }
+    }
+}
+
+void TTovikSvgCanvasRenderer::FillWithGradient(const TTovikSvgState& state, TTovikFillRule rule) {
+    const TTovikSvgGradient* g = ResolveGradientStops(state.FillRef);
+    if (g == nullptr || g->Stops.empty()) {
+        Canvas.DiscardPath();
+        return;
+    }
+    if (g->Stops.size() == 1) {
+        Canvas.FillPath(WithOpacity(g->Stops.front().Color, state.FillOpacity), rule);
+        return;
+    }
+    const TBox box{BBoxMinX, BBoxMinY, BBoxMaxX - BBoxMinX, BBoxMaxY - BBoxMinY};
+    const bool boxUnits = !g->UserSpaceUnits;
+    if (boxUnits && !(BBoxValid && box.Width >= 0.001f && box.Height >= 0.001f)) {
+        Canvas.DiscardPath();
+        return;
+    }
+    const bool hasMatrix = !g->TransformText.empty();
+    const TTovikMatrix m = hasMatrix ? ParseTransform(g->TransformText) : TTovikMatrix::Identity();
+    const TTovikMatrix boxMatrix{box.Width, 0, 0, box.Height, box.X, box.Y};
+
+    if (!g->IsRadial) {
+        TTovikLinearGradientLayer layer;
+        if (boxUnits) {
+            layer.HasTransform = true;
+            layer.Transform = boxMatrix;
+        }
+        TTovikPointF p1{g->X1, g->Y1}, p2{g->X2, g->Y2};
+        if (hasMatrix) {
+            p1 = TransformPt(m, p1);
+            p2 = TransformPt(m, p2);
+        }
+        const TBox area = boxUnits ? TBox{0, 0, 1, 1} : box;
+        SetupLinearGradientLayer(layer, *g, p1, p2, area.X, area.Y, area.Width, area.Height, state.FillOpacity);
+        Canvas.FillPathLinearGradient(layer, rule);
+        return;
+    }
+    // Radial gradients are always padded; the focal point is not used.
+    TTovikRadialGradientLayer layer;
+    if (boxUnits) {
+        layer.HasTransform = true;
+        layer.Transform = boxMatrix;
+    }
+    layer.Center = {g->Cx, g->Cy};
+    layer.RadiusX = layer.RadiusY = g->R;
+    if (hasMatrix) {
+        layer.Center = TransformPt(m, layer.Center);
+        layer.RadiusX *= std::sqrt(m.A * m.A + m.B * m.B);
+        layer.RadiusY *= std::sqrt(m.C * m.C + m.D * m.D);
+    }
+    PopulateStops(layer, *g, state.FillOpacity);
+    Canvas.FillPathRadialGradient(layer, rule);
+}
+
+void TTovikSvgCanvasRenderer::StrokeWithGradient(const TTovikSvgState& state) {
+    const TTovikSvgGradient* g = ResolveGradientStops(state.StrokeRef);
+    if (g == nullptr || g->Stops.empty()) {
+        Canvas.DiscardPath();
+        return;
+    }
+    if (g->Stops.size() == 1) {
+        ApplyStrokeStyle(state);
+        Canvas.StrokePath(WithOpacity(g->Stops.front().Color, state.StrokeOpacity), state.StrokeWidth);
+        return;
+    }
+    const TBox box{BBoxMinX, BBoxMinY, BBoxMaxX - BBoxMinX, BBoxMaxY - BBoxMinY};
+    const bool boxUnits = !g->UserSpaceUnits;
+    if (boxUnits && !(BBoxValid && box.Width >= 0.001f && box.Height >= 0.001f)) {
+        Canvas.DiscardPath();
+        return;
+    }
+    const bool hasMatrix = !g->TransformText.empty();
+    const TTovikMatrix m = hasMatrix ? ParseTransform(g->TransformText) : TTovikMatrix::Identity();
+    // Strokes take the geometry into user space instead of giving the layer a transform.
+    const auto toUser = [&](float x, float y) -> TTovikPointF {
+        return boxUnits ? TTovikPointF{box.X + box.Width * x, box.Y + box.Height * y} : TTovikPointF{x, y};
+    };
+
+    if (!g->IsRadial) {
+        TTovikLinearGradientLayer layer;
+        TTovikPointF p1 = toUser(g->X1, g->Y1), p2 = toUser(g->X2, g->Y2);
+        if (hasMatrix) {
+            p1 = TransformPt(m, p1);
+            p2 = TransformPt(m, p2);
+        }
+        SetupLinearGradientLayer(layer, *g, p1, p2, box.X, box.Y, box.Width, box.Height, state.StrokeOpacity);
+        ApplyStrokeStyle(state);
+        Canvas.StrokePathLinearGradient(layer, state.StrokeWidth);
+        return;
+    }
+    TTovikRadialGradientLayer layer;
+    layer.Center = toUser(g->Cx, g->Cy);
+    layer.RadiusX = boxUnits ? box.Width * g->R : g->R;
+    layer.RadiusY = boxUnits ? box.Height * g->R : g->R;
+    if (hasMatrix) {
+        layer.Center = TransformPt(m, layer.Center);
+        layer.RadiusX *= std::sqrt(m.A * m.A + m.B * m.B);
+        layer.RadiusY *= std::sqrt(m.C * m.C + m.D * m.D);
+    }
+    PopulateStops(layer, *g, state.StrokeOpacity);
+    ApplyStrokeStyle(state);
+    Canvas.StrokePathRadialGradient(layer, state.StrokeWidth);
+}
+
+void TTovikSvgCanvasRenderer::FillWithPattern(const TTovikSvgState& state, TTovikFillRule rule) {
+    TTovikSvgPatternInfo info;
+    if (!GetPatternInfo(state.FillRef, info) || !BBoxValid) {
+        Canvas.DiscardPath();
+        return;
+    }
+    if (PatternDepth == 0 && s_renderNesting == 0)
+        s_patternBudget = kPatternContentBudget;
+    const bool contentMode =
+        info.HasContent && info.ContentNode != nullptr && PatternDepth < kMaxPatternDepth && s_patternBudget > 0;
+    uint64_t image = 0;
+    if (!contentMode && !info.ImageHref.empty())
+        image = LoadImageFromHref(info.ImageHref);
+    TBox box{BBoxMinX, BBoxMinY, BBoxMaxX - BBoxMinX, BBoxMaxY - BBoxMinY};
+    if ((!contentMode && image == 0) || !(box.Width > 0) || !(box.Height > 0)) {
+        Canvas.DiscardPath();
+        return;
+    }
+    const TBox tile = info.UserSpaceUnits ? TBox{info.X, info.Y, info.Width, info.Height}
+                                          : TBox{box.X + box.Width * info.X, box.Y + box.Height * info.Y,
+                                                 box.Width * info.Width, box.Height * info.Height};
+
+    const TCanvasStateGuard saved(Canvas);
+    Canvas.ClipPath(rule);
+    const TOpacityGuard opacity(Canvas, state.FillOpacity);
+    if (info.HasTransform) {
+        const TTovikMatrix& t = info.Transform;
+        Canvas.ConcatMatrix(t.A, t.B, t.C, t.D, t.E, t.F);
+        InvertPatternTransform(t, box.X, box.Y, box.Width, box.Height);
+    }
+    // A tile that underflowed to nothing or overflowed cannot be laid out.
+    if (!(tile.Width > 0 && tile.Height > 0 && std::isfinite(tile.Width) && std::isfinite(tile.Height) &&
+          std::isfinite(tile.X) && std::isfinite(tile.Y)))
+        return;
+
+    // The tiles that meet the box. Indexes are clamped before they become integers and the count is
+    // taken in 64 bits, so that no grid can wrap around the tile limit.
+    const int64_t i0 = ClampIndex(std::floor((double(box.X) - tile.X) / tile.Width));
+    const int64_t i1 = ClampIndex(std::ceil((double(box.Width) + box.X - tile.X) / tile.Width)) - 1;
+    const int64_t j0 = ClampIndex(std::floor((double(box.Y) - tile.Y) / tile.Height));
+    const int64_t j1 = ClampIndex(std::ceil((double(box.Height) + box.Y - tile.Y) / tile.Height)) - 1;
+    const int64_t count = i1 < i0 || j1 < j0 ? 0 : (i1 - i0 + 1) * (j1 - j0 + 1);
+    const bool drawTileByTile = count > 0 && count <= kMaxPatternTiles;
+
+    if (!contentMode) {
+        float ix = info.ImageX, iy = info.ImageY, iw = info.ImageWidth, ih = info.ImageHeight;
+        if (info.HasViewBox) {
+            const float sx = tile.Width / info.ViewBoxWidth, sy = tile.Height / info.ViewBoxHeight;
+            ix = (info.ImageX - info.ViewBoxX) * sx;
+            iy = (info.ImageY - info.ViewBoxY) * sy;
+            iw = info.ImageWidth * sx;
+            ih = info.ImageHeight * sy;
+        } else if (info.ContentBoundingBoxUnits) {
+            if (info.ImageWidth <= 1.01f && info.ImageHeight <= 1.01f) {
+                ix = tile.Width * info.ImageX;
+                iy = tile.Height * info.ImageY;
+                iw = tile.Width * info.ImageWidth;
+                ih = tile.Height * info.ImageHeight;
+            } else {
+                ix = iy = iw = ih = 0;
+            }
+        }
+        if (!(iw > 0) || !(ih > 0)) {
+            ix = iy = 0;
+            iw = tile.Width;
+            ih = tile.Height;
+        }
+        if (std::fabs(ix) < 0.001f && std::fabs(iy) < 0.001f && std::fabs(iw - tile.Width) < 0.001f &&
+            std::fabs(ih - tile.Height) < 0.001f) {
+            Canvas.FillTiledImage(image, tile.X, tile.Y, tile.Width, tile.Height, box.X, box.Y, box.Width, box.Height);
+        } else if (drawTileByTile) {
+            for (int64_t j = j0; j <= j1; ++j)
+                for (int64_t i = i0; i <= i1; ++i)
+                    Canvas.DrawImage(image, tile.X + float(i) * tile.Width + ix, tile.Y + float(j) * tile.Height + iy,
+                                     iw, ih);
+        }
+        return;
+    }
+
+    // Content mode: the pattern's own elements record and paint their own paths, so this element's
+    // path, box and depth are set aside and come back on every way out.
+    struct TContentScope {
+        TTovikSvgCanvasRenderer& R;
+        std::vector<TPathEntry> Path;
+        float MinX, MinY, MaxX, MaxY;
+        bool Valid;
+        explicit TContentScope(TTovikSvgCanvasRenderer& r)
+            : R(r), Path(std::move(r.Path)), MinX(r.BBoxMinX), MinY(r.BBoxMinY), MaxX(r.BBoxMaxX), MaxY(r.BBoxMaxY),
+              Valid(r.BBoxValid) {
+            R.Path.clear();
+            R.ResetBBox();
+            ++R.PatternDepth;
+        }
+        ~TContentScope() {
+            --R.PatternDepth;
+            R.Path = std::move(Path);
+            R.BBoxMinX = MinX;
+            R.BBoxMinY = MinY;
+            R.BBoxMaxX = MaxX;
+            R.BBoxMaxY = MaxY;
+            R.BBoxValid = Valid;
+        }
+    };
+    const TContentScope scope(*this);
+
+    const auto contentTransform = [&] {
+        if (info.HasViewBox) {
+            const float sx = tile.Width / info.ViewBoxWidth, sy = tile.Height / info.ViewBoxHeight;
+            Canvas.ConcatMatrix(sx, 0, 0, sy, -info.ViewBoxX * sx, -info.ViewBoxY * sy);
+        } else if (info.ContentBoundingBoxUnits) {
+            Canvas.ConcatMatrix(box.Width, 0, 0, box.Height, 0, 0);
+        }
+    };
+
+    // More than four tiles: the content is rendered once into a tile image sized by the current
+    // scale, and that image is tiled.
+    uint64_t tileImage = 0;
+    if (count > 4) {
+        float scaleX = 1, scaleY = 1;
+        Canvas.GetTransformScale(scaleX, scaleY);
+        const auto pixels = [](double size) {
+            const double value = std::ceil(size);
+            return value >= 1 ? int32_t(std::min(value, double(kMaxPatternTilePixels))) : 1;
+        };
+        const int32_t pw = pixels(double(scaleX) * tile.Width);
+        const int32_t ph = pixels(double(scaleY) * tile.Height);
+        if (ChargePatternContent() && Canvas.BeginTileRender(pw, ph)) {
+            try {
+                Canvas.ConcatMatrix(float(pw) / tile.Width, 0, 0, float(ph) / tile.Height, 0, 0);
+                contentTransform();
+                RenderPatternChildren(info.ContentNode);
+            } catch (...) {
+                const uint64_t unfinished = Canvas.EndTileRender();
+                if (unfinished != 0)
+                    Canvas.FreeImage(unfinished);
+                throw;
+            }
+            tileImage = Canvas.EndTileRender();
+        }
+    }
+    if (tileImage != 0) {
+        const TImageGuard freeTile(Canvas, tileImage);
+        Canvas.FillTiledImage(tileImage, tile.X, tile.Y, tile.Width, tile.Height, tile.X + float(i0) * tile.Width,
+                              tile.Y + float(j0) * tile.Height, float(i1 - i0 + 1) * tile.Width,
+                              float(j1 - j0 + 1) * tile.Height);
+        return;
+    }
+    if (!drawTileByTile)
+        return;
+    for (int64_t j = j0; j <= j1; ++j) {
+        for (int64_t i = i0; i <= i1; ++i) {
+            if (!ChargePatternContent())
+                return;
+            const TCanvasStateGuard tileState(Canvas);
+            Canvas.ConcatMatrix(1, 0, 0, 1, tile.X + float(i) * tile.Width, tile.Y + float(j) * tile.Height);
+            Canvas.BeginPath();
+            Canvas.MoveTo(0, 0);
+            Canvas.LineTo(tile.Width, 0);
+            Canvas.LineTo(tile.Width, tile.Height);
+            Canvas.LineTo(0, tile.Height);
+            Canvas.ClosePath();
+            Canvas.ClipPath(tfrNonZero);
+            contentTransform();
+            RenderPatternChildren(info.ContentNode);
+        }
+    }
+}
+
+void TTovikSvgCanvasRenderer::RenderPatternChildren(const TDOMElement* pattern) {
+    // The content inherits from the document's root state, not from the element that uses the
+    // pattern.
+    for (const TDOMNode* child = pattern->FirstChild(); child != nullptr; child = child->NextSibling()) {
+        if (child->NodeType != kDomElementNode)
+            continue;
+        const auto* element = static_cast<const TDOMElement*>(child);
+        const TTovikSvgState childState = InheritState(element, RootState);
+        RenderElement(element, childState);
+    }
+}

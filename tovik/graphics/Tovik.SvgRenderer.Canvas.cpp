@@ -1,0 +1,467 @@
+// The SVG canvas back-end: path recording, fill and stroke decisions, opacity groups, clips, masks,
+// text with a cached font, images through a per-document cache, and the entry that fits a document
+// into a rectangle. Gradient and pattern paint are in Tovik.SvgRenderer.Canvas.Paint.cpp.
+
+#include "Tovik.SvgRenderer.Canvas.h"
+
+#include "Tovik.DataUri.h"
+#include "Tovik.FontDescription.h"
+#include "Tovik.Html.h"
+#include "Tovik.Utf8.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Text decoration lines: their thickness and the underline's distance below the baseline, as
+// fractions of the font size.
+constexpr float kSvgDecorationThickness = 0.05f;
+constexpr float kSvgDecorationUnderlineOffset = 0.15f;
+
+// The UTF-8 characters of text, each as its own run of bytes (an ill-formed part is one run).
+std::vector<std::string_view> Utf8Characters(std::string_view text) {
+    std::vector<std::string_view> characters;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t start = position;
+        ReadUtf8Char(text, position);
+        characters.push_back(text.substr(start, position - start));
+    }
+    return characters;
+}
+
+} // namespace
+
+bool TTovikSvgCanvasRenderer::ChargePatternContent() {
+    if (s_patternBudget <= 0)
+        return false;
+    --s_patternBudget;
+    return true;
+}
+
+TTovikWebColor TTovikSvgCanvasRenderer::WithOpacity(TTovikWebColor color, float opacity) {
+    const float alpha = TovikRound(float(color.Alpha) * opacity);
+    color.Alpha = alpha > 0 ? (alpha < 255 ? uint8_t(alpha) : uint8_t(255)) : uint8_t(0);
+    return color;
+}
+
+TTovikSvgCanvasRenderer::TTovikSvgCanvasRenderer(TTovikCanvas& canvas) : Canvas(canvas) {}
+
+TTovikSvgCanvasRenderer::~TTovikSvgCanvasRenderer() {
+    // The base destructor's virtual calls would not reach this class any more, so the images and the
+    // font are freed here, while the overrides still work.
+    if (Font != 0)
+        Canvas.DeleteFont(Font);
+    ClearDocument();
+}
+
+// ------------------------------------------------------------------------------------------
+// Path recording
+
+void TTovikSvgCanvasRenderer::UpdateBBox(float x, float y) {
+    if (!BBoxValid) {
+        BBoxMinX = BBoxMaxX = x;
+        BBoxMinY = BBoxMaxY = y;
+        BBoxValid = true;
+        return;
+    }
+    BBoxMinX = std::min(BBoxMinX, x);
+    BBoxMinY = std::min(BBoxMinY, y);
+    BBoxMaxX = std::max(BBoxMaxX, x);
+    BBoxMaxY = std::max(BBoxMaxY, y);
+}
+
+void TTovikSvgCanvasRenderer::ResetBBox() {
+    BBoxMinX = BBoxMinY = BBoxMaxX = BBoxMaxY = 0;
+    BBoxValid = false;
+}
+
+void TTovikSvgCanvasRenderer::DoMoveTo(float x, float y) {
+    Canvas.MoveTo(x, y);
+    UpdateBBox(x, y);
+    Path.push_back({TPathEntry::pkMove, x, y, 0, 0, 0, 0});
+}
+
+void TTovikSvgCanvasRenderer::DoLineTo(float x, float y) {
+    Canvas.LineTo(x, y);
+    UpdateBBox(x, y);
+    Path.push_back({TPathEntry::pkLine, x, y, 0, 0, 0, 0});
+}
+
+void TTovikSvgCanvasRenderer::DoCurveTo(float x1, float y1, float x2, float y2, float x3, float y3) {
+    Canvas.CurveTo(x1, y1, x2, y2, x3, y3);
+    UpdateBBox(x1, y1);
+    UpdateBBox(x2, y2);
+    UpdateBBox(x3, y3);
+    Path.push_back({TPathEntry::pkCurve, x1, y1, x2, y2, x3, y3});
+}
+
+void TTovikSvgCanvasRenderer::DoClosePath() {
+    Canvas.ClosePath();
+    Path.push_back({TPathEntry::pkClose, 0, 0, 0, 0, 0, 0});
+}
+
+void TTovikSvgCanvasRenderer::ReplayPath() {
+    for (const TPathEntry& entry : Path) {
+        switch (entry.Kind) {
+        case TPathEntry::pkMove:
+            Canvas.MoveTo(entry.X1, entry.Y1);
+            break;
+        case TPathEntry::pkLine:
+            Canvas.LineTo(entry.X1, entry.Y1);
+            break;
+        case TPathEntry::pkCurve:
+            Canvas.CurveTo(entry.X1, entry.Y1, entry.X2, entry.Y2, entry.X3, entry.Y3);
+            break;
+        case TPathEntry::pkClose:
+            Canvas.ClosePath();
+            break;
+        }
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+// State, groups and clips
+
+void TTovikSvgCanvasRenderer::DoSaveState() {
+    // Every drawn element starts with a saved state: inside pattern content it uses one unit of the
+    // pattern content budget.
+    if (PatternDepth > 0)
+        ChargePatternContent();
+    Canvas.SaveState();
+}
+
+void TTovikSvgCanvasRenderer::DoRestoreState() {
+    Canvas.RestoreState();
+}
+
+void TTovikSvgCanvasRenderer::DoSetTransform(const TTovikMatrix& m) {
+    Canvas.ConcatMatrix(m.A, m.B, m.C, m.D, m.E, m.F);
+}
+
+void TTovikSvgCanvasRenderer::DoBeginOpacity(float alpha) {
+    Canvas.PushOpacity(alpha);
+}
+
+void TTovikSvgCanvasRenderer::DoEndOpacity() {
+    Canvas.PopOpacity();
+}
+
+void TTovikSvgCanvasRenderer::DoClipPath(bool evenOdd) {
+    Canvas.ClipPath(evenOdd ? tfrEvenOdd : tfrNonZero);
+    Path.clear();
+    ResetBBox();
+}
+
+void TTovikSvgCanvasRenderer::DoBeginMask(const std::string& href, float x, float y, float width, float height) {
+    const uint64_t image = LoadImageFromHref(href);
+    MaskPushed.push_back(image != 0);
+    if (image != 0)
+        Canvas.PushMask(image, x, y, width, height);
+}
+
+void TTovikSvgCanvasRenderer::DoEndMask() {
+    if (MaskPushed.empty())
+        return;
+    const bool pushed = MaskPushed.back();
+    MaskPushed.pop_back();
+    if (pushed)
+        Canvas.PopMask();
+}
+
+// ------------------------------------------------------------------------------------------
+// Fill and stroke
+
+void TTovikSvgCanvasRenderer::ApplyStrokeStyle(const TTovikSvgState& state) {
+    // The state's codes are 0 to 2; anything else falls back to the canvas's first value.
+    Canvas.SetPathStrokeStyle(state.LineCap <= tlcSquare ? TTovikLineCap(state.LineCap) : tlcButt,
+                              state.LineJoin <= tljBevel ? TTovikLineJoin(state.LineJoin) : tljMiter);
+    if (state.DashArray.empty())
+        Canvas.ClearPathDashStyle();
+    else
+        Canvas.SetPathDashStyle(state.DashArray, state.DashOffset);
+}
+
+void TTovikSvgCanvasRenderer::RebuildAndFill(const TTovikSvgState& state) {
+    ReplayPath();
+    Canvas.FillPath(WithOpacity(state.FillColor, state.FillOpacity), state.EvenOddFill ? tfrEvenOdd : tfrNonZero);
+}
+
+void TTovikSvgCanvasRenderer::RebuildAndStroke(const TTovikSvgState& state) {
+    ReplayPath();
+    ApplyStrokeStyle(state);
+    Canvas.StrokePath(WithOpacity(state.StrokeColor, state.StrokeOpacity), state.StrokeWidth);
+}
+
+void TTovikSvgCanvasRenderer::RebuildAndStrokeGradient(const TTovikSvgState& state) {
+    ReplayPath();
+    StrokeWithGradient(state);
+}
+
+void TTovikSvgCanvasRenderer::DoFillAndStroke(const TTovikSvgState& state) {
+    // The stroke style (cap, join, dashes) is set right before each stroke rather than once here: a
+    // pattern fill renders the pattern's own shapes, and each of those leaves the canvas's stroke
+    // style reset, which would otherwise strip this element's dashes and caps from its stroke.
+    bool blendSet = false;
+    bool blendRefused = false;
+    if (state.BlendMode != 0) {
+        blendSet = Canvas.SetBlendMode(TTovikBlendMode(state.BlendMode));
+        blendRefused = !blendSet;
+    }
+    const TTovikWebColor fillColor = WithOpacity(state.FillColor, state.FillOpacity);
+    const TTovikWebColor strokeColor = WithOpacity(state.StrokeColor, state.StrokeOpacity);
+    const bool strokeServer = state.HasStroke && !state.StrokeRef.empty();
+    const TTovikFillRule rule = state.EvenOddFill ? tfrEvenOdd : tfrNonZero;
+
+    if (blendRefused || (state.FillRef.empty() && !state.HasFill)) {
+        if (strokeServer) {
+            StrokeWithGradient(state);
+        } else if (!state.HasStroke) {
+            Canvas.DiscardPath();
+        } else {
+            ApplyStrokeStyle(state);
+            Canvas.StrokePath(strokeColor, state.StrokeWidth);
+        }
+    } else if (state.FillRef.empty()) {
+        if (!state.HasStroke || strokeServer) {
+            Canvas.FillPath(fillColor, rule);
+            if (strokeServer)
+                RebuildAndStrokeGradient(state);
+        } else if (!state.StrokeFirst) {
+            ApplyStrokeStyle(state);
+            Canvas.FillAndStrokePath(fillColor, strokeColor, rule, state.StrokeWidth);
+        } else {
+            ApplyStrokeStyle(state);
+            Canvas.StrokePath(strokeColor, state.StrokeWidth);
+            RebuildAndFill(state);
+        }
+    } else {
+        if (IsPatternFill(state.FillRef))
+            FillWithPattern(state, rule);
+        else
+            FillWithGradient(state, rule);
+        if (strokeServer)
+            RebuildAndStrokeGradient(state);
+        else if (state.HasStroke)
+            RebuildAndStroke(state);
+    }
+
+    if (blendSet)
+        Canvas.ResetBlendMode();
+    Canvas.SetPathStrokeStyle(tlcButt, tljMiter);
+    Canvas.ClearPathDashStyle();
+    ResetBBox();
+    Path.clear();
+}
+
+// ------------------------------------------------------------------------------------------
+// Text
+
+void TTovikSvgCanvasRenderer::EnsureFont(const TTovikSvgState& state) {
+    if (Font != 0 && state.FontFamily == FontFamily && std::fabs(FontSize - state.FontSize) <= 0.01f &&
+        FontWeight == state.FontWeight && FontItalic == state.Italic)
+        return;
+    if (Font != 0) {
+        Canvas.DeleteFont(Font);
+        Font = 0;
+    }
+    TTovikFontDescription descr;
+    descr.Init();
+    descr.Family = state.FontFamily;
+    descr.Size = state.FontSize;
+    descr.Weight = state.FontWeight;
+    if (state.Italic)
+        descr.Style = 1;
+    FontMetrics = {};
+    Font = Canvas.CreateFont(descr, FontMetrics);
+    FontFamily = state.FontFamily;
+    FontSize = state.FontSize;
+    FontWeight = state.FontWeight;
+    FontItalic = state.Italic;
+}
+
+float TTovikSvgCanvasRenderer::DoMeasureTextRun(const std::string& text, const TTovikSvgState& state) {
+    EnsureFont(state);
+    if (Font == 0)
+        return 0;
+    float width = Canvas.MeasureText(text, Font);
+    if (state.LetterSpacing != 0) {
+        const std::size_t count = Utf8Characters(text).size();
+        if (count > 1)
+            width += float(count - 1) * state.LetterSpacing;
+    }
+    return width;
+}
+
+void TTovikSvgCanvasRenderer::DoDrawText(const std::string& text, float x, float y, const TTovikSvgState& state) {
+    EnsureFont(state);
+    if (Font == 0)
+        return;
+
+    switch (state.DominantBaseline) {
+    case 1: // hanging
+        y += 0.8f * FontMetrics.Ascent;
+        break;
+    case 2: // middle
+        y += 0.5f * FontMetrics.XHeight;
+        break;
+    case 3: // central
+        y += FontMetrics.Ascent - 0.5f * FontMetrics.Height;
+        break;
+    case 4: // mathematical
+        y += 0.5f * FontMetrics.Ascent;
+        break;
+    case 5: // ideographic
+    case 7: // text-after-edge
+        y -= FontMetrics.Descent;
+        break;
+    case 6: // text-before-edge
+        y += FontMetrics.Ascent;
+        break;
+    default:
+        break;
+    }
+
+    const bool fill = state.HasFill;
+    const bool stroke = state.HasStroke && state.StrokeWidth > 0;
+    if (!fill && !stroke)
+        return;
+
+    TTovikWebColor fillColor = state.FillColor;
+    if (!state.FillRef.empty()) {
+        const TTovikWebColor first = ResolveGradientFirstColor(state.FillRef);
+        if (first.Alpha != 0)
+            fillColor = first;
+    }
+    fillColor = WithOpacity(fillColor, state.FillOpacity);
+    const TTovikWebColor strokeColor = WithOpacity(state.StrokeColor, state.StrokeOpacity);
+
+    const auto drawRun = [&](std::string_view run, float runX) {
+        if (fill && stroke && state.StrokeFirst)
+            Canvas.StrokeTextAtBaseline(run, Font, FontMetrics, strokeColor, runX, y, state.StrokeWidth);
+        if (fill)
+            Canvas.DrawTextAtBaseline(run, Font, FontMetrics, fillColor, runX, y);
+        if (stroke && !(fill && state.StrokeFirst))
+            Canvas.StrokeTextAtBaseline(run, Font, FontMetrics, strokeColor, runX, y, state.StrokeWidth);
+    };
+
+    float width = 0;
+    if (state.LetterSpacing == 0) {
+        drawRun(text, x);
+        width = Canvas.MeasureText(text, Font);
+    } else {
+        float runX = x;
+        for (const std::string_view character : Utf8Characters(text)) {
+            drawRun(character, runX);
+            runX += Canvas.MeasureText(character, Font) + state.LetterSpacing;
+        }
+        width = runX - x - state.LetterSpacing;
+        if (!(width > 0))
+            width = 0;
+    }
+
+    if (state.TextDecoration == 0)
+        return;
+    const TTovikWebColor lineColor = fill ? fillColor : strokeColor;
+    const float thickness = kSvgDecorationThickness * state.FontSize;
+    const auto drawLine = [&](float lineY) {
+        Canvas.DrawLine(x, lineY, x + width, lineY, lineColor, TTovikBorderStyle(0), thickness);
+    };
+    if ((state.TextDecoration & 1) != 0)
+        drawLine(y + kSvgDecorationUnderlineOffset * state.FontSize);
+    if ((state.TextDecoration & 2) != 0)
+        drawLine(y - FontMetrics.Ascent);
+    if ((state.TextDecoration & 4) != 0)
+        drawLine(y - 0.5f * FontMetrics.XHeight);
+}
+
+// ------------------------------------------------------------------------------------------
+// Images
+
+uint64_t TTovikSvgCanvasRenderer::LoadImageFromHref(const std::string& href) {
+    const std::string key = TovikImageCacheKey(href);
+    if (const auto it = ImageCache.find(key); it != ImageCache.end())
+        return it->second;
+
+    uint64_t image = 0;
+    if (href.starts_with("data:")) {
+        // A data URI that fails is remembered as 0, so it is decoded once per document.
+        ImageCache[key] = 0;
+        std::unique_ptr<TMemoryStream> stream;
+        if (!DecodeDataUri(href, stream))
+            return 0;
+        const uint64_t size = stream->Size();
+        if (size > uint64_t(std::numeric_limits<int32_t>::max()))
+            return 0;
+        if (TovikDataLooksLikeSvg(stream->Memory(), int32_t(size)))
+            image = Canvas.LoadSvgFromData(stream->Memory(), int32_t(size));
+        else
+            image = Canvas.LoadImageFromStream(*stream);
+    } else {
+        image = Canvas.LoadImage(href);
+    }
+    if (image != 0)
+        ImageCache[key] = image;
+    return image;
+}
+
+void TTovikSvgCanvasRenderer::FreeImageCache() {
+    for (const auto& [key, image] : ImageCache)
+        if (image != 0)
+            Canvas.FreeImage(image);
+    ImageCache.clear();
+}
+
+void TTovikSvgCanvasRenderer::DoDrawImage(const std::string& href, float x, float y, float width, float height) {
+    const uint64_t image = LoadImageFromHref(href);
+    if (image != 0)
+        Canvas.DrawImage(image, x, y, width, height);
+}
+
+void TTovikSvgCanvasRenderer::DoClearImages() {
+    FreeImageCache();
+}
+
+void TTovikSvgCanvasRenderer::ClearDocument() {
+    TTovikSvgRendererBase::ClearDocument();
+    Path.clear();
+    ResetBBox();
+}
+
+// ------------------------------------------------------------------------------------------
+// Drawing a document
+
+void TTovikSvgCanvasRenderer::RenderToRect(float x, float y, float width, float height) {
+    if (s_renderNesting == 0) {
+        s_nestedRenders = 0;
+        s_patternBudget = kPatternContentBudget;
+    } else if (s_renderNesting >= kMaxImageNesting || s_nestedRenders >= kMaxNestedRenders) {
+        return;
+    } else {
+        ++s_nestedRenders;
+    }
+    struct TNesting {
+        TNesting() { ++s_renderNesting; }
+        ~TNesting() { --s_renderNesting; }
+        TNesting(const TNesting&) = delete;
+        TNesting& operator=(const TNesting&) = delete;
+    } const nesting;
+    const TCanvasStateGuard saved(Canvas);
+    Canvas.ConcatMatrix(1, 0, 0, 1, x, y);
+    if (ViewBoxWidth > 0.01f && ViewBoxHeight > 0.01f) {
+        const float scale = std::min(width / ViewBoxWidth, height / ViewBoxHeight);
+        const float dx = (width - scale * ViewBoxWidth) * 0.5f;
+        const float dy = (height - scale * ViewBoxHeight) * 0.5f;
+        if (std::fabs(dx) > 0.01f || std::fabs(dy) > 0.01f)
+            Canvas.ConcatMatrix(1, 0, 0, 1, dx, dy);
+        Canvas.ConcatMatrix(scale, 0, 0, scale, 0, 0);
+        if (!OverflowVisible)
+            Canvas.SetClipRect(TTovikPosition{0, 0, ViewBoxWidth, ViewBoxHeight}, TTovikBorderRadiuses{});
+    }
+    if (std::fabs(ViewBoxX) > 0.01f || std::fabs(ViewBoxY) > 0.01f)
+        Canvas.ConcatMatrix(1, 0, 0, 1, -ViewBoxX, -ViewBoxY);
+    RenderDocument();
+}

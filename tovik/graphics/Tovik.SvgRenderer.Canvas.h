@@ -1,0 +1,180 @@
+// The SVG renderer's canvas back-end: TTovikSvgCanvasRenderer carries the renderer's drawing
+// operations out on a TTovikCanvas. It forwards path geometry to the canvas while recording it and
+// its bounding box, paints each finished path with colours, gradients or patterns, groups for
+// opacity, clips, masks with images, draws text runs with a cached font and draws images through a
+// per-document image cache. RenderToRect is the one entry through which SVG documents, inline svg
+// elements and SVG images are drawn onto a canvas.
+//
+// Nothing here raises on bad input: a font the canvas cannot make leaves text undrawn, an image that
+// cannot be loaded is not drawn, a mask image that cannot be loaded leaves its content unmasked, and
+// a paint server that cannot be resolved leaves its fill or stroke unpainted. Every canvas state the
+// back-end saves is restored on every way out, also when an exception passes.
+#pragma once
+
+#include "Tovik.Canvas.h"
+#include "Tovik.GradientLayer.h"
+#include "Tovik.SvgRenderer.h"
+#include "Tovik.Types.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class TTovikSvgCanvasRenderer : public TTovikSvgRendererBase {
+public:
+    // SVG images drawn inside SVG images (an image element, a pattern image or a mask image that
+    // names an SVG file, itself included) nest at most this many renders deep on a thread; a render
+    // asked for deeper draws nothing.
+    static constexpr int32_t kMaxImageNesting = 4;
+    // At most this many nested renders run under one outermost render, so that a document that
+    // draws itself through many image elements stays bounded as a whole; further ones draw nothing.
+    static constexpr int32_t kMaxNestedRenders = 1000;
+
+    // Limits of gradient and pattern paint.
+    static constexpr int32_t kMaxGradientPeriods = 256;
+    static constexpr int64_t kMaxPatternTiles = 100000;
+    static constexpr int32_t kMaxPatternTilePixels = 4096;
+    static constexpr int32_t kMaxPatternDepth = 3;
+    // Pattern content drawn under one outermost render (nested SVG images included): each rendering
+    // of a pattern's content and each element drawn inside pattern content uses one unit. Once they
+    // are spent no more pattern content is rendered, so that patterns filling their content with
+    // themselves stay bounded (shapes then fall back to the pattern's image, if it has one). A
+    // pattern fill made outside any render starts from the whole budget.
+    static constexpr int32_t kPatternContentBudget = 100000;
+
+    // One recorded path segment: a move or line uses X1, Y1; a curve its two control points and its
+    // end point.
+    struct TPathEntry {
+        enum TKind : uint8_t { pkMove, pkLine, pkCurve, pkClose };
+        TKind Kind;
+        float X1, Y1, X2, Y2, X3, Y3;
+    };
+
+    // Draws on canvas, which must outlive the renderer.
+    explicit TTovikSvgCanvasRenderer(TTovikCanvas& canvas);
+    // Frees the cached images and the font with the canvas, then the document.
+    ~TTovikSvgCanvasRenderer() override;
+
+    TTovikCanvas& Canvas;
+    // The current text font (0 when none), its metrics and the state values it was made for.
+    uint64_t Font = 0;
+    TTovikFontMetrics FontMetrics{};
+    std::string FontFamily;
+    float FontSize = 0;
+    int32_t FontWeight = 0;
+    bool FontItalic = false;
+    // The bounding box of the points recorded since the last paint or clip (control points
+    // included), in the coordinates they were emitted in.
+    float BBoxMinX = 0;
+    float BBoxMinY = 0;
+    float BBoxMaxX = 0;
+    float BBoxMaxY = 0;
+    bool BBoxValid = false;
+    // Image cache key (TovikImageCacheKey) to canvas image handle; the handles other than 0 are
+    // owned. A "data:" href that failed stays here with 0 until the cache is freed.
+    std::unordered_map<std::string, uint64_t> ImageCache;
+    // The nesting of pattern content being rendered.
+    int32_t PatternDepth = 0;
+    // One entry per open DoBeginMask: whether a canvas mask was pushed for it.
+    std::vector<bool> MaskPushed;
+    // The path recorded since the last paint or clip.
+    std::vector<TPathEntry> Path;
+
+    // Draws the loaded document into the rectangle: scaled uniformly and centred to fit its view box
+    // (xMidYMid meet), clipped to the view box when the root's overflow is hidden. The canvas state
+    // is saved and restored around it, also when rendering raises. Draws nothing beyond
+    // kMaxImageNesting nested renders or kMaxNestedRenders under one outermost render.
+    void RenderToRect(float x, float y, float width, float height);
+
+    void DoMoveTo(float x, float y) override;
+    void DoLineTo(float x, float y) override;
+    void DoCurveTo(float x1, float y1, float x2, float y2, float x3, float y3) override;
+    void DoClosePath() override;
+    void DoSaveState() override;
+    void DoRestoreState() override;
+    void DoSetTransform(const TTovikMatrix& m) override;
+    // Paints the recorded path: colour, gradient or pattern fill, colour or gradient stroke, in
+    // paint order, with the state's blend mode; the stroke style (cap, join, dashes) is set from the
+    // state right before each stroke. Afterwards the canvas is back to butt caps, miter joins and no
+    // dashes, and the recorded path and box are empty.
+    void DoFillAndStroke(const TTovikSvgState& state) override;
+    void DoBeginOpacity(float alpha) override;
+    void DoEndOpacity() override;
+    void DoClipPath(bool evenOdd) override;
+    // Pushes a canvas mask with the image of href placed on the rectangle; an image that cannot be
+    // loaded leaves what follows unmasked. DoEndMask without an open mask does nothing.
+    void DoBeginMask(const std::string& href, float x, float y, float width, float height) override;
+    void DoEndMask() override;
+    void DoDrawText(const std::string& text, float x, float y, const TTovikSvgState& state) override;
+    // The advance of text in the state's font with its letter spacing; 0 without a font.
+    float DoMeasureTextRun(const std::string& text, const TTovikSvgState& state) override;
+    void DoDrawImage(const std::string& href, float x, float y, float width, float height) override;
+    // Frees the cached images (FreeImageCache).
+    void DoClearImages() override;
+    // Drops the document (and with it the cached images) and the recorded path; the font stays.
+    void ClearDocument() override;
+
+    // The canvas image of an href through the image cache: "data:" URIs are decoded (as SVG when
+    // they look like SVG, else as a raster image), other hrefs go to the canvas's LoadImage. 0 when
+    // it cannot be loaded; a failed "data:" href is not tried again until the cache is freed, any
+    // other failed href is tried again at its next use.
+    uint64_t LoadImageFromHref(const std::string& href);
+    // Frees every cached image with the canvas and empties the cache.
+    void FreeImageCache();
+
+    // The colour of the first stop of the gradient that id resolves to; transparent black when it
+    // resolves to none.
+    TTovikWebColor ResolveGradientFirstColor(std::string_view id);
+
+private:
+    // Saves the canvas state and restores it on every way out of the scope.
+    class TCanvasStateGuard {
+    public:
+        explicit TCanvasStateGuard(TTovikCanvas& canvas) : m_canvas(canvas) { m_canvas.SaveState(); }
+        ~TCanvasStateGuard() { m_canvas.RestoreState(); }
+        TCanvasStateGuard(const TCanvasStateGuard&) = delete;
+        TCanvasStateGuard& operator=(const TCanvasStateGuard&) = delete;
+
+    private:
+        TTovikCanvas& m_canvas;
+    };
+
+    // Counters shared by every renderer of the thread, since an SVG image is drawn by the canvas
+    // through the RenderToRect of the image's own renderer: the nesting of RenderToRect calls, the
+    // nested renders under the outermost one, and the pattern content budget left.
+    inline static thread_local int32_t s_renderNesting = 0;
+    inline static thread_local int32_t s_nestedRenders = 0;
+    inline static thread_local int32_t s_patternBudget = kPatternContentBudget;
+
+    // Takes one unit of the pattern content budget; false when it is spent.
+    static bool ChargePatternContent();
+    // The colour with its alpha multiplied by opacity, rounded (halves to even) within 0 to 255.
+    static TTovikWebColor WithOpacity(TTovikWebColor color, float opacity);
+    void UpdateBBox(float x, float y);
+    void ResetBBox();
+    // Sends the recorded path again to the canvas, so that a second paint can use it.
+    void ReplayPath();
+    // Sets the canvas's cap, join and dashes from the state.
+    void ApplyStrokeStyle(const TTovikSvgState& state);
+    void RebuildAndFill(const TTovikSvgState& state);
+    void RebuildAndStroke(const TTovikSvgState& state);
+    void RebuildAndStrokeGradient(const TTovikSvgState& state);
+    // Makes the font of the state unless the current one matches it.
+    void EnsureFont(const TTovikSvgState& state);
+
+    // Gradient and pattern paint.
+    void FillWithGradient(const TTovikSvgState& state, TTovikFillRule rule);
+    void StrokeWithGradient(const TTovikSvgState& state);
+    void SetupLinearGradientLayer(TTovikLinearGradientLayer& layer, const TTovikSvgGradient& g, TTovikPointF start,
+                                  TTovikPointF end, float areaX, float areaY, float areaWidth, float areaHeight,
+                                  float opacity);
+    static void PopulateStops(TTovikGradientBase& layer, const TTovikSvgGradient& g, float opacity);
+    void FillWithPattern(const TTovikSvgState& state, TTovikFillRule rule);
+    void RenderPatternChildren(const TDOMElement* pattern);
+};
+
+// The bounding rectangle of the rectangle's four corners mapped by the inverse of m; the rectangle
+// unchanged when m's determinant is below 1e-10 in magnitude.
+void InvertPatternTransform(const TTovikMatrix& m, float& x, float& y, float& width, float& height);
