@@ -107,6 +107,19 @@ void FixUpPositions(std::vector<TTovikColorPoint>& points, std::vector<bool>& po
     }
 }
 
+// A gradient position on one axis of a box that starts at start and is size long: the flag of the
+// start side, of the end side, of the centre or of a length, in that order; the centre without one.
+float AxisPosition(uint32_t flags, uint32_t startFlag, uint32_t endFlag, uint32_t centerFlag, uint32_t lengthFlag,
+                   const TTovikCssLength& length, float start, float size) {
+    if (flags & startFlag)
+        return start;
+    if (flags & endFlag)
+        return start + size;
+    if (!(flags & centerFlag) && (flags & lengthFlag))
+        return start + length.CalcPercent(size);
+    return start + size / 2;
+}
+
 uint8_t ColorChannel(double value) {
     return static_cast<uint8_t>(std::clamp(TovikRound(value), 0.0, 255.0));
 }
@@ -294,27 +307,10 @@ TTovikPointF TovikBgFindCorner(const TTovikPointF& centre, const TTovikPosition&
 }
 
 void MapGradientPosition(const TTovikGradient& gradient, const TTovikPosition& rect, float& x, float& y) {
-    const uint32_t flags = gradient.SideFlags;
-    if (flags & kTovikGradientLeft)
-        x = rect.X;
-    else if (flags & kTovikGradientRight)
-        x = rect.X + rect.Width;
-    else if (flags & kTovikGradientCenterX)
-        x = rect.X + rect.Width / 2;
-    else if (flags & kTovikGradientLengthX)
-        x = rect.X + gradient.PositionX.CalcPercent(rect.Width);
-    else
-        x = rect.X + rect.Width / 2;
-    if (flags & kTovikGradientTop)
-        y = rect.Y;
-    else if (flags & kTovikGradientBottom)
-        y = rect.Y + rect.Height;
-    else if (flags & kTovikGradientCenterY)
-        y = rect.Y + rect.Height / 2;
-    else if (flags & kTovikGradientLengthY)
-        y = rect.Y + gradient.PositionY.CalcPercent(rect.Height);
-    else
-        y = rect.Y + rect.Height / 2;
+    x = AxisPosition(gradient.SideFlags, kTovikGradientLeft, kTovikGradientRight, kTovikGradientCenterX,
+                     kTovikGradientLengthX, gradient.PositionX, rect.X, rect.Width);
+    y = AxisPosition(gradient.SideFlags, kTovikGradientTop, kTovikGradientBottom, kTovikGradientCenterY,
+                     kTovikGradientLengthY, gradient.PositionY, rect.Y, rect.Height);
 }
 
 std::unique_ptr<TTovikLinearGradientLayer>

@@ -134,6 +134,13 @@ bool MakeOp(std::string_view name, const TTovikArgArray& args, TTovikTransformOp
     return false;
 }
 
+// The number of a number-and-unit text, and its unit; false when the number part is no number.
+bool ReadNumberUnit(std::string_view text, float& value, std::string& unit) {
+    std::string number;
+    SplitNumberUnit(text, number, unit);
+    return ParseLenientFloat(number, value);
+}
+
 } // namespace
 
 bool ParseLenientFloat(std::string_view text, float& value) {
@@ -193,11 +200,9 @@ void SplitNumberUnit(std::string_view text, std::string& number, std::string& un
 }
 
 TTovikCssLength ParseTransformLen(std::string_view text) {
-    std::string number;
-    std::string unit;
-    SplitNumberUnit(text, number, unit);
     float value = 0;
-    if (!ParseLenientFloat(number, value))
+    std::string unit;
+    if (!ReadNumberUnit(text, value, unit))
         return kZeroPx;
     // The unit keywords start at the percentage; "none" and unknown units give pixels.
     const int32_t index = TovikValueIndex(unit, kTovikCssUnitKeywords) + 1;
@@ -211,11 +216,9 @@ float ParseTransformNumber(std::string_view text) {
 }
 
 float ParseTransformAngle(std::string_view text) {
-    std::string number;
-    std::string unit;
-    SplitNumberUnit(text, number, unit);
     float value = 0;
-    if (!ParseLenientFloat(number, value))
+    std::string unit;
+    if (!ReadNumberUnit(text, value, unit))
         return 0;
     if (unit == "rad")
         return ToFiniteFloat(double(value) * 180 / std::numbers::pi);

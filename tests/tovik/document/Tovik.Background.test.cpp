@@ -320,6 +320,12 @@ std::unique_ptr<TLayer> GradientLayer(std::string_view image, const TTovikPositi
         return background.GetConicGradientLayer(0, layer, kCurrent);
 }
 
+// Both coordinates within a thousandth of a pixel of (x, y).
+void ExpectNear(const TTovikPointF& point, float x, float y) {
+    EXPECT_NEAR(point.X, x, 1e-3);
+    EXPECT_NEAR(point.Y, y, 1e-3);
+}
+
 // "offset:RRGGBBAA", with "~hint" after a point that has a hint.
 std::string Points(const std::vector<TTovikColorPoint>& points) {
     std::string out;
@@ -348,10 +354,8 @@ TEST(GradientLayers, LinearEndPoints) {
         SCOPED_TRACE(c.image);
         const auto layer = GradientLayer<TTovikLinearGradientLayer>(c.image, c.rect);
         ASSERT_NE(layer, nullptr);
-        EXPECT_NEAR(layer->StartPoint.X, c.startX, 1e-3);
-        EXPECT_NEAR(layer->StartPoint.Y, c.startY, 1e-3);
-        EXPECT_NEAR(layer->EndPoint.X, c.endX, 1e-3);
-        EXPECT_NEAR(layer->EndPoint.Y, c.endY, 1e-3);
+        ExpectNear(layer->StartPoint, c.startX, c.startY);
+        ExpectNear(layer->EndPoint, c.endX, c.endY);
     }
     const auto first = GradientLayer<TTovikLinearGradientLayer>(cases[0].image, cases[0].rect);
     EXPECT_EQ(Points(first->ColorPoints), "0:FF0000FF 1:0000FFFF");
@@ -395,8 +399,7 @@ TEST(GradientLayers, CornerDirectionsMeetTheirCorners) {
         GradientLayer<TTovikLinearGradientLayer>("linear-gradient(to top right, red, blue)", {0, 0, 200, 100});
     TTovikPointF start{}, end{};
     EndPointsFromAngle(26.565051f, {200, 100}, start, end);
-    EXPECT_NEAR(layer->EndPoint.X, end.X, 1e-3);
-    EXPECT_NEAR(layer->EndPoint.Y, end.Y, 1e-3);
+    ExpectNear(layer->EndPoint, end.X, end.Y);
 }
 
 TEST(GradientLayers, EndPointsFromAngles) {
@@ -423,10 +426,8 @@ TEST(GradientLayers, EndPointsFromAngles) {
         SCOPED_TRACE(c.angle);
         TTovikPointF start{}, end{};
         EndPointsFromAngle(c.angle, {100, 100}, start, end);
-        EXPECT_NEAR(start.X, c.startX, 1e-3);
-        EXPECT_NEAR(start.Y, c.startY, 1e-3);
-        EXPECT_NEAR(end.X, c.endX, 1e-3);
-        EXPECT_NEAR(end.Y, c.endY, 1e-3);
+        ExpectNear(start, c.startX, c.startY);
+        ExpectNear(end, c.endX, c.endY);
     }
 }
 
@@ -469,10 +470,8 @@ TEST(GradientLayers, RadialCentresAndRadii) {
         SCOPED_TRACE(c.image);
         const auto layer = GradientLayer<TTovikRadialGradientLayer>(c.image, c.rect);
         ASSERT_NE(layer, nullptr);
-        EXPECT_NEAR(layer->Center.X, c.centreX, 1e-3);
-        EXPECT_NEAR(layer->Center.Y, c.centreY, 1e-3);
-        EXPECT_NEAR(layer->RadiusX, c.radiusX, 1e-3);
-        EXPECT_NEAR(layer->RadiusY, c.radiusY, 1e-3);
+        ExpectNear(layer->Center, c.centreX, c.centreY);
+        ExpectNear({layer->RadiusX, layer->RadiusY}, c.radiusX, c.radiusY);
     }
     // The stop lengths are measured along the horizontal radius.
     const auto layer =
