@@ -12,11 +12,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 class TTovikContainer;
+struct TTovikFontDescription;
+
+// A font the document made: the container's handle (0 for none) and its metrics.
+struct TTovikFontItem {
+    uint64_t Font;
+    TTovikFontMetrics Metrics;
+};
 
 class TTovikDocument {
 public:
@@ -33,6 +41,9 @@ public:
     std::unique_ptr<TTovikRenderNode> RootRender;
     // The host; not owned.
     TTovikContainer* Container;
+    // Every font made for the document, by the key of its description (TTovikFontDescription::Hash).
+    // The container deletes them when the document goes.
+    std::unordered_map<std::string, TTovikFontItem> FontCache;
     // What media queries are evaluated against.
     TTovikMediaFeatures MediaFeatures{};
     // Set from the parser's DOCTYPE check; it never changes afterwards.
@@ -70,6 +81,12 @@ public:
     void UnregisterElement(TTovikElement* element);
     // Clears every reference the document keeps to the element.
     void ForgetElement(TTovikElement* element);
+
+    // The font of a description with its metrics, made once per distinct description (AddFont) and
+    // cached. A size of exactly 0 makes no font: 0 with zero metrics.
+    uint64_t GetFont(const TTovikFontDescription& description, TTovikFontMetrics& metrics);
+    // Makes the font through the container (handle 0 and zero metrics without one) and caches it.
+    uint64_t AddFont(const TTovikFontDescription& description, TTovikFontMetrics& metrics);
 
     // Records a table box of the render tree being built.
     void AddTabular(TTovikRenderNode* item) { TabularItems.push_back(item); }
