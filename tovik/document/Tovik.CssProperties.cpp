@@ -277,6 +277,7 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     else
         AspectRatio = std::clamp(AspectRatio, 0.001f, 1000.0f);
 
+    ComputeBackground(element, document);
     ComputeFlex(element, document);
     ComputeGrid(element, document);
 }
