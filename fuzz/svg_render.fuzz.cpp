@@ -2,8 +2,7 @@
 // SVG canvas back-end onto the cairo canvas off screen, on a small bitmap. It defends against
 // crashes, hangs and unbounded memory on the way from any document to cairo, and against cairo
 // errors, which are sticky: the context must still be clean when the render ends, or everything
-// drawn after the bad call would have been lost. Run it with
-// FONTCONFIG_FILE=build-fuzz/tests/fonts.conf, as the replay under CTest does (see canvas_text).
+// drawn after the bad call would have been lost.
 #include "FuzzSupport.h"
 #include "Tovik.Canvas.CG.h"
 #include "Tovik.SvgRenderer.Canvas.h"
