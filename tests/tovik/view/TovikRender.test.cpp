@@ -83,9 +83,10 @@ std::string SvgFixture(const std::string& name) {
 
 // Gradients (linear, radial with a focus, a transformed one and a gradient stroke), a pattern
 // in user space and one in bounding-box units, a clip path and an image mask, markers and arc
-// paths, and stroke styles, dashes, transforms and group opacity.
+// paths, stroke styles, dashes, transforms and group opacity, and text runs (on their baseline, a
+// tspan, stroked text, anchors, letter spacing, a rotated run).
 TEST_F(TovikRender, RendersTheFixturesLikeTheirReferences) {
-    for (const char* name : {"gradients", "pattern", "clip-mask", "markers-arcs", "strokes-transforms"}) {
+    for (const char* name : {"gradients", "pattern", "clip-mask", "markers-arcs", "strokes-transforms", "text"}) {
         SCOPED_TRACE(name);
         const std::string out = Path(std::string(name) + ".png");
         ASSERT_EQ(Run({SvgFixture(std::string(name) + ".svg"), out}), 0);
