@@ -157,6 +157,7 @@ TEST_F(TovikRender, ExitStatusForBadInputAndUsage) {
     } const cases[] = {
         {{Path("missing.svg"), Path("out.png")}, 1},
         {{FixturesDir(), Path("out.png")}, 1},
+        {{"/dev/zero", Path("out.png")}, 1}, // endless: refused once it passes the size limit
         {{notSvg, Path("out.png")}, 1},
         {{huge, Path("out.png")}, 1},
         {{svg, Path("no-such-folder/out.png")}, 1},
