@@ -63,7 +63,7 @@ const TBorderSide kBorderSides[] = {
 template <typename TGroup, typename TReadGroup>
 void ReadLengths(const TTovikHtmlTag* element, TGroup& group, TReadGroup readGroup, const TTovikCssLength& initial,
                  std::initializer_list<std::pair<int32_t, TTovikCssLength TGroup::*>> fields) {
-    // No structured binding: clang before 16 cannot capture one in a lambda.
+    // Plain variables, not a structured binding: clang 14 cannot capture those in a lambda.
     for (const auto& entry : fields) {
         const auto field = entry.second;
         group.*field = element->GetPropertyLength(entry.first, false, initial,
