@@ -1,0 +1,683 @@
+#include "Tovik.LineBox.h"
+
+#include "Tovik.Element.h"
+#include "Tovik.RenderItem.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// vertical-align keyword indexes.
+enum : uint8_t { vaBaseline, vaSub, vaSuper, vaTop, vaTextTop, vaMiddle, vaBottom, vaTextBottom };
+// text-align keyword indexes.
+enum : uint8_t { taLeft, taRight, taCenter, taJustify, taWebkitCenter, taWebkitLeft, taWebkitRight };
+
+bool IsLineBreak(const TTovikElement* el) {
+    return el != nullptr && el->IsBreak();
+}
+
+bool IsPlainBreak(const TTovikElement* el) {
+    return IsLineBreak(el) && el->Css().Clear == ecNone;
+}
+
+bool IsClearingBreak(const TTovikElement* el) {
+    return IsLineBreak(el) && el->Css().Clear != ecNone;
+}
+
+bool IsWhiteSpaceEl(const TTovikElement* el) {
+    return el != nullptr && el->IsWhiteSpace();
+}
+
+uint8_t VerticalAlignOf(const TTovikLineBoxItem& item) {
+    return item.Element() != nullptr ? item.Element()->Css().VerticalAlign : uint8_t(vaBaseline);
+}
+
+const TTovikFontMetrics& FontMetricsOf(const TTovikLineBoxItem& item) {
+    return item.GetEl()->Css().FontMetrics;
+}
+
+bool OpensBox(const TTovikLineBoxItem& item) {
+    return item.GetItemType() == lbiStart || item.GetItemType() == lbiContinue;
+}
+
+// The extent of a group of items relative to a baseline at y = 0; it always contains 0.
+struct TItemsDimensions {
+    float Top = 0;
+    float Bottom = 0;
+    int32_t Count = 0;
+    float MaxHeight = 0;
+
+    void AddItem(const TTovikLineBoxItem& item) {
+        Top = std::min(Top, item.Top());
+        Bottom = std::max(Bottom, item.Bottom());
+        MaxHeight = std::max(MaxHeight, item.Height());
+        ++Count;
+    }
+    float Height() const { return Bottom - Top; }
+};
+
+// The fragment of an inline box on this line, open between its start (or continuation) and its end.
+struct TInlineItemBox {
+    TTovikRenderItem* Box;
+    TTovikPosition Rect;
+};
+
+} // namespace
+
+// ---- Items ----
+
+TTovikElement* TTovikLineBoxItem::Element() const {
+    return m_box != nullptr ? m_box->Element : nullptr;
+}
+
+TTovikPosition& TTovikLineBoxItem::Pos() {
+    return m_box->Pos;
+}
+
+void TTovikLineBoxItem::PlaceTo(float x, float y) {
+    m_box->Pos.X = x + m_box->ContentOffsetLeft();
+    m_box->Pos.Y = y + m_box->ContentOffsetTop();
+}
+
+float TTovikLineBoxItem::Width() const {
+    return m_box->MarginBoxWidth();
+}
+
+float TTovikLineBoxItem::Height() const {
+    return m_box->MarginBoxHeight();
+}
+
+float TTovikLineBoxItem::Top() const {
+    return m_box->Pos.Y - m_box->ContentOffsetTop();
+}
+
+float TTovikLineBoxItem::Right() const {
+    return Left() + Width();
+}
+
+float TTovikLineBoxItem::Left() const {
+    return m_box->Pos.X - m_box->ContentOffsetLeft();
+}
+
+void TTovikLineBoxItem::YShift(float dy) {
+    m_box->YShift(dy);
+}
+
+float TTovikLineBoxItem::GetIntrinsicMinWidth() const {
+    return m_box->GetIntrinsicMinWidth();
+}
+
+void TTovikLineBoxItem::AddItemHeight(float top, float bottom) {
+    m_itemsTop = std::min(m_itemsTop, top);
+    m_itemsBottom = std::max(m_itemsBottom, bottom);
+}
+
+TTovikLbiStart::TTovikLbiStart(TTovikRenderItem* box) : TTovikLineBoxItem(box) {
+    m_pos.Width = box->ContentOffsetLeft();
+    m_pos.Height = box->Css().FontMetrics.Height;
+}
+
+void TTovikLbiStart::PlaceTo(float x, float y) {
+    m_pos.X = x + m_box->ContentOffsetLeft();
+    m_pos.Y = y;
+}
+
+float TTovikLbiStart::Right() const {
+    return m_pos.X;
+}
+
+float TTovikLbiStart::Left() const {
+    return m_pos.X - m_box->ContentOffsetLeft();
+}
+
+TTovikLbiEnd::TTovikLbiEnd(TTovikRenderItem* box) : TTovikLbiStart(box) {
+    m_pos.Width = box->ContentOffsetRight();
+}
+
+void TTovikLbiEnd::PlaceTo(float x, float y) {
+    m_pos.X = x;
+    m_pos.Y = y;
+}
+
+TTovikLbiContinue::TTovikLbiContinue(TTovikRenderItem* box) : TTovikLbiStart(box) {
+    m_pos.Width = 0;
+}
+
+void TTovikLbiContinue::PlaceTo(float x, float y) {
+    m_pos.X = x;
+    m_pos.Y = y;
+}
+
+// ---- The line box ----
+
+TTovikLineBox::TTovikLineBox(const TTovikCssLength& lineHeight, float lineHeightPx,
+                             const TTovikFontMetrics& fontMetrics, uint8_t textAlign, bool quirk, float top, float left,
+                             float right)
+    : m_top(top), m_left(left), m_right(right), m_lineHeight(lineHeight), m_lineHeightPx(lineHeightPx),
+      m_fontMetrics(fontMetrics), m_textAlign(textAlign), m_quirk(quirk) {}
+
+float TTovikLineBox::IntrinsicMinWidth() const {
+    float sum = 0;
+    for (const auto& item : m_items)
+        sum += item->GetIntrinsicMinWidth();
+    return sum;
+}
+
+const TTovikLineBoxItem* TTovikLineBox::LastPlain() const {
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+        if ((*it)->GetItemType() == lbiPlain)
+            return it->get();
+    return nullptr;
+}
+
+void TTovikLineBox::AddItem(std::unique_ptr<TTovikLineBoxItem> item) {
+    TTovikRenderItem* box = item->GetEl();
+    box->Skip = false;
+    if (item->GetItemType() == lbiPlain && IsWhiteSpaceEl(item->Element()) && (IsEmpty() || HaveLastSpace())) {
+        box->Skip = true;
+        return;
+    }
+    item->PlaceTo(m_left + m_width, m_top);
+    m_width += item->Width();
+    m_height = std::max(m_height, box->MarginBoxHeight());
+    m_items.push_back(std::move(item));
+}
+
+bool TTovikLineBox::CanHold(const TTovikLineBoxItem& item, uint8_t whiteSpace) const {
+    const TTovikElement* el = item.Element();
+    if (el == nullptr || !el->IsInline())
+        return false;
+    if (item.GetItemType() != lbiPlain)
+        return true;
+    if (IsClearingBreak(el))
+        return false;
+    const TTovikLineBoxItem* last = LastPlain();
+    if (last == nullptr)
+        return true;
+    if (IsPlainBreak(last->Element()))
+        return false;
+    if (IsLineBreak(el))
+        return true;
+    if (whiteSpace == wsNowrap || whiteSpace == wsPre)
+        return true;
+    if (whiteSpace == wsPreWrap && el->IsSpace())
+        return true;
+    return Fits(item.Width());
+}
+
+bool TTovikLineBox::TakeKeptRun(const TTovikLineBoxItem& item, TTovikLineItems& kept) {
+    kept.clear();
+    if (item.GetItemType() != lbiPlain || item.Element() == nullptr)
+        return false;
+    const TTovikElement* current = item.Element();
+    std::ptrdiff_t runStart = -1;
+    bool stopped = false;
+    for (std::ptrdiff_t i = std::ptrdiff_t(m_items.size()) - 1; i >= std::ptrdiff_t(m_keptRunStart); --i) {
+        const TTovikLineBoxItem& earlier = *m_items[std::size_t(i)];
+        const TTovikElement* el = earlier.Element();
+        if (earlier.GetItemType() != lbiPlain) {
+            // An inline box is no break opportunity, except a wbr element.
+            if (el != nullptr && el->GetTagName() == "wbr") {
+                stopped = true;
+                break;
+            }
+            continue;
+        }
+        if (el == nullptr || !current->KeepsWith(el)) {
+            stopped = true;
+            break;
+        }
+        runStart = i;
+        current = el;
+    }
+    if (runStart < 0)
+        return false;
+    bool plainBefore = false;
+    for (std::ptrdiff_t i = 0; i < runStart && !plainBefore; ++i)
+        plainBefore = m_items[std::size_t(i)]->GetItemType() == lbiPlain;
+    if (!stopped || !plainBefore) {
+        m_keptRunStart = m_items.size();
+        return true;
+    }
+    for (std::size_t i = std::size_t(runStart); i < m_items.size(); ++i)
+        m_width -= m_items[i]->Width();
+    DetachFrom(std::size_t(runStart), kept);
+    return true;
+}
+
+void TTovikLineBox::DetachFrom(std::size_t index, TTovikLineItems& list) {
+    for (std::size_t i = index; i < m_items.size(); ++i)
+        list.push_back(std::move(m_items[i]));
+    if (index < m_items.size())
+        m_items.erase(m_items.begin() + std::ptrdiff_t(index), m_items.end());
+    m_keptRunStart = 0;
+}
+
+void TTovikLineBox::MoveTo(float top, float left, float right) {
+    m_top = top;
+    m_left = left;
+    m_right = right;
+    float x = left;
+    for (const auto& item : m_items) {
+        item->PlaceTo(x, top);
+        x += item->Width();
+    }
+}
+
+TTovikLineItems TTovikLineBox::NewWidth(float left, float right) {
+    TTovikLineItems result;
+    if (left == m_left)
+        return result;
+    const float dx = left - m_left;
+    m_left = left;
+    m_right = right;
+    m_width = 0;
+    // The first item keeps its place and is not counted.
+    for (std::size_t i = 1; i < m_items.size(); ++i) {
+        TTovikLineBoxItem& item = *m_items[i];
+        if (item.GetEl()->Skip)
+            continue;
+        if (!Fits(item.Width())) {
+            DetachFrom(i, result);
+            break;
+        }
+        item.Pos().X += dx;
+        m_width += item.GetEl()->MarginBoxWidth();
+    }
+    return result;
+}
+
+void TTovikLineBox::YShift(float dy) {
+    m_top += dy;
+    for (const auto& item : m_items)
+        item->YShift(dy);
+}
+
+TTovikRenderItem* TTovikLineBox::GetFirstTextPart() const {
+    for (const auto& item : m_items)
+        if (item->GetItemType() == lbiPlain)
+            return item->GetEl();
+    return nullptr;
+}
+
+TTovikRenderItem* TTovikLineBox::GetLastTextPart() const {
+    const TTovikLineBoxItem* last = LastPlain();
+    return last != nullptr ? last->GetEl() : nullptr;
+}
+
+bool TTovikLineBox::EndsWithBreak() const {
+    const TTovikLineBoxItem* last = LastPlain();
+    return last != nullptr && IsPlainBreak(last->Element());
+}
+
+bool TTovikLineBox::HaveLastSpace() const {
+    const TTovikLineBoxItem* last = LastPlain();
+    return last != nullptr && (IsWhiteSpaceEl(last->Element()) || IsLineBreak(last->Element()));
+}
+
+bool TTovikLineBox::IsEmpty() const {
+    if (m_items.empty())
+        return true;
+    if (m_items.size() == 1 && m_items[0]->GetItemType() == lbiPlain && IsClearingBreak(m_items[0]->Element()))
+        return true;
+    for (const auto& item : m_items)
+        if (item->GetItemType() == lbiPlain && !item->GetEl()->Skip && !IsLineBreak(item->Element()))
+            return false;
+    return true;
+}
+
+bool TTovikLineBox::IsBreakOnly() const {
+    bool hasBreak = false;
+    for (const auto& item : m_items) {
+        if (item->GetItemType() != lbiPlain)
+            continue;
+        if (IsLineBreak(item->Element()))
+            hasBreak = true;
+        else if (!item->GetEl()->Skip)
+            return false;
+    }
+    return hasBreak;
+}
+
+float TTovikLineBox::CalcVaBaseline(const TVaContext& context, uint8_t verticalAlign,
+                                    const TTovikFontMetrics& fontMetrics, float top, float bottom) {
+    const TTovikFontMetrics& cf = context.FontMetrics;
+    switch (verticalAlign) {
+    case vaSub:
+        return context.Baseline + cf.SubShift;
+    case vaSuper:
+        return context.Baseline - cf.SuperShift;
+    case vaTop:
+        return top + fontMetrics.Height - fontMetrics.Descent;
+    case vaTextTop:
+        return context.Baseline - (cf.Height - cf.Descent) + fontMetrics.Height - fontMetrics.Descent;
+    case vaMiddle:
+        return context.Baseline - cf.XHeight * 0.5f;
+    case vaBottom:
+        return bottom - fontMetrics.Descent;
+    case vaTextBottom:
+        return context.Baseline + cf.Descent - fontMetrics.Descent;
+    default:
+        return context.Baseline;
+    }
+}
+
+TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlockContext& cb) {
+    TTovikLineItems leftover;
+    bool justify = !lastLine && !EndsWithClearingBreak;
+    if (m_textAlign == taJustify)
+        for (const auto& item : m_items)
+            if (IsPlainBreak(item->Element()))
+                justify = false;
+
+    // Trailing items.
+    if (!lastLine) {
+        // Inline boxes opened at the end of a wrapped line begin the next one. Scanning backwards,
+        // each moved start goes to the front of the leftover list, so that the boxes open there in
+        // document order, outer first.
+        while (!m_items.empty()) {
+            TTovikLineBoxItem& last = *m_items.back();
+            if (last.GetItemType() == lbiPlain && (IsLineBreak(last.Element()) || IsWhiteSpaceEl(last.Element()))) {
+                m_width -= last.Width();
+                last.GetEl()->Skip = true;
+                m_items.pop_back();
+            } else if (last.GetItemType() == lbiStart) {
+                m_width -= last.Width();
+                leftover.insert(leftover.begin(), std::move(m_items.back()));
+                m_items.pop_back();
+            } else {
+                break;
+            }
+        }
+    } else {
+        for (std::size_t i = m_items.size(); i-- > 0;) {
+            TTovikLineBoxItem& item = *m_items[i];
+            if (item.GetItemType() != lbiPlain)
+                continue;
+            if (!IsWhiteSpaceEl(item.Element()))
+                break;
+            const float w = item.Width();
+            item.GetEl()->Skip = true;
+            m_width -= w;
+            for (std::size_t j = i + 1; j < m_items.size(); ++j)
+                m_items[j]->Pos().X -= w;
+            m_items.erase(m_items.begin() + std::ptrdiff_t(i));
+        }
+    }
+
+    if (IsEmpty()) {
+        m_height = m_lineHeightPx;
+        m_baseline = m_fontMetrics.Descent;
+        if (m_quirk) {
+            m_height = 0;
+            m_baseline = 0;
+            for (const auto& item : m_items)
+                if (item->GetItemType() == lbiPlain && IsLineBreak(item->Element())) {
+                    m_height = item->Element()->Css().LineHeightPx;
+                    m_baseline = item->Element()->Css().FontMetrics.Descent;
+                    break;
+                }
+        }
+        return leftover;
+    }
+
+    // Horizontal amounts.
+    const float room = m_right - m_left;
+    float shift = 0;
+    float gap = 0;
+    if (m_width < room) {
+        switch (m_textAlign) {
+        case taRight:
+        case taWebkitRight:
+            shift = room - m_width;
+            break;
+        case taCenter:
+        case taWebkitCenter:
+            shift = (room - m_width) * 0.5f;
+            break;
+        case taJustify:
+            if (justify) {
+                gap = room - m_width;
+                if (gap > 0.25f * m_width)
+                    gap = 0;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    const float itemGap = m_items.size() >= 2 ? gap / float(m_items.size() - 1) : 0;
+
+    // First pass: positions relative to a baseline at y = 0, and the extents.
+    bool lineHeightSet = !m_lineHeight.IsPredefined();
+    float maxLineHeight = lineHeightSet ? m_lineHeightPx : 0;
+    TVaContext context{m_lineHeightPx, 0, m_fontMetrics, nullptr};
+    std::vector<TVaContext> stack;
+    TItemsDimensions normal, topAligned, bottomAligned, atomic;
+    bool hasNormalPlain = false;
+    float minWidth = 0;
+    float accumulatedGap = 0;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        TTovikLineBoxItem& item = *m_items[i];
+        TTovikRenderItem* box = item.GetEl();
+        const TTovikElement* el = item.Element();
+        const bool isLast = i + 1 == m_items.size();
+        minWidth += item.GetRenderedMinWidth();
+
+        if (i > 0) {
+            accumulatedGap += itemGap;
+            if (isLast)
+                accumulatedGap += 0.99f;
+            item.Pos().X += std::trunc(accumulatedGap);
+        }
+        if (isLast && ((m_textAlign == taRight && shift != 0) || gap != 0))
+            item.Pos().X = m_right - item.Pos().Width - box->ContentOffsetRight();
+        else if (shift != 0)
+            item.Pos().X += shift;
+
+        if (OpensBox(item)) {
+            stack.push_back(context);
+            const uint8_t va = VerticalAlignOf(item);
+            if (va == vaTop || va == vaBottom) {
+                context.Baseline = 0;
+                context.Owner = &item;
+                item.ResetItemsHeight();
+            } else {
+                context.Baseline = CalcVaBaseline(context, va, FontMetricsOf(item), 0, 0);
+            }
+            context.FontMetrics = FontMetricsOf(item);
+            context.LineHeight = box->Css().LineHeightPx;
+        }
+
+        float itemBaseline = context.Baseline;
+        float topOutline = 0;
+        bool placed = false;
+        bool deferred = false;
+        const TTovikDisplay display = box->Css().Display;
+        const uint8_t va = VerticalAlignOf(item);
+        if (display != tdInline && display != tdInlineText) {
+            topOutline = box->ContentOffsetTop();
+            const float outerHeight = box->MarginBoxHeight();
+            switch (va) {
+            case vaTop:
+            case vaBottom:
+                deferred = true;
+                break;
+            case vaTextTop:
+                item.Pos().Y = itemBaseline - context.FontMetrics.Ascent + topOutline;
+                placed = true;
+                break;
+            case vaMiddle:
+                if (el != nullptr && el->IsReplaced())
+                    item.Pos().Y = itemBaseline - context.FontMetrics.XHeight * 0.5f -
+                                   (outerHeight - box->Margins.Top - box->Margins.Bottom) * 0.5f - box->Margins.Top +
+                                   topOutline;
+                else
+                    item.Pos().Y = itemBaseline - context.FontMetrics.XHeight * 0.5f - outerHeight * 0.5f + topOutline;
+                placed = true;
+                break;
+            case vaTextBottom:
+                item.Pos().Y = context.FontMetrics.Descent + itemBaseline - outerHeight + topOutline;
+                placed = true;
+                break;
+            default:
+                itemBaseline = CalcVaBaseline(context, va, box->Css().FontMetrics, 0, 0);
+                break;
+            }
+        }
+        if (!placed)
+            item.Pos().Y = itemBaseline - box->GetLastBaseline() + topOutline;
+
+        if (deferred) {
+            (va == vaTop ? topAligned : bottomAligned).AddItem(item);
+        } else if (context.Owner != nullptr) {
+            context.Owner->AddItemHeight(item.Top(), item.Bottom());
+            (VerticalAlignOf(*context.Owner) == vaTop ? topAligned : bottomAligned).AddItem(item);
+        } else if (el != nullptr && el->IsInlineBox()) {
+            atomic.AddItem(item);
+        } else {
+            normal.AddItem(item);
+            if (item.GetItemType() == lbiPlain)
+                hasNormalPlain = true;
+        }
+
+        if (el != nullptr && !el->IsInlineBox() && !el->Css().LineHeight.IsPredefined()) {
+            if (!lineHeightSet) {
+                lineHeightSet = true;
+                maxLineHeight = el->Css().LineHeightPx;
+            } else {
+                maxLineHeight = std::max(maxLineHeight, el->Css().LineHeightPx);
+            }
+        }
+
+        if (item.GetItemType() == lbiEnd && !stack.empty()) {
+            context = stack.back();
+            stack.pop_back();
+        }
+    }
+    m_minWidth = minWidth;
+
+    // Height, baseline and the offset that moves the baseline-relative positions into the line.
+    float topOffset = 0;
+    if (!lineHeightSet) {
+        if (m_quirk && !hasNormalPlain && atomic.Count > 0) {
+            m_height = std::max({atomic.Height(), topAligned.Height(), bottomAligned.Height()});
+            topOffset = std::fabs(atomic.Top);
+            m_baseline = atomic.Bottom;
+        } else {
+            normal.Top = std::min(normal.Top, atomic.Top);
+            normal.Bottom = std::max(normal.Bottom, atomic.Bottom);
+            m_height = std::max({normal.Height(), topAligned.Height(), bottomAligned.Height()});
+            topOffset = -std::min(normal.Top, normal.Bottom - bottomAligned.Height());
+            m_baseline = normal.Bottom;
+        }
+    } else {
+        m_height = maxLineHeight;
+        if (normal.Count == 0 || (!hasNormalPlain && m_quirk)) {
+            if (atomic.Count == 0) {
+                topOffset = 0;
+            } else if (!m_quirk) {
+                const float half = 0.5f * (maxLineHeight - m_fontMetrics.Height);
+                topOffset = std::max(half + m_fontMetrics.Ascent, std::fabs(atomic.Top));
+                m_baseline = std::max(half + m_fontMetrics.Descent, atomic.Bottom);
+                m_height = topOffset + m_baseline;
+            } else {
+                topOffset = std::fabs(atomic.Top);
+                m_baseline = atomic.Bottom;
+                m_height = topOffset + m_baseline;
+            }
+        } else {
+            const float half = 0.5f * (maxLineHeight - normal.Height());
+            m_baseline = maxLineHeight - (normal.Height() + half) + normal.Bottom;
+            topOffset = half + std::fabs(normal.Top);
+            if (atomic.Count > 0) {
+                const float above = std::fabs(atomic.Top) - topOffset;
+                if (above > 0) {
+                    m_height += above;
+                    topOffset += above;
+                    m_baseline += above;
+                }
+                const float below = atomic.Bottom - (half + normal.Bottom);
+                if (below > 0)
+                    m_height += below;
+            }
+        }
+        const float alignedMax = std::max(topAligned.MaxHeight, bottomAligned.MaxHeight);
+        if (m_height < alignedMax) {
+            if (bottomAligned.Count > 0)
+                topOffset = bottomAligned.Height() + topOffset - m_height;
+            m_height = alignedMax;
+        }
+    }
+
+    // Second pass: the final positions, relative offsets and the inline boxes' fragments.
+    context = TVaContext{m_lineHeightPx, 0, m_fontMetrics, nullptr};
+    stack.clear();
+    std::vector<TInlineItemBox> open;
+    for (const auto& itemPtr : m_items) {
+        TTovikLineBoxItem& item = *itemPtr;
+        TTovikRenderItem* box = item.GetEl();
+        if (OpensBox(item)) {
+            stack.push_back(context);
+            context.FontMetrics = FontMetricsOf(item);
+            const uint8_t va = VerticalAlignOf(item);
+            if (va == vaTop) {
+                context.Baseline = m_top - item.GetItemsTop();
+                context.Owner = &item;
+            } else if (va == vaBottom) {
+                context.Baseline = m_top + m_height - item.GetItemsBottom();
+                context.Owner = &item;
+            }
+        } else if (item.GetItemType() == lbiEnd && !stack.empty()) {
+            context = stack.back();
+            stack.pop_back();
+        }
+
+        const uint8_t va = VerticalAlignOf(item);
+        if (context.Owner != nullptr)
+            item.Pos().Y = context.Baseline - box->GetLastBaseline() + box->ContentOffsetTop();
+        else if (item.GetItemType() == lbiPlain && va == vaTop)
+            item.Pos().Y = m_top + box->ContentOffsetTop();
+        else if (item.GetItemType() == lbiPlain && va == vaBottom)
+            item.Pos().Y = m_top + m_height - item.Height() + box->ContentOffsetTop();
+        else
+            item.Pos().Y = m_top + item.Pos().Y + topOffset;
+
+        box->ApplyRelativeShift(cb);
+        if (OpensBox(item)) {
+            float dx = 0;
+            float dy = 0;
+            box->GetRelativeOffset(cb, dx, dy);
+            item.Pos().X += dx;
+            item.Pos().Y += dy;
+        }
+
+        if (item.GetItemType() == lbiStart)
+            box->ClearInlineBoxes();
+        if (OpensBox(item)) {
+            open.push_back({box,
+                            {item.Left(), item.Top() - box->ContentOffsetTop(), 0,
+                             item.Bottom() - item.Top() + box->ContentOffsetTop() + box->ContentOffsetBottom()}});
+        } else if (item.GetItemType() == lbiEnd) {
+            // The end closes the newest fragment of its own box.
+            for (auto it = open.rbegin(); it != open.rend(); ++it)
+                if (it->Box == box) {
+                    it->Rect.Width = item.Right() - it->Rect.X;
+                    box->AddInlineBox(it->Rect);
+                    open.erase(std::next(it).base());
+                    break;
+                }
+        }
+    }
+
+    // Boxes still open go on on the next line: the outermost box's continuation comes first, before
+    // the starts moved there above.
+    const float lineEnd = m_items.empty() ? m_left : m_items.back()->Right();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        it->Rect.Width = lineEnd - it->Rect.X;
+        it->Box->AddInlineBox(it->Rect);
+        leftover.insert(leftover.begin(), std::make_unique<TTovikLbiContinue>(it->Box));
+    }
+    return leftover;
+}

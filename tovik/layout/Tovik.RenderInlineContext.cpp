@@ -1,0 +1,422 @@
+#include "Tovik.RenderInlineContext.h"
+
+#include "Tovik.Document.h"
+#include "Tovik.Element.h"
+#include "Tovik.Iterators.h"
+#include "Tovik.NumCvt.h"
+
+#include <algorithm>
+
+namespace {
+
+// overflow-wrap keyword indexes.
+enum : uint8_t { owNormal, owBreakWord, owAnywhere };
+// list-style-position keyword indexes.
+constexpr uint8_t kListInside = 0;
+// vertical-align keyword indexes used by table cells.
+constexpr uint8_t kVaMiddle = 5;
+constexpr uint8_t kVaBottom = 6;
+
+bool ContentMode(const TTovikContainingBlockContext& cb) {
+    return (cb.SizeMode & TTovikContainingBlockContext::kSizeModeContent) != 0;
+}
+
+bool IsBreakWithClear(const TTovikElement* el) {
+    return el != nullptr && el->IsBreak() && el->Css().Clear != ecNone;
+}
+
+// Moves the inline boxes reached through inline boxes only, and their fragments, down by dy.
+void ShiftInlineBoxes(TTovikRenderItem* box, float dy) {
+    for (std::size_t i = 0; i < box->ChildCount(); ++i) {
+        TTovikRenderItem* child = box->ChildItem(i);
+        if (child->Css().Display != tdInline)
+            continue;
+        child->YShift(dy);
+        ShiftInlineBoxes(child, dy);
+    }
+}
+
+std::unique_ptr<TTovikRenderBlock> NewInlineContext(TTovikElement* element) {
+    return std::make_unique<TTovikRenderInlineContext>(element);
+}
+
+} // namespace
+
+TTovikRenderInlineContext::~TTovikRenderInlineContext() = default;
+
+std::unique_ptr<TTovikRenderItem> TTovikRenderInlineContext::Clone() const {
+    return std::make_unique<TTovikRenderInlineContext>(Element);
+}
+
+void TTovikRenderInlineContext::LineLeftRight(TTovikFormattingContext* fmt, float top, float defRight, float& left,
+                                              float& right) const {
+    if (fmt != nullptr) {
+        fmt->GetLineLeftRight(top, defRight, left, right);
+    } else {
+        left = 0;
+        right = defRight;
+    }
+}
+
+float TTovikRenderInlineContext::_RenderContent(float, float, bool, const TTovikContainingBlockContext& cb,
+                                                TTovikFormattingContext* fmt) {
+    m_lines.clear();
+    DiscardWordParts();
+    m_contentWidth = 0;
+
+    const TTovikCssProperties& css = Css();
+    const TTovikElement* parent = Element != nullptr ? Element->Parent() : nullptr;
+    const bool inCell = css.Display == tdTableCell || (parent != nullptr && parent->Css().Display == tdTableCell);
+    m_quirk = inCell && Element != nullptr && Element->GetDocument() != nullptr &&
+              Element->GetDocument()->Mode != tdmNoQuirks;
+    m_collapseWhiteSpace = css.WhiteSpace == wsNormal || css.WhiteSpace == wsNowrap || css.WhiteSpace == wsPreLine;
+    m_lastWasSpace = m_collapseWhiteSpace;
+    m_cb = cb;
+    m_fmt = fmt;
+
+    TovikIterateElements(this, true, TovikGoInsideInline, TovikSelectInline,
+                         [this](TTovikRenderItem* box, TTovikIterateKind kind) { InlineIterCallback(box, kind); });
+    FinishLastBox(true, cb);
+
+    if (!m_lines.empty())
+        Pos.Height = m_lines.back()->Bottom();
+    return m_contentWidth;
+}
+
+void TTovikRenderInlineContext::InlineIterCallback(TTovikRenderItem* box, TTovikIterateKind kind) {
+    switch (kind) {
+    case ikItem: {
+        const TTovikElement* el = box->Element;
+        const bool whiteSpace = el != nullptr && el->IsWhiteSpace();
+        if (m_collapseWhiteSpace && whiteSpace && m_lastWasSpace) {
+            box->Skip = true;
+            return;
+        }
+        m_lastWasSpace = whiteSpace || (el != nullptr && el->IsBreak());
+        // Text runs are never rendered themselves: their relative offset is applied anew each layout.
+        if (box->Css().Display == tdInlineText)
+            box->Shifted = false;
+        PlaceInline(std::make_unique<TTovikLineBoxItem>(box), m_cb, m_fmt, false);
+        break;
+    }
+    case ikEnter:
+        box->ClearInlineBoxes();
+        // An inline box has no geometry of its own beyond its fragments; its position carries only
+        // its relative offset and vertical-align shifts, applied anew each layout.
+        box->Pos = {};
+        box->Shifted = false;
+        PlaceInline(std::make_unique<TTovikLbiStart>(box), m_cb, m_fmt, false);
+        break;
+    case ikLeave:
+        PlaceInline(std::make_unique<TTovikLbiEnd>(box), m_cb, m_fmt, false);
+        break;
+    }
+}
+
+void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> item,
+                                            const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
+                                            bool forceNewLine) {
+    TTovikRenderItem* box = item->GetEl();
+    const TTovikElement* el = box->Element;
+    const TTovikCssProperties& boxCss = box->Css();
+    if (boxCss.Display == tdNone)
+        return;
+
+    if (boxCss.Float != efNone) {
+        float y = 0;
+        if (!m_lines.empty())
+            y = m_lines.back()->EndsWithBreak() ? m_lines.back()->Bottom() : m_lines.back()->Top();
+        item.reset();
+        if (fmt != nullptr)
+            m_contentWidth = std::max(m_contentWidth, PlaceFloat(box, y, cb, fmt));
+        return;
+    }
+
+    const float renderWidth = cb.RenderWidth.Value;
+    TTovikLineContext lineContext;
+    lineContext.Init();
+    if (!m_lines.empty())
+        lineContext.CalculatedTop = m_lines.back()->Top();
+    lineContext.Right = renderWidth;
+    lineContext.FixTop();
+    LineLeftRight(fmt, lineContext.Top, renderWidth, lineContext.Left, lineContext.Right);
+
+    if (item->GetItemType() == lbiPlain && el != nullptr) {
+        if (el->IsInlineBox()) {
+            float w = box->Render(lineContext.Left, lineContext.Top, cb.NewWidth(lineContext.Right, 0), fmt, false);
+            if (w < box->MarginBoxWidth() && boxCss.Width.IsPredefined())
+                w = box->Render(lineContext.Left, lineContext.Top, cb.NewWidth(w, 0), fmt, false);
+            item->SetRenderedMinWidth(w);
+        } else if (boxCss.Display == tdInlineText) {
+            const auto* run = dynamic_cast<const TTovikRenderText*>(box);
+            if (run == nullptr || run->IsWhole()) {
+                TTovikSize size{};
+                box->Element->GetContentSize(size, lineContext.Right);
+                box->Pos.Width = size.Width;
+                box->Pos.Height = size.Height;
+                item->SetRenderedMinWidth(size.Width);
+            }
+        }
+    }
+
+    bool newLine = true;
+    if (!forceNewLine && !m_lines.empty()) {
+        TTovikLineBox& last = *m_lines.back();
+        TTovikLineItems kept;
+        if (last.CanHold(*item, Css().WhiteSpace)) {
+            newLine = false;
+        } else if (last.TakeKeptRun(*item, kept)) {
+            if (!kept.empty()) {
+                bool first = true;
+                for (auto& keptItem : kept) {
+                    PlaceInline(std::move(keptItem), cb, fmt, first);
+                    first = false;
+                }
+                PlaceInline(std::move(item), cb, fmt, false);
+                return;
+            }
+            const bool measuringUnbreakable = ContentMode(cb) && !BreaksInside(*item, cb);
+            if (!measuringUnbreakable) {
+                const float total = last.Width() + item->Width();
+                if (total <= renderWidth && fmt != nullptr) {
+                    const float newTop = fmt->FindNextLineTop(last.Top(), total, renderWidth);
+                    if (newTop > last.Top()) {
+                        float left = 0;
+                        float right = renderWidth;
+                        LineLeftRight(fmt, newTop, renderWidth, left, right);
+                        last.MoveTo(newTop, last.Left() + left - lineContext.Left, right);
+                        newLine = false;
+                    }
+                }
+            } else {
+                newLine = false;
+            }
+        }
+        if (!newLine && el != nullptr && el->IsBlockFormattingContext() &&
+            last.LineRight() - last.Left() < item->GetRenderedMinWidth())
+            newLine = true;
+    }
+
+    if (newLine)
+        NewBox(*item, lineContext, cb, fmt);
+
+    // A run that wraps inside a word gives the line its head and starts the next line with its tail.
+    while (item != nullptr) {
+        std::unique_ptr<TTovikLineBoxItem> tail = TakeWordHead(*item, *m_lines.back(), cb);
+        m_lines.back()->AddItem(std::move(item));
+        if (tail != nullptr)
+            NewBox(*tail, lineContext, cb, fmt);
+        item = std::move(tail);
+    }
+}
+
+float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLineContext& lineContext,
+                                        const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
+    TTovikRenderItem* box = item.GetEl();
+    const TTovikElement* el = box->Element;
+    if (!m_lines.empty() && IsBreakWithClear(el))
+        m_lines.back()->EndsWithClearingBreak = true;
+
+    TTovikLineItems leftover = FinishLastBox(false, cb);
+
+    const float renderWidth = cb.RenderWidth.Value;
+    const float below = m_lines.empty() ? 0 : m_lines.back()->Bottom();
+    lineContext.CalculatedTop = fmt != nullptr ? fmt->GetClearedTop(box->Css().Clear, box->Css().Float, below) : below;
+    lineContext.Left = 0;
+    lineContext.Right = renderWidth;
+    lineContext.FixTop();
+    LineLeftRight(fmt, lineContext.Top, renderWidth, lineContext.Left, lineContext.Right);
+
+    if (el != nullptr && (el->IsInline() || el->IsBlockFormattingContext())) {
+        float need = std::max(box->MarginBoxWidth(), item.GetRenderedMinWidth());
+        if (lineContext.Width() < need && BreaksInside(item, cb))
+            if (const auto* run = dynamic_cast<const TTovikRenderText*>(box))
+                need = std::min(need, run->FirstClusterWidth());
+        if (lineContext.Width() < need && fmt != nullptr) {
+            lineContext.CalculatedTop = fmt->FindNextLineTop(lineContext.CalculatedTop, need, renderWidth);
+            lineContext.Left = 0;
+            lineContext.Right = renderWidth;
+            lineContext.FixTop();
+            LineLeftRight(fmt, lineContext.Top, renderWidth, lineContext.Left, lineContext.Right);
+            if (el->IsBlockFormattingContext())
+                box->Render(lineContext.Left, lineContext.Top, cb.NewWidth(lineContext.Width(), 0), fmt, false);
+        }
+    }
+
+    const float indent = m_lines.empty() ? FirstLineIndent(cb) : 0;
+    const TTovikCssProperties& css = Css();
+    m_lines.push_back(std::make_unique<TTovikLineBox>(css.LineHeight, css.LineHeightPx, css.FontMetrics, css.TextAlign,
+                                                      m_quirk, lineContext.Top, indent + lineContext.Left,
+                                                      lineContext.Right));
+    for (auto& leftoverItem : leftover)
+        m_lines.back()->AddItem(std::move(leftoverItem));
+    return lineContext.CalculatedTop;
+}
+
+float TTovikRenderInlineContext::FirstLineIndent(const TTovikContainingBlockContext& cb) const {
+    const TTovikCssProperties& css = Css();
+    float indent = 0;
+    if (css.ListStyleType != lstNone && css.ListStylePosition == kListInside)
+        indent += css.GetFontSize();
+    if (css.TextIndent.Val() != 0)
+        indent += css.TextIndent.CalcPercent(cb.Width.Value);
+    return indent;
+}
+
+TTovikLineItems TTovikRenderInlineContext::FinishLastBox(bool lastLine, const TTovikContainingBlockContext& cb) {
+    if (m_lines.empty())
+        return {};
+    TTovikLineBox& line = *m_lines.back();
+    TTovikLineItems leftover = line.Finish(lastLine, cb);
+    if (lastLine && line.IsEmpty() && !line.IsBreakOnly()) {
+        m_lines.pop_back();
+        return leftover;
+    }
+    m_contentWidth = std::max(m_contentWidth, line.Left() + line.MinWidth());
+    return leftover;
+}
+
+bool TTovikRenderInlineContext::BreaksInside(const TTovikLineBoxItem& item,
+                                             const TTovikContainingBlockContext& cb) const {
+    const TTovikElement* el = item.Element();
+    if (el == nullptr)
+        return false;
+    const TTovikCssProperties& css = el->Css();
+    return (css.OverflowWrap == owBreakWord || css.OverflowWrap == owAnywhere) && css.Display == tdInlineText &&
+           !el->IsSpace() && css.WhiteSpace != wsNowrap && css.WhiteSpace != wsPre &&
+           (css.OverflowWrap == owAnywhere || !ContentMode(cb));
+}
+
+std::unique_ptr<TTovikLineBoxItem> TTovikRenderInlineContext::TakeWordHead(TTovikLineBoxItem& item,
+                                                                           const TTovikLineBox& line,
+                                                                           const TTovikContainingBlockContext& cb) {
+    if (item.GetItemType() != lbiPlain || !BreaksInside(item, cb))
+        return nullptr;
+    auto* run = dynamic_cast<TTovikRenderText*>(item.GetEl());
+    if (run == nullptr)
+        return nullptr;
+    if (run->IsWhole() && line.Fits(run->MarginBoxWidth()))
+        return nullptr;
+    if (line.GetLastTextPart() != nullptr)
+        return nullptr;
+    TTovikRenderText* tail = run->TakeHead(line.Room());
+    item.SetRenderedMinWidth(run->MarginBoxWidth());
+    if (tail == nullptr)
+        return nullptr;
+    m_wordParts.push_back(tail);
+    auto tailItem = std::make_unique<TTovikLineBoxItem>(tail);
+    tailItem->SetRenderedMinWidth(tail->MarginBoxWidth());
+    return tailItem;
+}
+
+void TTovikRenderInlineContext::DiscardWordParts() {
+    for (auto it = m_wordParts.rbegin(); it != m_wordParts.rend(); ++it)
+        (*it)->Discard();
+    m_wordParts.clear();
+}
+
+void TTovikRenderInlineContext::FixLineWidth(TTovikElementFloat floatSide, const TTovikContainingBlockContext& cb,
+                                             TTovikFormattingContext* fmt) {
+    if (m_lines.empty())
+        return;
+    TTovikLineBox& line = *m_lines.back();
+    const float renderWidth = cb.RenderWidth.Value;
+    float left = 0;
+    float right = renderWidth;
+    LineLeftRight(fmt, line.Top(), renderWidth, left, right);
+    const float indent = m_lines.size() == 1 ? FirstLineIndent(cb) : 0;
+    if (!(line.Left() - indent < left || right < line.LineRight()))
+        return;
+    if (left <= line.Left() && line.Left() + line.IntrinsicMinWidth() <= right)
+        return;
+
+    bool clears = false;
+    for (const auto& item : line.Items())
+        if (item->GetItemType() == lbiPlain) {
+            const TTovikElementClear clear = item->GetEl()->Css().Clear;
+            clears = clear == ecBoth || (clear == ecLeft && floatSide == efLeft) ||
+                     (clear == ecRight && floatSide == efRight);
+            break;
+        }
+
+    TTovikLineItems items;
+    if (!clears) {
+        // The line is taken apart and its items placed again beside the float.
+        std::unique_ptr<TTovikLineBox> taken = std::move(m_lines.back());
+        m_lines.pop_back();
+        taken->DetachFrom(0, items);
+    } else {
+        LineLeftRight(fmt, line.Top(), renderWidth, left, right);
+        items = line.NewWidth(left + indent, right);
+    }
+    for (auto& item : items)
+        PlaceInline(std::move(item), cb, fmt, false);
+}
+
+void TTovikRenderInlineContext::ApplyVerticalAlign() {
+    if (m_lines.empty())
+        return;
+    const float bottom = m_lines.back()->Bottom();
+    if (bottom >= Pos.Height)
+        return;
+    float shift = 0;
+    const uint8_t va = Css().VerticalAlign;
+    if (va == kVaMiddle)
+        shift = (Pos.Height - bottom) * 0.5f;
+    else if (va == kVaBottom)
+        shift = Pos.Height - bottom;
+    if (shift == 0)
+        return;
+    for (const auto& line : m_lines)
+        line->YShift(shift);
+    ShiftInlineBoxes(this, shift);
+}
+
+float TTovikRenderInlineContext::GetFirstBaseline() const {
+    if (m_lines.empty())
+        return MarginBoxHeight() - Margins.Bottom;
+    return m_lines.front()->Bottom() - m_lines.front()->Baseline() + ContentOffsetTop();
+}
+
+float TTovikRenderInlineContext::GetLastBaseline() const {
+    if (m_lines.empty())
+        return MarginBoxHeight();
+    return m_lines.back()->Bottom() - m_lines.back()->Baseline() + ContentOffsetTop();
+}
+
+void TTovikRenderInlineContext::DumpExtra(std::string& out, int depth) const {
+    static constexpr std::string_view kKinds[] = {"item", "start", "cont", "end"};
+    for (const auto& line : m_lines) {
+        out.append(std::size_t(depth + 1) * 2, ' ');
+        out += "line ";
+        TovikDumpRect(out, {line->Left(), line->Top(), line->Width(), line->Height()});
+        out += " base=";
+        TovikDumpNumber(out, line->Baseline());
+        out += '\n';
+        for (const auto& item : line->Items()) {
+            out.append(std::size_t(depth + 2) * 2, ' ');
+            out += kKinds[item->GetItemType()];
+            out += ' ';
+            const TTovikElement* el = item->Element();
+            if (el != nullptr && el->IsText())
+                out += '"' + item->GetEl()->Text() + '"';
+            else
+                out += el != nullptr ? el->GetTagName() : std::string_view("#none");
+            out += ' ';
+            TovikDumpRect(out, {item->Left(), item->Top(), item->Width(), item->Height()});
+            out += '\n';
+        }
+    }
+}
+
+void InitRenderInlineContext() {
+    TovikRenderInlineContextClass = NewInlineContext;
+    TovikRenderInlineClass = TovikNewRenderInline;
+    TovikRenderTextClass = TovikNewRenderText;
+}
+
+void FinalizeRenderInlineContext() {
+    TovikRenderInlineContextClass = nullptr;
+    TovikRenderInlineClass = nullptr;
+    TovikRenderTextClass = nullptr;
+}

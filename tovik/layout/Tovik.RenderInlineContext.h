@@ -1,0 +1,71 @@
+// The block box whose content is inline-level: text runs, inline boxes, atomic inline boxes
+// (inline-block, inline-table, inline-flex, inline-grid, images, line breaks) and floats. It gathers
+// its content into line items in document order, places them on line boxes beside the floats of
+// its formatting context, cuts text runs that must wrap inside a word, finishes every line and
+// reports its content width and height to the block layout. Block boxes become this class through
+// TovikRenderInlineContextClass, which InitRenderInlineContext sets.
+#pragma once
+
+#include "Tovik.Iterators.h"
+#include "Tovik.LineBox.h"
+#include "Tovik.RenderBlock.h"
+#include "Tovik.RenderInline.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class TTovikRenderInlineContext : public TTovikRenderBlock {
+public:
+    using TTovikRenderBlock::TTovikRenderBlock;
+    ~TTovikRenderInlineContext() override;
+
+    float _RenderContent(float x, float y, bool secondPass, const TTovikContainingBlockContext& cb,
+                         TTovikFormattingContext* fmt) override;
+    // Re-fits the last line after a float of floatSide was placed beside it.
+    void FixLineWidth(TTovikElementFloat floatSide, const TTovikContainingBlockContext& cb,
+                      TTovikFormattingContext* fmt) override;
+    // Moves the lines down inside the content height by the box's vertical-align (middle, bottom).
+    void ApplyVerticalAlign() override;
+    float GetFirstBaseline() const override;
+    float GetLastBaseline() const override;
+    std::unique_ptr<TTovikRenderItem> Clone() const override;
+    std::string_view DumpKind() const override { return "ifc"; }
+    // "line x,y wxh base=b" for every line (left, top, used width, height, baseline above the
+    // bottom), and below it one line per item: its kind ("item", "start", "end", "cont"), the box's
+    // text in quotes or its tag, and the item's margin box.
+    void DumpExtra(std::string& out, int depth) const override;
+
+    const std::vector<std::unique_ptr<TTovikLineBox>>& Lines() const { return m_lines; }
+
+private:
+    void InlineIterCallback(TTovikRenderItem* box, TTovikIterateKind kind);
+    void PlaceInline(std::unique_ptr<TTovikLineBoxItem> item, const TTovikContainingBlockContext& cb,
+                     TTovikFormattingContext* fmt, bool forceNewLine);
+    float NewBox(const TTovikLineBoxItem& item, TTovikLineContext& lineContext, const TTovikContainingBlockContext& cb,
+                 TTovikFormattingContext* fmt);
+    TTovikLineItems FinishLastBox(bool lastLine, const TTovikContainingBlockContext& cb);
+    std::unique_ptr<TTovikLineBoxItem> TakeWordHead(TTovikLineBoxItem& item, const TTovikLineBox& line,
+                                                    const TTovikContainingBlockContext& cb);
+    bool BreaksInside(const TTovikLineBoxItem& item, const TTovikContainingBlockContext& cb) const;
+    void DiscardWordParts();
+    // The first line's extra indent: one font size for an inside list marker, and text-indent.
+    float FirstLineIndent(const TTovikContainingBlockContext& cb) const;
+    void LineLeftRight(TTovikFormattingContext* fmt, float top, float defRight, float& left, float& right) const;
+
+    std::vector<std::unique_ptr<TTovikLineBox>> m_lines;
+    float m_contentWidth = 0;
+    // The tail parts cut during the current layout, in creation order; the parent's child list owns
+    // them.
+    std::vector<TTovikRenderText*> m_wordParts;
+    bool m_collapseWhiteSpace = false;
+    bool m_lastWasSpace = false;
+    TTovikContainingBlockContext m_cb{};
+    TTovikFormattingContext* m_fmt = nullptr;
+    bool m_quirk = false;
+};
+
+// Sets TovikRenderInlineContextClass and the element factories of inline boxes and text runs;
+// FinalizeRenderInlineContext clears them.
+void InitRenderInlineContext();
+void FinalizeRenderInlineContext();
