@@ -89,6 +89,21 @@ public:
     // state from its attributes. A plain HTML element has none.
     virtual void ParseOwnAttributes();
 
+    // ---- Presentational attributes ----
+    // Each adds one declaration (never important) to the own style when the text allows it:
+    // n px for a non-negative integer text;
+    void MapToPixelLengthProperty(int32_t property, std::string_view text);
+    // n px, or defaultValue px when the text holds no integer;
+    void MapToPixelLengthPropertyWithDefault(int32_t property, std::string_view text, int32_t defaultValue);
+    // v % for a text ending in "%", else v px, for a non-negative number (and a non-zero one);
+    void MapToDimensionProperty(int32_t property, std::string_view text);
+    void MapToDimensionPropertyIgnoreZero(int32_t property, std::string_view text);
+    // text-align: center, left and right (any case) become their -webkit- forms, which align the
+    // block children too; any other text is passed as written.
+    void MapAlignToTextAlign(std::string_view text);
+    // Removes the attribute's entry (the name as given); the class list and id stay as they are.
+    void RemoveAttr(std::string_view name);
+
     bool AppendChild(TTovikElement* element) override;
     bool InsertBefore(TTovikElement* element, TTovikElement* reference) override;
     bool RemoveChild(TTovikElement* element) override;
@@ -178,6 +193,16 @@ private:
     bool m_restyling = false;
     std::ptrdiff_t m_childIndexCache = 0;
 };
+
+// The number readers of the presentational attributes, which trim space, line feed, carriage
+// return, tab and form feed and never look at the locale. A non-negative integer: the leading
+// digits (false without any, or when the value does not fit 32 bits).
+bool ParseNonNegativeInteger(std::string_view text, int32_t& value);
+// A non-negative dimension: the leading run of digits and points, a trailing "%" making it a
+// percentage; false for an empty or malformed number.
+bool ParseDimensionValue(std::string_view text, float& value, bool& isPercent);
+// The same, false for zero too.
+bool ParseNonZeroDimensionValue(std::string_view text, float& value, bool& isPercent);
 
 // Whether list holds value (a linear search), or the ascending list holds it (a binary search).
 bool ListContainsInt(const std::vector<int32_t>& list, int32_t value);
