@@ -17,7 +17,11 @@ CMAKE_ARGS ?=
 # Warnings are errors in the team's builds (a plain CMake build, as a packager runs it, keeps them
 # warnings so that a newer compiler's new warning does not stop it).
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVANTREL_WERROR=ON \
-	-DVANTREL_SANITIZE=$(if $(SANITIZE),ON,OFF) $(if $(SANITIZE),$(SANITIZE_FLAGS),) $(CMAKE_ARGS)
+	-DVANTREL_SANITIZE=$(if $(SANITIZE),ON,OFF) $(if $(SANITIZE),$(SANITIZE_FLAGS),) $(LAUNCHER) $(CMAKE_ARGS)
+# A developer machine with ccache installed compiles through it (several checkouts then share one
+# cache); a machine without it, such as CI, compiles directly.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+LAUNCHER = $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE),)
 # The sanitizer build is what CI compiles, so it is kept lean: -O1 as AddressSanitizer advises, and
 # line tables only (-g1), which give file and line in every report for about 70% of the compile
 # time of full debug information. The benchmarks are compiled there too (not run), so that CI
@@ -52,7 +56,7 @@ bench: build
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DVANTREL_FUZZ=ON -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF -DVANTREL_WERROR=ON >/dev/null
+		-DVANTREL_FUZZ=ON -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF -DVANTREL_WERROR=ON $(LAUNCHER) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 
 format:
