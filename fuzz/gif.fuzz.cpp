@@ -2,7 +2,7 @@
 // on damaged headers, palettes, extensions, image descriptors and LZW code streams, and checks what
 // the decoder promises: the probe keeps the stream's position and agrees with the decoder on the
 // signature; a failed decode leaves an empty animation; a successful one has 1 to 4,096 frames,
-// each a whole canvas of the logical screen, within 1 GiB in all, and every pixel is either
+// each a whole canvas of the logical screen, within 512 MiB in all, and every pixel is either
 // transparent black or opaque, as GIF has no partial transparency. Pixel values themselves are
 // pinned by the unit tests.
 //

@@ -5,7 +5,7 @@
 //
 // It defends against crashes, hangs and runaway memory, and checks the promises of the decoders:
 // the probe puts the position back; an animation has 1 to 4,096 frames, each a whole canvas of at
-// most 64 Mi pixels, within 1 GiB in all; a failed decode leaves nothing behind; a still comes out
+// most 64 Mi pixels, within 512 MiB in all; a failed decode leaves nothing behind; a still comes out
 // premultiplied (no colour above its alpha). Canvases over 4 Mi pixels are skipped: the limits on
 // them are pinned by the unit tests, and copying their frames would only slow the fuzzer down.
 #include "AnimationChecks.h"

@@ -7,7 +7,9 @@
 //
 // Canvases here are byte arrays of width x height x 4 bytes: blue, green, red, alpha with straight
 // (not premultiplied) alpha, rows top-down. An animation holds at most 67,108,864 canvas pixels,
-// 4,096 frames and 1 GiB of frame data.
+// 4,096 frames and 512 MiB of frame data in all: a file whose frames would take more stops there
+// with the frames made so far, as a truncated file does, so that a tiny file with a huge canvas
+// cannot make the decoder hold gigabytes.
 #pragma once
 
 #include "Tovik.SvgAnimation.h"
@@ -18,7 +20,7 @@
 
 constexpr int64_t kTovikMaxCanvasPixels = 67108864;
 constexpr int32_t kTovikMaxAnimFrames = 4096;
-constexpr uint64_t kTovikMaxAnimFrameBytes = 1073741824;
+constexpr uint64_t kTovikMaxAnimFrameBytes = 536870912;
 
 // One composited picture of the whole canvas and its delay in milliseconds, as the file gave it.
 struct TTovikRawAnimFrame {
@@ -56,7 +58,7 @@ void TovikBlendFrameBGRA(std::vector<uint8_t>& canvas, int32_t canvasWidth, cons
                          int32_t x, int32_t y, int32_t width, int32_t height, bool blend);
 // Appends a copy of canvas with the delay as a new frame. False, with frames unchanged, when frames
 // already holds 4,096 frames or the new one would bring the frame bytes (the frame count times the
-// canvas's length) over 1 GiB; the first frame is always accepted. When the memory for the copy is
+// canvas's length) over 512 MiB; the first frame is always accepted. When the memory for the copy is
 // not there, the newest half of the frames is dropped to give memory back and the result is false.
 bool TovikEmitFrame(const std::vector<uint8_t>& canvas, int32_t delay, TTovikRawAnimFrameArray& frames);
 

@@ -7,7 +7,7 @@
 // The decoder reads the chunks it needs itself and checks no CRC. It decodes colour types 0, 2, 3,
 // 4 and 6 at every bit depth PNG allows for them; Adam7-interlaced files are refused. Bad data
 // never raises; only errors of the stream itself propagate. The limits are those of every
-// animation: at most 67,108,864 canvas pixels, 4,096 frames and 1 GiB of frame data.
+// animation: at most 67,108,864 canvas pixels, 4,096 frames and 512 MiB of frame data.
 #pragma once
 
 #include "Platform.Stream.h"

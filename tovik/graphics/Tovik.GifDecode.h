@@ -5,7 +5,7 @@
 // Bad data never raises: decoding stops at the first block that cannot be read and keeps the
 // frames decoded before it. Only errors of the stream itself propagate. The limits are those of
 // every animation: at most 67,108,864 pixels for the screen and for each image, 4,096 frames and
-// 1 GiB of frame data.
+// 512 MiB of frame data.
 #pragma once
 
 #include "Platform.Stream.h"

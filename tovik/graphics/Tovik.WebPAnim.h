@@ -16,6 +16,6 @@ bool TovikIsWebPAnimStream(TStream* stream);
 
 // Decodes the animation from the stream's position to its end (the position is restored). False,
 // with anim empty, when the data is no animated WebP or not one frame decodes; an animation that
-// breaks off after some frames yields those frames. At most 4,096 frames, 1 GiB of frame data and a
+// breaks off after some frames yields those frames. At most 4,096 frames, 512 MiB of frame data and a
 // canvas of 67,108,864 pixels are decoded; frames past those limits are dropped.
 bool TovikDecodeWebPAnim(TStream* stream, TTovikRawAnimation& anim);

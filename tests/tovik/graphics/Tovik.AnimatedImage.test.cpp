@@ -157,13 +157,14 @@ TEST(TovikEmitFrame, FrameAndByteLimits) {
     EXPECT_FALSE(TovikEmitFrame(canvas, 0, frames)); // the 4,097th
     EXPECT_EQ(frames.size(), 4096u);
 
-    // The byte limit counts the frames there are times the canvas's length: 2,048 frames of
-    // 512 KiB make exactly 1 GiB, one more is refused.
-    TTovikRawAnimFrameArray counted(2047);
+    // The budget of one animation counts the frames there are times the canvas's length: 1,024
+    // frames of 512 KiB make exactly 512 MiB, one more is refused. (A 110-byte GIF with an 8,192 x
+    // 8,192 screen and four 1 x 1 images thus decodes to two frames of 256 MiB, not four.)
+    TTovikRawAnimFrameArray counted(1023);
     const TBytes big(512 * 1024, 7);
     EXPECT_TRUE(TovikEmitFrame(big, 0, counted));
     EXPECT_FALSE(TovikEmitFrame(big, 0, counted));
-    EXPECT_EQ(counted.size(), 2048u);
+    EXPECT_EQ(counted.size(), 1024u);
 
     // The first frame is taken whatever its size.
     TTovikRawAnimFrameArray first;

@@ -503,6 +503,16 @@ TEST(TovikDecodeGif, SizesAndLimits) {
     ASSERT_TRUE(m.ok);
     EXPECT_EQ(m.anim.Frames.size(), 4096u);
 
+    // A tiny file with an 8,192 x 8,192 screen and four 1 x 1 images stops after two frames of
+    // 256 MiB, the animation's frame budget, as a truncated file would.
+    TGif huge(8192, 8192, kColours);
+    for (int i = 0; i < 4; ++i)
+        huge.Image(i, 0, 1, {1});
+    ASSERT_LT(huge.Bytes.size(), 128u);
+    const TDecoded h = Decode(huge.Bytes);
+    ASSERT_TRUE(h.ok);
+    EXPECT_EQ(h.anim.Frames.size(), 2u);
+
     // A wrong signature leaves the stream where it was.
     TBytesStream stream(TBytes{'G', 'I', 'F', '9', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
     TTovikRawAnimation anim;
