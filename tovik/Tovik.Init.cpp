@@ -1,6 +1,7 @@
 #include "Tovik.Init.h"
 
 #include "Tovik.CssSelector.h"
+#include "Tovik.ElBeforeAfter.h"
 #include "Tovik.HtmlEntities.h"
 #include "Tovik.HtmlParser.h"
 #include "Tovik.MediaQuery.h"
@@ -27,6 +28,7 @@ void TovikInitialize() {
     InitStringIds();
     InitSupportedFeatures();
     InitCssSelector();
+    InitElBeforeAfter();
     InitStyleTables();
     InitEntities();
     InitHtmlParser();
@@ -39,6 +41,7 @@ void TovikFinalize() {
     FinalizeHtmlParser();
     FinalizeEntities();
     FinalizeStyleTables();
+    FinalizeElBeforeAfter();
     FinalizeCssSelector();
     FinalizeSupportedFeatures();
     FinalizeStringIds();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The display values in the order of the display keyword list. Text and space elements get
@@ -82,15 +83,116 @@ struct TTovikTransformOp {
     float Values[6];
 };
 using TTovikTransformOps = std::vector<TTovikTransformOp>;
+// The arguments of one transform function.
+using TTovikArgArray = std::vector<std::string>;
 
-// The sizes behind relative units while one element's style is computed.
-struct TComputeContext;
+// ---- Transform lists and lenient numbers ----
+// The transform and transform-origin declarations are kept as text and read here, leniently: on
+// the declared text rather than CSS tokens, accepting numbers written with a leading point,
+// skipping what is not understood, never failing. Numbers are read with a point as the decimal
+// separator whatever the process locale.
+
+// The text without bytes up to 32 at both ends, read as a decimal number with an optional sign,
+// digits with a point and an optional exponent (".5", "-.5" and "+.5" included), which must fill
+// the whole text. False (value 0) for anything else: empty text, "inf", "nan", hexadecimal, a
+// number beyond the float range.
+bool ParseLenientFloat(std::string_view text, float& value);
+// Splits the trimmed text into its leading number (a sign, digits and points, then an exponent
+// only when "e" or "E" is followed by a digit or by a sign and a digit, so "2em" gives "2") and the
+// rest, the unit, lower-cased and trimmed.
+void SplitNumberUnit(std::string_view text, std::string& number, std::string& unit);
+// A length: the number with its unit; no unit, "none" or a unit not in the unit list gives px,
+// "%" a percentage; 0 px when the number part is not a number.
+TTovikCssLength ParseTransformLen(std::string_view text);
+// The trimmed text as a number; 0 when it is none (so "50%" gives 0).
+float ParseTransformNumber(std::string_view text);
+// An angle in degrees from deg (or no unit), rad, turn or grad; 0 when the number part is not a
+// number.
+float ParseTransformAngle(std::string_view text);
+// The arguments of a function: the text cut at the commas outside parentheses, each piece trimmed,
+// empty pieces dropped.
+TTovikArgArray SplitTransformArgs(std::string_view text);
+// The transform functions of a transform text in order. 3-D functions that act in the plane
+// become their 2-D equivalents; other 3-D functions, unknown names and functions short of their
+// arguments add nothing. A missing closing parenthesis ends the arguments at the end of the text.
+TTovikTransformOps ParseTransformOps(std::string_view text);
+// left and top give 0%, right and bottom 100%, center 50%, anything else ParseTransformLen.
+TTovikCssLength ParseOriginComponent(std::string_view word);
+// The transform origin of a transform-origin text: one or two words (space or tab separated, any
+// further words ignored) in either order when a keyword tells the axis; 50% for an axis not given.
+void ParseTransformOrigin(std::string_view text, TTovikCssLength& x, TTovikCssLength& y);
+
+struct TCalcContext;
+class TTovikContainer;
+class TTovikDocument;
+class TTovikElement;
+class TTovikHtmlTag;
+
+// The sizes behind relative units while one element's style is computed: built once per
+// computation, and by the helpers that run outside one.
+struct TComputeContext {
+    // The container of the element's document, or null.
+    TTovikContainer* Container;
+    // The root element's computed font size, or the container's default size, or 16.
+    float RootFontSize;
+    // As the container answers them (all zero without one); their width and height are the
+    // viewport of vw, vh, vmin, vmax and the container units.
+    TTovikMediaFeatures MediaFeatures;
+};
+
+// Fills the context for an element: its document's container, the media features and the root font
+// size (the topmost ancestor's computed size once it has a positive one; for the root itself, and
+// before that, the container's default size, or 16 without a container).
+void InitComputeContext(const TTovikElement* element, TComputeContext& context);
+// A length in pixels: em, ex and ch from the metrics, rem from the root font size, the viewport and
+// container units from the media features, the absolute units at 96 px per inch; a keyword gives 0
+// and every other unit (none, %, px, fr, calc) its number. Not-a-number gives 0 and the result is
+// kept within +-1e7.
+float CtxToPixels(const TTovikCssLength& length, const TTovikFontMetrics& metrics, const TComputeContext& context);
+// Rewrites a length in an absolute, font-relative or viewport-relative unit as a px length; keywords
+// and lengths in none, %, px, fr or calc stay (a px length beyond +-1e7 is limited to it).
+void CtxCvtUnits(TTovikCssLength& length, const TTovikFontMetrics& metrics, const TComputeContext& context);
 
 class TTovikCssProperties {
 public:
     TTovikCssProperties() = default;
     TTovikCssProperties(const TTovikCssProperties&) = delete;
     TTovikCssProperties& operator=(const TTovikCssProperties&) = delete;
+
+    // Computes the style of element from its own declaration block, its parent's computed style and
+    // the initial values: reads every property, fixes the display up, makes the font, converts the
+    // font- and viewport-relative lengths to pixels and fills the background, transform, flex and
+    // grid data. Without a document no font is made.
+    void Compute(TTovikHtmlTag* element, TTovikDocument* document);
+    // The parts of Compute, each also usable on its own (outside Compute they build their own
+    // context). ComputeFont fills the font family, size, weight, style and variant, the decoration
+    // and emphasis fields, the font and its metrics.
+    void ComputeFont(TTovikHtmlTag* element, TTovikDocument* document);
+    void ComputeBackground(TTovikHtmlTag* element, TTovikDocument* document);
+    // The container values of a flex or grid container, the item values of a child of one, and the
+    // blockification of those items.
+    void ComputeFlex(TTovikHtmlTag* element, TTovikDocument* document);
+    void ComputeGrid(TTovikHtmlTag* element, TTovikDocument* document);
+
+    // The context behind ComputeContextRef while Compute runs, else a new one for element.
+    TComputeContext ContextFor(const TTovikElement* element) const;
+
+    bool HasTransform() const { return !TransformOps.empty(); }
+    // The z-index rounded to an integer, halves to even: 0 for auto, and within +-2147483647.
+    int32_t GetZIndex() const;
+    // The computed font size in pixels.
+    float GetFontSize() const { return FontSize.Val(); }
+    void SetFontSize(float size) { FontSize = TTovikCssLength::Create(size, cssUnitsNone); }
+    // The larger of the font's height and the used line height.
+    float IntrinsicLineHeight() const;
+    // Makes a border width whole device pixels: a width above 0 and below 1 becomes 1 px, any other
+    // is rounded down. Keywords and percentages stay.
+    void SnapBorderWidth(TTovikCssLength& width, const TTovikHtmlTag* element) const;
+    // A colour property of element as its getter reads it, with currentColor resolved to this
+    // style's Color (which Compute reads first).
+    template <typename TField>
+    TTovikWebColor GetColorProperty(const TTovikHtmlTag* element, int32_t id, bool inherited,
+                                    const TTovikWebColor& defaultColor, TField field) const;
 
     // The fields in their declared order, with the values a new element has before its style is
     // first computed.
@@ -184,4 +286,11 @@ public:
     float LineHeightPx = 0;
     // Set only while the style is being computed.
     TComputeContext* ComputeContextRef = nullptr;
+
+private:
+    // LineHeight and LineHeightPx, once the font is made.
+    void ComputeLineHeight(const TTovikHtmlTag* element, const TComputeContext& context);
+    // The sizes behind the relative units of the element's own lengths: its font's em, ex and ch,
+    // the root font size and the viewport.
+    TCalcContext OwnCalcContext(const TComputeContext& context) const;
 };

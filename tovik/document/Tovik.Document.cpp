@@ -2,6 +2,7 @@
 
 #include "Tovik.Container.h"
 #include "Tovik.CssLength.h"
+#include "Tovik.FontDescription.h"
 #include "Tovik.MediaQuery.h"
 #include "Tovik.Utils.h"
 
@@ -16,10 +17,14 @@ TTovikDocument::~TTovikDocument() {
     SelectionStart = SelectionEnd = nullptr;
     RootElement = nullptr;
     RootRender.reset();
-    if (Container != nullptr)
+    if (Container != nullptr) {
+        for (const auto& [key, item] : FontCache)
+            if (item.Font != 0)
+                Container->DeleteFont(item.Font);
         for (const std::unique_ptr<TTovikFontFaceEntry>& entry : FontFaces.Items)
             if (entry->Installed && entry->FontHandle != 0)
                 Container->UninstallFont(entry->FontHandle);
+    }
     FontFaces.Items.clear();
     SelectedSet.clear();
     Elements.clear();
@@ -102,6 +107,34 @@ bool TTovikDocument::CheckMediaChanged() {
         if (sheet->WouldMediaChange(MediaFeatures, current))
             return true;
     return false;
+}
+
+uint64_t TTovikDocument::GetFont(const TTovikFontDescription& description, TTovikFontMetrics& metrics) {
+    if (description.Size == 0) {
+        metrics = {};
+        return 0;
+    }
+    const auto it = FontCache.find(description.Hash());
+    if (it == FontCache.end())
+        return AddFont(description, metrics);
+    metrics = it->second.Metrics;
+    return it->second.Font;
+}
+
+uint64_t TTovikDocument::AddFont(const TTovikFontDescription& description, TTovikFontMetrics& metrics) {
+    metrics = {};
+    uint64_t font = 0;
+    if (Container != nullptr)
+        font = Container->CreateFont(description, this, metrics);
+    // A second AddFont of a description replaces the entry; the container still frees the font it
+    // replaces.
+    const auto [it, inserted] = FontCache.try_emplace(description.Hash(), TTovikFontItem{font, metrics});
+    if (!inserted) {
+        if (Container != nullptr && it->second.Font != 0 && it->second.Font != font)
+            Container->DeleteFont(it->second.Font);
+        it->second = {font, metrics};
+    }
+    return font;
 }
 
 void TTovikDocument::UnregisterElement(TTovikElement* element) {

@@ -24,6 +24,7 @@
 
 class TTovikContainer;
 class TTovikHtmlNode;
+struct TTovikFontDescription;
 
 // The built-in master style sheet: the 89 rules of an HTML user agent's defaults.
 std::string_view TovikDefaultMasterCss();
@@ -39,6 +40,12 @@ struct TTovikCssText {
     std::string Text;
     std::string BaseUrl;
     std::string Media;
+};
+
+// A font the document made: the container's handle (0 for none) and its metrics.
+struct TTovikFontItem {
+    uint64_t Font;
+    TTovikFontMetrics Metrics;
 };
 
 class TTovikDocument {
@@ -63,6 +70,9 @@ public:
     std::unique_ptr<TTovikRenderNode> RootRender;
     // The host; not owned.
     TTovikContainer* Container;
+    // Every font made for the document, by the key of its description (TTovikFontDescription::Hash).
+    // The container deletes them when the document goes.
+    std::unordered_map<std::string, TTovikFontItem> FontCache;
     // What media queries are evaluated against.
     TTovikMediaFeatures MediaFeatures{};
     // Set from the parser's DOCTYPE check; it never changes afterwards.
@@ -137,6 +147,12 @@ public:
     // Whether the container's current media features would make some media query of the sheets
     // evaluate differently; the stored features stay. False without a container.
     bool CheckMediaChanged();
+
+    // The font of a description with its metrics, made once per distinct description (AddFont) and
+    // cached. A size of exactly 0 makes no font: 0 with zero metrics.
+    uint64_t GetFont(const TTovikFontDescription& description, TTovikFontMetrics& metrics);
+    // Makes the font through the container (handle 0 and zero metrics without one) and caches it.
+    uint64_t AddFont(const TTovikFontDescription& description, TTovikFontMetrics& metrics);
 
     // Records a table box of the render tree being built.
     void AddTabular(TTovikRenderNode* item) { TabularItems.push_back(item); }

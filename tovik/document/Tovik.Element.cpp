@@ -257,6 +257,23 @@ bool TTovikElement::RequiresStylesUpdate() {
     return false;
 }
 
+bool TTovikElement::FindStylesChanges(std::vector<TTovikPosition>* redraw) {
+    if (m_css.Display == tdInlineText)
+        return false;
+    bool changed = false;
+    if (RequiresStylesUpdate()) {
+        RefreshStyles();
+        if (m_parent != nullptr && m_parent->HidesChild(this))
+            m_css.Display = tdNone;
+        else
+            ComputeStyles(true);
+        changed = true;
+    }
+    for (std::size_t i = 0; i < m_children.size(); ++i)
+        changed = m_children[i]->FindStylesChanges(redraw) || changed;
+    return changed;
+}
+
 std::vector<TTovikUsedSelector>& TTovikElement::EnsureUsedSelectors() {
     if (!m_usedSelectors)
         m_usedSelectors = std::make_unique<std::vector<TTovikUsedSelector>>();

@@ -144,6 +144,11 @@ public:
     // that was applied no longer matches, or one that was not applied now does. Selectors whose
     // media do not apply are passed over.
     bool RequiresStylesUpdate();
+    // Restyles, after a change of hover, press or focus, every element of the subtree whose used
+    // selectors now match differently (each restyled element computes its subtree again; one its
+    // parent hides is only set to display none). True when any element was restyled. The redraw
+    // list, which may be null, is the host's; nothing is added to it here.
+    bool FindStylesChanges(std::vector<TTovikPosition>* redraw);
 
     // ---- The virtual operations, with the answers of an element that is none of the kinds ----
 

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,6 +86,69 @@ public:
     // list (still owned by its block) when there is one.
     bool GetCustomProperty(int32_t id, const TTovikCssTokenList*& tokens) const;
 
+    // ---- Typed property getters ----
+    // The element's value of a property as computing its style reads it: the value of the getter's
+    // kind in the own style; otherwise, when the property is inherited or declared inherit and the
+    // element has a parent, the parent's computed field; otherwise the default. field names that
+    // field of the parent's computed style: a pointer to a member of TTovikCssProperties, or a
+    // function of it for a nested field.
+    template <typename TField>
+    int32_t GetPropertyInt(int32_t id, bool inherited, int32_t defaultValue, TField field) const {
+        const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
+        if (value.Kind == pkInt)
+            return value.IntVal;
+        if (const TTovikElement* parent = InheritsFrom(value, inherited))
+            return static_cast<int32_t>(std::invoke(field, parent->Css()));
+        return defaultValue;
+    }
+    template <typename TField>
+    TTovikCssLength GetPropertyLength(int32_t id, bool inherited, const TTovikCssLength& defaultValue,
+                                      TField field) const {
+        const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
+        if (value.Kind == pkLength)
+            return value.LengthVal;
+        if (const TTovikElement* parent = InheritsFrom(value, inherited))
+            return std::invoke(field, parent->Css());
+        return defaultValue;
+    }
+    template <typename TField>
+    TTovikWebColor GetPropertyColor(int32_t id, bool inherited, const TTovikWebColor& defaultValue,
+                                    TField field) const {
+        const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
+        if (value.Kind == pkColor)
+            return value.ColorVal;
+        if (const TTovikElement* parent = InheritsFrom(value, inherited))
+            return std::invoke(field, parent->Css());
+        return defaultValue;
+    }
+    template <typename TField>
+    std::string GetPropertyString(int32_t id, bool inherited, std::string_view defaultValue, TField field) const {
+        const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
+        if (value.Kind == pkString)
+            return value.StrVal;
+        if (const TTovikElement* parent = InheritsFrom(value, inherited))
+            return std::invoke(field, parent->Css());
+        return std::string(defaultValue);
+    }
+    template <typename TField>
+    float GetPropertyFloat(int32_t id, bool inherited, float defaultValue, TField field) const {
+        const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
+        if (value.Kind == pkFloat)
+            return value.FloatVal;
+        if (const TTovikElement* parent = InheritsFrom(value, inherited))
+            return std::invoke(field, parent->Css());
+        return defaultValue;
+    }
+    // The own style's length list (which it keeps owning); never inherited.
+    const std::vector<TTovikCssLength>* GetPropertyLengthVector(int32_t id,
+                                                                const std::vector<TTovikCssLength>* defaultValue) const;
+
+    // ---- Computing the style ----
+    // An element of parent's document styled by the declarations (its tag stays unset): its parent
+    // link is set, though it is not one of the parent's children, and its style is computed at once.
+    // The caller registers it with the document.
+    static std::unique_ptr<TTovikHtmlTag> CreateAnonymous(TTovikElement* parent, std::string_view declarations);
+
     // Maps the element's own presentational attributes into its own style and re-reads its live
     // state from its attributes. A plain HTML element has none.
     virtual void ParseOwnAttributes();
@@ -116,6 +180,10 @@ public:
     std::string GetAttr(std::string_view name, std::string_view defaultValue) const override;
     void ApplyStylesheet(const TTovikStylesheet& sheet) override;
     void RefreshStyles() override;
+    // Adds the style attribute to the own style, substitutes var() references, computes the style
+    // (marking the render tree dirty when the display changed) and, when recursive, that of every
+    // child.
+    void ComputeStyles(bool recursive) override;
     TTovikMatchResult Select(const TTovikCssSelectorList& list, bool applyPseudo) override;
     TTovikMatchResult SelectSel(const TTovikCssSelector& selector, bool applyPseudo) override;
     TTovikMatchResult SelectCompound(const TTovikCompoundSelector& compound, bool applyPseudo) override;
@@ -147,6 +215,12 @@ public:
     const TTovikStyle* DeclaredStyle() const override { return &OwnStyle; }
 
 private:
+    // The parent whose computed field a getter takes: set when the own style holds inherit, or the
+    // property inherits and the own style holds nothing of the getter's kind. Null without a parent.
+    const TTovikElement* InheritsFrom(const TTovikPropertyValue& value, bool inherited) const {
+        return inherited || value.Kind == pkInherit ? Parent() : nullptr;
+    }
+
     // How a selector failed to match; lets a search for an ancestor or sibling stop as soon as no
     // other element could match either, which keeps selectors with many combinators linear in the
     // depth of the tree.
@@ -193,6 +267,13 @@ private:
     bool m_restyling = false;
     std::ptrdiff_t m_childIndexCache = 0;
 };
+
+template <typename TField>
+TTovikWebColor TTovikCssProperties::GetColorProperty(const TTovikHtmlTag* element, int32_t id, bool inherited,
+                                                     const TTovikWebColor& defaultColor, TField field) const {
+    const TTovikWebColor color = element->GetPropertyColor(id, inherited, defaultColor, field);
+    return color.IsCurrentColor ? Color : color;
+}
 
 // The number readers of the presentational attributes, which trim space, line feed, carriage
 // return, tab and form feed and never look at the locale. A non-negative integer: the leading

@@ -7,6 +7,7 @@
 #include "Tovik.ElAnchor.h"
 #include "Tovik.ElDetails.h"
 #include "Tovik.ElMisc.h"
+#include "Tovik.FontDescription.h"
 #include "Tovik.StringId.h"
 
 #include <gtest/gtest.h>
@@ -421,6 +422,44 @@ TEST(TTovikDocument, MarkingTheRenderTreeDirtyFiresOnce) {
     doc.MarkRenderTreeDirty();
     EXPECT_TRUE(doc.RenderTreeDirty);
     EXPECT_EQ(changes, 1);
+}
+
+TEST(TTovikDocument, FontsAreMadeOncePerDescriptionAndDeletedWithTheDocument) {
+    TFakeContainer container;
+    TTovikFontDescription description;
+    description.Init();
+    description.Family = "serif";
+    description.Size = 20;
+    {
+        TTovikDocument document(&container);
+        TTovikFontMetrics metrics{};
+        const uint64_t font = document.GetFont(description, metrics);
+        EXPECT_NE(font, 0u);
+        EXPECT_EQ(metrics.FontSize, 20);
+        // Decorations are no part of the key.
+        description.DecorationLine = 1;
+        TTovikFontMetrics again{};
+        EXPECT_EQ(document.GetFont(description, again), font);
+        EXPECT_EQ(again.Height, metrics.Height);
+        description.Weight = 700;
+        EXPECT_NE(document.GetFont(description, again), font);
+        EXPECT_EQ(container.FontCount(), 2u);
+        // A size of 0 makes no font.
+        description.Size = 0;
+        metrics.Height = 5;
+        EXPECT_EQ(document.GetFont(description, metrics), 0u);
+        EXPECT_EQ(metrics.Height, 0);
+        EXPECT_EQ(container.FontCount(), 2u);
+    }
+    EXPECT_EQ(container.FontCount(), 0u);
+
+    // Without a container a font has no handle and no metrics, and is cached all the same.
+    TTovikDocument bare(nullptr);
+    TTovikFontMetrics metrics{};
+    description.Size = 12;
+    EXPECT_EQ(bare.GetFont(description, metrics), 0u);
+    EXPECT_EQ(metrics.FontSize, 0);
+    EXPECT_EQ(bare.FontCache.size(), 1u);
 }
 
 } // namespace

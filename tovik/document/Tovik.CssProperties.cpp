@@ -1,0 +1,280 @@
+#include "Tovik.CssProperties.h"
+
+#include "Tovik.Container.h"
+#include "Tovik.Document.h"
+#include "Tovik.HtmlTag.h"
+#include "Tovik.StringId.h"
+#include "Tovik.Style.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+using C = TTovikCssProperties;
+
+// Points a style's ComputeContextRef at a context for the lifetime of the scope, and resets it
+// afterwards, also when an exception passes: the context lives on the stack of Compute.
+class TComputeContextScope {
+public:
+    TComputeContextScope(TTovikCssProperties& css, TComputeContext& context)
+        : m_css(css), m_previous(css.ComputeContextRef) {
+        m_css.ComputeContextRef = &context;
+    }
+    ~TComputeContextScope() { m_css.ComputeContextRef = m_previous; }
+    TComputeContextScope(const TComputeContextScope&) = delete;
+    TComputeContextScope& operator=(const TComputeContextScope&) = delete;
+
+private:
+    TTovikCssProperties& m_css;
+    TComputeContext* const m_previous;
+};
+
+// A keyword property stored in a byte field. Values carry flags above their low byte (the
+// alignment values mark first and last baseline, safe and unsafe there); the field keeps the low
+// byte, the keyword itself.
+uint8_t LowByte(int32_t value) {
+    return static_cast<uint8_t>(value & 0xFF);
+}
+
+bool IsTablePart(TTovikDisplay display) {
+    return display >= tdTableCaption && display <= tdTableRowGroup;
+}
+
+// One border side: its colour, style and width properties and its place in the record.
+struct TBorderSide {
+    int32_t ColorId;
+    int32_t StyleId;
+    int32_t WidthId;
+    TTovikCssBorder TTovikCssBorders::*Side;
+};
+// In the order the sides are read.
+const TBorderSide kBorderSides[] = {
+    {tsid_border_left_color, tsid_border_left_style, tsid_border_left_width, &TTovikCssBorders::Left},
+    {tsid_border_right_color, tsid_border_right_style, tsid_border_right_width, &TTovikCssBorders::Right},
+    {tsid_border_top_color, tsid_border_top_style, tsid_border_top_width, &TTovikCssBorders::Top},
+    {tsid_border_bottom_color, tsid_border_bottom_style, tsid_border_bottom_width, &TTovikCssBorders::Bottom},
+};
+
+// Reads lengths of a group (the margins, paddings, offsets or corner radii) in the order given, none
+// of them inherited; readGroup finds the same group in the parent's computed style.
+template <typename TGroup, typename TReadGroup>
+void ReadLengths(const TTovikHtmlTag* element, TGroup& group, TReadGroup readGroup, const TTovikCssLength& initial,
+                 std::initializer_list<std::pair<int32_t, TTovikCssLength TGroup::*>> fields) {
+    for (const auto& [id, field] : fields)
+        group.*field = element->GetPropertyLength(
+            id, false, initial, [&](const C& css) { return readGroup(css).*field; });
+}
+
+const TTovikCssLength kZero = TTovikCssLength::Create(0, cssUnitsNone);
+const TTovikCssLength kMediumBorder = TTovikCssLength::Create(BorderWidthMediumValue, cssUnitsPx);
+
+} // namespace
+
+int32_t TTovikCssProperties::GetZIndex() const {
+    if (ZIndex.IsPredefined())
+        return 0;
+    const double value = ZIndex.Val();
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647;
+    // Rounding may still reach 2^31 from just below it; the result is limited before it becomes an
+    // integer.
+    return static_cast<int32_t>(std::clamp(TovikRound(value), -2147483647.0, 2147483647.0));
+}
+
+void TTovikCssProperties::SnapBorderWidth(TTovikCssLength& width, const TTovikHtmlTag* element) const {
+    if (width.IsPredefined() || width.Units() == cssUnitsPercentage)
+        return;
+    const float pixels = CtxToPixels(width, FontMetrics, ContextFor(element));
+    width = TTovikCssLength::Create(pixels > 0 && pixels < 1 ? 1 : std::floor(pixels), cssUnitsPx);
+}
+
+void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* document) {
+    TComputeContext context;
+    InitComputeContext(element, context);
+    const TComputeContextScope scope(*this, context);
+    const auto convert = [this, &context](TTovikCssLength& length) { CtxCvtUnits(length, FontMetrics, context); };
+    const auto byteProperty = [element](int32_t id, bool inherited, int32_t initial, auto field) {
+        return LowByte(element->GetPropertyInt(id, inherited, initial, field));
+    };
+
+    Color = element->GetPropertyColor(tsid_color, true, TTovikWebColor::Black(), &C::Color);
+    Position = static_cast<TTovikElementPosition>(byteProperty(tsid_position, false, epStatic, &C::Position));
+    Display = static_cast<TTovikDisplay>(byteProperty(tsid_display, false, tdInline, &C::Display));
+    // inline-text belongs to text and space elements: a style sheet that gives it to an element
+    // gets inline, so that no text box is made for something that is no text.
+    if (Display == tdInlineText)
+        Display = tdInline;
+    Visibility = byteProperty(tsid_visibility, true, 0, &C::Visibility);
+    UserSelect = byteProperty(tsid_user_select, true, 0, &C::UserSelect);
+    Float = static_cast<TTovikElementFloat>(byteProperty(tsid_float, false, efNone, &C::Float));
+    Clear = static_cast<TTovikElementClear>(byteProperty(tsid_clear, false, ecNone, &C::Clear));
+    Appearance = byteProperty(tsid_appearance, false, 0, &C::Appearance);
+    BoxSizing = byteProperty(tsid_box_sizing, false, 0, &C::BoxSizing);
+    Overflow = byteProperty(tsid_overflow, false, ovVisible, &C::Overflow);
+    OverflowX = byteProperty(tsid_overflow_x, false, Overflow, &C::OverflowX);
+    TextAlign = byteProperty(tsid_text_align, true, 0, &C::TextAlign);
+    VerticalAlign = byteProperty(tsid_vertical_align, false, 0, &C::VerticalAlign);
+    TextTransform = byteProperty(tsid_text_transform, true, 0, &C::TextTransform);
+    WhiteSpace = byteProperty(tsid_white_space, true, wsNormal, &C::WhiteSpace);
+    OverflowWrap = byteProperty(tsid_overflow_wrap, true, 0, &C::OverflowWrap);
+    CaptionSide = byteProperty(tsid_caption_side, true, 0, &C::CaptionSide);
+
+    // The display fix-up: positioned and floated boxes are block-level, replaced elements are
+    // atomic inlines, and the root is block-level.
+    if (Display == tdNone) {
+        Float = efNone;
+    } else if (Position == epAbsolute || Position == epFixed) {
+        Float = efNone;
+        if (Display == tdInlineTable)
+            Display = tdTable;
+        else if (Display == tdInline || Display == tdInlineBlock || IsTablePart(Display))
+            Display = tdBlock;
+    } else if (Float == efNone) {
+        if (!element->IsRoot()) {
+            if (element->IsReplaced() && Display == tdInline)
+                Display = tdInlineBlock;
+        } else if (Display == tdInlineTable) {
+            Display = tdTable;
+        } else if (Display == tdInline || Display == tdInlineBlock || Display == tdListItem || IsTablePart(Display)) {
+            Display = tdBlock;
+        }
+    } else if (Display == tdInlineTable) {
+        Display = tdTable;
+    } else if (Display == tdInline || Display == tdInlineBlock || IsTablePart(Display)) {
+        Display = tdBlock;
+    }
+
+    // The font first, so that em, ex and ch in every other length are those of the element's font.
+    ComputeFont(element, document);
+    element->OwnStyle.ResolveCalc(OwnCalcContext(context));
+
+    const auto length = [element](int32_t id, bool inherited, const TTovikCssLength& initial, auto field) {
+        return element->GetPropertyLength(id, inherited, initial, field);
+    };
+    const TTovikCssLength autoKeyword = TTovikCssLength::PredefValue(0);
+    Width = length(tsid_width, false, autoKeyword, &C::Width);
+    Height = length(tsid_height, false, autoKeyword, &C::Height);
+    MinWidth = length(tsid_min_width, false, autoKeyword, &C::MinWidth);
+    MinHeight = length(tsid_min_height, false, autoKeyword, &C::MinHeight);
+    MaxWidth = length(tsid_max_width, false, autoKeyword, &C::MaxWidth);
+    MaxHeight = length(tsid_max_height, false, autoKeyword, &C::MaxHeight);
+    for (TTovikCssLength* size : {&Width, &Height, &MinWidth, &MinHeight, &MaxWidth, &MaxHeight})
+        convert(*size);
+
+    ReadLengths(
+        element, Margins, [](const C& css) -> const TTovikCssMargins& { return css.Margins; }, kZero,
+        {{tsid_margin_left, &TTovikCssMargins::Left},
+         {tsid_margin_right, &TTovikCssMargins::Right},
+         {tsid_margin_top, &TTovikCssMargins::Top},
+         {tsid_margin_bottom, &TTovikCssMargins::Bottom}});
+    ReadLengths(element, Paddings, [](const C& css) -> const TTovikCssMargins& { return css.Paddings; }, kZero,
+                {{tsid_padding_left, &TTovikCssMargins::Left},
+                 {tsid_padding_right, &TTovikCssMargins::Right},
+                 {tsid_padding_top, &TTovikCssMargins::Top},
+                 {tsid_padding_bottom, &TTovikCssMargins::Bottom}});
+    for (TTovikCssMargins* box : {&Margins, &Paddings})
+        for (TTovikCssLength* side : {&box->Left, &box->Right, &box->Top, &box->Bottom})
+            convert(*side);
+
+    // The border sides are read left, right, top, bottom (and stored left, top, right, bottom): all
+    // colours, then all styles, then all widths.
+    for (const TBorderSide& side : kBorderSides)
+        (Borders.*side.Side).Color = GetColorProperty(element, side.ColorId, false, Color,
+                                                      [&side](const C& css) { return (css.Borders.*side.Side).Color; });
+    for (const TBorderSide& side : kBorderSides)
+        (Borders.*side.Side).Style = static_cast<TTovikBorderStyle>(
+            std::min<uint8_t>(byteProperty(side.StyleId, false, tbsNone,
+                                           [&side](const C& css) { return (css.Borders.*side.Side).Style; }),
+                              tbsOutset));
+    for (const TBorderSide& side : kBorderSides)
+        (Borders.*side.Side).Width = length(side.WidthId, false, kMediumBorder,
+                                            [&side](const C& css) { return (css.Borders.*side.Side).Width; });
+    for (TTovikCssBorder* side : {&Borders.Left, &Borders.Top, &Borders.Right, &Borders.Bottom}) {
+        if (side->Style == tbsNone || side->Style == tbsHidden)
+            side->Width = kZero;
+        SnapBorderWidth(side->Width, element);
+    }
+
+    // The radii are read with bottom-left before bottom-right.
+    using R = TTovikCssBorderRadius;
+    R& radius = Borders.Radius;
+    ReadLengths(element, radius, [](const C& css) -> const R& { return css.Borders.Radius; }, kZero,
+                {{tsid_border_top_left_radius_x, &R::TopLeftX},
+                 {tsid_border_top_left_radius_y, &R::TopLeftY},
+                 {tsid_border_top_right_radius_x, &R::TopRightX},
+                 {tsid_border_top_right_radius_y, &R::TopRightY},
+                 {tsid_border_bottom_left_radius_x, &R::BottomLeftX},
+                 {tsid_border_bottom_left_radius_y, &R::BottomLeftY},
+                 {tsid_border_bottom_right_radius_x, &R::BottomRightX},
+                 {tsid_border_bottom_right_radius_y, &R::BottomRightY}});
+    for (TTovikCssLength* corner :
+         {&radius.TopLeftX, &radius.TopLeftY, &radius.TopRightX, &radius.TopRightY, &radius.BottomRightX,
+          &radius.BottomRightY, &radius.BottomLeftX, &radius.BottomLeftY})
+        convert(*corner);
+
+    OutlineStyle = byteProperty(tsid_outline_style, false, tbsNone, &C::OutlineStyle);
+    if (OutlineStyle >= tbsDotted) {
+        // An outline-width declared inherit takes the parent's used width.
+        TTovikCssLength outlineWidth = length(tsid_outline_width, false, kMediumBorder, [](const C& css) {
+            return TTovikCssLength::Create(css.OutlineWidth, cssUnitsPx);
+        });
+        convert(outlineWidth);
+        OutlineWidth = outlineWidth.Val();
+    } else {
+        OutlineWidth = 0;
+    }
+    OutlineColor = GetColorProperty(element, tsid_outline_color, false, Color, &C::OutlineColor);
+
+    BorderCollapse = byteProperty(tsid_border_collapse, true, 1, &C::BorderCollapse);
+    TableLayout = byteProperty(tsid_table_layout, false, 0, &C::TableLayout);
+    BorderSpacingX = length(tsid__tovik_border_spacing_x, true, kZero, &C::BorderSpacingX);
+    BorderSpacingY = length(tsid__tovik_border_spacing_y, true, kZero, &C::BorderSpacingY);
+    convert(BorderSpacingX);
+    convert(BorderSpacingY);
+
+    ReadLengths(element, Offsets, [](const C& css) -> const TTovikCssOffsets& { return css.Offsets; }, autoKeyword,
+                {{tsid_left, &TTovikCssOffsets::Left},
+                 {tsid_right, &TTovikCssOffsets::Right},
+                 {tsid_top, &TTovikCssOffsets::Top},
+                 {tsid_bottom, &TTovikCssOffsets::Bottom}});
+    for (TTovikCssLength* offset : {&Offsets.Left, &Offsets.Right, &Offsets.Top, &Offsets.Bottom})
+        convert(*offset);
+    ZIndex = length(tsid_z_index, false, autoKeyword, &C::ZIndex);
+
+    Content = element->GetPropertyString(tsid_content, false, "", &C::Content);
+    Cursor = element->GetPropertyString(tsid_cursor, true, "auto", &C::Cursor);
+    Transform = element->GetPropertyString(tsid_transform, false, "", &C::Transform);
+    TransformOrigin = element->GetPropertyString(tsid_transform_origin, false, "", &C::TransformOrigin);
+
+    TextIndent = length(tsid_text_indent, true, kZero, &C::TextIndent);
+    convert(TextIndent);
+    ComputeLineHeight(element, context);
+
+    ListStyleType = byteProperty(tsid_list_style_type, true, 2, &C::ListStyleType);
+    ListStylePosition = byteProperty(tsid_list_style_position, true, 1, &C::ListStylePosition);
+    ListStyleImage = element->GetPropertyString(tsid_list_style_image, true, "", &C::ListStyleImage);
+    if (!ListStyleImage.empty()) {
+        ListStyleImageBaseUrl =
+            element->GetPropertyString(tsid_list_style_image_baseurl, true, "", &C::ListStyleImageBaseUrl);
+        if (context.Container != nullptr)
+            context.Container->LoadImage(ListStyleImage, ListStyleImageBaseUrl, true);
+    }
+
+    Order = element->GetPropertyInt(tsid_order, false, 0, &C::Order);
+    Opacity = element->GetPropertyFloat(tsid_opacity, false, 1, &C::Opacity);
+    AspectRatio = element->GetPropertyFloat(tsid_aspect_ratio, false, 0, &C::AspectRatio);
+    if (!(AspectRatio > 0))
+        AspectRatio = 0;
+    else
+        AspectRatio = std::clamp(AspectRatio, 0.001f, 1000.0f);
+
+    ComputeFlex(element, document);
+    ComputeGrid(element, document);
+}
