@@ -3,6 +3,7 @@
 #include "FakeContainer.h"
 #include "FakeRenderNodes.h"
 #include "Tovik.Document.h"
+#include "Tovik.ElBeforeAfter.h"
 
 #include <cstdlib>
 #include <memory>
@@ -31,16 +32,21 @@ void Check(bool condition) {
         std::abort();
 }
 
+// The children of generated content belong to their generated element, not to the document.
+bool IsGeneratedChild(const TTovikElement& element) {
+    return dynamic_cast<const TTovikElBeforeAfterBase*>(element.Parent()) != nullptr;
+}
+
 void CheckBoxes(const TTovikRenderNode& node, const std::unordered_set<const TTovikElement*>& owned) {
-    Check(node.Element == nullptr || owned.count(node.Element) != 0);
+    Check(node.Element == nullptr || owned.count(node.Element) != 0 || IsGeneratedChild(*node.Element));
     for (const auto& child : node.Children()) {
         Check(child->Parent == &node);
         CheckBoxes(*child, owned);
     }
 }
 
-// The element tree from the root and the render tree only reach elements the document owns, and
-// every child names its parent.
+// The element tree from the root and the render tree only reach elements the document owns (or
+// generated content owns), and every child names its parent.
 void CheckDocument(const TTovikDocument& doc) {
     Check(!doc.Rebuilding);
     std::unordered_set<const TTovikElement*> owned;
@@ -53,7 +59,7 @@ void CheckDocument(const TTovikDocument& doc) {
             const TTovikElement* element = pending.back();
             pending.pop_back();
             for (const TTovikElement* child : element->Children()) {
-                Check(owned.count(child) != 0 && child->Parent() == element);
+                Check(child->Parent() == element && (owned.count(child) != 0 || IsGeneratedChild(*child)));
                 pending.push_back(child);
             }
         }

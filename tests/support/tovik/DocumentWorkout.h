@@ -5,8 +5,8 @@
 // style sheet the page links. The page is built with the fixed-metric host and the fake render
 // boxes; then one element, chosen from the input's length, is hovered and the styles refreshed, the
 // document is rebuilt, its render tree is rebuilt twice, and the document is destroyed. A broken
-// invariant aborts: the element tree's links disagree or reach an element the document does not
-// own, a render box belongs to such an element, a rebuild flag stays set, or two render-tree
+// invariant aborts: the element tree's links disagree or reach an element that neither the document
+// nor a generated element owns, a render box belongs to such an element, a rebuild flag stays set, or two render-tree
 // rebuilds give different trees.
 #pragma once
 

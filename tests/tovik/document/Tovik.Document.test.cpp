@@ -463,3 +463,70 @@ TEST(TTovikDocument, FontsAreMadeOncePerDescriptionAndDeletedWithTheDocument) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TTovikDocument, APageBecomesStyledElementsAndBoxes) {
+    TFakeRenderNodes boxes;
+    TFakeContainer container;
+    container.Sheets["site.css"] = "body { color: #333 } a { color: red } li { margin-left: 2em }";
+    const auto doc = TTovikDocument::CreateFromString(
+        "<!DOCTYPE html><link rel=stylesheet href=site.css><style>h1 { color: navy }</style>"
+        "<h1>Big <em>word</em></h1><p style='font-size: 12px'>Small <a href=#>link</a></p><ul><li>one</li></ul>",
+        &container, "", "");
+    const TTovikWebColor grey = TTovikWebColor::Create(0x33, 0x33, 0x33, 255);
+    const TTovikWebColor navy = TTovikWebColor::Create(0, 0, 0x80, 255);
+    struct TCase {
+        const char* tag;
+        TTovikDisplay display;
+        float fontSize;
+        TTovikWebColor color;
+    };
+    const TCase cases[] = {
+        {"html", tdBlock, 16, TTovikWebColor::Black()},
+        {"head", tdNone, 16, TTovikWebColor::Black()},
+        {"body", tdBlock, 16, grey},
+        {"h1", tdBlock, 32, navy},
+        {"em", tdInline, 32, navy},
+        {"p", tdBlock, 12, grey},
+        {"a", tdInline, 12, TTovikWebColor::Create(255, 0, 0, 255)},
+        {"li", tdListItem, 16, grey},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const TTovikElement* element = Find(*doc, c.tag);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->Css().Display, c.display);
+        EXPECT_EQ(element->Css().FontSize.Val(), c.fontSize);
+        EXPECT_EQ(element->Css().Color, c.color);
+    }
+    EXPECT_EQ(doc->ToPixels(Find(*doc, "li")->Css().Margins.Left, Find(*doc, "li")->Css().FontMetrics, 0), 32);
+
+    // Every word is a text element measured in its parent's font: half the size per byte.
+    const TTovikElement* h1 = Find(*doc, "h1");
+    const TTovikElement* big = h1->Children().front();
+    EXPECT_EQ(big->DumpGetName(), "text: \"Big\"");
+    EXPECT_EQ(big->Css().Font, h1->Css().Font);
+    TTovikSize size{};
+    const_cast<TTovikElement*>(big)->GetContentSize(size, 0);
+    EXPECT_EQ(size.Width, 48);
+
+    ASSERT_NE(doc->RootRender, nullptr);
+    EXPECT_EQ(DumpRenderTree(*doc->RootRender), "block html [html_tag]\n"
+                                                "  block body [html_tag]\n"
+                                                "    block h1 [html_tag]\n"
+                                                "      text text: \"Big\"\n"
+                                                "      text space: \" \"\n"
+                                                "      inline em [html_tag]\n"
+                                                "        text text: \"word\"\n"
+                                                "    block p [html_tag]\n"
+                                                "      text text: \"Small\"\n"
+                                                "      text space: \" \"\n"
+                                                "      inline a [html_tag]\n"
+                                                "        text text: \"link\"\n"
+                                                "    block ul [html_tag]\n"
+                                                "      block li [html_tag]\n"
+                                                "        text text: \"one\"\n");
+}
+
+} // namespace
