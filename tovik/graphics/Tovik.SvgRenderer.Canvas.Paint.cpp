@@ -31,6 +31,34 @@ struct TBox {
     float X, Y, Width, Height;
 };
 
+// What a gradient of two or more stops is laid out against: the recorded box, whether the gradient
+// is in bounding-box units, and its gradientTransform (the identity when it has none).
+struct TGradientFrame {
+    TBox Box;
+    bool BoxUnits;
+    bool HasMatrix;
+    TTovikMatrix Matrix;
+};
+
+// False when the gradient is in bounding-box units and the recorded box is not at least 0.001 wide
+// and high: the path is then not painted.
+bool MakeGradientFrame(const TTovikSvgCanvasRenderer& r, const TTovikSvgGradient& g, TGradientFrame& frame) {
+    frame.Box = {r.BBoxMinX, r.BBoxMinY, r.BBoxMaxX - r.BBoxMinX, r.BBoxMaxY - r.BBoxMinY};
+    frame.BoxUnits = !g.UserSpaceUnits;
+    if (frame.BoxUnits && !(r.BBoxValid && frame.Box.Width >= 0.001f && frame.Box.Height >= 0.001f))
+        return false;
+    frame.HasMatrix = !g.TransformText.empty();
+    frame.Matrix = frame.HasMatrix ? TTovikSvgRendererBase::ParseTransform(g.TransformText) : TTovikMatrix::Identity();
+    return true;
+}
+
+// Maps a radial layer's centre by m and scales its radii by the lengths of m's column vectors.
+void TransformRadial(const TTovikMatrix& m, TTovikRadialGradientLayer& layer) {
+    layer.Center = TransformPt(m, layer.Center);
+    layer.RadiusX *= std::sqrt(m.A * m.A + m.B * m.B);
+    layer.RadiusY *= std::sqrt(m.C * m.C + m.D * m.D);
+}
+
 // Pops a canvas opacity group on every way out of the scope when one was pushed.
 class TOpacityGuard {
 public:
@@ -177,14 +205,15 @@ void TTovikSvgCanvasRenderer::FillWithGradient(const TTovikSvgState& state, TTov
         Canvas.FillPath(WithOpacity(g->Stops.front().Color, state.FillOpacity), rule);
         return;
     }
-    const TBox box{BBoxMinX, BBoxMinY, BBoxMaxX - BBoxMinX, BBoxMaxY - BBoxMinY};
-    const bool boxUnits = !g->UserSpaceUnits;
-    if (boxUnits && !(BBoxValid && box.Width >= 0.001f && box.Height >= 0.001f)) {
+    TGradientFrame frame;
+    if (!MakeGradientFrame(*this, *g, frame)) {
         Canvas.DiscardPath();
         return;
     }
-    const bool hasMatrix = !g->TransformText.empty();
-    const TTovikMatrix m = hasMatrix ? ParseTransform(g->TransformText) : TTovikMatrix::Identity();
+    const TBox& box = frame.Box;
+    const bool boxUnits = frame.BoxUnits;
+    const bool hasMatrix = frame.HasMatrix;
+    const TTovikMatrix& m = frame.Matrix;
     const TTovikMatrix boxMatrix{box.Width, 0, 0, box.Height, box.X, box.Y};
 
     if (!g->IsRadial) {
@@ -211,11 +240,8 @@ void TTovikSvgCanvasRenderer::FillWithGradient(const TTovikSvgState& state, TTov
     }
     layer.Center = {g->Cx, g->Cy};
     layer.RadiusX = layer.RadiusY = g->R;
-    if (hasMatrix) {
-        layer.Center = TransformPt(m, layer.Center);
-        layer.RadiusX *= std::sqrt(m.A * m.A + m.B * m.B);
-        layer.RadiusY *= std::sqrt(m.C * m.C + m.D * m.D);
-    }
+    if (hasMatrix)
+        TransformRadial(m, layer);
     PopulateStops(layer, *g, state.FillOpacity);
     Canvas.FillPathRadialGradient(layer, rule);
 }
@@ -231,14 +257,15 @@ void TTovikSvgCanvasRenderer::StrokeWithGradient(const TTovikSvgState& state) {
         Canvas.StrokePath(WithOpacity(g->Stops.front().Color, state.StrokeOpacity), state.StrokeWidth);
         return;
     }
-    const TBox box{BBoxMinX, BBoxMinY, BBoxMaxX - BBoxMinX, BBoxMaxY - BBoxMinY};
-    const bool boxUnits = !g->UserSpaceUnits;
-    if (boxUnits && !(BBoxValid && box.Width >= 0.001f && box.Height >= 0.001f)) {
+    TGradientFrame frame;
+    if (!MakeGradientFrame(*this, *g, frame)) {
         Canvas.DiscardPath();
         return;
     }
-    const bool hasMatrix = !g->TransformText.empty();
-    const TTovikMatrix m = hasMatrix ? ParseTransform(g->TransformText) : TTovikMatrix::Identity();
+    const TBox& box = frame.Box;
+    const bool boxUnits = frame.BoxUnits;
+    const bool hasMatrix = frame.HasMatrix;
+    const TTovikMatrix& m = frame.Matrix;
     // Strokes take the geometry into user space instead of giving the layer a transform.
     const auto toUser = [&](float x, float y) -> TTovikPointF {
         return boxUnits ? TTovikPointF{box.X + box.Width * x, box.Y + box.Height * y} : TTovikPointF{x, y};
@@ -260,11 +287,8 @@ void TTovikSvgCanvasRenderer::StrokeWithGradient(const TTovikSvgState& state) {
     layer.Center = toUser(g->Cx, g->Cy);
     layer.RadiusX = boxUnits ? box.Width * g->R : g->R;
     layer.RadiusY = boxUnits ? box.Height * g->R : g->R;
-    if (hasMatrix) {
-        layer.Center = TransformPt(m, layer.Center);
-        layer.RadiusX *= std::sqrt(m.A * m.A + m.B * m.B);
-        layer.RadiusY *= std::sqrt(m.C * m.C + m.D * m.D);
-    }
+    if (hasMatrix)
+        TransformRadial(m, layer);
     PopulateStops(layer, *g, state.StrokeOpacity);
     ApplyStrokeStyle(state);
     Canvas.StrokePathRadialGradient(layer, state.StrokeWidth);

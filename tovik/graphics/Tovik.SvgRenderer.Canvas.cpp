@@ -16,11 +16,6 @@
 
 namespace {
 
-// Text decoration lines: their thickness and the underline's distance below the baseline, as
-// fractions of the font size.
-constexpr float kSvgDecorationThickness = 0.05f;
-constexpr float kSvgDecorationUnderlineOffset = 0.15f;
-
 // The UTF-8 characters of text, each as its own run of bytes (an ill-formed part is one run).
 std::vector<std::string_view> Utf8Characters(std::string_view text) {
     std::vector<std::string_view> characters;
@@ -366,12 +361,12 @@ void TTovikSvgCanvasRenderer::DoDrawText(const std::string& text, float x, float
     if (state.TextDecoration == 0)
         return;
     const TTovikWebColor lineColor = fill ? fillColor : strokeColor;
-    const float thickness = kSvgDecorationThickness * state.FontSize;
+    const float thickness = SvgDecorationThickness * state.FontSize;
     const auto drawLine = [&](float lineY) {
         Canvas.DrawLine(x, lineY, x + width, lineY, lineColor, TTovikBorderStyle(0), thickness);
     };
     if ((state.TextDecoration & 1) != 0)
-        drawLine(y + kSvgDecorationUnderlineOffset * state.FontSize);
+        drawLine(y + SvgDecorationUnderlineOffset * state.FontSize);
     if ((state.TextDecoration & 2) != 0)
         drawLine(y - FontMetrics.Ascent);
     if ((state.TextDecoration & 4) != 0)

@@ -1,0 +1,701 @@
+#include "Tovik.Canvas.CG.h"
+
+#include "Platform.Raster.h"
+#include "Platform.Stream.h"
+#include "Tovik.Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr TTovikWebColor kRed = TTovikWebColor::Create(255, 0, 0, 255);
+constexpr TTovikWebColor kGreen = TTovikWebColor::Create(0, 255, 0, 255);
+constexpr TTovikWebColor kBlue = TTovikWebColor::Create(0, 0, 255, 255);
+constexpr TTovikWebColor kWhite = TTovikWebColor::Create(255, 255, 255, 255);
+constexpr TTovikBorderRadiuses kSquare{};
+
+// cairo's ARGB32 pixels as 0xAARRGGBB (premultiplied).
+constexpr uint32_t kRedPixel = 0xFFFF0000;
+constexpr uint32_t kGreenPixel = 0xFF00FF00;
+constexpr uint32_t kBluePixel = 0xFF0000FF;
+constexpr uint32_t kEmpty = 0;
+
+// A host's paint: an image surface with a context that a canvas paints through BeginPaint.
+class TPaint {
+public:
+    TPaint(int width, int height)
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), m_cr(cairo_create(m_surface)) {}
+    ~TPaint() {
+        cairo_destroy(m_cr);
+        cairo_surface_destroy(m_surface);
+    }
+    TPaint(const TPaint&) = delete;
+    TPaint& operator=(const TPaint&) = delete;
+
+    cairo_t* Cr() const { return m_cr; }
+    uint64_t Dc() const { return reinterpret_cast<uint64_t>(m_cr); }
+    uint32_t Pixel(int x, int y) const {
+        cairo_surface_flush(m_surface);
+        const uint8_t* row = cairo_image_surface_get_data(m_surface) + y * cairo_image_surface_get_stride(m_surface);
+        return reinterpret_cast<const uint32_t*>(row)[x];
+    }
+    cairo_status_t Status() const { return cairo_status(m_cr); }
+
+private:
+    cairo_surface_t* m_surface;
+    cairo_t* m_cr;
+};
+
+int Channel(uint32_t pixel, int shift) {
+    return int((pixel >> shift) & 0xFF);
+}
+
+// Each of alpha, red, green and blue within the tolerance.
+testing::AssertionResult PixelNear(uint32_t actual, uint32_t expected, int tolerance) {
+    for (const int shift : {24, 16, 8, 0})
+        if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance)
+            return testing::AssertionFailure() << std::hex << "pixel 0x" << actual << ", expected about 0x" << expected;
+    return testing::AssertionSuccess();
+}
+
+// An image of w x h pixels, all of one colour (premultiplied BGRA bytes).
+uint64_t SolidImage(TTovikCanvas& canvas, int w, int h, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < w * h; ++i)
+        pixels.insert(pixels.end(), {b, g, r, a});
+    return canvas.LoadImageFromPixels(w, h, pixels.data(), w * 4);
+}
+
+TTovikLinearGradientLayer RedToBlue(float x1, float y1, float x2, float y2) {
+    TTovikLinearGradientLayer layer;
+    layer.StartPoint = {x1, y1};
+    layer.EndPoint = {x2, y2};
+    layer.ColorPoints = {TTovikColorPoint::Create(0, kRed), TTovikColorPoint::Create(1, kBlue)};
+    return layer;
+}
+
+TEST(TovikCGCanvas, FactoryMakesACanvasThatDrawsOnlyInsideAPaint) {
+    std::unique_ptr<TTovikCanvas> canvas = TovikNewCanvas();
+    ASSERT_NE(dynamic_cast<TTovikCGCanvas*>(canvas.get()), nullptr);
+    TPaint paint(4, 4);
+    canvas->FillRect(0, 0, 4, 4, kRed);
+    EXPECT_FALSE(canvas->SetBlendMode(tbmMultiply));
+    canvas->BeginPaint(paint.Dc());
+    canvas->FillRect(0, 0, 2, 2, kRed);
+    EXPECT_TRUE(canvas->SetBlendMode(tbmNormal));
+    canvas->EndPaint();
+    canvas->FillRect(0, 0, 4, 4, kBlue);
+    EXPECT_EQ(paint.Pixel(1, 1), kRedPixel);
+    EXPECT_EQ(paint.Pixel(3, 3), kEmpty);
+    TovikFreeSharedCanvas();
+}
+
+TEST(TovikCGCanvas, CanvasScaleAppliesToThePaint) {
+    TTovikCGCanvas canvas;
+    TPaint paint(20, 20);
+    canvas.SetScale(2);
+    canvas.BeginPaint(paint.Dc());
+    canvas.FillRect(0, 0, 5, 5, kRed);
+    float sx = 0, sy = 0;
+    canvas.GetTransformScale(sx, sy);
+    EXPECT_EQ(sx, 2.0f);
+    EXPECT_EQ(sy, 2.0f);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(9, 9), kRedPixel);
+    EXPECT_EQ(paint.Pixel(11, 11), kEmpty);
+    EXPECT_EQ(canvas.DCScale(paint.Dc()), 1.0f);
+    EXPECT_EQ(canvas.DCScale(0), 1.0f);
+}
+
+TEST(TovikCGCanvas, ClipsAreUndoneByTheirLevel) {
+    TTovikCGCanvas canvas;
+    TPaint paint(40, 40);
+    canvas.BeginPaint(paint.Dc());
+    canvas.RestoreState(); // no level open: nothing happens
+    canvas.SaveState();
+    canvas.SetClipRect(TTovikPosition::Create(0, 0, 30, 30), kSquare);
+    canvas.SetClipRect(TTovikPosition::Create(0, 0, 20, 20), kSquare);
+    canvas.SetClipRect(TTovikPosition::Create(0, 0, 10, 10), kSquare);
+    canvas.FillRect(0, 0, 40, 40, kBlue);
+    canvas.RestoreState();
+    canvas.FillRect(20, 20, 20, 20, kRed);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(5, 5), kBluePixel);
+    EXPECT_EQ(paint.Pixel(15, 15), kEmpty);
+    EXPECT_EQ(paint.Pixel(35, 35), kRedPixel);
+    EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
+}
+
+TEST(TovikCGCanvas, RoundedClipAndFillsFollowEachCornersRadii) {
+    TTovikCGCanvas canvas;
+    TPaint paint(40, 40);
+    canvas.BeginPaint(paint.Dc());
+    // A top-left corner with x radius 0 and y radius 10 is square; the others are round.
+    TTovikBorderRadiuses radii{0, 10, 10, 10, 10, 10, 10, 10};
+    canvas.FillRoundedRect(0, 0, 40, 40, radii, kRed);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(0, 0), kRedPixel);
+    EXPECT_EQ(paint.Pixel(39, 0), kEmpty);
+    EXPECT_EQ(paint.Pixel(0, 39), kEmpty);
+    EXPECT_EQ(paint.Pixel(20, 20), kRedPixel);
+}
+
+TEST(TovikCGCanvas, OpacityGroupIsCompositedOnce) {
+    TTovikCGCanvas canvas;
+    TPaint paint(20, 20);
+    canvas.BeginPaint(paint.Dc());
+    canvas.PushOpacity(0.5f);
+    canvas.FillRect(0, 0, 20, 20, kRed);
+    canvas.FillRect(0, 0, 10, 20, kRed); // overlaps inside the group: still half
+    canvas.PopOpacity();
+    canvas.EndPaint();
+    EXPECT_TRUE(PixelNear(paint.Pixel(5, 5), 0x80800000, 1));
+    EXPECT_TRUE(PixelNear(paint.Pixel(15, 5), 0x80800000, 1));
+}
+
+TEST(TovikCGCanvas, MaskTakesItsValueFromTheRedChannel) {
+    TTovikCGCanvas canvas;
+    TPaint paint(20, 10);
+    // Left half of the mask white (shows), right half black (hides).
+    std::vector<uint8_t> pixels;
+    for (int x = 0; x < 2; ++x)
+        pixels.insert(pixels.end(),
+                      {uint8_t(x == 0 ? 255 : 0), uint8_t(x == 0 ? 255 : 0), uint8_t(x == 0 ? 255 : 0), 255});
+    const uint64_t mask = canvas.LoadImageFromPixels(2, 1, pixels.data(), 8);
+    canvas.BeginPaint(paint.Dc());
+    canvas.PushMask(mask, 0, 0, 20, 10);
+    canvas.FillRect(0, 0, 20, 10, kGreen);
+    canvas.PopMask();
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(2, 5), kGreenPixel);
+    EXPECT_EQ(paint.Pixel(18, 5), kEmpty);
+    canvas.FreeImage(mask);
+}
+
+TEST(TovikCGCanvas, SeventeenthNestedMaskAppliesNothingAndPopsStayPaired) {
+    TTovikCGCanvas canvas;
+    TPaint paint(20, 20);
+    const uint64_t shows = SolidImage(canvas, 2, 2, 255, 255, 255, 255);
+    const uint64_t hides = SolidImage(canvas, 2, 2, 0, 0, 0, 255);
+    canvas.BeginPaint(paint.Dc());
+    canvas.SaveState();
+    canvas.SetClipRect(TTovikPosition::Create(0, 0, 10, 20), kSquare);
+    for (int i = 0; i < 16; ++i)
+        canvas.PushMask(shows, 0, 0, 20, 20);
+    canvas.PushMask(hides, 0, 0, 20, 20); // the 17th: applies nothing
+    canvas.FillRect(0, 0, 20, 10, kGreen);
+    for (int i = 0; i < 18; ++i) // one more than pushed: the last does nothing
+        canvas.PopMask();
+    // The level below the masks still clips.
+    canvas.FillRect(0, 10, 20, 10, kBlue);
+    canvas.RestoreState();
+    canvas.FillRect(10, 10, 10, 10, kRed);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(5, 5), kGreenPixel);
+    EXPECT_EQ(paint.Pixel(5, 15), kBluePixel);
+    EXPECT_EQ(paint.Pixel(15, 5), kEmpty);
+    EXPECT_EQ(paint.Pixel(15, 15), kRedPixel);
+    EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
+
+    // A mask that applies hides what it covers.
+    TPaint control(4, 4);
+    canvas.BeginPaint(control.Dc());
+    canvas.PushMask(hides, 0, 0, 4, 4);
+    canvas.FillRect(0, 0, 4, 4, kGreen);
+    canvas.PopMask();
+    canvas.EndPaint();
+    EXPECT_EQ(control.Pixel(1, 1), kEmpty);
+    canvas.FreeImage(shows);
+    canvas.FreeImage(hides);
+}
+
+TEST(TovikCGCanvas, BlendModesKeepTheirCssMeaning) {
+    // Grey 64 under grey 191, by the formulas of CSS Compositing and Blending.
+    const struct {
+        TTovikBlendMode mode;
+        int expected;
+        const char* name;
+    } cases[] = {
+        {tbmNormal, 191, "normal"},        {tbmMultiply, 48, "multiply"},    {tbmScreen, 207, "screen"},
+        {tbmHardLight, 159, "hard-light"}, {tbmSoftLight, 96, "soft-light"}, {tbmDifference, 127, "difference"},
+        {tbmDarken, 64, "darken"},         {tbmLighten, 191, "lighten"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTovikCGCanvas canvas;
+        TPaint paint(4, 4);
+        canvas.BeginPaint(paint.Dc());
+        canvas.FillRect(0, 0, 4, 4, TTovikWebColor::Create(64, 64, 64, 255));
+        EXPECT_TRUE(canvas.SetBlendMode(c.mode));
+        canvas.FillRect(0, 0, 4, 4, TTovikWebColor::Create(191, 191, 191, 255));
+        canvas.ResetBlendMode();
+        canvas.EndPaint();
+        EXPECT_NEAR(Channel(paint.Pixel(1, 1), 8), c.expected, 2);
+    }
+}
+
+TEST(TovikCGCanvas, RadialGradientIsAnEllipseAroundItsCentre) {
+    TTovikCGCanvas canvas;
+    TPaint paint(40, 60);
+    TTovikRadialGradientLayer layer;
+    layer.Center = {20, 30};
+    layer.RadiusX = 10;
+    layer.RadiusY = 20;
+    layer.ColorPoints = {TTovikColorPoint::Create(0, kRed), TTovikColorPoint::Create(1, kBlue)};
+    canvas.BeginPaint(paint.Dc());
+    canvas.FillRadialGradient(0, 0, 40, 60, kSquare, layer);
+    canvas.EndPaint();
+    EXPECT_TRUE(PixelNear(paint.Pixel(20, 30), kRedPixel, 16));
+    // Three quarters of the way along both radii: the same mix, vertically twice as far out.
+    EXPECT_TRUE(PixelNear(paint.Pixel(20, 45), 0xFF4000BF, 12));
+    EXPECT_TRUE(PixelNear(paint.Pixel(27, 30), 0xFF4000BF, 16));
+    // Beyond the ellipse the last colour extends.
+    EXPECT_EQ(paint.Pixel(35, 30), kBluePixel);
+    EXPECT_TRUE(PixelNear(paint.Pixel(20, 51), kBluePixel, 24));
+}
+
+TEST(TovikCGCanvas, ConicGradientWedgesInterpolateBetweenTheirStops) {
+    TTovikCGCanvas canvas;
+    TPaint paint(100, 100);
+    TTovikConicGradientLayer layer;
+    layer.Center = {50, 50};
+    layer.ColorPoints = {TTovikColorPoint::Create(0.2f, kRed), TTovikColorPoint::Create(0.5f, kBlue)};
+    canvas.BeginPaint(paint.Dc());
+    canvas.FillConicGradient(0, 0, 100, 100, kSquare, layer);
+    canvas.EndPaint();
+    // Angle 0 points up and the angle grows clockwise; t is the fraction of a turn.
+    const auto at = [&](double t) {
+        const double a = (t + 0.5 / 360) * 2 * std::numbers::pi;
+        return paint.Pixel(int(50 + 40 * std::sin(a)), int(50 - 40 * std::cos(a)));
+    };
+    EXPECT_EQ(at(0.1), kRedPixel);
+    EXPECT_EQ(at(0.8), kBluePixel);
+    EXPECT_TRUE(PixelNear(at(0.35), 0xFF800080, 5)); // within two wedges
+    EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
+}
+
+TEST(TovikCGCanvas, GradientsWithFewerThanTwoColourPointsDrawNothing) {
+    TTovikCGCanvas canvas;
+    TPaint paint(10, 10);
+    TTovikConicGradientLayer conic;
+    conic.Center = {5, 5};
+    TTovikLinearGradientLayer linear = RedToBlue(0, 0, 10, 0);
+    linear.ColorPoints.resize(1);
+    TTovikRadialGradientLayer radial;
+    radial.RadiusX = radial.RadiusY = 5;
+    canvas.BeginPaint(paint.Dc());
+    canvas.FillConicGradient(0, 0, 10, 10, kSquare, conic); // no points: once a division by zero
+    conic.ColorPoints = {TTovikColorPoint::Create(0.5f, kRed)};
+    canvas.FillConicGradient(0, 0, 10, 10, kSquare, conic);
+    canvas.FillLinearGradient(0, 0, 10, 10, kSquare, linear);
+    canvas.FillRadialGradient(0, 0, 10, 10, kSquare, radial);
+    canvas.EndPaint();
+    for (int y = 0; y < 10; y += 3)
+        for (int x = 0; x < 10; x += 3)
+            EXPECT_EQ(paint.Pixel(x, y), kEmpty) << x << "," << y;
+}
+
+TEST(TovikCGCanvas, LinearGradientRunsFromStartToEnd) {
+    TTovikCGCanvas canvas;
+    TPaint paint(100, 10);
+    canvas.BeginPaint(paint.Dc());
+    canvas.FillLinearGradient(0, 0, 100, 10, kSquare, RedToBlue(20, 0, 80, 0));
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(5, 5), kRedPixel);
+    EXPECT_TRUE(PixelNear(paint.Pixel(50, 5), 0xFF800080, 3));
+    EXPECT_EQ(paint.Pixel(95, 5), kBluePixel);
+}
+
+TEST(TovikCGCanvas, GradientStrokePaintsOnlyTheStroke) {
+    TTovikCGCanvas canvas;
+    TPaint paint(100, 30);
+    canvas.BeginPaint(paint.Dc());
+    canvas.BeginPath();
+    canvas.MoveTo(10, 10);
+    canvas.LineTo(90, 10);
+    canvas.StrokePathLinearGradient(RedToBlue(10, 0, 90, 0), 6);
+    canvas.EndPaint();
+    EXPECT_TRUE(PixelNear(paint.Pixel(11, 10), kRedPixel, 8));
+    EXPECT_TRUE(PixelNear(paint.Pixel(50, 12), 0xFF800080, 4));
+    EXPECT_TRUE(PixelNear(paint.Pixel(89, 8), kBluePixel, 8));
+    EXPECT_EQ(paint.Pixel(50, 20), kEmpty);
+}
+
+TEST(TovikCGCanvas, ImagesAreDrawnUprightAndStretched) {
+    TTovikCGCanvas canvas;
+    TPaint paint(40, 40);
+    // Top row red, bottom row blue.
+    const uint8_t pixels[] = {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    const uint64_t image = canvas.LoadImageFromPixels(2, 2, pixels, 8);
+    float w = 0, h = 0;
+    canvas.GetImageSize(image, w, h);
+    EXPECT_EQ(w, 2.0f);
+    EXPECT_EQ(h, 2.0f);
+    canvas.BeginPaint(paint.Dc());
+    canvas.DrawImage(image, 10, 10, 20, 20);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(15, 11), kRedPixel);
+    EXPECT_EQ(paint.Pixel(15, 28), kBluePixel);
+    EXPECT_EQ(paint.Pixel(5, 5), kEmpty);
+    EXPECT_EQ(paint.Pixel(35, 35), kEmpty);
+    canvas.FreeImage(image);
+    canvas.GetImageSize(image, w, h);
+    EXPECT_EQ(w, 0.0f);
+}
+
+TEST(TovikCGCanvas, TiledImageCoversTheAreaFromItsGridOrigin) {
+    TTovikCGCanvas canvas;
+    TPaint paint(70, 10);
+    // One red and one blue pixel, tiled 20 x 10 from x = 14.5 over the area x 0 to 60; the pixels
+    // looked at sit on the centres of the image's pixels, where filtering mixes little in.
+    const uint8_t pixels[] = {0, 0, 255, 255, 255, 0, 0, 255};
+    const uint64_t image = canvas.LoadImageFromPixels(2, 1, pixels, 8);
+    canvas.BeginPaint(paint.Dc());
+    canvas.FillTiledImage(image, 14.5f, 0, 20, 10, 0, 0, 60, 10);
+    canvas.EndPaint();
+    EXPECT_TRUE(PixelNear(paint.Pixel(9, 5), kBluePixel, 3)); // the tile before the origin
+    EXPECT_TRUE(PixelNear(paint.Pixel(19, 5), kRedPixel, 3));
+    EXPECT_TRUE(PixelNear(paint.Pixel(29, 5), kBluePixel, 3));
+    EXPECT_TRUE(PixelNear(paint.Pixel(39, 5), kRedPixel, 3));
+    EXPECT_TRUE(PixelNear(paint.Pixel(59, 5), kRedPixel, 3));
+    EXPECT_EQ(paint.Pixel(65, 5), kEmpty);
+    canvas.FreeImage(image);
+}
+
+TEST(TovikCGCanvas, DottedLineHasDotsOfItsWidthAndGapsOfTwice) {
+    TTovikCGCanvas canvas;
+    TPaint paint(30, 4);
+    canvas.BeginPaint(paint.Dc());
+    canvas.DrawLine(0, 2, 30, 2, kRed, tbsDotted, 2);
+    canvas.EndPaint();
+    const std::string expected = "xx....xx....xx....xx....xx....";
+    std::string row;
+    for (int x = 0; x < 30; ++x)
+        row += paint.Pixel(x, 2) == kRedPixel ? 'x' : '.';
+    EXPECT_EQ(row, expected);
+}
+
+TEST(TovikCGCanvas, DashArraysCairoWouldRefuseStrokeSolid) {
+    const struct {
+        std::vector<float> dashes;
+        const char* row;
+    } cases[] = {
+        {{4, 4}, "xxxx....xxxx....xxxx"},
+        {{0, 0}, "xxxxxxxxxxxxxxxxxxxx"},
+        {{5, -1}, "xxxxxxxxxxxxxxxxxxxx"},
+        {{std::numeric_limits<float>::quiet_NaN(), 2}, "xxxxxxxxxxxxxxxxxxxx"},
+    };
+    for (const auto& c : cases) {
+        TTovikCGCanvas canvas;
+        TPaint paint(20, 4);
+        canvas.BeginPaint(paint.Dc());
+        canvas.SetPathDashStyle(c.dashes, 0);
+        canvas.BeginPath();
+        canvas.MoveTo(0, 2);
+        canvas.LineTo(20, 2);
+        canvas.StrokePath(kRed, 2);
+        canvas.FillRect(0, 0, 1, 1, kBlue); // the paint goes on
+        canvas.EndPaint();
+        std::string row;
+        for (int x = 0; x < 20; ++x)
+            row += paint.Pixel(x, 2) == kRedPixel ? 'x' : '.';
+        EXPECT_EQ(row, c.row) << c.dashes[0] << " " << c.dashes[1];
+        EXPECT_EQ(paint.Pixel(0, 0), kBluePixel);
+        EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
+    }
+}
+
+TEST(TovikCGCanvas, StrokeStyleAndFillRule) {
+    TTovikCGCanvas canvas;
+    TPaint paint(40, 20);
+    canvas.BeginPaint(paint.Dc());
+    // Round caps reach past the end of the line.
+    canvas.SetPathStrokeStyle(tlcRound, tljMiter);
+    canvas.BeginPath();
+    canvas.MoveTo(5, 5);
+    canvas.LineTo(10, 5);
+    canvas.StrokePath(kRed, 6);
+    // Even-odd: the inner square of two nested ones stays empty.
+    canvas.BeginPath();
+    for (const float inset : {0.0f, 4.0f}) {
+        canvas.MoveTo(20 + inset, inset);
+        canvas.LineTo(40 - inset, inset);
+        canvas.LineTo(40 - inset, 20 - inset);
+        canvas.LineTo(20 + inset, 20 - inset);
+        canvas.ClosePath();
+    }
+    canvas.FillPath(kBlue, tfrEvenOdd);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(3, 5), kRedPixel);
+    EXPECT_EQ(paint.Pixel(21, 10), kBluePixel);
+    EXPECT_EQ(paint.Pixel(30, 10), kEmpty);
+}
+
+TEST(TovikCGCanvas, ClipPathIsUndoneByItsLevel) {
+    TTovikCGCanvas canvas;
+    TPaint paint(20, 20);
+    canvas.BeginPaint(paint.Dc());
+    canvas.SaveState();
+    canvas.BeginPath();
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(10, 0);
+    canvas.LineTo(10, 10);
+    canvas.LineTo(0, 10);
+    canvas.ClipPath(tfrNonZero);
+    canvas.FillRect(0, 0, 20, 20, kRed);
+    canvas.RestoreState();
+    canvas.FillRect(10, 10, 10, 10, kBlue);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(5, 5), kRedPixel);
+    EXPECT_EQ(paint.Pixel(15, 5), kEmpty);
+    EXPECT_EQ(paint.Pixel(15, 15), kBluePixel);
+}
+
+TEST(TovikCGCanvas, ShapesFillAndStroke) {
+    TTovikCGCanvas canvas;
+    TPaint paint(60, 20);
+    canvas.BeginPaint(paint.Dc());
+    canvas.FillEllipse(0, 0, 20, 20, kRed);
+    canvas.DrawRect(22, 2, 16, 16, kBlue, 2);
+    const float points[] = {42, 10, 58, 10, 99};
+    canvas.StrokePolyline(points, kGreen, 4);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(10, 10), kRedPixel);
+    EXPECT_EQ(paint.Pixel(1, 1), kEmpty);
+    EXPECT_EQ(paint.Pixel(22, 10), kBluePixel);
+    EXPECT_EQ(paint.Pixel(30, 10), kEmpty);
+    EXPECT_EQ(paint.Pixel(41, 10), kGreenPixel); // round cap
+    EXPECT_EQ(paint.Pixel(50, 10), kGreenPixel);
+}
+
+TEST(TovikCGCanvas, TileRenderInsideAPaintLeavesThePaintsLevels) {
+    TTovikCGCanvas canvas;
+    TPaint paint(40, 40);
+    canvas.BeginPaint(paint.Dc());
+    canvas.SaveState();
+    canvas.SetClipRect(TTovikPosition::Create(0, 0, 10, 40), kSquare);
+    ASSERT_TRUE(canvas.BeginTileRender(4, 4));
+    canvas.SaveState(); // never restored
+    canvas.RestoreState();
+    canvas.RestoreState(); // cannot reach the paint's level
+    canvas.SaveState();
+    canvas.FillRect(0, 0, 4, 4, kRed);
+    const uint64_t tile = canvas.EndTileRender();
+    ASSERT_NE(tile, 0u);
+    float w = 0, h = 0;
+    canvas.GetImageSize(tile, w, h);
+    EXPECT_EQ(w, 4.0f);
+    canvas.DrawImage(tile, 0, 0, 40, 40);
+    canvas.RestoreState();
+    canvas.FillRect(20, 20, 20, 20, kBlue);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(5, 5), kRedPixel);
+    EXPECT_EQ(paint.Pixel(15, 5), kEmpty);
+    EXPECT_EQ(paint.Pixel(30, 30), kBluePixel);
+    EXPECT_EQ(canvas.EndTileRender(), 0u);
+    canvas.FreeImage(tile);
+}
+
+TEST(TovikCGCanvas, TiledSvgLikeFillGoesThroughABlockOfCopies) {
+    // Tiny tiles over a large area: the base tiling renders a block with nested tile renders.
+    TTovikCGCanvas canvas;
+    TPaint paint(100, 100);
+    const uint64_t image = SolidImage(canvas, 1, 1, 0, 0, 255, 255);
+    canvas.BeginPaint(paint.Dc());
+    canvas.TTovikCanvas::FillTiledImage(image, 0, 0, 1, 1, 0, 0, 100, 100);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(50, 50), kRedPixel);
+    EXPECT_EQ(paint.Pixel(99, 99), kRedPixel);
+    canvas.FreeImage(image);
+}
+
+TEST(TovikCGCanvas, SurfacesAreDrawnScaledAndPaintedBack) {
+    TTovikCGCanvas canvas;
+    std::unique_ptr<TTovikSurface> surface = canvas.DoCreateSurface(10, 10);
+    ASSERT_NE(surface->Bits(), nullptr);
+    EXPECT_EQ(surface->Stride, 40);
+    TTovikCGSurface other(2, 2);
+    ASSERT_TRUE(canvas.BeginSurfaceDraw(*surface, 2));
+    EXPECT_FALSE(canvas.BeginSurfaceDraw(other, 1));
+    canvas.ClearSurface(kBlue);
+    canvas.FillRect(0, 0, 2, 2, kRed);
+    canvas.SaveState(); // left open: the end closes it
+    canvas.EndSurfaceDraw();
+    const auto* bits = static_cast<const uint32_t*>(surface->Bits());
+    EXPECT_EQ(bits[3 * 10 + 3], kRedPixel);
+    EXPECT_EQ(bits[5 * 10 + 5], kBluePixel);
+
+    TPaint paint(40, 20);
+    canvas.BeginPaint(paint.Dc());
+    canvas.DrawSurface(*surface, 0, 0, 20, 20, 1);
+    canvas.EndPaint();
+    surface->DrawToDC(paint.Dc(), 20, 0, 10, 10, true);
+    EXPECT_EQ(paint.Pixel(1, 1), kRedPixel);
+    EXPECT_EQ(paint.Pixel(15, 15), kBluePixel);
+    EXPECT_EQ(paint.Pixel(20, 0), kRedPixel);
+    EXPECT_EQ(paint.Pixel(25, 5), kBluePixel);
+    EXPECT_EQ(paint.Pixel(35, 5), kEmpty);
+}
+
+TEST(TovikCGCanvas, OffscreenRenderExportsAPng) {
+    TTovikCGCanvas canvas;
+    void* pixels = nullptr;
+    int32_t w = -1, h = -1, stride = -1;
+    EXPECT_FALSE(canvas.LockOffscreenPixels(pixels, w, h, stride));
+    EXPECT_EQ(pixels, nullptr);
+    canvas.BeginOffscreen(8, 6, kWhite);
+    canvas.FillRect(0, 0, 4, 6, TTovikWebColor::Create(255, 0, 0, 128));
+    TMemoryStream png;
+    canvas.SaveAsPng(png);
+    ASSERT_TRUE(canvas.LockOffscreenPixels(pixels, w, h, stride));
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(stride, 32);
+    canvas.UnlockOffscreenPixels(pixels);
+    canvas.EndOffscreen();
+    EXPECT_EQ(canvas.Context(), nullptr);
+    TRasterImage image;
+    ASSERT_TRUE(RasterReadImage(png.Memory(), png.Size(), image));
+    EXPECT_EQ(image.Width, 8);
+    EXPECT_EQ(image.Height, 6);
+    const uint8_t* left = &image.Pixels[std::size_t(image.Stride) + std::size_t(image.Channels)];
+    EXPECT_NEAR(left[0], 255, 1);
+    EXPECT_NEAR(left[1], 127, 1);
+    EXPECT_NEAR(left[2], 127, 1);
+    const uint8_t* right = &image.Pixels[std::size_t(image.Stride) + 6 * std::size_t(image.Channels)];
+    EXPECT_EQ(right[0], 255);
+    EXPECT_EQ(right[1], 255);
+
+    // Sizes cairo cannot make leave the canvas without a context.
+    canvas.BeginOffscreen(0, 10, kWhite);
+    EXPECT_EQ(canvas.Context(), nullptr);
+    canvas.BeginOffscreen(100000, 10, kWhite);
+    EXPECT_EQ(canvas.Context(), nullptr);
+}
+
+TEST(TovikCGCanvas, ImageFilesLoadByContent) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tovik-cg-canvas-images";
+    std::filesystem::create_directories(folder);
+    TTovikCGCanvas canvas;
+    canvas.BeginOffscreen(3, 2, kRed);
+    canvas.SaveAsPng((folder / "red.png").string());
+    canvas.SaveAsPng((folder / "red.webp").string()); // a PNG whatever its name says
+    canvas.EndOffscreen();
+    {
+        std::FILE* file = std::fopen((folder / "junk.xyz").string().c_str(), "wb");
+        std::fputs("not an image", file);
+        std::fclose(file);
+    }
+    for (const char* name : {"red.png", "red.webp"}) {
+        const uint64_t image = canvas.LoadImage((folder / name).string());
+        float w = 0, h = 0;
+        canvas.GetImageSize(image, w, h);
+        EXPECT_EQ(w, 3.0f) << name;
+        EXPECT_EQ(h, 2.0f) << name;
+        canvas.FreeImage(image);
+    }
+    EXPECT_EQ(canvas.LoadImage((folder / "junk.xyz").string()), 0u);
+    EXPECT_EQ(canvas.LoadImage((folder / "missing.png").string()), 0u);
+    EXPECT_EQ(canvas.LoadImage(folder.string()), 0u);
+    EXPECT_EQ(canvas.LoadImage(""), 0u);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(TovikCGCanvas, HostContextIsBalancedAfterAnUnbalancedPaint) {
+    TTovikCGCanvas canvas;
+    TPaint paint(20, 20);
+    const uint64_t mask = SolidImage(canvas, 2, 2, 255, 255, 255, 255);
+    cairo_save(paint.Cr());
+    canvas.BeginPaint(paint.Dc());
+    canvas.SaveState();
+    canvas.SetClipRect(TTovikPosition::Create(0, 0, 10, 10), kSquare);
+    canvas.PushOpacity(0.5f);
+    canvas.SetClipRect(TTovikPosition::Create(0, 0, 5, 5), kSquare);
+    canvas.PushMask(mask, 0, 0, 20, 20);
+    canvas.SaveState();
+    canvas.ConcatMatrix(2, 0, 0, 2, 0, 0);
+    canvas.SetBlendMode(tbmMultiply);
+    canvas.PopOpacity(); // closes the mask and the level opened inside the group too
+    canvas.PopMask();    // nothing left to close
+    canvas.PushMask(mask, 0, 0, 20, 20);
+    canvas.BeginTileRender(4, 4);
+    canvas.SaveState();
+    canvas.EndPaint(); // with the tile render, the mask and the first level still open
+    EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
+    cairo_restore(paint.Cr());
+    EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
+    // The host draws on its context again, unclipped, untransformed and with normal blending.
+    cairo_set_source_rgb(paint.Cr(), 0, 0, 1);
+    cairo_rectangle(paint.Cr(), 15, 15, 5, 5);
+    cairo_fill(paint.Cr());
+    EXPECT_EQ(paint.Pixel(17, 17), kBluePixel);
+    cairo_matrix_t m;
+    cairo_get_matrix(paint.Cr(), &m);
+    EXPECT_EQ(m.xx, 1.0);
+
+    // A paint begun again without an end closes the first one.
+    TPaint second(4, 4);
+    canvas.BeginPaint(paint.Dc());
+    canvas.PushOpacity(1);
+    canvas.BeginPaint(second.Dc());
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
+    cairo_set_source_rgb(paint.Cr(), 1, 0, 0);
+    cairo_paint(paint.Cr());
+    EXPECT_EQ(paint.Pixel(1, 1), kRedPixel);
+    canvas.FreeImage(mask);
+}
+
+TEST(TovikCGCanvas, BadGeometryNeverBreaksThePaint) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    TTovikCGCanvas canvas;
+    TPaint paint(40, 40);
+    canvas.BeginPaint(paint.Dc());
+    // A singular transform draws nothing until its level closes.
+    canvas.SaveState();
+    canvas.ConcatMatrix(0, 0, 0, 0, 5, 5);
+    canvas.FillRect(0, 0, 40, 40, kRed);
+    canvas.ConcatMatrix(1, 0, 0, 1, 0, 0);
+    canvas.FillRect(0, 0, 40, 40, kRed);
+    canvas.RestoreState();
+    canvas.SaveState();
+    canvas.ConcatMatrix(1e-30f, 0, 0, 1e-30f, 0, 0);
+    canvas.ConcatMatrix(1e-30f, 0, 0, 1e-30f, 0, 0);
+    canvas.ConcatMatrix(nan, 0, 0, 1, 0, 0);
+    canvas.FillRect(0, 0, 40, 40, kRed);
+    canvas.RestoreState();
+    // NaN becomes 0, infinities are bounded.
+    canvas.FillRect(nan, nan, 2, 2, kGreen);
+    canvas.FillRect(inf, 0, inf, 40, kRed);
+    canvas.FillRoundedRect(0, 0, nan, 10, 3.0f, kRed);
+    canvas.SetClipRect(TTovikPosition::Create(nan, 0, 40, 40), kSquare);
+    // Coordinates beyond cairo's fixed-point range: a huge rectangle still covers the paint, and
+    // a line towards a far point keeps its direction.
+    canvas.FillRect(-1e9f, -1e9f, 2e9f, 2e9f, kBlue);
+    canvas.BeginPath();
+    canvas.MoveTo(0, 20);
+    canvas.LineTo(1e9f, 20 + 1e8f);
+    canvas.StrokePath(kRed, 2);
+    canvas.BeginPath();
+    canvas.MoveTo(0, 35);
+    canvas.CurveTo(1e9f, 35, -1e9f, 35, 40, 35);
+    canvas.StrokePath(kGreen, 2);
+    canvas.FillRect(0, 0, 2, 2, kGreen);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(paint.Pixel(1, 1), kGreenPixel);
+    EXPECT_EQ(paint.Pixel(30, 10), kBluePixel);
+    EXPECT_EQ(paint.Pixel(10, 21), kRedPixel);
+    EXPECT_EQ(paint.Pixel(30, 25), kBluePixel);
+    EXPECT_EQ(paint.Pixel(20, 35), kGreenPixel);
+}
+
+} // namespace

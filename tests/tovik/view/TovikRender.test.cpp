@@ -1,0 +1,176 @@
+// tovik-render as its users run it: SVG files under tests/fixtures/view/svg rendered to PNG and
+// compared with the reference pictures beside them (TOVIK_REBASELINE=1 rewrites those), the
+// picture's size, and the exit status for bad input and usage.
+#include "ReferenceImage.h"
+#include "TestPaths.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for the tool's output, removed with the fixture.
+class TovikRender : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tovik-render-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(m_folder, error);
+    }
+
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+
+    // Runs tovik-render with the arguments; answers its exit status (-1 when it did not exit
+    // normally) and leaves its standard output in Output.
+    int Run(const std::vector<std::string>& args) {
+        const std::string outPath = Path("stdout.txt");
+        std::vector<char*> argv{const_cast<char*>(TOVIK_RENDER_PATH)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, TOVIK_RENDER_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return -1;
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        std::ifstream in(outPath);
+        Output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return WEXITSTATUS(status);
+    }
+
+    // Writes an SVG file into the output folder and answers its path.
+    std::string WriteSvg(const std::string& name, const std::string& text) const {
+        std::ofstream(Path(name)) << text;
+        return Path(name);
+    }
+
+    std::string Output;
+
+private:
+    std::string m_folder;
+};
+
+std::string SvgFixture(const std::string& name) {
+    return FixturesDir() + "/view/svg/" + name;
+}
+
+// Gradients (linear, radial with a focus, a transformed one and a gradient stroke), a pattern
+// in user space and one in bounding-box units, a clip path and an image mask, markers and arc
+// paths, and stroke styles, dashes, transforms and group opacity.
+TEST_F(TovikRender, RendersTheFixturesLikeTheirReferences) {
+    for (const char* name : {"gradients", "pattern", "clip-mask", "markers-arcs", "strokes-transforms"}) {
+        SCOPED_TRACE(name);
+        const std::string out = Path(std::string(name) + ".png");
+        ASSERT_EQ(Run({SvgFixture(std::string(name) + ".svg"), out}), 0);
+        const TRasterImage picture = ReadPngFile(out);
+        ASSERT_GT(picture.Width, 0);
+        EXPECT_TRUE(MatchesReference(picture, SvgFixture(std::string(name) + ".png"), std::string("svg-") + name));
+    }
+}
+
+TEST_F(TovikRender, SizesThePictureFromTheDocumentOrTheOptions) {
+    const std::string sized =
+        WriteSvg("sized.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='80' "
+                              "viewBox='0 0 12 8'><rect width='12' height='8' fill='red'/></svg>");
+    const std::string viewBoxOnly = WriteSvg("viewbox.svg", "<svg xmlns='http://www.w3.org/2000/svg' "
+                                                            "viewBox='0 0 40 30'><rect width='40' height='30'/></svg>");
+    const std::string bare = WriteSvg("bare.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
+    struct TCase {
+        std::string input;
+        std::vector<std::string> options;
+        int32_t width, height;
+    } const cases[] = {
+        {sized, {}, 120, 80},
+        {viewBoxOnly, {}, 40, 30},
+        {bare, {}, 300, 150},
+        {sized, {"--width", "60"}, 60, 40},
+        {sized, {"--height", "20"}, 30, 20},
+        {sized, {"--width", "90", "--height", "90"}, 90, 90},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args{c.input, Path("out.png")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        ASSERT_EQ(Run(args), 0);
+        const TRasterImage picture = ReadPngFile(Path("out.png"));
+        EXPECT_EQ(picture.Width, c.width);
+        EXPECT_EQ(picture.Height, c.height);
+    }
+
+    // Both sizes given: the document keeps its ratio and is centred, so the bands above and below
+    // it stay transparent. The background is transparent wherever nothing is drawn.
+    ASSERT_EQ(Run({sized, Path("out.png"), "--width", "90", "--height", "90"}), 0);
+    const TRasterImage fitted = ReadPngFile(Path("out.png"));
+    ASSERT_EQ(fitted.Width, 90);
+    const auto alpha = [&](int x, int y) { return fitted.Pixels[std::size_t(y) * fitted.Stride + x * 4 + 3]; };
+    EXPECT_EQ(alpha(45, 5), 0);
+    EXPECT_EQ(alpha(45, 84), 0);
+    EXPECT_EQ(alpha(45, 45), 255);
+    EXPECT_EQ(fitted.Pixels[std::size_t(45) * fitted.Stride + 45 * 4], 255);
+}
+
+TEST_F(TovikRender, RepeatPrintsOnlyTheTime) {
+    ASSERT_EQ(Run({SvgFixture("gradients.svg"), Path("out.png"), "--repeat", "2"}), 0);
+    EXPECT_THAT(Output, testing::MatchesRegex("seconds=[0-9]+\\.[0-9]{6}\n"));
+    EXPECT_EQ(ReadPngFile(Path("out.png")).Width, 120);
+}
+
+TEST_F(TovikRender, ExitStatusForBadInputAndUsage) {
+    const std::string svg = SvgFixture("gradients.svg");
+    const std::string notSvg = WriteSvg("not.svg", "this is no SVG document");
+    // A document of ten million pixels a side is more than any picture the canvas makes.
+    const std::string huge =
+        WriteSvg("huge.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10000000' height='10000000'/>");
+    struct TCase {
+        std::vector<std::string> args;
+        int status;
+    } const cases[] = {
+        {{Path("missing.svg"), Path("out.png")}, 1},
+        {{FixturesDir(), Path("out.png")}, 1},
+        {{notSvg, Path("out.png")}, 1},
+        {{huge, Path("out.png")}, 1},
+        {{svg, Path("no-such-folder/out.png")}, 1},
+        {{svg, Path("")}, 1},
+        {{}, 2},
+        {{svg}, 2},
+        {{svg, Path("out.png"), Path("third.png")}, 2},
+        {{svg, Path("out.png"), "--width", "0"}, 2},
+        {{svg, Path("out.png"), "--width", "12px"}, 2},
+        {{svg, Path("out.png"), "--height", "40000"}, 2},
+        {{svg, Path("out.png"), "--repeat", "0"}, 2},
+        {{svg, Path("out.png"), "--scale", "2"}, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(Run(c.args), c.status);
+    }
+}
+
+} // namespace

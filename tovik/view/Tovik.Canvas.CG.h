@@ -1,0 +1,389 @@
+// The engine's one concrete canvas: TTovikCGCanvas draws everything the engine paints (boxes,
+// backgrounds, borders, images, SVG, form controls) with cairo, on a cairo context handed over by the
+// host for a paint, or on bitmaps of its own for off-screen renders, tile renders and surfaces.
+//
+// The paint handle of BeginPaint, DCScale and TTovikSurface::DrawToDC is a cairo_t* cast to
+// uint64_t; the canvas holds a reference to it from BeginPaint to EndPaint and hands it back with
+// every save, group and clip it made undone. Bitmaps are cairo ARGB32 image surfaces: premultiplied
+// blue, green, red, alpha bytes in memory, rows top-down, the canvas's pixel format. cairo's y axis
+// already grows downwards, so nothing is flipped.
+//
+// cairo errors are sticky: one bad call blanks the rest of a paint. So the canvas never hands cairo a
+// singular matrix (content under one draws nothing, as on a real device), a NaN (it becomes 0), a
+// coordinate beyond cairo's fixed-point range (device coordinates are kept within +-4,000,000), an
+// invalid dash array (one with a negative length, or no length above 0, strokes solid) or an
+// unbalanced save, restore or group: every cairo save and group it makes is recorded on one
+// last-in-first-out stack of frames (state levels, opacity groups, masks) with the clips made in
+// each, so that whatever a caller leaves open or closes in the wrong order is undone in order.
+#pragma once
+
+#include "Tovik.Canvas.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+typedef struct _PangoFontMap PangoFontMap;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoFontDescription PangoFontDescription;
+
+// A font of the canvas; a font handle is a pointer to one. It holds the Pango description of the
+// face chosen for it (family, weight, style and size) and, for small caps, the same at 0.8 x the
+// size. A font that got no face (no font at all on the system, or a size below Pango's 1/1024
+// pixel) keeps the metrics estimated from its size, measures by its ch width and draws nothing.
+struct TTovikCGFont {
+    TTovikCGFont() = default;
+    TTovikCGFont(const TTovikCGFont&) = delete;
+    TTovikCGFont& operator=(const TTovikCGFont&) = delete;
+    ~TTovikCGFont();
+
+    PangoFontDescription* Font = nullptr;          // owned; null when the font got no face
+    PangoFontDescription* SmallCapsFont = nullptr; // owned; only for small caps with a face
+    TTovikFontMetrics Metrics{};                   // a copy of what CreateFont handed back
+    bool SmallCaps = false;                        // the description asks for small-caps
+};
+
+// An image of the canvas; an image handle is a pointer to one. A raster image holds its pixels as a
+// cairo ARGB32 surface at its own size; an SVG image holds the parsed document and is drawn by it.
+struct TTovikCGImage {
+    TTovikCGImage() = default;
+    TTovikCGImage(const TTovikCGImage&) = delete;
+    TTovikCGImage& operator=(const TTovikCGImage&) = delete;
+    ~TTovikCGImage();
+
+    cairo_surface_t* Surface = nullptr; // owned; null for an SVG image
+    std::unique_ptr<TTovikSvgRendererBase> Svg;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool NoExplicitSize = false; // SVG only: the document gives no width and height
+    float AspectRatio = 0;       // SVG only: the document's intrinsic ratio
+};
+
+// An off-screen surface: a cairo ARGB32 image surface with memory that cairo allocates (zeroed),
+// stride Width * 4. Bits is null when the bitmap could not be made (a size that is not positive or
+// too large).
+class TTovikCGSurface : public TTovikSurface {
+public:
+    TTovikCGSurface(int32_t width, int32_t height);
+    ~TTovikCGSurface() override;
+
+    void* Bits() override;
+    // dc is a cairo_t*; draws with blend mode normal and full opacity, replacing the destination's
+    // pixels when copy is set.
+    void DrawToDC(uint64_t dc, int32_t x, int32_t y, int32_t width, int32_t height, bool copy) override;
+
+    // The bitmap, null when it could not be made.
+    cairo_surface_t* Bitmap() const { return m_bitmap; }
+
+private:
+    cairo_surface_t* m_bitmap = nullptr;
+};
+
+class TTovikCGCanvas : public TTovikCanvas {
+public:
+    TTovikCGCanvas();
+    ~TTovikCGCanvas() override;
+
+    using TTovikCanvas::FillRoundedRect;
+    using TTovikCanvas::SaveAsBmp;
+    using TTovikCanvas::SaveAsPng;
+
+    // Paint cycle.
+    void BeginPaint(uint64_t dc) override;
+    void EndPaint() override;
+    float DCScale(uint64_t dc) override;
+    void SetViewSize(int32_t width, int32_t height, float scale) override;
+
+    // State levels, clips, opacity groups, masks, blend modes.
+    void SaveState() override;
+    void RestoreState() override;
+    void SetClipRect(const TTovikPosition& rect, const TTovikBorderRadiuses& radii) override;
+    void PushOpacity(float opacity) override;
+    void PopOpacity() override;
+    void PushMask(uint64_t mask, float x, float y, float width, float height) override;
+    void PopMask() override;
+    bool SetBlendMode(TTovikBlendMode mode) override;
+    void ResetBlendMode() override;
+
+    // Rectangle and gradient fills.
+    void FillRect(float x, float y, float width, float height, const TTovikWebColor& color) override;
+    void FillRoundedRect(float x, float y, float width, float height, const TTovikBorderRadiuses& radii,
+                         const TTovikWebColor& color) override;
+    void FillLinearGradient(float x, float y, float width, float height, const TTovikBorderRadiuses& radii,
+                            const TTovikLinearGradientLayer& layer) override;
+    void FillRadialGradient(float x, float y, float width, float height, const TTovikBorderRadiuses& radii,
+                            const TTovikRadialGradientLayer& layer) override;
+    // 360 flat wedges of one degree, drawn without antialiasing so that neighbours leave no seams;
+    // a layer with fewer than 2 colour points draws nothing.
+    void FillConicGradient(float x, float y, float width, float height, const TTovikBorderRadiuses& radii,
+                           const TTovikConicGradientLayer& layer) override;
+
+    // CSS borders of every style, with rounded corners; the root flag is not used.
+    void DrawBorders(const TTovikBorders& borders, const TTovikPosition& drawPos, bool root) override;
+
+    // Fonts and text.
+    uint64_t CreateFont(const TTovikFontDescription& descr, TTovikFontMetrics& metrics) override;
+    void DrawText(std::string_view text, uint64_t font, const TTovikWebColor& color, float x, float y, float width,
+                  float height) override;
+    bool BreakTextLines(std::string_view text, uint64_t font, float maxWidth, bool rightToLeft,
+                        TTovikTextEnds& ends) override;
+    void DrawTextLine(std::string_view text, uint64_t font, const TTovikWebColor& color, float x, float y,
+                      bool rightToLeft) override;
+    void StrokeTextAtBaseline(std::string_view text, uint64_t font, const TTovikFontMetrics& metrics,
+                              const TTovikWebColor& color, float x, float baselineY, float lineWidth) override;
+    float PtToPx(float pt) override;
+
+    // Images.
+    uint64_t LoadImage(std::string_view url) override;
+    uint64_t LoadImageFromPixels(int32_t width, int32_t height, const void* pixels, int32_t stride) override;
+    void FreeImage(uint64_t image) override;
+    void GetImageSize(uint64_t image, float& width, float& height) override;
+    bool GetImageAspectInfo(uint64_t image, float& ratio) override;
+    TTovikSvgRendererBase* ImageSvgRenderer(uint64_t image) override;
+    void DrawImage(uint64_t image, float x, float y, float width, float height) override;
+    void FillTiledImage(uint64_t image, float x, float y, float tileWidth, float tileHeight, float areaX, float areaY,
+                        float areaWidth, float areaHeight) override;
+
+    // Shapes.
+    void FillEllipse(float x, float y, float width, float height, const TTovikWebColor& color) override;
+    void DrawEllipse(float x, float y, float width, float height, const TTovikWebColor& color,
+                     float lineWidth) override;
+    void DrawRect(float x, float y, float width, float height, const TTovikWebColor& color, float lineWidth) override;
+    void DrawLine(float x1, float y1, float x2, float y2, const TTovikWebColor& color, TTovikBorderStyle style,
+                  float lineWidth) override;
+    void StrokePolyline(std::span<const float> points, const TTovikWebColor& color, float lineWidth) override;
+
+    // Paths.
+    void BeginPath() override;
+    void MoveTo(float x, float y) override;
+    void LineTo(float x, float y) override;
+    void CurveTo(float x1, float y1, float x2, float y2, float x3, float y3) override;
+    void ClosePath() override;
+    void FillPath(const TTovikWebColor& color, TTovikFillRule rule) override;
+    void StrokePath(const TTovikWebColor& color, float lineWidth) override;
+    void FillAndStrokePath(const TTovikWebColor& fillColor, const TTovikWebColor& strokeColor, TTovikFillRule rule,
+                           float lineWidth) override;
+    void DiscardPath() override;
+    void ClipPath(TTovikFillRule rule) override;
+    void StrokePathLinearGradient(const TTovikLinearGradientLayer& layer, float lineWidth) override;
+    void StrokePathRadialGradient(const TTovikRadialGradientLayer& layer, float lineWidth) override;
+
+    // Transforms.
+    void ConcatMatrix(float a, float b, float c, float d, float e, float f) override;
+    void GetTransformScale(float& scaleX, float& scaleY) override;
+
+    // Tile rendering (nests: a tile render may begin inside another), surfaces, off-screen rendering.
+    bool BeginTileRender(int32_t width, int32_t height) override;
+    uint64_t EndTileRender() override;
+    std::unique_ptr<TTovikSurface> DoCreateSurface(int32_t width, int32_t height) override;
+    bool BeginSurfaceDraw(TTovikSurface& surface, float scale) override;
+    void EndSurfaceDraw() override;
+    void ClearSurface(const TTovikWebColor& color) override;
+    void DrawSurface(TTovikSurface& surface, float x, float y, float width, float height, float opacity) override;
+    void BeginOffscreen(int32_t width, int32_t height, const TTovikWebColor& background) override;
+    void EndOffscreen() override;
+    bool LockOffscreenPixels(void*& pixels, int32_t& width, int32_t& height, int32_t& stride) override;
+    void UnlockOffscreenPixels(void* pixels) override;
+
+    // The context drawing goes to now (the paint's, or a bitmap's of the canvas); null when idle.
+    cairo_t* Context() const { return m_sessions.empty() ? nullptr : m_sessions.back().Context; }
+
+protected:
+    float DoMeasureText(std::string_view text, uint64_t font) override;
+    void DoDeleteFont(uint64_t font) override;
+
+private:
+    enum TFrameKind : uint8_t { fkState, fkOpacity, fkMask };
+
+    // One open state level, opacity group or mask level.
+    struct TFrame {
+        TFrameKind Kind = fkState;
+        // A cairo save (state level) or group (opacity, applied mask) stands for the frame in the
+        // context; a mask level beyond the nesting limit, or one whose image cannot mask, has none.
+        bool Open = false;
+        int32_t Clips = 0;               // cairo saves made for clips while this frame was the innermost one
+        bool Singular = false;           // the singular-transform flag when the frame opened, put back on close
+        float Alpha = 1;                 // opacity group
+        cairo_surface_t* Mask = nullptr; // owned A8 mask of an applied mask level
+        double MaskX = 0, MaskY = 0, MaskWidth = 0, MaskHeight = 0;
+    };
+
+    enum TSessionKind : uint8_t { skPaint, skOffscreen, skTile, skSurface };
+
+    // Where drawing goes: a paint on the host's context, or one of the canvas's bitmaps. Tile renders
+    // and surface draws stack on top of the paint or off-screen render they happen in; the frames
+    // opened during a session lie above its floor.
+    struct TSession {
+        TSessionKind Kind = skPaint;
+        cairo_t* Context = nullptr;            // referenced (paint) or created (the others) by the session
+        cairo_surface_t* Bitmap = nullptr;     // owned by off-screen and tile sessions
+        std::size_t Floor = 0;                 // frames below this index belong to outer sessions
+        int32_t BaseClips = 0;                 // clips made with no frame of the session open
+        bool Singular = false;                 // the outer singular-transform flag, put back at the end
+        int32_t ViewWidth = 0, ViewHeight = 0; // the outer view size, put back at the end
+        float Scale = 1;                       // surface draw: the outer canvas scale, put back
+    };
+
+    // Frames.
+    void OpenFrame(TFrame frame);
+    void CloseFrame(bool restore);
+    // Closes the innermost frame of the kind above the session's floor, with the frames opened
+    // after it; nothing when there is none.
+    void CloseFrameOfKind(TFrameKind kind);
+    // Counts a cairo save made for a clip in the innermost frame, or in the session.
+    void CountClip();
+    // Sessions.
+    void PushSession(TSession session);
+    // Closes the frames of the innermost session (restoring the context when restore is set) and
+    // the session itself; answers the bitmap of an off-screen or tile session, which the caller now
+    // owns.
+    cairo_surface_t* PopSession(bool restore);
+    void EndAllSessions();
+    std::size_t SessionFloor() const { return m_sessions.empty() ? 0 : m_sessions.back().Floor; }
+
+    // Whether drawing reaches the context: there is one and the transform is not singular.
+    bool CanDraw() const { return Context() != nullptr && !m_singular; }
+    // Multiplies the current transform by m; a product that is not invertible marks the transform
+    // singular instead, so that drawing stops until the frame that holds it closes.
+    void Transform(const cairo_matrix_t& m);
+
+    // Paths. Points are taken to device space as they are added (NaN becomes 0) and kept by the
+    // canvas until a fill, stroke or clip hands them to cairo; a path that reaches beyond the
+    // fixed-point range is clipped to it first.
+    enum TPathOpKind : uint8_t { pokMove, pokLine, pokCurve, pokCurveRest, pokClose };
+    struct TPathOp {
+        TPathOpKind Kind;
+        double X, Y; // device space; a curve is one pokCurve (first control point) and two pokCurveRest
+    };
+    // Keeps the caller's path aside while an operation builds paths of its own (a clip rectangle,
+    // a fill, a border), and puts it back when it goes.
+    class TPathKeeper {
+    public:
+        explicit TPathKeeper(TTovikCGCanvas& canvas);
+        ~TPathKeeper();
+        TPathKeeper(const TPathKeeper&) = delete;
+        TPathKeeper& operator=(const TPathKeeper&) = delete;
+
+    private:
+        TTovikCGCanvas& m_canvas;
+        std::vector<TPathOp> m_path;
+        bool m_outside;
+        double m_startX, m_startY;
+    };
+    bool AddPoint(TPathOpKind kind, double x, double y);
+    void SafeMoveTo(double x, double y);
+    void SafeLineTo(double x, double y);
+    void SafeCurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+    void SafeClose();
+    void NewPath();
+    // Replaces cairo's path with the canvas's and answers its device length (an upper bound). A
+    // fill closes every subpath, a stroke leaves open ones open.
+    double EmitPath(bool forFill);
+    void RectPath(double x, double y, double width, double height);
+    // A quarter of the ellipse around (cx, cy): quadrant 0 from 0 to 90 degrees, and so on.
+    void QuarterArc(double cx, double cy, double rx, double ry, int quadrant);
+    // A rounded rectangle starting on the left edge below the top-left corner and running
+    // clockwise on screen; corners whose x or y radius is not above 0 are square.
+    void RoundedRectPath(double x, double y, double width, double height, const TTovikBorderRadiuses& radii);
+    // RoundedRectPath when some radius is above 0, otherwise RectPath.
+    void BoxPath(double x, double y, double width, double height, const TTovikBorderRadiuses& radii);
+    void EllipsePath(double x, double y, double width, double height);
+    // Fill or stroke the canvas's path and empty it.
+    void FillCurrentPath(TTovikFillRule rule);
+    void StrokeCurrentPath(double lineWidth, TTovikLineCap cap, TTovikLineJoin join, std::span<const float> dashes,
+                           float dashOffset);
+
+    // Fill or stroke the shape that build adds to a fresh path, keeping the caller's path aside;
+    // nothing when the canvas cannot draw or the colour is transparent.
+    template <typename TBuild>
+    void FillShape(const TTovikWebColor& color, TBuild build) {
+        if (!CanDraw() || color.Alpha == 0)
+            return;
+        TPathKeeper keeper(*this);
+        build();
+        SetColor(color);
+        FillCurrentPath(tfrNonZero);
+    }
+    template <typename TBuild>
+    void StrokeShape(const TTovikWebColor& color, float lineWidth, TTovikLineCap cap, TTovikLineJoin join,
+                     std::span<const float> dashes, TBuild build) {
+        if (!CanDraw() || color.Alpha == 0)
+            return;
+        TPathKeeper keeper(*this);
+        build();
+        SetColor(color);
+        StrokeCurrentPath(lineWidth, cap, join, dashes, 0);
+    }
+
+    void SetColor(const TTovikWebColor& color);
+    // Line width, caps, joins and dash for a stroke of the path just emitted; false when nothing
+    // would be drawn (a width that is not above 0).
+    bool PrepareStroke(double lineWidth, TTovikLineCap cap, TTovikLineJoin join, std::span<const float> dashes,
+                       float dashOffset, double deviceLength);
+    void ResetStroke();
+    // Gradients: the layer's colour points as stops, extending the first and last colour; false
+    // when cairo cannot make the pattern.
+    static bool AddColorStops(cairo_pattern_t* pattern, const TTovikGradientBase& layer);
+    static cairo_pattern_t* LinearPattern(const TTovikLinearGradientLayer& layer);
+    // Fills the canvas's path with the pattern, which it destroys.
+    void FillWithPattern(cairo_pattern_t* pattern, const TTovikGradientBase& layer, TTovikFillRule rule);
+    void StrokeWithPattern(cairo_pattern_t* pattern, const TTovikGradientBase& layer, float lineWidth);
+
+    // Borders.
+    void FillBorderBands(const TTovikBorders& borders, const TTovikPosition& rect);
+    void FillBorderBand(const TTovikPosition& rect, float outer, float inner, const TTovikBorders& borders,
+                        const TTovikWebColor& color);
+    void ClipBorderRing(const TTovikPosition& rect, const TTovikBorders& borders);
+    void StrokeBorderDashes(const TTovikPosition& rect, const TTovikBorders& borders, const TTovikBorder& side);
+    void DrawBorderSide(const TTovikBorder& side, float x1, float y1, float x2, float y2);
+    void WedgePath(const TTovikPosition& rect, const float bands[4], const bool inGroup[4]);
+
+    // Text. Pango lays text out on a context and layout for measuring (user space) and on another
+    // pair for drawing, brought to the cairo context's transform before each line; both are made
+    // on first use, over the font map that the canvases of a thread share.
+    struct TPangoText {
+        TPangoText() = default;
+        TPangoText(const TPangoText&) = delete;
+        TPangoText& operator=(const TPangoText&) = delete;
+        ~TPangoText();
+
+        PangoFontMap* FontMap = nullptr; // one reference of the thread's shared font map
+        PangoContext* MeasureContext = nullptr;
+        PangoLayout* MeasureLayout = nullptr;
+        PangoContext* DrawContext = nullptr;
+        PangoLayout* DrawLayout = nullptr;
+    };
+    enum TTextDirection : uint8_t { tdNatural, tdLeftToRight, tdRightToLeft };
+    bool EnsurePango();
+    // Draws or, with a stroke width above 0, strokes the text as one line whose baseline starts at
+    // (x, baseline).
+    void ShowText(std::string_view text, const TTovikCGFont& font, const TTovikWebColor& color, double x,
+                  double baseline, TTextDirection direction, bool smallCaps, double strokeWidth);
+
+    // Handles: the canvas owns every image and font it made until FreeImage or DeleteFont.
+    TTovikCGImage* FindImage(uint64_t image) const;
+    TTovikCGFont* FindFont(uint64_t font) const;
+    // A raster image made from a bitmap that the image takes over; 0 for a null bitmap.
+    uint64_t AdoptBitmap(cairo_surface_t* bitmap);
+    uint64_t LoadSvgFile(const std::string& fileName);
+
+    std::vector<TSession> m_sessions;
+    std::vector<TFrame> m_frames;
+    bool m_singular = false;
+    std::vector<TPathOp> m_path;
+    bool m_pathOutside = false;               // some point lies beyond the fixed-point range
+    double m_startX = 0, m_startY = 0;        // where the current subpath started
+    TTovikCGSurface* m_drawSurface = nullptr; // the surface of an active surface draw
+    int32_t m_viewWidth = 800;
+    int32_t m_viewHeight = 600;
+    float m_viewScale = 1;
+    std::unordered_map<uint64_t, std::unique_ptr<TTovikCGImage>> m_images;
+    std::unordered_map<uint64_t, std::unique_ptr<TTovikCGFont>> m_fonts;
+    TPangoText m_pango;
+};

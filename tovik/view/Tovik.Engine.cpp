@@ -1,0 +1,15 @@
+#include "Tovik.Engine.h"
+
+#include "Tovik.Canvas.CG.h"
+
+namespace {
+thread_local std::unique_ptr<TTovikCanvas> tSharedCanvas;
+}
+
+std::unique_ptr<TTovikCanvas> TovikNewCanvas() {
+    return std::make_unique<TTovikCGCanvas>();
+}
+
+void TovikFreeSharedCanvas() {
+    tSharedCanvas.reset();
+}
