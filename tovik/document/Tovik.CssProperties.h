@@ -122,6 +122,12 @@ TTovikCssLength ParseOriginComponent(std::string_view word);
 // further words ignored) in either order when a keyword tells the axis; 50% for an axis not given.
 void ParseTransformOrigin(std::string_view text, TTovikCssLength& x, TTovikCssLength& y);
 
+// Per-layer background lists: the target cleared and given every entry of the source in order; a
+// null source leaves the target empty.
+void CopyIntVec(const std::vector<int32_t>* source, std::vector<int32_t>& target);
+void CopyLengthVec(const std::vector<TTovikCssLength>* source, std::vector<TTovikCssLength>& target);
+void CopySizeVec(const std::vector<TTovikCssSize>* source, std::vector<TTovikCssSize>& target);
+
 struct TCalcContext;
 class TTovikContainer;
 class TTovikDocument;

@@ -14,6 +14,27 @@ TTovikRenderNodeFactory TovikRenderTextClass = nullptr;
 TTovikRenderNodeFactory TovikRenderFlexClass = nullptr;
 TTovikRenderNodeFactory TovikRenderGridClass = nullptr;
 
+namespace {
+
+// The displays of the boxes a table lays out in its own content coordinates.
+bool IsTableInternal(TTovikDisplay display) {
+    switch (display) {
+    case tdTableCaption:
+    case tdTableCell:
+    case tdTableColumn:
+    case tdTableColumnGroup:
+    case tdTableFooterGroup:
+    case tdTableHeaderGroup:
+    case tdTableRow:
+    case tdTableRowGroup:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 std::ptrdiff_t TTovikRenderNode::IndexOfChild(const TTovikRenderNode* child) const {
     for (std::size_t i = 0; i < m_children.size(); ++i)
         if (m_children[i].get() == child)
@@ -79,9 +100,19 @@ int32_t TTovikRenderNode::TextStart() const {
     return 0;
 }
 
+TTovikRenderNode* TTovikRenderNode::PositionParent() const {
+    if (Element == nullptr || !IsTableInternal(Element->Css().Display))
+        return Parent;
+    for (TTovikRenderNode* node = Parent; node != nullptr; node = node->Parent)
+        if (node->Element != nullptr &&
+            (node->Element->Css().Display == tdTable || node->Element->Css().Display == tdInlineTable))
+            return node;
+    return Parent;
+}
+
 TTovikPosition TTovikRenderNode::AbsolutePos() const {
     TTovikPosition pos = Pos;
-    for (const TTovikRenderNode* node = Parent; node != nullptr; node = node->Parent) {
+    for (const TTovikRenderNode* node = PositionParent(); node != nullptr; node = node->PositionParent()) {
         pos.X += node->Pos.X;
         pos.Y += node->Pos.Y;
     }

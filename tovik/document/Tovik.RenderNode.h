@@ -81,9 +81,13 @@ public:
     // text; every other box has no text and offset 0.
     virtual std::string Text() const;
     virtual int32_t TextStart() const;
-    // Pos with x and y summed over this box and all its ancestors: the content box in document
-    // coordinates.
+    // Pos with x and y summed over this box and its chain of position parents: the content box in
+    // document coordinates.
     virtual TTovikPosition AbsolutePos() const;
+    // The box in whose content coordinates Pos is given: the parent, except for the boxes inside a
+    // table (captions, row groups, rows, column parts, cells), which hold Pos in their table's
+    // content coordinates; null for the root.
+    TTovikRenderNode* PositionParent() const;
 
     // The margin box's height: the content height plus the vertical paddings, borders and margins.
     float MarginBoxHeight() const { return Pos.Height + Paddings.Height() + Borders.Height() + Margins.Height(); }

@@ -1,0 +1,84 @@
+// The float bookkeeping of one block formatting context: the left and right floats placed in it,
+// and the questions block and inline layout ask of them — where a line or box may start and end at
+// a height, where the next band wide enough lies below the floats, how far clearance pushes a box.
+//
+// Floats are stored in the frame of the box that established the context (its content box). Boxes
+// that lay out inside the context without starting one of their own push their content origin
+// while they lay out their content, so CurrentLeft and CurrentTop convert between the caller's
+// frame and the stored one; every query takes and answers values in the caller's frame.
+#pragma once
+
+#include "Tovik.Types.h"
+
+#include <vector>
+
+class TTovikRenderItem;
+
+class TTovikFormattingContext {
+public:
+    TTovikFormattingContext() {
+        LineLeftCache.Init();
+        LineRightCache.Init();
+    }
+
+    // Left floats by right edge, largest first; right floats by left edge, smallest first.
+    std::vector<TTovikFloatedBox> LeftFloats;
+    std::vector<TTovikFloatedBox> RightFloats;
+    // The last GetLineLeft query (stored y, the float's right edge or 0).
+    TTovikPixelPixelCache LineLeftCache;
+    // The last GetLineRight query: stored y and the left edge of the float found; IsDefault is set
+    // when no float covered that y.
+    TTovikPixelPixelCache LineRightCache;
+    float CurrentTop = 0;
+    float CurrentLeft = 0;
+
+    void PushPosition(float x, float y) {
+        CurrentLeft += x;
+        CurrentTop += y;
+    }
+    void PopPosition(float x, float y) {
+        CurrentLeft -= x;
+        CurrentTop -= y;
+    }
+
+    // Stores a copy of the float moved into the stored frame; a float of side none is ignored.
+    void AddFloat(const TTovikFloatedBox& floatedBox);
+    // Drops the floats whose context index is at least context (-1 drops all).
+    void ClearFloats(int32_t context);
+    // Drops the floats whose box lies inside box.
+    void ClearFloatsOf(const TTovikRenderItem* box);
+
+    // With efNone, how far below the caller's origin the lowest float ends; with a side, the lowest
+    // top of the floats whose clear value names that side or both (where a new float of that side
+    // may start at the earliest).
+    float GetFloatsHeight(TTovikElementFloat side) const;
+    // The lowest bottom of the left (right) floats, from 0, less CurrentTop.
+    float GetLeftFloatsHeight() const;
+    float GetRightFloatsHeight() const;
+
+    // Where a line at y starts: the right edge of the left floats there, at least 0.
+    float GetLineLeft(float y);
+    // Where a line at y ends: defRight, or the left edge of a right float there when smaller; at
+    // least 0, except that a y without a right float answers defRight as given.
+    float GetLineRight(float y, float defRight);
+    void GetLineLeftRight(float y, float defRight, float& left, float& right) {
+        left = GetLineLeft(y);
+        right = GetLineRight(y, defRight);
+    }
+    // The first height at or below top (a float's top or bottom) where a band at least width wide
+    // is free between the floats; top when no float reaches that far down.
+    float FindNextLineTop(float top, float width, float defRight);
+    // The top of a box with the clear value (or a float of floatSide) that would start at top.
+    float GetClearedTop(TTovikElementClear clear, TTovikElementFloat floatSide, float top) const;
+    // Moves the floats inside parent down by dy.
+    void UpdateFloats(float dy, const TTovikRenderItem* parent);
+    // Floats are shifted when they are placed; nothing is left to do for the context.
+    void ApplyRelativeShift(const TTovikContainingBlockContext& cb) {}
+    // The room the left floats of the context index claim at y, from the caller's left edge; and
+    // where the room left by the right floats ends.
+    float FindMinLeft(float y, int32_t context) const;
+    float FindMinRight(float y, float right, int32_t context) const;
+};
+
+// Whether box is a proper ancestor of the float's box.
+bool IsFloatInside(const TTovikRenderItem* floatBox, const TTovikRenderItem* box);

@@ -1,0 +1,177 @@
+// The node of the render tree: one box made for one element, the base of every box kind of the
+// layout (block boxes and their formatting contexts, replaced boxes, inline boxes, tables, flex and
+// grid containers, form controls). It holds what they share: the box geometry beside the document's
+// part of the box (TTovikRenderNode), construction from the element's computed margins, paddings and
+// borders, the layout entry Render with its calling convention, the outlines and the containing
+// block a box offers its content, auto margins, the margin-collapsing tests, the relative offset,
+// min/max clamping, the splitting of an inline box around a block, and the passes that run after
+// the normal flow: positioned boxes, the document size, scroll views and redraw boxes.
+//
+// Layout call: Render(x, y, cb, fmt, secondPass) lays the box out with its margin box at (x, y) in
+// the parent's content coordinates and answers the width its content wants. Pos is the content
+// box relative to the parent's content origin. Baselines are distances from the top of the margin
+// box. Every length is a single-precision CSS pixel.
+#pragma once
+
+#include "Tovik.CssProperties.h"
+#include "Tovik.FormattingContext.h"
+#include "Tovik.Matrix.h"
+#include "Tovik.RenderNode.h"
+#include "Tovik.ScrollView.h"
+#include "Tovik.Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TTovikElement;
+
+// Which positioned boxes RenderPositioned lays out.
+enum TTovikRenderType : uint8_t { rtAbsoluteAndFixed, rtAbsoluteOnly, rtFixedOnly };
+
+// The three boxes an inline box is split into around a block; all null when nothing was split.
+struct TTovikSplitResult {
+    std::unique_ptr<TTovikRenderNode> Before;
+    std::unique_ptr<TTovikRenderNode> Block;
+    std::unique_ptr<TTovikRenderNode> After;
+
+    explicit operator bool() const { return Block != nullptr; }
+};
+
+class TTovikRenderItem : public TTovikRenderNode {
+public:
+    // A box for the element (which may be null: zero outlines). The margins, paddings and borders
+    // come from the computed style with percentages against 0, until CalcOutlines runs; the margins
+    // of table-internal boxes other than captions are 0.
+    explicit TTovikRenderItem(TTovikElement* element);
+    ~TTovikRenderItem() override;
+
+    // The box produces nothing: neither painted, hit-tested nor counted in the document size.
+    bool Skip = false;
+    // The element's position is not static; written by FetchPositioned.
+    bool Positioned = false;
+    // The shift of a sticky box applied by the last paint.
+    float StickyShiftX = 0;
+    float StickyShiftY = 0;
+    // The relative offset was applied since the last Render.
+    bool Shifted = false;
+    // The positioned descendants this box stacks and contains; null until the first is added. Not
+    // owning.
+    std::unique_ptr<std::vector<TTovikRenderItem*>> PositionedBoxes;
+    // The scroll offsets of a box with overflow scroll or auto; null until CalcDocumentSize.
+    std::unique_ptr<TTovikScrollView> ScrollView;
+    // The minimum content width flex layout recorded; 0 for none.
+    float IntrinsicMinWidth = 0;
+
+    // ---- Tree access as render items ----
+    TTovikRenderItem* ParentItem() const { return static_cast<TTovikRenderItem*>(Parent); }
+    TTovikRenderItem* ChildItem(std::size_t index) const { return static_cast<TTovikRenderItem*>(Child(index)); }
+    // The computed style of the element; the initial style for a box without one.
+    const TTovikCssProperties& Css() const;
+
+    // ---- Virtual operations ----
+    // Lays the box out (see Render); a plain box lays out nothing and answers 0.
+    virtual float _Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
+                          bool secondPass);
+    // IntrinsicMinWidth when recorded, else the content width.
+    virtual float GetIntrinsicMinWidth() const;
+    // Aligns the content vertically within the box; a plain box does nothing.
+    virtual void ApplyVerticalAlign();
+    float GetFirstBaseline() const override;
+    virtual float GetLastBaseline() const;
+    // A new, empty box of the receiver's class for the same element.
+    virtual std::unique_ptr<TTovikRenderItem> Clone() const;
+    virtual void AddInlineBox(const TTovikPosition& box);
+    virtual void ClearInlineBoxes();
+    // Moves the box down by dy.
+    virtual void YShift(float dy);
+    // The box's kind as the render-tree dump names it.
+    virtual std::string_view DumpKind() const;
+
+    // ---- Geometry ----
+    float ContentOffsetLeft() const { return Margins.Left + Borders.Left + Paddings.Left; }
+    float ContentOffsetRight() const { return Margins.Right + Borders.Right + Paddings.Right; }
+    float ContentOffsetTop() const { return Margins.Top + Borders.Top + Paddings.Top; }
+    float ContentOffsetBottom() const { return Margins.Bottom + Borders.Bottom + Paddings.Bottom; }
+    float ContentOffsetWidth() const { return ContentOffsetLeft() + ContentOffsetRight(); }
+    float ContentOffsetHeight() const { return ContentOffsetTop() + ContentOffsetBottom(); }
+    float MarginBoxWidth() const { return Pos.Width + ContentOffsetWidth(); }
+    float MarginBoxLeft() const { return Pos.X - ContentOffsetLeft(); }
+    float MarginBoxTop() const { return Pos.Y - ContentOffsetTop(); }
+    float MarginBoxRight() const { return MarginBoxLeft() + MarginBoxWidth(); }
+    float MarginBoxBottom() const { return MarginBoxTop() + MarginBoxHeight(); }
+
+    // ---- Layout ----
+    // The layout entry: lays the box out with its margin box at (x, y) in the parent's content
+    // coordinates within the containing block cb and the formatting context fmt (null: none), and
+    // answers the width its content wants. A box that establishes a block formatting context lays
+    // out in a new one, freed when the layout ends (also when it throws).
+    float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
+                 bool secondPass);
+    // Recomputes the paddings, the horizontal borders and the margins against parentWidth.
+    void CalcOutlines(float parentWidth);
+    // The containing block this box offers its content, derived from the one it is laid out in.
+    void CalculateContainingBlockContext(TTovikContainingBlockContext& ret,
+                                         const TTovikContainingBlockContext& cb) const;
+    // length resolved against base into t; t keeps its value for auto.
+    void CalcCBLength(const TTovikCssLength& length, float base, TTovikTypedPixel& t) const;
+    // Resolves auto horizontal margins of an in-flow block in parentWidth; answers the new left
+    // margin when it set one, else 0.
+    float CalcAutoMargins(float parentWidth);
+    // Whether the first (last) child's margin collapses through this box's top (bottom) edge.
+    bool CollapseTopMargin() const;
+    bool CollapseBottomMargin() const;
+    bool IsFlexItem() const;
+    bool IsGridItem() const;
+    // The offset of a relative box in cb; 0 for other boxes.
+    void GetRelativeOffset(const TTovikContainingBlockContext& cb, float& dx, float& dy) const;
+    // Moves a relative box by its offset, once per Render.
+    void ApplyRelativeShift(const TTovikContainingBlockContext& cb);
+    // Splits the box around its first block descendant that is reached through inline boxes. The
+    // result's boxes take the receiver's children (the receiver is then empty); nothing changes
+    // when there is nothing to split.
+    TTovikSplitResult SplitInlines();
+
+    // ---- Positioned boxes, document size, redraw boxes ----
+    // Registers every positioned descendant with the box that stacks and contains it; true when
+    // one of them is absolute or fixed.
+    bool FetchPositioned();
+    // Registers box with the nearest box that is not static, or the root.
+    void AddPositioned(TTovikRenderItem* box);
+    // The offset from this containing box (the root for a fixed box) to the frame of box's Pos.
+    TTovikPointF ElementStaticOffset(const TTovikRenderItem* box) const;
+    // Places and sizes the absolute and fixed boxes registered here, recursively, and orders each
+    // list by z-index.
+    void RenderPositioned(TTovikRenderType renderType);
+    // Grows size by the box's extent; (x, y) are the document coordinates of the parent's content
+    // origin. Creates or refreshes the scroll views of scrolling boxes.
+    void CalcDocumentSize(TTovikSize& size, float x, float y);
+    // Grows box by the area this subtree paints, transforms included.
+    void GetRedrawBox(TTovikPosition& box, float x, float y) const;
+    // The element's transform about its origin, with the parent's content origin at (x, y); false
+    // when the element has none.
+    bool BuildTransformMatrix(float x, float y, TTovikMatrix& m) const;
+
+    // A length of the element's style in pixels, percentages against base.
+    float ToPixels(const TTovikCssLength& length, float base) const;
+
+private:
+    // Lays out the positioned box P in this containing box (RenderPositioned).
+    void LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport);
+};
+
+// A margin-box extent of box from width (height) clamped by its max and min sizes against the
+// containing size.
+float FixWidthMinMax(const TTovikRenderItem* box, float width, float containingWidth);
+float FixHeightMinMax(const TTovikRenderItem* box, float height, float containingHeight);
+// Coefficients beyond 1e7 or a determinant too small for the scale.
+bool IsDegenerateMatrix(const TTovikMatrix& m);
+// The display of a table-internal box whose margins are always 0 (all but the caption).
+bool TovikZeroMarginDisplay(TTovikDisplay display);
+
+// The render tree one box per line, two spaces of indent per level: the kind, the tag (#anon for
+// an anonymous box, #text for text), Pos as "x,y wxh", then "m=", "b=" and "p=" (top,right,bottom,
+// left) when not all zero, and "skip".
+std::string TovikDumpRenderTree(const TTovikRenderItem& root);
