@@ -181,15 +181,5 @@ void TTovikElText::Draw(uint64_t hdc, float x, float y, const TTovikPosition* cl
 
     if (css.Display == tdInline || css.TextDecorationLine == 0)
         return;
-    const TTovikWebColor color = css.TextDecorationColor.IsCurrentColor ? css.Color : css.TextDecorationColor;
-    const float ascent = css.FontMetrics.Ascent;
-    const auto line = [&](float lineY) {
-        container->DrawLine(hdc, color, css.TextDecorationStyle, pos.X, lineY, pos.X + pos.Width, lineY, 1.0f);
-    };
-    if ((css.TextDecorationLine & kTovikDecorationUnderline) != 0)
-        line(pos.Y + ascent + 2);
-    if ((css.TextDecorationLine & kTovikDecorationOverline) != 0)
-        line(pos.Y);
-    if ((css.TextDecorationLine & kTovikDecorationLineThrough) != 0)
-        line(pos.Y + ascent - css.FontMetrics.XHeight * 0.5f);
+    TovikDrawTextDecorations(*container, hdc, css, pos.X, pos.X + pos.Width, pos.Y);
 }

@@ -83,10 +83,8 @@ void WorkOutDocument(std::string_view input) {
         return;
 
     TTovikElement* hovered = doc->Elements[input.size() % doc->Elements.size()].get();
-    if (hovered->OnMouseOver() && doc->RootElement->RequiresStylesUpdate()) {
-        doc->RootElement->RefreshStyles();
-        doc->RootElement->ComputeStyles(true);
-    }
+    if (hovered->OnMouseOver())
+        doc->RootElement->FindStylesChanges(nullptr);
     CheckDocument(*doc);
 
     doc->Rebuild();

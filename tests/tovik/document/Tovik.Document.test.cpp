@@ -220,6 +220,33 @@ TEST(TTovikDocument, SheetsCascadeInTheirOrder) {
     const std::string declared = Declared(p);
     for (const char* entry : {"color: #ff0000ff !important", "margin-left: 1px !important"})
         EXPECT_NE(declared.find(entry), std::string::npos) << declared;
+
+    // The style attribute comes last: it beats the user sheet, but no important declaration.
+    const auto styled = TTovikDocument::CreateFromString(
+        "<style>p { margin-left: 1px !important }</style>"
+        "<p align=center style='text-align: justify; color: green; margin-left: 4px'>x</p>",
+        &container, "p { color: red !important; display: block }", "p { text-align: right }");
+    const TTovikCssProperties& css = Find(*styled, "p")->Css();
+    EXPECT_EQ(css.TextAlign, 3); // justify
+    EXPECT_EQ(css.Color, TTovikWebColor::Create(255, 0, 0, 255));
+    EXPECT_EQ(css.Margins.Left.Val(), 1);
+}
+
+TEST(TTovikDocument, AnAlignAttributeLosesToAnAuthorRuleAlsoAfterAHover) {
+    TFakeContainer container;
+    const auto doc = TTovikDocument::CreateFromString(
+        "<style>div { text-align: right } div:hover { color: red }</style><div align=center><p align=left>x</p></div>",
+        &container, "", "");
+    TTovikElement* div = Find(*doc, "div");
+    const TTovikElement* p = Find(*doc, "p");
+    // Keyword indexes: right 1, -webkit-left 5.
+    EXPECT_EQ(div->Css().TextAlign, 1);
+    EXPECT_EQ(p->Css().TextAlign, 5);
+    ASSERT_TRUE(div->OnMouseOver());
+    EXPECT_TRUE(doc->RootElement->FindStylesChanges(nullptr));
+    EXPECT_EQ(div->Css().Color, TTovikWebColor::Create(255, 0, 0, 255));
+    EXPECT_EQ(div->Css().TextAlign, 1);
+    EXPECT_EQ(p->Css().TextAlign, 5);
 }
 
 TEST(TTovikDocument, AMediaTextThatDoesNotParseNeverMatches) {
