@@ -83,10 +83,12 @@ std::string SvgFixture(const std::string& name) {
 
 // Gradients (linear, radial with a focus, a transformed one and a gradient stroke), a pattern
 // in user space and one in bounding-box units, a clip path and an image mask, markers and arc
-// paths, stroke styles, dashes, transforms and group opacity, and images named relative to the SVG
-// file (raster and SVG, also inside a pattern), which the tool finds from any working folder.
+// paths, stroke styles, dashes, transforms and group opacity, images named relative to the SVG
+// file (raster and SVG, also inside a pattern), which the tool finds from any working folder, and
+// text runs (on their baseline, a tspan, stroked text, anchors, letter spacing, a rotated run).
 TEST_F(TovikRender, RendersTheFixturesLikeTheirReferences) {
-    for (const char* name : {"gradients", "pattern", "clip-mask", "markers-arcs", "strokes-transforms", "images"}) {
+    for (const char* name :
+         {"gradients", "pattern", "clip-mask", "markers-arcs", "strokes-transforms", "images", "text"}) {
         SCOPED_TRACE(name);
         const std::string out = Path(std::string(name) + ".png");
         ASSERT_EQ(Run({SvgFixture(std::string(name) + ".svg"), out}), 0);
