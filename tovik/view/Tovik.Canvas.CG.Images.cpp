@@ -204,7 +204,7 @@ void TTovikCGCanvas::DrawSurface(TTovikSurface& surface, float x, float y, float
 
 // --- Tile and off-screen rendering ----------------------------------------------------------
 
-bool TTovikCGCanvas::BeginTileRender(int32_t width, int32_t height) {
+bool TTovikCGCanvas::PushBitmapSession(TSessionKind kind, int32_t width, int32_t height) {
     cairo_surface_t* bitmap = NewBitmap(width, height);
     if (bitmap == nullptr)
         return false;
@@ -214,13 +214,17 @@ bool TTovikCGCanvas::BeginTileRender(int32_t width, int32_t height) {
         return false;
     }
     TSession session;
-    session.Kind = skTile;
+    session.Kind = kind;
     session.Context = cr;
     session.Bitmap = bitmap;
     PushSession(session);
     m_viewWidth = width;
     m_viewHeight = height;
     return true;
+}
+
+bool TTovikCGCanvas::BeginTileRender(int32_t width, int32_t height) {
+    return PushBitmapSession(skTile, width, height);
 }
 
 uint64_t TTovikCGCanvas::EndTileRender() {
@@ -245,25 +249,10 @@ uint64_t TTovikCGCanvas::EndTileRender() {
 void TTovikCGCanvas::BeginOffscreen(int32_t width, int32_t height, const TTovikWebColor& background) {
     // An off-screen render replaces whatever drawing was going on.
     EndAllSessions();
-    cairo_surface_t* bitmap = NewBitmap(width, height);
-    if (bitmap == nullptr)
+    if (!PushBitmapSession(skOffscreen, width, height) || background.Alpha == 0)
         return;
-    cairo_t* cr = NewContext(bitmap);
-    if (cr == nullptr) {
-        cairo_surface_destroy(bitmap);
-        return;
-    }
-    TSession session;
-    session.Kind = skOffscreen;
-    session.Context = cr;
-    session.Bitmap = bitmap;
-    PushSession(session);
-    m_viewWidth = width;
-    m_viewHeight = height;
-    if (background.Alpha != 0) {
-        SetColor(background);
-        cairo_paint(cr);
-    }
+    SetColor(background);
+    cairo_paint(Context());
 }
 
 void TTovikCGCanvas::EndOffscreen() {

@@ -245,6 +245,9 @@ private:
     void CountClip();
     // Sessions.
     void PushSession(TSession session);
+    // Begins an off-screen or tile session on a new transparent bitmap of that size, which becomes
+    // the view size; false when the bitmap or its context cannot be made.
+    bool PushBitmapSession(TSessionKind kind, int32_t width, int32_t height);
     // Closes the frames of the innermost session (restoring the context when restore is set) and
     // the session itself; answers the bitmap of an off-screen or tile session, which the caller now
     // owns.
