@@ -11,6 +11,7 @@
 #include "Tovik.GifDecode.h"
 #include "Tovik.SvgRenderer.h"
 #include "Tovik.Url.h"
+#include "Tovik.Utils.h"
 #include "Tovik.WebPAnim.h"
 
 #include <chrono>
@@ -30,20 +31,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 bool IsNamedOrDataUrl(std::string_view url) {
     return (url.size() >= 2 && (url[0] == '#' || url[0] == '@')) || (url.size() >= 6 && StartsWith(url, "data:"));
-}
-
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool IsAnimatedStream(TStream* stream) {
@@ -162,8 +149,9 @@ std::string PercentDecode(std::string_view text) {
     std::string result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            result += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && TovikDigitValue(text[i + 1], 16) >= 0 &&
+            TovikDigitValue(text[i + 2], 16) >= 0) {
+            result += static_cast<char>(TovikDigitValue(text[i + 1], 16) * 16 + TovikDigitValue(text[i + 2], 16));
             i += 2;
         } else {
             result += text[i];
@@ -200,7 +188,7 @@ std::string TTovikNativeContainer::ResolveUrl(std::string_view url, std::string_
     while (schemeEnd < url.size()) {
         char c = url[schemeEnd];
         bool taken =
-            IsAsciiLetter(c) || (schemeEnd > 0 && (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')));
+            TovikIsAsciiLetter(c) || (schemeEnd > 0 && (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')));
         if (!taken)
             break;
         ++schemeEnd;
