@@ -11,6 +11,7 @@
 #include "Tovik.GifDecode.h"
 #include "Tovik.SvgRenderer.h"
 #include "Tovik.Url.h"
+#include "Tovik.Utils.h"
 #include "Tovik.WebPAnim.h"
 
 #include <chrono>
@@ -101,22 +102,6 @@ std::string TrimName(std::string_view name) {
     return trimmed;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // ---- Unit routines ----
@@ -153,7 +138,7 @@ bool IsHttpUrl(std::string_view text) {
 
 bool HasFetchableScheme(std::string_view url) {
     TTovikUrl parsed = TTovikUrl::Create(url);
-    return parsed.Scheme.size() >= 2 && !EqualNoCase(parsed.Scheme, "data");
+    return parsed.Scheme.size() >= 2 && !TovikEqualI(parsed.Scheme, "data");
 }
 
 std::string PercentDecode(std::string_view text) {
@@ -554,7 +539,7 @@ bool TTovikNativeContainer::SubstituteWebFonts(TTovikFontDescription& descriptio
         TTovikFontFaceEntry* best = nullptr;
         int64_t bestScore = 0;
         for (const auto& entry : faces) {
-            if (!EqualNoCase(entry->Family, name) || entry->Failed)
+            if (!TovikEqualI(entry->Family, name) || entry->Failed)
                 continue;
             if (entry->Installed && entry->InstalledFamily.empty())
                 continue;
