@@ -33,20 +33,6 @@ bool IsNamedOrDataUrl(std::string_view url) {
     return (url.size() >= 2 && (url[0] == '#' || url[0] == '@')) || (url.size() >= 6 && StartsWith(url, "data:"));
 }
 
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool IsAnimatedStream(TStream* stream) {
     return TovikIsGifStream(stream) || TovikIsApngStream(stream) || TovikIsWebPAnimStream(stream);
 }
@@ -147,8 +133,9 @@ std::string PercentDecode(std::string_view text) {
     std::string result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            result += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && TovikDigitValue(text[i + 1], 16) >= 0 &&
+            TovikDigitValue(text[i + 2], 16) >= 0) {
+            result += static_cast<char>(TovikDigitValue(text[i + 1], 16) * 16 + TovikDigitValue(text[i + 2], 16));
             i += 2;
         } else {
             result += text[i];
@@ -185,7 +172,7 @@ std::string TTovikNativeContainer::ResolveUrl(std::string_view url, std::string_
     while (schemeEnd < url.size()) {
         char c = url[schemeEnd];
         bool taken =
-            IsAsciiLetter(c) || (schemeEnd > 0 && (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')));
+            TovikIsAsciiLetter(c) || (schemeEnd > 0 && (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')));
         if (!taken)
             break;
         ++schemeEnd;
