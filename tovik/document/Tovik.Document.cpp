@@ -1,7 +1,10 @@
 #include "Tovik.Document.h"
 
 #include "Tovik.Container.h"
+#include "Tovik.CssLength.h"
+#include "Tovik.CssProperties.h"
 #include "Tovik.FontDescription.h"
+#include "Tovik.MediaQuery.h"
 #include "Tovik.Utils.h"
 
 #include <algorithm>
@@ -15,13 +18,53 @@ TTovikDocument::~TTovikDocument() {
     SelectionStart = SelectionEnd = nullptr;
     RootElement = nullptr;
     RootRender.reset();
-    if (Container != nullptr)
+    if (Container != nullptr) {
         for (const auto& [key, item] : FontCache)
             if (item.Font != 0)
                 Container->DeleteFont(item.Font);
+        for (const std::unique_ptr<TTovikFontFaceEntry>& entry : FontFaces.Items)
+            if (entry->Installed && entry->FontHandle != 0)
+                Container->UninstallFont(entry->FontHandle);
+    }
+    FontFaces.Items.clear();
     SelectedSet.clear();
     Elements.clear();
     TabularItems.clear();
+    FixedBoxes.clear();
+    UserSheet.reset();
+    MasterSheet.reset();
+    AuthorSheet.reset();
+    StyleTexts.clear();
+}
+
+void TTovikDocument::AddStyleSheet(std::string_view text, std::string_view baseUrl, std::string_view media) {
+    if (!text.empty())
+        StyleTexts.push_back({std::string(text), std::string(baseUrl), std::string(media)});
+}
+
+float TTovikDocument::ToPixels(const TTovikCssLength& length, const TTovikFontMetrics& metrics, float base) const {
+    if (length.IsPredefined())
+        return 0;
+    // calc() and min()/max()/clamp() resolve their percentage parts against the base too.
+    if (length.Units() == cssUnitsPercentage || length.Units() == cssUnitsCalc)
+        return SanitizePixels(length.CalcPercent(base));
+    TComputeContext context{};
+    context.Container = Container;
+    context.MediaFeatures = MediaFeatures;
+    context.RootFontSize = RootElement != nullptr ? RootElement->Css().FontSize.Val() : 16.0f;
+    return CtxToPixels(length, metrics, context);
+}
+
+bool TTovikDocument::CheckMediaChanged() {
+    if (Container == nullptr)
+        return false;
+    TTovikMediaFeatures current;
+    current.Init();
+    Container->GetMediaFeatures(current);
+    for (const TTovikStylesheet* sheet : {AuthorSheet.get(), MasterSheet.get(), UserSheet.get()})
+        if (sheet->WouldMediaChange(MediaFeatures, current))
+            return true;
+    return false;
 }
 
 uint64_t TTovikDocument::GetFont(const TTovikFontDescription& description, TTovikFontMetrics& metrics) {
