@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -313,6 +314,22 @@ void MapGradientPosition(const TTovikGradient& gradient, const TTovikPosition& r
                      kTovikGradientLengthY, gradient.PositionY, rect.Y, rect.Height);
 }
 
+namespace {
+
+// Hands a gradient layer out with the gradient's colour space and hue method and its colour points
+// prepared along a line lineLength long; null when the stops give no colour points.
+template <typename TLayer>
+std::unique_ptr<TLayer> WithColorPoints(std::unique_ptr<TLayer> layer, const TTovikGradient& gradient,
+                                        const TTovikWebColor& currentColor, float lineLength) {
+    layer->ColorSpace = gradient.ColorSpace;
+    layer->HueMethod = gradient.HueMethod;
+    if (!PrepareColorPoints(*layer, gradient.Kind, gradient.Stops, currentColor, lineLength))
+        return nullptr;
+    return layer;
+}
+
+} // namespace
+
 std::unique_ptr<TTovikLinearGradientLayer>
 TTovikBackground::GetLinearGradientLayer(int32_t i, const TTovikBackgroundLayer& layer,
                                          const TTovikWebColor& currentColor) const {
@@ -334,12 +351,8 @@ TTovikBackground::GetLinearGradientLayer(int32_t i, const TTovikBackgroundLayer&
     result->StartPoint.Y += rect.Y;
     result->EndPoint.X += rect.X;
     result->EndPoint.Y += rect.Y;
-    result->ColorSpace = gradient->ColorSpace;
-    result->HueMethod = gradient->HueMethod;
     const float line = TovikBgDistance(result->StartPoint, result->EndPoint);
-    if (!PrepareColorPoints(*result, gradient->Kind, gradient->Stops, currentColor, line))
-        return nullptr;
-    return result;
+    return WithColorPoints(std::move(result), *gradient, currentColor, line);
 }
 
 std::unique_ptr<TTovikRadialGradientLayer>
@@ -403,11 +416,8 @@ TTovikBackground::GetRadialGradientLayer(int32_t i, const TTovikBackgroundLayer&
     result->Center = centre;
     result->RadiusX = rx > kMinRadius ? rx : kMinRadius;
     result->RadiusY = ry > kMinRadius ? ry : kMinRadius;
-    result->ColorSpace = gradient->ColorSpace;
-    result->HueMethod = gradient->HueMethod;
-    if (!PrepareColorPoints(*result, gradient->Kind, gradient->Stops, currentColor, result->RadiusX))
-        return nullptr;
-    return result;
+    const float line = result->RadiusX;
+    return WithColorPoints(std::move(result), *gradient, currentColor, line);
 }
 
 std::unique_ptr<TTovikConicGradientLayer>
@@ -419,12 +429,8 @@ TTovikBackground::GetConicGradientLayer(int32_t i, const TTovikBackgroundLayer& 
     auto result = std::make_unique<TTovikConicGradientLayer>();
     MapGradientPosition(*gradient, layer.OriginBox, result->Center.X, result->Center.Y);
     result->StartAngle = gradient->FromAngle;
-    result->ColorSpace = gradient->ColorSpace;
-    result->HueMethod = gradient->HueMethod;
     float corners[4];
     CornerDistances(result->Center, layer.OriginBox, corners);
     result->Radius = *std::max_element(corners, corners + 4);
-    if (!PrepareColorPoints(*result, gradient->Kind, gradient->Stops, currentColor, 0))
-        return nullptr;
-    return result;
+    return WithColorPoints(std::move(result), *gradient, currentColor, 0);
 }

@@ -251,7 +251,9 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     Content = element->GetPropertyString(tsid_content, false, "", &C::Content);
     Cursor = element->GetPropertyString(tsid_cursor, true, "auto", &C::Cursor);
     Transform = element->GetPropertyString(tsid_transform, false, "", &C::Transform);
+    TransformOps = ParseTransformOps(Transform);
     TransformOrigin = element->GetPropertyString(tsid_transform_origin, false, "", &C::TransformOrigin);
+    ParseTransformOrigin(TransformOrigin, TransformOriginX, TransformOriginY);
 
     TextIndent = length(tsid_text_indent, true, kZero, &C::TextIndent);
     convert(TextIndent);
@@ -275,6 +277,7 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     else
         AspectRatio = std::clamp(AspectRatio, 0.001f, 1000.0f);
 
+    ComputeBackground(element, document);
     ComputeFlex(element, document);
     ComputeGrid(element, document);
 }

@@ -48,8 +48,8 @@ std::string Texts(const std::vector<TTovikCssSize>& sizes) {
 }
 
 // A root with a body, styled by their style attributes; the body's font is 20 px (as tall as its
-// size, its x-height half of it) and the viewport 800 x 600. Compute computes both styles and then
-// both backgrounds, the root's first.
+// size, its x-height half of it) and the viewport 800 x 600. Compute computes both styles, the
+// root's first, and with them their backgrounds.
 struct TStyledPair {
     TLoadingContainer Container;
     TElementTree Tree{&Container};
@@ -63,8 +63,6 @@ struct TStyledPair {
     }
     const TTovikBackground& Compute() {
         Root->ComputeStyles(true);
-        for (TTovikHtmlTag* element : {Root, Body})
-            element->CssW().ComputeBackground(element, &Tree.Doc);
         return *Body->Css().Background;
     }
 };

@@ -248,6 +248,40 @@ TEST(TTovikCssProperties, BorderSidesAndCornersLandInTheirFields) {
     EXPECT_EQ(coloured->Css().OutlineColor, TTovikWebColor::Create(0, 0, 255, 255));
 }
 
+TEST(TTovikCssProperties, TheTransformAndItsOriginAreReadFromTheirTexts) {
+    const auto expectLength = [](const TTovikCssLength& length, float value, TTovikCssUnits units) {
+        EXPECT_FLOAT_EQ(length.Val(), value);
+        EXPECT_EQ(length.Units(), units);
+    };
+    TStyledTree styled;
+    TTovikHtmlTag* element =
+        styled.Add(styled.Root, "transform: translate(10px, 5%) rotate(45deg); transform-origin: right 20px");
+    TTovikHtmlTag* child = styled.Add(element, "");
+    styled.Compute();
+    const C& css = element->Css();
+    EXPECT_TRUE(css.HasTransform());
+    ASSERT_EQ(css.TransformOps.size(), 2u);
+    EXPECT_EQ(css.TransformOps[0].Kind, 0); // translate
+    expectLength(css.TransformOps[0].TranslateX, 10, cssUnitsPx);
+    expectLength(css.TransformOps[0].TranslateY, 5, cssUnitsPercentage);
+    EXPECT_EQ(css.TransformOps[1].Kind, 2); // rotate
+    EXPECT_FLOAT_EQ(css.TransformOps[1].Values[0], 45);
+    expectLength(css.TransformOriginX, 100, cssUnitsPercentage);
+    expectLength(css.TransformOriginY, 20, cssUnitsPx);
+
+    // Neither is inherited: the child has no transform and the centre as its origin.
+    EXPECT_FALSE(child->Css().HasTransform());
+    expectLength(child->Css().TransformOriginX, 50, cssUnitsPercentage);
+    expectLength(child->Css().TransformOriginY, 50, cssUnitsPercentage);
+
+    // A restyle without the declarations drops the parsed list and the origin.
+    element->SetAttr("style", "");
+    element->OwnStyle.Clear();
+    styled.Compute();
+    EXPECT_FALSE(element->Css().HasTransform());
+    expectLength(element->Css().TransformOriginX, 50, cssUnitsPercentage);
+}
+
 TEST(TTovikCssProperties, ZIndexRoundsHalvesToEvenWithinTheIntegerRange) {
     struct TCase {
         float value;
