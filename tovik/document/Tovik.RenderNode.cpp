@@ -61,6 +61,14 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderNode::DetachChild(std::size_t inde
     return child;
 }
 
+TTovikRenderNodeList TTovikRenderNode::TakeChildren() {
+    TTovikRenderNodeList children = std::move(m_children);
+    m_children.clear();
+    for (const std::unique_ptr<TTovikRenderNode>& child : children)
+        child->Parent = nullptr;
+    return children;
+}
+
 std::unique_ptr<TTovikRenderNode> TTovikRenderNode::ReplaceChild(std::size_t index,
                                                                  std::unique_ptr<TTovikRenderNode> replacement) {
     replacement->Parent = this;

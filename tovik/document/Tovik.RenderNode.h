@@ -57,6 +57,8 @@ public:
     TTovikRenderNode* InsertChild(std::size_t index, std::unique_ptr<TTovikRenderNode> child);
     // Takes the child at index out of the list without freeing it; its parent becomes null.
     std::unique_ptr<TTovikRenderNode> DetachChild(std::size_t index);
+    // Takes every child out of the list without freeing them, in order; their parents become null.
+    TTovikRenderNodeList TakeChildren();
     // Puts replacement in the place of the child at index and hands the old child back (its parent
     // becomes null).
     std::unique_ptr<TTovikRenderNode> ReplaceChild(std::size_t index, std::unique_ptr<TTovikRenderNode> replacement);

@@ -248,22 +248,25 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderBlock::Init() {
     if (Element != nullptr && Element->Css().Display == tdListItem)
         NumberListItems(Element);
 
-    // Inline boxes that hold a block are split around it; the pieces are examined again in turn.
-    for (std::size_t i = 0; i < ChildCount();) {
-        TTovikRenderItem* child = ChildItem(i);
-        if (child->Element == nullptr || child->Element->Css().Display != tdInline || child->ChildCount() == 0) {
-            ++i;
-            continue;
+    // Inline boxes that hold a block are split around it. Before cannot split again (nothing before
+    // the block held one), After can: it is examined next, until nothing is left to split.
+    TTovikRenderNodeList children = TakeChildren();
+    for (std::unique_ptr<TTovikRenderNode>& child : children) {
+        std::unique_ptr<TTovikRenderNode> current = std::move(child);
+        for (;;) {
+            auto* item = static_cast<TTovikRenderItem*>(current.get());
+            const bool splittable =
+                item->Element != nullptr && item->Element->Css().Display == tdInline && item->ChildCount() > 0;
+            TTovikSplitResult split = splittable ? item->SplitInlines() : TTovikSplitResult{};
+            if (!split) {
+                AddChild(std::move(current));
+                break;
+            }
+            // current is empty now and is freed here.
+            AddChild(std::move(split.Before));
+            AddChild(std::move(split.Block));
+            current = std::move(split.After);
         }
-        TTovikSplitResult split = child->SplitInlines();
-        if (!split) {
-            ++i;
-            continue;
-        }
-        DetachChild(i); // empty now; freed here
-        InsertChild(i, std::move(split.Before));
-        InsertChild(i + 1, std::move(split.Block));
-        InsertChild(i + 2, std::move(split.After));
     }
 
     bool hasBlock = false;
@@ -277,8 +280,8 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderBlock::Init() {
     if (!hasBlock) {
         box = MakeOfClass(TovikRenderInlineContextClass, Element);
         box->Parent = Parent;
-        while (ChildCount() > 0)
-            box->AddChild(DetachChild(0));
+        for (std::unique_ptr<TTovikRenderNode>& child : TakeChildren())
+            box->AddChild(std::move(child));
     } else {
         box = MakeOfClass(TovikRenderBlockContextClass, Element);
         box->Parent = Parent;
@@ -298,8 +301,7 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderBlock::Init() {
             run.clear();
             runHasContent = false;
         };
-        while (ChildCount() > 0) {
-            std::unique_ptr<TTovikRenderNode> child = DetachChild(0);
+        for (std::unique_ptr<TTovikRenderNode>& child : TakeChildren()) {
             const TTovikElement* element = child->Element;
             if (element != nullptr && element->IsInline() && !element->IsFloat_()) {
                 if (!element->IsWhiteSpace())

@@ -87,6 +87,7 @@ void DumpBox(const TTovikRenderItem& box, int depth, std::string& out) {
     if (box.Skip)
         out += " skip";
     out += '\n';
+    box.DumpExtra(out, depth);
     for (std::size_t i = 0; i < box.ChildCount(); ++i)
         DumpBox(*box.ChildItem(i), depth + 1, out);
 }
@@ -425,11 +426,12 @@ TTovikSplitResult TTovikRenderItem::SplitInlines() {
         result.After = Clone();
         // The children before the split one go to Before, those after it to After; this box is
         // left empty.
+        TTovikRenderNodeList children = TakeChildren();
         for (std::size_t j = 0; j < i; ++j)
-            result.Before->AddChild(DetachChild(0));
-        std::unique_ptr<TTovikRenderNode> split = DetachChild(0);
-        while (ChildCount() > 0)
-            result.After->AddChild(DetachChild(0));
+            result.Before->AddChild(std::move(children[j]));
+        std::unique_ptr<TTovikRenderNode> split = std::move(children[i]);
+        for (std::size_t j = i + 1; j < children.size(); ++j)
+            result.After->AddChild(std::move(children[j]));
         if (isBlock) {
             result.Block = std::move(split);
         } else {

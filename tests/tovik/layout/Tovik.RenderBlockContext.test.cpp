@@ -55,6 +55,13 @@ TEST(TTovikRenderBlockContext, VerticalMarginsCollapse) {
          "  bfc body 0,0 800x31 m=0,0,20,0\n"
          "    bfc div 0,1 800x30 p=1,0,0,0\n"
          "      block p 0,20 800x10 m=20,0,0,0\n"},
+        {"an empty box after the last child: its margins leave through the bottom, the height keeps the child",
+         R"(<body style="margin:0"><div><p style="margin:0;height:10px"></p><div style="margin:16px 0"></div>)",
+         "bfc html 0,0 800x26\n"
+         "  bfc body 0,0 800x10 m=0,0,16,0\n"
+         "    bfc div 0,0 800x10\n"
+         "      block p 0,0 800x10\n"
+         "      block div 0,26 800x0 m=16,0,16,0\n"},
         {"a definite height holds whatever the content",
          R"(<body style="margin:0"><div style="height:100px"><p style="margin:0;height:300px"></p></div>)",
          "bfc html 0,0 800x100\n"
