@@ -14,10 +14,7 @@ TTovikRenderNodeFactory TovikRenderTextClass = nullptr;
 TTovikRenderNodeFactory TovikRenderFlexClass = nullptr;
 TTovikRenderNodeFactory TovikRenderGridClass = nullptr;
 
-namespace {
-
-// The displays of the boxes a table lays out in its own content coordinates.
-bool IsTableInternal(TTovikDisplay display) {
+bool TovikIsTableInternal(TTovikDisplay display) {
     switch (display) {
     case tdTableCaption:
     case tdTableCell:
@@ -32,8 +29,6 @@ bool IsTableInternal(TTovikDisplay display) {
         return false;
     }
 }
-
-} // namespace
 
 std::ptrdiff_t TTovikRenderNode::IndexOfChild(const TTovikRenderNode* child) const {
     for (std::size_t i = 0; i < m_children.size(); ++i)
@@ -109,7 +104,7 @@ int32_t TTovikRenderNode::TextStart() const {
 }
 
 TTovikRenderNode* TTovikRenderNode::PositionParent() const {
-    if (Element == nullptr || !IsTableInternal(Element->Css().Display))
+    if (Element == nullptr || !TovikIsTableInternal(Element->Css().Display))
         return Parent;
     for (TTovikRenderNode* node = Parent; node != nullptr; node = node->Parent)
         if (node->Element != nullptr &&

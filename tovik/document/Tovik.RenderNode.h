@@ -21,6 +21,7 @@
 
 class TTovikElement;
 class TTovikRenderNode;
+enum TTovikDisplay : uint8_t;
 
 using TTovikRenderNodeList = std::vector<std::unique_ptr<TTovikRenderNode>>;
 
@@ -97,6 +98,10 @@ public:
 private:
     TTovikRenderNodeList m_children;
 };
+
+// The displays of the boxes a table lays out in its own content coordinates: captions, row groups,
+// rows, column parts and cells.
+bool TovikIsTableInternal(TTovikDisplay display);
 
 // A factory of one box class: a new box of the class for the element.
 using TTovikRenderNodeFactory = std::unique_ptr<TTovikRenderNode> (*)(TTovikElement* element);

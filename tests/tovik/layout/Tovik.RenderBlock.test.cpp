@@ -6,9 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+// The dump of the boxes below the body of a page whose body has no margin.
+std::string BodyContent(std::string_view html) {
+    TFakeContainer container;
+    const std::unique_ptr<TTovikDocument> doc =
+        LayoutHtml(std::string(R"(<body style="margin:0">)") += html, container);
+    const std::string dump = DumpLayout(*doc);
+    const std::size_t body = dump.find("  bfc body");
+    return body == std::string::npos ? dump : dump.substr(dump.find('\n', body) + 1);
+}
 
 TEST(TTovikRenderBlock, InitWrapsInlineRunsAndSplitsInlineBoxesAroundBlocks) {
     struct TCase {
@@ -54,13 +65,7 @@ TEST(TTovikRenderBlock, InitWrapsInlineRunsAndSplitsInlineBoxesAroundBlocks) {
     TPlainInlineBoxes inlines;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TFakeContainer container;
-        const std::unique_ptr<TTovikDocument> doc =
-            LayoutHtml(std::string(R"(<body style="margin:0">)") + c.html, container);
-        const std::string dump = DumpLayout(*doc);
-        const std::size_t body = dump.find("  bfc body");
-        ASSERT_NE(body, std::string::npos) << dump;
-        EXPECT_EQ(dump.substr(dump.find('\n', body) + 1), c.dump);
+        EXPECT_EQ(BodyContent(c.html), c.dump);
     }
 }
 
@@ -110,13 +115,7 @@ TEST(TTovikRenderBlock, WidthsFromContentAndLimits) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TFakeContainer container;
-        const std::unique_ptr<TTovikDocument> doc =
-            LayoutHtml(std::string(R"(<body style="margin:0">)") + c.html, container);
-        const std::string dump = DumpLayout(*doc);
-        const std::size_t body = dump.find("  bfc body");
-        ASSERT_NE(body, std::string::npos) << dump;
-        EXPECT_EQ(dump.substr(dump.find('\n', body) + 1), c.dump);
+        EXPECT_EQ(BodyContent(c.html), c.dump);
     }
 }
 
