@@ -4,8 +4,7 @@
 // transform on a small off-screen bitmap. It defends against reads past the end of the text, text
 // that Pango is handed unrepaired, widths that overflow Pango's integers, and cairo errors that
 // would blank the rest of a paint; it checks invariants, not exact results, which the unit tests
-// pin. Run it with FONTCONFIG_FILE=build-fuzz/tests/fonts.conf, as the replay under CTest does: the
-// system's fontconfig configuration leaks a little when parsed, which the leak checker reports.
+// pin.
 #include "FuzzSupport.h"
 #include "Tovik.Canvas.CG.h"
 

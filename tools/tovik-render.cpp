@@ -7,8 +7,8 @@
 // ratio. Images the document names by a relative path are looked up next to the SVG file.
 // With --repeat N it renders N times after one warm-up render, writes the PNG once and prints only
 // "seconds=<time of the N renders>".
-// Exit status: 0 done, 1 the input cannot be read or holds no SVG document, or the PNG cannot be
-// made or written, 2 usage.
+// Exit status: 0 done, 1 the input cannot be read, is larger than 64 MiB or holds no SVG document,
+// or the PNG cannot be made or written, 2 usage.
 #include "Platform.FileStream.h"
 #include "ToolSupport.h"
 #include "Tovik.Canvas.CG.h"
@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <ios>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -29,6 +31,27 @@ constexpr const char* kTool = "tovik-render";
 constexpr const char* kUsage = "usage: tovik-render IN.svg OUT.png [--width W] [--height H] [--repeat N]\n";
 // Larger sides are refused as usage errors; the canvas also refuses pictures of too many pixels.
 constexpr long kMaxSide = 32767;
+// Larger inputs are refused, so that a device that never ends (/dev/zero) cannot fill the memory.
+constexpr std::size_t kMaxInputBytes = std::size_t(64) << 20;
+
+enum TReadResult { rrRead, rrUnreadable, rrTooLarge };
+
+TReadResult ReadInput(const char* path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return rrUnreadable;
+    char chunk[65536];
+    try {
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            if (text.size() + std::size_t(in.gcount()) > kMaxInputBytes)
+                return rrTooLarge;
+            text.append(chunk, std::size_t(in.gcount()));
+        }
+    } catch (const std::ios_base::failure&) {
+        return rrUnreadable;
+    }
+    return in.bad() ? rrUnreadable : rrRead;
+}
 
 bool ParseSide(std::string_view text, long& side) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), side);
@@ -76,8 +99,14 @@ int main(int argc, char** argv) {
     const char* output = paths[1];
 
     std::string text;
-    if (!ReadFile(input, text)) {
+    switch (ReadInput(input, text)) {
+    case rrRead:
+        break;
+    case rrUnreadable:
         std::fprintf(stderr, "%s: cannot read %s\n", kTool, input);
+        return 1;
+    case rrTooLarge:
+        std::fprintf(stderr, "%s: %s is larger than %zu MiB\n", kTool, input, kMaxInputBytes >> 20);
         return 1;
     }
     // The output path is fixed before the folder changes to the input's, where relative image

@@ -11,12 +11,12 @@
 #include "Tovik.Style.h"
 #include "Tovik.WebColor.h"
 
-// The start-up order is fixed: named colours, known names, media features, the selector unit's
-// shared token, the grid layout registration, the SVG animation's number format, the
-// generated-content hook, the property keyword and shorthand tables, the named character
-// references, the HTML parser's marker node, and the block and inline formatting-context
-// registrations. Each step is a call into the unit that owns the table; shut-down runs the
-// steps' counterparts in reverse order.
+// Why the order matters: interning a name needs the name table, and every known name must hold the
+// id its enumeration gives it, with names interned at run time numbered after them; so the known
+// names come before the first step that interns a name, the media features (their keyword values).
+// The other tables read no other table while they are built and follow the engine's layers, style
+// before document. Shut-down runs in reverse, so that no table is freed while one built after it
+// might still refer to it.
 
 namespace {
 bool g_initialized = false;

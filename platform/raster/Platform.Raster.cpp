@@ -1,9 +1,12 @@
 #include "Platform.Raster.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -216,6 +219,108 @@ private:
     bool m_closed = false;
 };
 
+// ---- PNG through libpng ----
+
+// The file in memory that libpng reads; running short of it is libpng's error.
+struct TPngSource {
+    const uint8_t* Data;
+    std::size_t Size;
+    std::size_t Position;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, std::size_t count) {
+    auto* source = static_cast<TPngSource*>(png_get_io_ptr(png));
+    if (count > source->Size - source->Position)
+        png_error(png, "the data ends early");
+    std::memcpy(out, source->Data + source->Position, count);
+    source->Position += count;
+}
+
+// libpng's errors end the decode through the jump that DecodePng set; its warnings (damaged
+// ancillary chunks, which it drops) are not shown.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Owns libpng's read and info structures.
+class TPngReader {
+public:
+    TPngReader() : m_png(png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning)) {
+        if (m_png != nullptr)
+            m_info = png_create_info_struct(m_png);
+    }
+    ~TPngReader() { png_destroy_read_struct(&m_png, m_info != nullptr ? &m_info : nullptr, nullptr); }
+    TPngReader(const TPngReader&) = delete;
+    TPngReader& operator=(const TPngReader&) = delete;
+
+    png_structp Png() const { return m_png; }
+    png_infop Info() const { return m_info; }
+
+private:
+    png_structp m_png;
+    png_infop m_info = nullptr;
+};
+
+// Decodes the PNG into image.Pixels (which the caller clears on failure) as 8-bit RGB or RGBA, or
+// always RGBA with a hook, which then gets each row as soon as libpng has made it. libpng leaves
+// by a long jump on an error, so nothing between the setjmp and the end of this function may need
+// a destructor; the picture's buffer belongs to the caller's frame. Allocating the buffer may
+// raise std::bad_alloc, which passes on to the caller from here, outside libpng.
+bool DecodePng(const TPngReader& reader, TPngSource& source, TRasterImage& image, TRasterRowHook hook) {
+    png_structp png = reader.Png();
+    png_infop info = reader.Info();
+    png_set_read_fn(png, &source, ReadPngBytes);
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (width < 1 || height < 1 || int64_t(width) * height > kRasterMaxPixels)
+        return false;
+    const int colorType = png_get_color_type(png, info);
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    // Palettes, small bit depths and transparency keys become 8-bit RGB(A); of 16-bit samples the
+    // high byte is kept.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if ((colorType & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_gray_to_rgb(png);
+    const int channels = alpha || hook != nullptr ? 4 : 3;
+    if (!alpha && hook != nullptr)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const std::size_t rowBytes = std::size_t(width) * channels;
+    if (png_get_rowbytes(png, info) != rowBytes)
+        return false;
+    image.Pixels.resize(rowBytes * height);
+    uint8_t* const pixels = image.Pixels.data();
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y) {
+            uint8_t* const row = pixels + y * rowBytes;
+            png_read_row(png, row, nullptr);
+            // An interlaced row is complete only after the last pass.
+            if (hook != nullptr && pass == passes - 1)
+                hook(row, width);
+        }
+    image.Width = static_cast<int32_t>(width);
+    image.Height = static_cast<int32_t>(height);
+    image.Channels = channels;
+    image.Stride = static_cast<int32_t>(rowBytes);
+    return true;
+}
+
+bool ReadPng(const uint8_t* data, std::size_t size, TRasterImage& image, TRasterRowHook hook) {
+    const TPngReader reader;
+    TPngSource source{data, size, 0};
+    if (reader.Info() != nullptr && DecodePng(reader, source, image, hook))
+        return true;
+    image = TRasterImage();
+    return false;
+}
+
 } // namespace
 
 TRasterHeader RasterReadHeader(const uint8_t* data, std::size_t size) {
@@ -248,12 +353,15 @@ TRasterHeader RasterReadHeader(const uint8_t* data, std::size_t size) {
     return header;
 }
 
-bool RasterReadImage(const uint8_t* data, std::size_t size, TRasterImage& image) {
+bool RasterReadImage(const uint8_t* data, std::size_t size, TRasterImage& image, TRasterRowHook hook) {
     image = TRasterImage();
     const TRasterHeader header = RasterReadHeader(data, size);
     if (header.Format == rfUnknown || header.Width < 1 || header.Height < 1 ||
         header.Width * header.Height > kRasterMaxPixels)
         return false;
+
+    if (header.Format == rfPng)
+        return ReadPng(data, size, image, hook);
 
     TRowsSeen seen; // declared first: the loader's last close may still report rows
     TLoader loader(LoaderName(header.Format));
@@ -276,22 +384,34 @@ bool RasterReadImage(const uint8_t* data, std::size_t size, TRasterImage& image)
 
     // The last row of a pixbuf may end right after its pixels, short of the row stride.
     const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
-    const std::size_t rowBytes = std::size_t(width) * channels;
+    const int outChannels = hook != nullptr ? 4 : channels;
+    const std::size_t rowBytes = std::size_t(width) * outChannels;
     image.Pixels.resize(rowBytes * height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.Pixels.data() + y * rowBytes, source + std::size_t(y) * rowStride, rowBytes);
-    // gdk-pixbuf hands over TIFF colours as libtiff's RGBA interface makes them, multiplied by their
-    // alpha; they are turned back into straight alpha here.
-    if (header.Format == rfTiff && channels == 4)
-        for (std::size_t i = 0; i < image.Pixels.size(); i += 4) {
-            uint8_t* p = &image.Pixels[i];
-            const unsigned alpha = p[3];
-            for (int c = 0; c < 3 && alpha != 0 && alpha != 255; ++c)
-                p[c] = static_cast<uint8_t>(std::min(255u, (p[c] * 255u + alpha / 2) / alpha));
+    for (int y = 0; y < height; ++y) {
+        const guint8* in = source + std::size_t(y) * rowStride;
+        uint8_t* const row = image.Pixels.data() + y * rowBytes;
+        if (outChannels == channels) {
+            std::memcpy(row, in, rowBytes);
+        } else { // RGB with alpha 255 added
+            for (int x = 0; x < width; ++x, in += 3) {
+                std::memcpy(row + x * 4, in, 3);
+                row[x * 4 + 3] = 0xFF;
+            }
         }
+        // gdk-pixbuf hands over TIFF colours as libtiff's RGBA interface makes them, multiplied by
+        // their alpha; they are turned back into straight alpha here.
+        if (header.Format == rfTiff && channels == 4)
+            for (uint8_t* p = row; p < row + rowBytes; p += 4) {
+                const unsigned alpha = p[3];
+                for (int c = 0; c < 3 && alpha != 0 && alpha != 255; ++c)
+                    p[c] = static_cast<uint8_t>(std::min(255u, (p[c] * 255u + alpha / 2) / alpha));
+            }
+        if (hook != nullptr)
+            hook(row, std::size_t(width));
+    }
     image.Width = width;
     image.Height = height;
-    image.Channels = channels;
+    image.Channels = outChannels;
     image.Stride = static_cast<int32_t>(rowBytes);
     return true;
 }

@@ -1,8 +1,9 @@
-// The raster image reader: PNG, JPEG, GIF, BMP, TIFF and PNM images in memory, read with
-// gdk-pixbuf. The format is told by our own look at the first bytes and its reader is named to
-// gdk-pixbuf explicitly, so that no other of its readers ever sees the data. The picture size is
-// read from the header before any reader runs, and an image of more than kRasterMaxPixels pixels
-// is refused without being decoded, so that a few bytes cannot ask for gigabytes.
+// The raster image reader: PNG, JPEG, GIF, BMP, TIFF and PNM images in memory. PNG is read with
+// libpng straight into the picture's own buffer; the other formats with gdk-pixbuf, whose reader
+// for the format is named explicitly, so that no other of its readers ever sees the data. The
+// format is told by our own look at the first bytes. The picture size is read from the header
+// before any reader runs, and an image of more than kRasterMaxPixels pixels is refused without
+// being decoded, so that a few bytes cannot ask for gigabytes.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +36,17 @@ struct TRasterImage {
     std::vector<uint8_t> Pixels;
 };
 
+// Rewrites one row of 4-byte pixels (red, green, blue, straight alpha) in place, into whatever
+// 4-byte layout the caller wants.
+using TRasterRowHook = void (*)(uint8_t* row, std::size_t width);
+
 // Decodes the first picture of the data (the first frame of a GIF). False, with image empty, when
 // the format is none of the six, the header shows no size or one over kRasterMaxPixels, or the
-// reader reports damaged data.
-bool RasterReadImage(const uint8_t* data, std::size_t size, TRasterImage& image);
+// reader reports damaged data (a PNG cut short or with a damaged critical chunk included). With a
+// row hook the picture always has 4 channels (a picture without alpha gets alpha 255) and packed
+// rows (Stride = Width x 4), and each row goes through the hook once it is complete, while it is
+// still in the cache, so that the caller's conversion costs no pass of its own over the picture.
+bool RasterReadImage(const uint8_t* data, std::size_t size, TRasterImage& image, TRasterRowHook hook = nullptr);
 
 // Writes a PNG file of the picture into png: rgba holds height rows of width x 4 bytes (red, green,
 // blue and straight alpha, 8 bits each), rows top-down, and the file stores it as 8-bit RGBA.

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -45,6 +46,34 @@ public:
     // Reads source from its position until it gives no more bytes, writes what it read here in
     // chunks of 4,096 bytes, and returns the number of bytes copied.
     uint64_t CopyFrom(TStream& source);
+};
+
+// Puts a stream back at the position it had when the guard was made, however the scope is left, so
+// that a probe that looks ahead never moves the stream. On a normal exit a stream that cannot seek
+// back raises EStreamError from the guard; while an exception passes, the restore is still tried
+// and a failure of its own is dropped, so that the first error reaches the caller.
+class TStreamPositionGuard {
+public:
+    // Reads the position, which raises for a stream that cannot tell it.
+    explicit TStreamPositionGuard(TStream& stream)
+        : m_stream(stream), m_position(stream.Position()), m_exceptions(std::uncaught_exceptions()) {}
+    ~TStreamPositionGuard() noexcept(false) {
+        if (std::uncaught_exceptions() == m_exceptions) {
+            m_stream.SetPosition(m_position);
+            return;
+        }
+        try {
+            m_stream.SetPosition(m_position);
+        } catch (...) { // the error that is passing already says what went wrong
+        }
+    }
+    TStreamPositionGuard(const TStreamPositionGuard&) = delete;
+    TStreamPositionGuard& operator=(const TStreamPositionGuard&) = delete;
+
+private:
+    TStream& m_stream;
+    uint64_t m_position;
+    int m_exceptions;
 };
 
 // A stream over a block of memory that it reads in place. This class does not own the block and

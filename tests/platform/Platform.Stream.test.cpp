@@ -198,4 +198,40 @@ TEST(TBase64DecodingStream, ReadsForwardOnly) {
     EXPECT_THROW(decoder.Write("x", 1), EStreamError);
 }
 
+TEST(TStreamPositionGuard, PutsTheStreamBackOnEveryExit) {
+    TMemoryStream stream = StreamOf("abcdef");
+    stream.SetPosition(2);
+    {
+        const TStreamPositionGuard guard(stream);
+        stream.SetPosition(5);
+    }
+    EXPECT_EQ(stream.Position(), 2u);
+    const auto raiseAfterMoving = [&stream]() {
+        const TStreamPositionGuard guard(stream);
+        stream.SetPosition(4);
+        throw EStreamError("first error");
+    };
+    try {
+        raiseAfterMoving();
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EStreamError& error) {
+        EXPECT_STREQ(error.what(), "first error");
+    }
+    EXPECT_EQ(stream.Position(), 2u);
+
+    // A stream that reads forward only cannot be put back: the guard says so on a normal exit, and
+    // keeps the error that is passing otherwise.
+    TMemoryStream source = StreamOf("YWJjZGVm");
+    TBase64DecodingStream forwardOnly(source);
+    const auto lookAhead = [&forwardOnly](bool raise) {
+        const TStreamPositionGuard guard(forwardOnly);
+        char bytes[2];
+        forwardOnly.Read(bytes, 2);
+        if (raise)
+            throw std::runtime_error("first error");
+    };
+    EXPECT_THROW(lookAhead(false), EStreamError);
+    EXPECT_THROW(lookAhead(true), std::runtime_error);
+}
+
 } // namespace

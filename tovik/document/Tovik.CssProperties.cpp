@@ -63,9 +63,12 @@ const TBorderSide kBorderSides[] = {
 template <typename TGroup, typename TReadGroup>
 void ReadLengths(const TTovikHtmlTag* element, TGroup& group, TReadGroup readGroup, const TTovikCssLength& initial,
                  std::initializer_list<std::pair<int32_t, TTovikCssLength TGroup::*>> fields) {
-    for (const auto& [id, field] : fields)
-        group.*field = element->GetPropertyLength(
-            id, false, initial, [&](const C& css) { return readGroup(css).*field; });
+    // Plain variables, not a structured binding: clang 14 cannot capture those in a lambda.
+    for (const auto& entry : fields) {
+        const auto field = entry.second;
+        group.*field = element->GetPropertyLength(entry.first, false, initial,
+                                                  [&](const C& css) { return readGroup(css).*field; });
+    }
 }
 
 const TTovikCssLength kZero = TTovikCssLength::Create(0, cssUnitsNone);

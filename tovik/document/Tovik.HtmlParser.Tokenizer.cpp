@@ -17,30 +17,13 @@ constexpr std::size_t kLinearAttributeLimit = 16;
 // The longest named reference has 31 letters; with its ";" it needs 32 bytes.
 constexpr std::size_t kMaxReferenceName = 32;
 
-constexpr bool IsAsciiAlpha(int32_t c) {
-    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-}
-
-constexpr bool IsAsciiDigit(int32_t c) {
-    return c >= '0' && c <= '9';
-}
-
 constexpr bool IsAsciiAlphanumeric(int32_t c) {
-    return IsAsciiAlpha(c) || IsAsciiDigit(c);
+    return TovikIsAsciiLetter(c) || TovikIsDigit(c);
 }
 
 // The tokenizer's white space: TAB, LF, FF and space. CR never reaches the states: it reads as LF.
 constexpr bool IsSpace(int32_t c) {
     return c == '\t' || c == '\n' || c == '\f' || c == ' ';
-}
-
-// The value of c as a digit of base 10 or 16, or -1.
-constexpr int32_t DigitValue(int32_t c, int32_t base) {
-    if (IsAsciiDigit(c))
-        return c - '0';
-    if (base == 16 && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-        return (c | 0x20) - 'a' + 10;
-    return -1;
 }
 
 // The text state that a less-than sign, end tag open or end tag name state of RCDATA, RAWTEXT,
@@ -256,13 +239,13 @@ void TTovikTokenizer::ConsumeCharRef(int32_t additionalAllowed, bool inAttribute
             base = 16;
             ++m_position;
         }
-        if (DigitValue(Peek(), base) < 0) {
+        if (TovikDigitValue(Peek(), base) < 0) {
             // "&#" or "&#x" without digits is text.
             m_position = hash;
             return;
         }
         uint32_t value = 0;
-        for (int32_t digit; (digit = DigitValue(Peek(), base)) >= 0; ++m_position) {
+        for (int32_t digit; (digit = TovikDigitValue(Peek(), base)) >= 0; ++m_position) {
             value = value * uint32_t(base) + uint32_t(digit);
             // Caps the value so that a long run of digits cannot overflow.
             if (value > 0x10FFFF)
@@ -370,7 +353,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
         EmitTag();
         return true;
     }
-    if (IsAsciiAlpha(c)) {
+    if (TovikIsAsciiLetter(c)) {
         m_tagName.push_back(char(TovikToLower(c)));
         m_tempBuffer.push_back(char(c));
         return false;
@@ -441,7 +424,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 Reconsume(lsMarkupDeclarationOpen);
             } else if (c == '/') {
                 m_state = lsEndTagOpen;
-            } else if (IsAsciiAlpha(c)) {
+            } else if (TovikIsAsciiLetter(c)) {
                 StartNewTag(true);
                 Reconsume(lsTagName);
             } else if (c == '?') {
@@ -455,7 +438,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
             break;
 
         case lsEndTagOpen:
-            if (IsAsciiAlpha(c)) {
+            if (TovikIsAsciiLetter(c)) {
                 StartNewTag(false);
                 Reconsume(lsTagName);
             } else if (c == '>') {
@@ -518,7 +501,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
         case lsRawtextEndTagOpen:
         case lsScriptDataEndTagOpen:
         case lsScriptDataEscapedEndTagOpen:
-            if (IsAsciiAlpha(c)) {
+            if (TovikIsAsciiLetter(c)) {
                 StartNewTag(false);
                 Reconsume(TTovikLexState(m_state + 1)); // the end tag name state of the same text
                 break;
@@ -592,7 +575,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 m_state = lsScriptDataEscapedEndTagOpen;
                 break;
             }
-            if (IsAsciiAlpha(c)) {
+            if (TovikIsAsciiLetter(c)) {
                 m_tempBuffer.clear();
                 EmitChar('<');
                 Reconsume(lsScriptDataDoubleEscapeStart);
@@ -615,7 +598,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 EmitChar(c);
                 return true;
             }
-            if (IsAsciiAlpha(c)) {
+            if (TovikIsAsciiLetter(c)) {
                 // The buffer keeps the letters as typed; the test above folds them.
                 m_tempBuffer.push_back(char(c));
                 EmitChar(c);

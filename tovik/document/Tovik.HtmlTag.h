@@ -94,50 +94,28 @@ public:
     // function of it for a nested field.
     template <typename TField>
     int32_t GetPropertyInt(int32_t id, bool inherited, int32_t defaultValue, TField field) const {
-        const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
-        if (value.Kind == pkInt)
-            return value.IntVal;
-        if (const TTovikElement* parent = InheritsFrom(value, inherited))
-            return static_cast<int32_t>(std::invoke(field, parent->Css()));
-        return defaultValue;
+        return GetTypedProperty<int32_t>(id, inherited, pkInt, &TTovikPropertyValue::IntVal, defaultValue, field);
     }
     template <typename TField>
     TTovikCssLength GetPropertyLength(int32_t id, bool inherited, const TTovikCssLength& defaultValue,
                                       TField field) const {
-        const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
-        if (value.Kind == pkLength)
-            return value.LengthVal;
-        if (const TTovikElement* parent = InheritsFrom(value, inherited))
-            return std::invoke(field, parent->Css());
-        return defaultValue;
+        return GetTypedProperty<TTovikCssLength>(id, inherited, pkLength, &TTovikPropertyValue::LengthVal, defaultValue,
+                                                 field);
     }
     template <typename TField>
     TTovikWebColor GetPropertyColor(int32_t id, bool inherited, const TTovikWebColor& defaultValue,
                                     TField field) const {
-        const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
-        if (value.Kind == pkColor)
-            return value.ColorVal;
-        if (const TTovikElement* parent = InheritsFrom(value, inherited))
-            return std::invoke(field, parent->Css());
-        return defaultValue;
+        return GetTypedProperty<TTovikWebColor>(id, inherited, pkColor, &TTovikPropertyValue::ColorVal, defaultValue,
+                                                field);
     }
     template <typename TField>
     std::string GetPropertyString(int32_t id, bool inherited, std::string_view defaultValue, TField field) const {
-        const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
-        if (value.Kind == pkString)
-            return value.StrVal;
-        if (const TTovikElement* parent = InheritsFrom(value, inherited))
-            return std::invoke(field, parent->Css());
-        return std::string(defaultValue);
+        return GetTypedProperty<std::string>(id, inherited, pkString, &TTovikPropertyValue::StrVal, defaultValue,
+                                             field);
     }
     template <typename TField>
     float GetPropertyFloat(int32_t id, bool inherited, float defaultValue, TField field) const {
-        const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
-        if (value.Kind == pkFloat)
-            return value.FloatVal;
-        if (const TTovikElement* parent = InheritsFrom(value, inherited))
-            return std::invoke(field, parent->Css());
-        return defaultValue;
+        return GetTypedProperty<float>(id, inherited, pkFloat, &TTovikPropertyValue::FloatVal, defaultValue, field);
     }
     // The own style's length list (which it keeps owning); never inherited.
     const std::vector<TTovikCssLength>* GetPropertyLengthVector(int32_t id,
@@ -204,6 +182,18 @@ private:
     // property inherits and the own style holds nothing of the getter's kind. Null without a parent.
     const TTovikElement* InheritsFrom(const TTovikPropertyValue& value, bool inherited) const {
         return inherited || value.Kind == pkInherit ? Parent() : nullptr;
+    }
+    // The typed getters: the own value when it is of kind (read through member), else the parent's
+    // field where InheritsFrom names a parent, else the default.
+    template <typename TResult, typename TMember, typename TDefault, typename TField>
+    TResult GetTypedProperty(int32_t id, bool inherited, TTovikPropertyKind kind, TMember member,
+                             const TDefault& defaultValue, TField field) const {
+        const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
+        if (value.Kind == kind)
+            return value.*member;
+        if (const TTovikElement* parent = InheritsFrom(value, inherited))
+            return static_cast<TResult>(std::invoke(field, parent->Css()));
+        return TResult(defaultValue);
     }
 
     // How a selector failed to match; lets a search for an ancestor or sibling stop as soon as no

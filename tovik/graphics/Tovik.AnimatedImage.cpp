@@ -1,10 +1,11 @@
 #include "Tovik.AnimatedImage.h"
 
+#include "Tovik.ImageUtils.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace {
 constexpr uint32_t kFrameMs = 16;
@@ -38,12 +39,10 @@ void BlendPixel(uint8_t* d, const uint8_t* s) {
 bool TovikAllocCanvas(std::vector<uint8_t>& canvas, int32_t width, int32_t height) {
     if (width < 1 || height < 1 || int64_t{width} * height > kTovikMaxCanvasPixels)
         return false;
-    try {
-        std::vector<uint8_t> fresh(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        canvas.swap(fresh);
-    } catch (const std::bad_alloc&) {
+    std::vector<uint8_t> fresh;
+    if (!TovikTryAllocate([&]() { fresh.resize(std::size_t(width) * std::size_t(height) * 4); }))
         return false;
-    }
+    canvas.swap(fresh);
     return true;
 }
 
@@ -107,10 +106,7 @@ bool TovikEmitFrame(const std::vector<uint8_t>& canvas, int32_t delay, TTovikRaw
     if (n != 0 &&
         (n >= static_cast<uint64_t>(kTovikMaxAnimFrames) || (n + 1) * canvas.size() > kTovikMaxAnimFrameBytes))
         return false;
-    try {
-        frames.emplace_back();
-        frames.back().Pixels = canvas;
-    } catch (const std::bad_alloc&) {
+    if (!TovikTryAllocate([&]() { frames.emplace_back().Pixels = canvas; })) {
         // Out of memory: give back the newest half (the new slot included) so that what remains can
         // still be shown.
         frames.resize(std::min<std::size_t>(frames.size(), static_cast<std::size_t>((n + 1) / 2)));

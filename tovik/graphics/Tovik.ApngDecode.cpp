@@ -495,33 +495,24 @@ TChunkLoopEnd ReadChunks(TStream& stream, TTovikApngContext& ctx, TTovikRawAnimF
 bool TovikIsApngStream(TStream* stream) {
     if (!stream)
         return false;
-    const uint64_t start = stream->Position();
-    bool result = false;
-    try {
-        if (ReadSignature(*stream)) {
-            for (int i = 0; i < kProbeChunks; ++i) {
-                uint32_t length = 0;
-                uint8_t type[4];
-                if (!ReadU32BE(*stream, length) || !stream->ReadExactly(type, 4))
-                    break;
-                if (MatchesType(type, "acTL")) {
-                    result = true;
-                    break;
-                }
-                if (MatchesType(type, "IDAT") || MatchesType(type, "IEND"))
-                    break;
-                // Data and CRC; a chunk that runs past the end leaves no next chunk to read.
-                if (uint64_t{length} + 4 > stream->Remaining())
-                    break;
-                stream->Seek(int64_t{length} + 4, soCurrent);
-            }
-        }
-    } catch (...) {
-        stream->SetPosition(start);
-        throw;
+    const TStreamPositionGuard guard(*stream);
+    if (!ReadSignature(*stream))
+        return false;
+    for (int i = 0; i < kProbeChunks; ++i) {
+        uint32_t length = 0;
+        uint8_t type[4];
+        if (!ReadU32BE(*stream, length) || !stream->ReadExactly(type, 4))
+            return false;
+        if (MatchesType(type, "acTL"))
+            return true;
+        if (MatchesType(type, "IDAT") || MatchesType(type, "IEND"))
+            return false;
+        // Data and CRC; a chunk that runs past the end leaves no next chunk to read.
+        if (uint64_t{length} + 4 > stream->Remaining())
+            return false;
+        stream->Seek(int64_t{length} + 4, soCurrent);
     }
-    stream->SetPosition(start);
-    return result;
+    return false;
 }
 
 bool TovikDecodeApng(TStream* stream, TTovikRawAnimation& anim) {

@@ -1,10 +1,11 @@
 #include "Tovik.Encoding.h"
 
+#include "Tovik.ImageUtils.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
-#include <new>
 
 namespace {
 constexpr std::size_t kFirstChunk = 65536;
@@ -81,18 +82,12 @@ bool TovikInflateZlib(const std::vector<uint8_t>& input, std::vector<uint8_t>& o
     output.clear();
     if (input.empty())
         return false;
-    bool ok = false;
-    try {
-        if (expectedSize >= 1) {
-            const auto expected = static_cast<std::size_t>(expectedSize);
-            const TInflateEnd end = InflateUpTo(input, output, expected);
-            ok = end != TInflateEnd::Failed && output.size() == expected;
-        } else {
-            ok = InflateUpTo(input, output, kMaxUnknownSize) == TInflateEnd::Ended && !output.empty();
-        }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
+    const bool ok = TovikTryAllocate([&]() {
+        if (expectedSize < 1)
+            return InflateUpTo(input, output, kMaxUnknownSize) == TInflateEnd::Ended && !output.empty();
+        const auto expected = static_cast<std::size_t>(expectedSize);
+        return InflateUpTo(input, output, expected) != TInflateEnd::Failed && output.size() == expected;
+    });
     if (!ok)
         std::vector<uint8_t>().swap(output);
     return ok;

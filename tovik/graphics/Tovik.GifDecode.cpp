@@ -1,9 +1,10 @@
 #include "Tovik.GifDecode.h"
 
+#include "Tovik.ImageUtils.h"
+
 #include <array>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -344,23 +345,16 @@ bool ParseImageDescriptor(TTovikGifContext& ctx, TTovikRawAnimFrameArray& frames
     std::vector<uint8_t> data;
     ReadSubBlocks(ctx, data);
     std::vector<uint8_t> indices;
-    try {
-        indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    } catch (const std::bad_alloc&) {
+    if (!TovikTryAllocate(
+            [&]() { indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)); }))
         return false;
-    }
     if (!DecodeLZW(data, minCodeSize, indices.data(), indices.size()))
         return false;
 
     const int32_t disposal = ctx.HasPendingGce ? ctx.PendingDisposal : 0;
     const int32_t transparent = ctx.HasPendingGce ? ctx.PendingTransparent : -1;
-    if (disposal == 3) {
-        try {
-            TovikSnapshotCanvas(ctx.Canvas, ctx.Snapshot);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
+    if (disposal == 3 && !TovikTryAllocate([&]() { TovikSnapshotCanvas(ctx.Canvas, ctx.Snapshot); }))
+        return false;
     CompositeFrame(ctx, indices, left, top, width, height, palette, transparent, interlaced);
     if (!TovikEmitFrame(ctx.Canvas, ctx.PendingDelay, frames))
         return false;
@@ -378,17 +372,9 @@ bool HasGifSignature(const uint8_t* bytes) {
 bool TovikIsGifStream(TStream* stream) {
     if (stream == nullptr)
         return false;
-    const uint64_t position = stream->Position();
+    const TStreamPositionGuard guard(*stream);
     uint8_t signature[6];
-    std::size_t n = 0;
-    try {
-        n = ReadUpTo(*stream, signature, 6);
-    } catch (...) {
-        stream->SetPosition(position);
-        throw;
-    }
-    stream->SetPosition(position);
-    return n == 6 && HasGifSignature(signature);
+    return ReadUpTo(*stream, signature, 6) == 6 && HasGifSignature(signature);
 }
 
 bool TovikDecodeGif(TStream* stream, TTovikRawAnimation& anim) {

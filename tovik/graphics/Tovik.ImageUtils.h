@@ -1,16 +1,35 @@
 // Bitmap data from any raster stream in the canvas's pixel format (blue, green, red, alpha with
 // premultiplied alpha, rows top-down): WebP, told by its signature, through the WebP decoder, and
 // PNG, JPEG, GIF, BMP, TIFF and PNM through the raster image reader, which picks the format from
-// the data. Also the whole-stream read that the image decoders share.
+// the data. Also the whole-stream read and the out-of-memory guard that the image decoders share.
 #pragma once
 
 #include "Platform.Stream.h"
 
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // Streams of this many bytes or more are not read into memory (the decoders count in 32 bits).
 constexpr uint64_t kTovikMaxImageStreamBytes = 2147483648;
+
+// Runs work, which allocates, and gives its result (true for work that returns nothing); false when
+// memory ran out (std::bad_alloc), which a decoder reports as data it cannot decode rather than
+// raising. Whatever work changed before the allocation failed stays changed.
+template <typename TWork>
+bool TovikTryAllocate(TWork&& work) {
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<TWork>>) {
+            work();
+            return true;
+        } else {
+            return work();
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 // Reads the bytes from the stream's position to its end into bytes and puts the position back.
 // False, with bytes empty, when there are kTovikMaxImageStreamBytes or more, when the stream ends
@@ -20,6 +39,8 @@ bool TovikReadStreamBytes(TStream& stream, std::vector<uint8_t>& bytes);
 // Decodes the still image the stream holds from its beginning. On success pixels holds height rows
 // of stride (width x 4) bytes. A WebP that does not decode is tried with the raster reader too. A
 // null or empty stream, data that no reader recognises, damaged data, a picture of more than
-// 67,108,864 pixels or a stream that raises give false with pixels empty and the sizes 0.
+// 67,108,864 pixels or a stream that raises give false with pixels empty and the sizes 0. A memory
+// stream is decoded where it lies, and the decoders write into the buffer that pixels takes over,
+// so the picture is held once.
 bool TovikDecodeRasterStream(TStream* stream, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
                              int32_t& stride);

@@ -31,16 +31,6 @@ std::string_view DropPrefix(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-int DigitValue(char c, uint32_t base) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The value of a numeric reference without its "#": decimal digits, or "x" or "X" and hexadecimal
 // digits. Any other byte, or no digit at all, gives 0.
 uint32_t NumericReferenceValue(std::string_view digits) {
@@ -51,7 +41,7 @@ uint32_t NumericReferenceValue(std::string_view digits) {
     }
     uint32_t value = 0;
     for (const char c : digits) {
-        const int digit = DigitValue(c, base);
+        const int32_t digit = TovikDigitValue(c, static_cast<int32_t>(base));
         if (digit < 0)
             return 0;
         value = std::min(value * base + static_cast<uint32_t>(digit), kBeyondCodePoints);

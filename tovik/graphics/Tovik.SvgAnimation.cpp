@@ -10,7 +10,6 @@
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kMaxMagnitude = 1e15;
 constexpr double kMaxClockSeconds = 1e7;
 constexpr double kMaxRepeatCount = 1e7;
 constexpr double kMinDur = 0.001;
@@ -21,25 +20,6 @@ constexpr std::size_t kMaxDecimalLength = 64;
 constexpr std::size_t kMaxExponentLength = 4;
 // Margin by which the timeline answers before a change, so the timer fires just ahead of it.
 constexpr double kTimelineMargin = 1e-6;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Removes the bytes up to and including space from both ends.
-std::string_view TrimBlank(std::string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    return text.substr(first, last - first);
-}
 
 bool EndsWithI(std::string_view text, std::string_view lowerSuffix) {
     return text.size() >= lowerSuffix.size() &&
@@ -96,10 +76,12 @@ void SplitIteration(double local, double dur, double& iteration, double& rest) {
     rest = local - iteration * dur;
 }
 
-// The time of a query, held within the range every other time of the set lies in; NaN is no time
-// and reads as 0.
-double ClampTime(double t) {
-    return std::isnan(t) ? 0 : std::clamp(t, -kMaxMagnitude, kMaxMagnitude);
+// An underlying value whose text does not parse stays as its text, with no colour.
+TTovikSvgAnimValue UnparsedUnderlying(std::string text) {
+    TTovikSvgAnimValue value;
+    value.Text = std::move(text);
+    value.Color = TTovikWebColor::Transparent();
+    return value;
 }
 
 } // namespace
@@ -108,9 +90,7 @@ double ClampTime(double t) {
 // Value helpers
 
 double Sanitize(double x) {
-    if (!std::isfinite(x))
-        return 0;
-    return std::clamp(x, -kMaxMagnitude, kMaxMagnitude);
+    return std::isinf(x) ? 0 : TovikClampSvgNumber(x);
 }
 
 std::size_t NumberPrefixLength(std::string_view s, std::size_t position) {
@@ -118,13 +98,13 @@ std::size_t NumberPrefixLength(std::string_view s, std::size_t position) {
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         ++i;
     std::size_t digits = 0;
-    while (i < s.size() && IsDigit(s[i])) {
+    while (i < s.size() && TovikIsDigit(s[i])) {
         ++i;
         ++digits;
     }
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && IsDigit(s[i])) {
+        while (i < s.size() && TovikIsDigit(s[i])) {
             ++i;
             ++digits;
         }
@@ -135,8 +115,8 @@ std::size_t NumberPrefixLength(std::string_view s, std::size_t position) {
         std::size_t j = i + 1;
         if (j < s.size() && (s[j] == '+' || s[j] == '-'))
             ++j;
-        if (j < s.size() && IsDigit(s[j])) {
-            while (j < s.size() && IsDigit(s[j]))
+        if (j < s.size() && TovikIsDigit(s[j])) {
+            while (j < s.size() && TovikIsDigit(s[j]))
                 ++j;
             i = j;
         }
@@ -146,21 +126,15 @@ std::size_t NumberPrefixLength(std::string_view s, std::size_t position) {
 
 bool ParseDecimal(std::string_view s, double& value) {
     value = 0;
-    if (s.empty() || s.size() > kMaxDecimalLength || NumberPrefixLength(s, 0) != s.size())
+    if (s.size() > kMaxDecimalLength)
         return false;
     const std::size_t exponent = s.find_first_of("eE");
     if (exponent != std::string_view::npos && s.size() - exponent - 1 > kMaxExponentLength)
         return false;
-    // from_chars takes no leading "+".
-    if (s.front() == '+')
-        s.remove_prefix(1);
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), parsed);
-    if (error == std::errc::result_out_of_range)
-        parsed = 0; // beyond the double range: an overflow reads as infinity and that as 0, an underflow as 0
-    else if (error != std::errc() || end != s.data() + s.size())
+    // Beyond the double range an overflow reads as infinity and that as 0, an underflow as 0.
+    if (!TovikParseStrictDecimal(s, value))
         return false;
-    value = Sanitize(parsed);
+    value = Sanitize(value);
     return true;
 }
 
@@ -186,7 +160,7 @@ bool TovikSvgParseNumbers(std::string_view s, TTovikSvgAnimValue& value) {
             return false;
         i += length;
         const std::size_t unitStart = i;
-        while (i < s.size() && (s[i] == '%' || IsAsciiLetter(s[i])))
+        while (i < s.size() && (s[i] == '%' || TovikIsAsciiLetter(s[i])))
             ++i;
         // Every known unit has at most 3 letters; a longer one is refused before it is folded.
         if (i - unitStart > 3)
@@ -210,7 +184,7 @@ bool TovikSvgParseNumbers(std::string_view s, TTovikSvgAnimValue& value) {
 
 bool TovikSvgParseClock(std::string_view s, double& seconds) {
     seconds = 0;
-    std::string_view text = TrimBlank(s);
+    std::string_view text = TovikTrimBlanks(s);
     if (text.empty())
         return false;
     if (TovikStrEqualNoCase(text, "indefinite")) {
@@ -220,7 +194,7 @@ bool TovikSvgParseClock(std::string_view s, double& seconds) {
     bool negative = false;
     if (text.front() == '+' || text.front() == '-') {
         negative = text.front() == '-';
-        text = TrimBlank(text.substr(1));
+        text = TovikTrimBlanks(text.substr(1));
         if (text.empty())
             return false;
     }
@@ -276,7 +250,7 @@ void SplitList(std::string_view s, TTovikSvgStringArray& items, std::size_t maxI
     std::size_t count = std::count(s.begin(), s.end(), ';') + 1;
     const std::size_t lastSeparator = s.rfind(';');
     const std::string_view lastItem = lastSeparator == std::string_view::npos ? s : s.substr(lastSeparator + 1);
-    if (TrimBlank(lastItem).empty())
+    if (TovikTrimBlanks(lastItem).empty())
         --count;
     if (count > maxItems)
         return;
@@ -284,7 +258,7 @@ void SplitList(std::string_view s, TTovikSvgStringArray& items, std::size_t maxI
     std::size_t start = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t end = std::min(s.find(';', start), s.size());
-        items.emplace_back(TrimBlank(s.substr(start, end - start)));
+        items.emplace_back(TovikTrimBlanks(s.substr(start, end - start)));
         start = end + 1;
     }
 }
@@ -487,16 +461,13 @@ void TTovikSvgAnimationSet::RefreshColorUnderlying() {
         // A to-animation starts from the underlying value.
         for (TTovikSvgAnimation* a : group->Animations) {
             const TTovikSvgAnimSource& source = a->Source;
-            const bool toOnly = source.Kind == sakAnimate && TrimBlank(source.Values).empty() && source.From.empty() &&
-                                !source.To.empty();
+            const bool toOnly = source.Kind == sakAnimate && TovikTrimBlanks(source.Values).empty() &&
+                                source.From.empty() && !source.To.empty();
             if (!toOnly || a->ValueKind != avkColor || a->Values.empty())
                 continue;
             const std::string text = UnderlyingSource ? UnderlyingSource(a->Target, a->AttributeName) : std::string();
-            if (!ParseValue(*a, text, avkColor, a->Values[0])) {
-                a->Values[0] = TTovikSvgAnimValue();
-                a->Values[0].Text = text;
-                a->Values[0].Color = TTovikWebColor::Transparent();
-            }
+            if (!ParseValue(*a, text, avkColor, a->Values[0]))
+                a->Values[0] = UnparsedUnderlying(text);
         }
     }
 }
@@ -576,40 +547,40 @@ bool TTovikSvgAnimationSet::ParseValue(const TTovikSvgAnimation& animation, std:
     return true;
 }
 
-bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
-    const TTovikSvgAnimSource& source = a.Source;
-    const bool isTransform = source.Kind == sakAnimateTransform;
-    // A rejected animation keeps nothing of an earlier parse, so it can never contribute.
-    a.Values.clear();
-    a.Begins.clear();
-    a.Ends.clear();
+namespace {
 
-    // What may be animated.
-    a.AttributeName = std::string(TrimBlank(source.AttributeName));
+// What may be animated: the attribute, and for animateTransform the kind of transform. Event
+// handlers, ids, classes, styles and links are never animated; animateTransform animates transform
+// lists only, and animate never the transform attribute. Sets AttributeName and TransformType.
+bool ParseAnimatedAttribute(TTovikSvgAnimation& a) {
+    const TTovikSvgAnimSource& source = a.Source;
+    a.AttributeName = std::string(TovikTrimBlanks(source.AttributeName));
     const std::string name = TovikLowerCase(a.AttributeName);
     if (a.Target == nullptr || name.empty() || TovikValueInList(name, "id;class;style;href") || name.starts_with("on"))
         return false;
-
-    // animateTransform animates transform lists only, and animate never the transform attribute.
-    if (isTransform) {
+    if (source.Kind == sakAnimateTransform) {
         if (!TovikValueInList(name, "transform;gradienttransform;patterntransform"))
             return false;
-        const std::string type = TovikLowerCase(TrimBlank(source.Type));
+        const std::string type = TovikLowerCase(TovikTrimBlanks(source.Type));
         const int32_t index = type.empty() ? 0 : TovikValueIndex(type, "translate;scale;rotate;skewx;skewy");
         if (index < 0)
             return false;
         a.TransformType = static_cast<TTovikSvgTransformType>(index);
-    } else if (source.Kind != sakSet && name == "transform") {
-        return false;
+        return true;
     }
+    return source.Kind == sakSet || name != "transform";
+}
 
-    // Durations; an absent or unreadable dur is indefinite.
+// The durations (an absent or unreadable dur is indefinite), the repeat count and duration, and the
+// begin and end lists (no begin means a begin at 0).
+bool ParseTiming(TTovikSvgAnimation& a) {
+    const TTovikSvgAnimSource& source = a.Source;
     if (!TovikSvgParseClock(source.Dur, a.Dur))
         a.Dur = kInfinity;
     if (a.Dur < kMinDur)
         return false;
     a.RepeatCount = 0;
-    const std::string_view repeatCount = TrimBlank(source.RepeatCount);
+    const std::string_view repeatCount = TovikTrimBlanks(source.RepeatCount);
     double number;
     if (TovikStrEqualNoCase(repeatCount, "indefinite")) {
         a.RepeatCount = kInfinity;
@@ -624,167 +595,215 @@ bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
             return false;
         a.RepeatDur = number;
     }
-
-    // Begin and end lists.
-    if (TrimBlank(source.Begin).empty())
+    if (TovikTrimBlanks(source.Begin).empty())
         a.Begins = {0};
     else if (!ParseClockList(source.Begin, a.Begins))
         return false;
     ParseClockList(source.End, a.Ends);
+    return true;
+}
 
-    // Flags.
-    a.FillFreeze = TovikStrEqualNoCase(TrimBlank(source.Fill), "freeze");
-    a.AdditiveSum = TovikStrEqualNoCase(TrimBlank(source.Additive), "sum");
-    a.AccumulateSum = TovikStrEqualNoCase(TrimBlank(source.Accumulate), "sum");
+// The value texts of an animation and how its attributes gave them.
+struct TValueTexts {
+    TTovikSvgStringArray Texts;
+    bool FromBy = false;
+    bool ByOnly = false;
+    bool ToOnly = false;
+    // The first entry is a placeholder for the zero value (by-only animations and to-only
+    // animateTransform), or the underlying value (to-only animate).
+    bool Placeholder = false;
+    bool UnderlyingEntry = false;
+    // The first entry whose text decides the value kind: neither a placeholder nor the underlying value.
+    std::size_t FirstChecked() const { return Placeholder || UnderlyingEntry ? 1 : 0; }
+};
 
-    // The value texts. The first entry of a by-only animation and of a to-only
-    // animateTransform is a placeholder for the zero value; a to-only animate starts from the
-    // underlying value.
-    TTovikSvgStringArray texts;
-    bool fromBy = false;
-    bool byOnly = false;
-    bool toOnly = false;
+// The value texts from to (set), values, or from, to and by. A to-only animate starts from the
+// underlying value, which underlying gives. Clears the additive and accumulate flags where the
+// kind of animation rules them out and sets additive for a by-only animation.
+bool CollectValueTexts(TTovikSvgAnimation& a, const TTovikSvgUnderlyingSource& underlying, TValueTexts& values) {
+    const TTovikSvgAnimSource& source = a.Source;
+    const bool isTransform = source.Kind == sakAnimateTransform;
+    TTovikSvgStringArray& texts = values.Texts;
     if (source.Kind == sakSet) {
         if (source.To.empty())
             return false;
         texts = {source.To};
         a.AdditiveSum = false;
         a.AccumulateSum = false;
-    } else if (!TrimBlank(source.Values).empty()) {
+        return true;
+    }
+    if (!TovikTrimBlanks(source.Values).empty()) {
         SplitList(source.Values, texts, kMaxListItems);
-        if (texts.empty())
-            return false;
-    } else {
-        const std::string& second = source.To.empty() ? source.By : source.To;
-        if (source.From.empty() && second.empty())
-            return false;
-        texts = {source.From, second};
-        if (source.To.empty()) {
-            fromBy = !source.From.empty();
-            byOnly = source.From.empty();
-            if (byOnly)
-                a.AdditiveSum = true;
-        } else if (source.From.empty()) {
-            toOnly = true;
-            // A to-animation of animate runs from the underlying value and neither adds to it nor
-            // accumulates (SMIL); one of animateTransform runs from the zero transform and keeps
-            // its additive and accumulate attributes.
-            if (!isTransform) {
-                texts[0] = UnderlyingSource ? UnderlyingSource(a.Target, a.AttributeName) : std::string();
-                a.AdditiveSum = false;
-                a.AccumulateSum = false;
-            }
+        return !texts.empty();
+    }
+    const std::string& second = source.To.empty() ? source.By : source.To;
+    if (source.From.empty() && second.empty())
+        return false;
+    texts = {source.From, second};
+    if (source.To.empty()) {
+        values.FromBy = !source.From.empty();
+        values.ByOnly = source.From.empty();
+        if (values.ByOnly)
+            a.AdditiveSum = true;
+    } else if (source.From.empty()) {
+        values.ToOnly = true;
+        // A to-animation of animate runs from the underlying value and neither adds to it nor
+        // accumulates (SMIL); one of animateTransform runs from the zero transform and keeps its
+        // additive and accumulate attributes.
+        if (!isTransform) {
+            texts[0] = underlying ? underlying(a.Target, a.AttributeName) : std::string();
+            a.AdditiveSum = false;
+            a.AccumulateSum = false;
         }
     }
-    const bool placeholder = byOnly || (toOnly && isTransform);
-    const bool underlyingEntry = toOnly && !isTransform;
-    // The entries whose texts decide the value kind: neither the placeholder nor the underlying value.
-    const std::size_t firstChecked = placeholder || underlyingEntry ? 1 : 0;
+    values.Placeholder = values.ByOnly || (values.ToOnly && isTransform);
+    values.UnderlyingEntry = values.ToOnly && !isTransform;
+    return true;
+}
 
-    // The value kind.
-    if (source.Kind == sakSet) {
-        a.ValueKind = avkText;
-    } else if (isTransform) {
-        a.ValueKind = avkNumbers;
-    } else {
-        TTovikWebColor color;
-        const bool colors = IsColorAttribute(name) && ColorParser &&
-                            std::all_of(texts.begin() + firstChecked, texts.end(),
-                                        [this, &color](const std::string& text) { return ColorParser(text, color); });
-        // Numbers when every entry is a list of as many numbers with the same unit.
-        TTovikSvgAnimValue first;
-        TTovikSvgAnimValue value;
-        bool numbers = !colors && TovikSvgParseNumbers(texts[firstChecked], first);
-        for (std::size_t i = firstChecked + 1; i < texts.size() && numbers; ++i)
-            numbers = TovikSvgParseNumbers(texts[i], value) && value.Numbers.size() == first.Numbers.size() &&
-                      value.Unit == first.Unit;
-        a.ValueKind = colors ? avkColor : numbers ? avkNumbers : avkText;
-    }
-    if ((fromBy && a.ValueKind != avkNumbers) || (byOnly && a.ValueKind == avkText))
-        return false;
+// The value kind: text for set; numbers for animateTransform; otherwise colours when every
+// deciding entry of a colour attribute is a colour, numbers when each is a list of as many numbers
+// with the same unit, and text for anything else.
+TTovikSvgAnimValueKind ValueKindOf(const TTovikSvgAnimation& a, const TValueTexts& values,
+                                   const TTovikSvgColorParser& colorParser) {
+    if (a.Source.Kind == sakSet)
+        return avkText;
+    if (a.Source.Kind == sakAnimateTransform)
+        return avkNumbers;
+    const TTovikSvgStringArray& texts = values.Texts;
+    const std::size_t firstChecked = values.FirstChecked();
+    TTovikWebColor color;
+    const bool colors = IsColorAttribute(TovikLowerCase(a.AttributeName)) && colorParser &&
+                        std::all_of(texts.begin() + firstChecked, texts.end(),
+                                    [&](const std::string& text) { return colorParser(text, color); });
+    if (colors)
+        return avkColor;
+    TTovikSvgAnimValue first;
+    TTovikSvgAnimValue value;
+    bool numbers = TovikSvgParseNumbers(texts[firstChecked], first);
+    for (std::size_t i = firstChecked + 1; i < texts.size() && numbers; ++i)
+        numbers = TovikSvgParseNumbers(texts[i], value) && value.Numbers.size() == first.Numbers.size() &&
+                  value.Unit == first.Unit;
+    return numbers ? avkNumbers : avkText;
+}
 
-    // The values.
-    const std::size_t n = texts.size();
-    a.Values.assign(n, TTovikSvgAnimValue());
-    for (std::size_t i = placeholder ? 1 : 0; i < n; ++i) {
-        if (ParseValue(a, texts[i], a.ValueKind, a.Values[i]))
-            continue;
-        if (!(underlyingEntry && i == 0))
-            return false;
-        a.Values[0] = TTovikSvgAnimValue();
-        a.Values[0].Text = texts[0];
-        a.Values[0].Color = TTovikWebColor::Transparent();
-    }
-
-    // The zero value, and the end value of a from-by animation.
-    if (placeholder ||
-        (underlyingEntry && a.ValueKind == avkNumbers && a.Values[0].Numbers.size() != a.Values[1].Numbers.size())) {
-        const double zero = toOnly && isTransform && a.TransformType == sttScale ? 1 : 0;
+// The zero value in the placeholder entry (the identity scale for a to-only scale), also for an
+// underlying value with another count of numbers; and the end value of a from-by animation, the
+// sum of its from and by values.
+void CompleteValues(TTovikSvgAnimation& a, const TValueTexts& values) {
+    const bool isTransform = a.Source.Kind == sakAnimateTransform;
+    if (values.Placeholder || (values.UnderlyingEntry && a.ValueKind == avkNumbers &&
+                               a.Values[0].Numbers.size() != a.Values[1].Numbers.size())) {
+        const double zero = values.ToOnly && isTransform && a.TransformType == sttScale ? 1 : 0;
         a.Values[0] = a.Values[1];
         std::fill(a.Values[0].Numbers.begin(), a.Values[0].Numbers.end(), zero);
         a.Values[0].Color = TTovikWebColor::Transparent();
     }
-    if (fromBy) {
+    if (values.FromBy) {
         const std::size_t count = std::min(a.Values[0].Numbers.size(), a.Values[1].Numbers.size());
         for (std::size_t k = 0; k < count; ++k)
             a.Values[1].Numbers[k] = Sanitize(a.Values[0].Numbers[k] + a.Values[1].Numbers[k]);
     }
+}
 
-    // The calculation mode.
-    const std::string calcMode = TovikLowerCase(TrimBlank(source.CalcMode));
-    if (a.ValueKind == avkText || n == 1 || calcMode == "discrete")
-        a.CalcMode = scmDiscrete;
-    else if (calcMode == "paced")
-        a.CalcMode = scmPaced;
-    else if (calcMode == "spline")
-        a.CalcMode = scmSpline;
-    else
-        a.CalcMode = scmLinear;
+// The calculation mode: discrete for text and for a single value, else as calcMode says (linear
+// by default).
+TTovikSvgCalcMode CalcModeOf(const TTovikSvgAnimation& a) {
+    const std::string calcMode = TovikLowerCase(TovikTrimBlanks(a.Source.CalcMode));
+    if (a.ValueKind == avkText || a.Values.size() == 1 || calcMode == "discrete")
+        return scmDiscrete;
+    if (calcMode == "paced")
+        return scmPaced;
+    if (calcMode == "spline")
+        return scmSpline;
+    return scmLinear;
+}
 
-    // Key times.
+// The key times: by distance when paced, evenly spread when keyTimes is absent, else one per value,
+// ascending within 0 to 1, starting at 0 and (except for discrete) ending at 1.
+bool ParseKeyTimes(TTovikSvgAnimation& a) {
+    const std::size_t n = a.Values.size();
     a.KeyTimes.assign(n, 0);
     if (a.CalcMode == scmPaced) {
-        const bool rotateOnly = isTransform && a.TransformType == sttRotate;
+        const bool rotateOnly = a.Source.Kind == sakAnimateTransform && a.TransformType == sttRotate;
         for (std::size_t i = 1; i < n; ++i)
             a.KeyTimes[i] = a.KeyTimes[i - 1] + Distance(a.Values[i - 1], a.Values[i], a.ValueKind, rotateOnly);
         const double total = a.KeyTimes[n - 1];
         for (std::size_t i = 1; i < n; ++i)
             a.KeyTimes[i] = total > 0 ? a.KeyTimes[i] / total : double(i) / double(n - 1);
-    } else if (TrimBlank(source.KeyTimes).empty()) {
+        return true;
+    }
+    if (TovikTrimBlanks(a.Source.KeyTimes).empty()) {
         const double divisor = a.CalcMode == scmDiscrete ? double(n) : double(n - 1);
         for (std::size_t i = 1; i < n; ++i)
             a.KeyTimes[i] = double(i) / divisor;
-    } else {
-        TTovikSvgStringArray items;
-        SplitList(source.KeyTimes, items, kMaxListItems);
-        if (items.size() != n)
-            return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            double time;
-            if (!ParseDecimal(items[i], time) || time < 0 || time > 1 || (i > 0 && time < a.KeyTimes[i - 1]))
-                return false;
-            a.KeyTimes[i] = time;
-        }
-        if (a.KeyTimes[0] != 0 || (a.CalcMode != scmDiscrete && a.KeyTimes[n - 1] != 1))
-            return false;
+        return true;
     }
-
-    // Key splines.
-    a.KeySplines.clear();
-    if (a.CalcMode == scmSpline) {
-        TTovikSvgStringArray items;
-        SplitList(source.KeySplines, items, kMaxListItems);
-        if (items.size() != n - 1)
+    TTovikSvgStringArray items;
+    SplitList(a.Source.KeyTimes, items, kMaxListItems);
+    if (items.size() != n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        double time;
+        if (!ParseDecimal(items[i], time) || time < 0 || time > 1 || (i > 0 && time < a.KeyTimes[i - 1]))
             return false;
-        for (const std::string& item : items) {
-            TTovikSvgAnimValue spline;
-            if (!TovikSvgParseNumbers(item, spline) || spline.Numbers.size() != 4 || !spline.Unit.empty())
-                return false;
-            const TTovikSvgNumberArray& v = spline.Numbers;
-            a.KeySplines.push_back({Clamp01(v[0]), v[1], Clamp01(v[2]), v[3]});
-        }
+        a.KeyTimes[i] = time;
+    }
+    return a.KeyTimes[0] == 0 && (a.CalcMode == scmDiscrete || a.KeyTimes[n - 1] == 1);
+}
+
+// The key splines of spline mode: one per interval, four unitless numbers each, the x values
+// clamped to 0 ... 1.
+bool ParseKeySplines(TTovikSvgAnimation& a) {
+    a.KeySplines.clear();
+    if (a.CalcMode != scmSpline)
+        return true;
+    TTovikSvgStringArray items;
+    SplitList(a.Source.KeySplines, items, kMaxListItems);
+    if (items.size() != a.Values.size() - 1)
+        return false;
+    for (const std::string& item : items) {
+        TTovikSvgAnimValue spline;
+        if (!TovikSvgParseNumbers(item, spline) || spline.Numbers.size() != 4 || !spline.Unit.empty())
+            return false;
+        const TTovikSvgNumberArray& v = spline.Numbers;
+        a.KeySplines.push_back({Clamp01(v[0]), v[1], Clamp01(v[2]), v[3]});
     }
     return true;
+}
+
+} // namespace
+
+bool TTovikSvgAnimationSet::ParseAnimation(TTovikSvgAnimation& a) {
+    // A rejected animation keeps nothing of an earlier parse, so it can never contribute.
+    a.Values.clear();
+    a.Begins.clear();
+    a.Ends.clear();
+    if (!ParseAnimatedAttribute(a) || !ParseTiming(a))
+        return false;
+    const TTovikSvgAnimSource& source = a.Source;
+    a.FillFreeze = TovikStrEqualNoCase(TovikTrimBlanks(source.Fill), "freeze");
+    a.AdditiveSum = TovikStrEqualNoCase(TovikTrimBlanks(source.Additive), "sum");
+    a.AccumulateSum = TovikStrEqualNoCase(TovikTrimBlanks(source.Accumulate), "sum");
+
+    TValueTexts values;
+    if (!CollectValueTexts(a, UnderlyingSource, values))
+        return false;
+    a.ValueKind = ValueKindOf(a, values, ColorParser);
+    if ((values.FromBy && a.ValueKind != avkNumbers) || (values.ByOnly && a.ValueKind == avkText))
+        return false;
+    const TTovikSvgStringArray& texts = values.Texts;
+    a.Values.assign(texts.size(), TTovikSvgAnimValue());
+    for (std::size_t i = values.Placeholder ? 1 : 0; i < texts.size(); ++i) {
+        if (ParseValue(a, texts[i], a.ValueKind, a.Values[i]))
+            continue;
+        if (!(values.UnderlyingEntry && i == 0))
+            return false;
+        a.Values[0] = UnparsedUnderlying(texts[0]);
+    }
+    CompleteValues(a, values);
+    a.CalcMode = CalcModeOf(a);
+    return ParseKeyTimes(a) && ParseKeySplines(a);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -815,7 +834,7 @@ double TTovikSvgAnimation::IntervalDuration(std::size_t index) const {
 }
 
 bool TTovikSvgAnimation::Sample(double t, TTovikSvgAnimValue& value) const {
-    t = ClampTime(t);
+    t = TovikClampSvgNumber(t); // NaN is no time and reads as 0
     const int32_t index = BeginIndex(Begins, t);
     if (index < 0 || Values.empty())
         return false;
@@ -925,7 +944,7 @@ double TTovikSvgAnimTiming::HoldEnd(double p) const {
 }
 
 double TTovikSvgAnimTiming::StillUntil(double t) const {
-    t = ClampTime(t);
+    t = TovikClampSvgNumber(t); // NaN is no time and reads as 0
     const int32_t index = BeginIndex(Begins, t);
     if (index < 0)
         return Begins.empty() ? kInfinity : Begins.front();
@@ -955,7 +974,7 @@ double TTovikSvgAnimTiming::StillUntil(double t) const {
 }
 
 double TTovikSvgAnimTimeline::StillUntil(double t) const {
-    t = ClampTime(t);
+    t = TovikClampSvgNumber(t); // NaN is no time and reads as 0
     double answer = kInfinity;
     for (const TTovikSvgAnimTiming& timing : Timings) {
         answer = std::min(answer, timing.StillUntil(t) - kTimelineMargin);
@@ -1018,9 +1037,12 @@ void TTovikSvgAnimationSet::EvaluateGroup(TTovikSvgAnimGroup& group, double t) c
     if (!contributed)
         return;
     if (transformed) {
-        std::string text = "matrix(" + FormatNumber(matrix.A);
-        for (const float number : {matrix.B, matrix.C, matrix.D, matrix.E, matrix.F})
-            text += " " + FormatNumber(number);
+        std::string text = "matrix(";
+        text += FormatNumber(matrix.A);
+        for (const float number : {matrix.B, matrix.C, matrix.D, matrix.E, matrix.F}) {
+            text += ' ';
+            text += FormatNumber(number);
+        }
         text += ')';
         group.CurrentText = transformAdditive && !group.BaseText.empty() ? group.BaseText + " " + text : text;
     } else {

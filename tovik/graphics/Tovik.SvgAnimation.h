@@ -14,6 +14,8 @@
 #include "Tovik.Matrix.h"
 #include "Tovik.WebColor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -216,6 +218,16 @@ private:
     mutable const std::vector<TTovikSvgAnimGroup*>* m_lastGroups = nullptr;
     mutable bool m_lastValid = false;
 };
+
+// The bound of every SVG number, in the renderer and in animations.
+inline constexpr double kTovikSvgMaxNumber = 1e15;
+
+// NaN gives 0; everything else, the infinities included, is clamped to -1e15 ... 1e15.
+template <typename TNumber>
+TNumber TovikClampSvgNumber(TNumber x) {
+    const auto bound = static_cast<TNumber>(kTovikSvgMaxNumber);
+    return std::isnan(x) ? TNumber(0) : std::clamp(x, -bound, bound);
+}
 
 // NaN and the infinities give 0; everything else is clamped to -1e15 ... 1e15.
 double Sanitize(double x);

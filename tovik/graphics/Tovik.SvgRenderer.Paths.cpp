@@ -25,10 +25,6 @@ bool IsCommandLetter(char c) {
     return std::string_view("ACHLMQSTVZachlmqstvz").find(c) != std::string_view::npos && c != 0;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool IsIdentity(const TTovikMatrix& m) {
     return std::fabs(m.A - 1) <= kTolerance && std::fabs(m.B) <= kTolerance && std::fabs(m.C) <= kTolerance &&
            std::fabs(m.D - 1) <= kTolerance && std::fabs(m.E) <= kTolerance && std::fabs(m.F) <= kTolerance;
@@ -37,7 +33,7 @@ bool IsIdentity(const TTovikMatrix& m) {
 // Products of transforms, each finite, can overflow single precision: keep every entry finite.
 TTovikMatrix Finite(TTovikMatrix m) {
     for (float* entry : {&m.A, &m.B, &m.C, &m.D, &m.E, &m.F})
-        *entry = std::isnan(*entry) ? 0 : std::clamp(*entry, -1e15f, 1e15f);
+        *entry = TovikClampSvgNumber(*entry);
     return m;
 }
 
@@ -344,7 +340,7 @@ TTovikSvgPathCmdList TTovikSvgRendererBase::ParsePathData(std::string_view d) {
             bool seenPoint = false;
             while (pos < d.size() && pos - start < kMaxToken) {
                 const char c = d[pos];
-                if (IsDigit(c)) {
+                if (TovikIsDigit(c)) {
                     ++pos;
                 } else if (c == '.') {
                     if (seenPoint)

@@ -12,22 +12,6 @@ namespace {
 
 using TStyleMap = std::unordered_map<std::string, std::string>;
 
-std::string_view TrimLeftBlanks(std::string_view text) {
-    while (!text.empty() && TovikIsBlankByte(text.front()))
-        text.remove_prefix(1);
-    return text;
-}
-
-std::string_view TrimRightBlanks(std::string_view text) {
-    while (!text.empty() && TovikIsBlankByte(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // Removes CSS comments ("/*" to the next "*/", or to the end). Style sheets written by editors put
 // comments between declarations, where they would otherwise become part of the next name.
 std::string StripComments(std::string_view text) {
@@ -78,9 +62,11 @@ std::string SelectorKey(std::string_view selector) {
         return std::string(part);
     if (part.size() > 1 && part.front() == '.')
         return TovikLowerCase(part.substr(1));
-    if (part.find('.', 1) != std::string_view::npos || IsAsciiLetter(part.front()))
-        return "@" + TovikLowerCase(part);
-    return {};
+    if (part.find('.', 1) == std::string_view::npos && !TovikIsAsciiLetter(part.front()))
+        return {};
+    std::string key = "@";
+    key += TovikLowerCase(part);
+    return key;
 }
 
 // Appends text to declarations, joined with ";".
@@ -91,7 +77,7 @@ void AppendDeclarations(std::string& declarations, std::string_view text) {
 }
 
 // Calls visit(name, value) for each "name: value" piece of a declaration text, in order; the name is
-// right-trimmed and the value left-trimmed of the trimmed piece.
+// trimmed of blanks, and so is the value.
 template <typename TVisit>
 void ForEachDeclaration(std::string_view text, TVisit visit) {
     std::size_t pos = 0;
@@ -101,7 +87,7 @@ void ForEachDeclaration(std::string_view text, TVisit visit) {
             end = text.size();
         const std::string_view piece = TovikTrimBlanks(text.substr(pos, end - pos));
         if (const std::size_t colon = piece.find(':'); colon != std::string_view::npos)
-            visit(TrimRightBlanks(piece.substr(0, colon)), TrimLeftBlanks(piece.substr(colon + 1)));
+            visit(TovikTrimBlanks(piece.substr(0, colon)), TovikTrimBlanks(piece.substr(colon + 1)));
         pos = end + 1;
     }
 }
@@ -201,7 +187,7 @@ std::string TTovikSvgRendererBase::ResolveNodeStyle(const TDOMElement* node) con
         const std::string classes = GetAttr(node, "class", "");
         std::string_view rest = classes;
         while (!rest.empty()) {
-            rest = TrimLeftBlanks(rest);
+            rest = TovikTrimBlanks(rest);
             const std::size_t space = rest.find(' ');
             const std::string_view name = rest.substr(0, space);
             rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
@@ -447,7 +433,7 @@ TTovikSvgState TTovikSvgRendererBase::InheritState(const TDOMElement* node, cons
         s.BaselineShift = 0.2f * s.FontSize;
     else if (v.size() >= 2 && v.back() == '%')
         s.BaselineShift =
-            std::clamp(-(ParseSvgFloat(std::string_view(v).substr(0, v.size() - 1)) / 100) * s.FontSize, -1e15f, 1e15f);
+            TovikClampSvgNumber(-(ParseSvgFloat(std::string_view(v).substr(0, v.size() - 1)) / 100) * s.FontSize);
     else if (!v.empty() && v != "baseline")
         s.BaselineShift = -ParseSvgFloat(v);
     if (v = prop("dominant-baseline"); !v.empty())

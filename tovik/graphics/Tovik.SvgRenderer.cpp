@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr float kMaxSvgNumber = 1e15f;
 constexpr std::string_view kListSeparators = "\t\n\r ,";
 constexpr int64_t kEntityBudget = int64_t(1) << 20;
 // Every declaration scans the whole text after the DOCTYPE once, so a subset of many declarations
@@ -19,19 +18,8 @@ constexpr int64_t kEntityBudget = int64_t(1) << 20;
 // megabytes), but a bound on hostile ones.
 constexpr int64_t kEntityScanBudget = int64_t(1) << 28;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool IsListSeparator(char c) {
     return kListSeparators.find(c) != std::string_view::npos;
-}
-
-// NaN gives 0; everything else is kept within -1e15 to 1e15.
-float ClampSvgNumber(float value) {
-    if (std::isnan(value))
-        return 0;
-    return std::clamp(value, -kMaxSvgNumber, kMaxSvgNumber);
 }
 
 // An optional sign and decimal digits filling the whole text; 0 for anything else.
@@ -43,28 +31,6 @@ int64_t ReadExponent(std::string_view text) {
     int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() ? value : 0;
-}
-
-// An optional sign, digits with at most one point, and an exponent, filling the whole text; false
-// for anything else (blanks, "inf" and "nan" included).
-bool StrictDecimal(std::string_view text, double& value) {
-    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos)
-        return false;
-    // from_chars takes no leading "+".
-    if (text.front() == '+') {
-        text.remove_prefix(1);
-        if (text.empty() || text.front() == '+' || text.front() == '-')
-            return false;
-    }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (end != text.data() + text.size())
-        return false;
-    // An underflow past the smallest double reads as 0; overflow is excluded before the call.
-    if (error == std::errc::result_out_of_range) {
-        value = 0;
-        return true;
-    }
-    return error == std::errc();
 }
 
 struct TSvgUnit {
@@ -93,7 +59,7 @@ bool ParseRgbFunction(std::string_view text, TTovikWebColor& color) {
         if (pos >= text.size() || text[pos] == ')')
             break;
         const std::size_t start = pos;
-        while (pos < text.size() && (IsDigit(text[pos]) || text[pos] == '-' || text[pos] == '.'))
+        while (pos < text.size() && (TovikIsDigit(text[pos]) || text[pos] == '-' || text[pos] == '.'))
             ++pos;
         if (pos == start)
             break;
@@ -293,7 +259,7 @@ float SvgStrToFloat(std::string_view text) {
         }
         if (c == '.') {
             seenPoint = true;
-        } else if (IsDigit(c)) {
+        } else if (TovikIsDigit(c)) {
             if (!seenPoint)
                 ++integerDigits;
             nonZero = nonZero || c != '0';
@@ -302,14 +268,14 @@ float SvgStrToFloat(std::string_view text) {
     if (integerDigits + exponent >= 31) {
         if (!nonZero)
             return 0;
-        return text.starts_with('-') ? -kMaxSvgNumber : kMaxSvgNumber;
+        return static_cast<float>(text.starts_with('-') ? -kTovikSvgMaxNumber : kTovikSvgMaxNumber);
     }
     if (exponent <= -61)
         return 0;
     double value = 0;
-    if (!StrictDecimal(text, value))
+    if (!TovikParseStrictDecimal(text, value)) // overflow is excluded above
         return 0;
-    return static_cast<float>(std::clamp(value, -1e15, 1e15));
+    return static_cast<float>(TovikClampSvgNumber(value));
 }
 
 float TTovikSvgRendererBase::ParseSvgFloat(std::string_view text) {
@@ -332,7 +298,7 @@ float TTovikSvgRendererBase::ParseSvgFloat(std::string_view text) {
                 }
         }
     }
-    return ClampSvgNumber(SvgStrToFloat(text) * factor);
+    return TovikClampSvgNumber(SvgStrToFloat(text) * factor);
 }
 
 bool TTovikSvgRendererBase::TryParseSvgFloat(std::string_view text, float& value) {
@@ -343,7 +309,7 @@ bool TTovikSvgRendererBase::TryParseSvgFloat(std::string_view text, float& value
     if (pos >= text.size())
         return false;
     const char c = text[pos];
-    if (c != '+' && c != '-' && c != '.' && !IsDigit(c))
+    if (c != '+' && c != '-' && c != '.' && !TovikIsDigit(c))
         return false;
     value = ParseSvgFloat(text);
     return true;
@@ -352,7 +318,7 @@ bool TTovikSvgRendererBase::TryParseSvgFloat(std::string_view text, float& value
 float TTovikSvgRendererBase::ParseSvgLength(std::string_view text, float reference) {
     const std::string_view trimmed = TovikTrimBlanks(text);
     if (trimmed.size() >= 2 && trimmed.back() == '%')
-        return ClampSvgNumber(SvgStrToFloat(trimmed.substr(0, trimmed.size() - 1)) / 100 * reference);
+        return TovikClampSvgNumber(SvgStrToFloat(trimmed.substr(0, trimmed.size() - 1)) / 100 * reference);
     return ParseSvgFloat(trimmed);
 }
 
@@ -370,7 +336,7 @@ bool TTovikSvgRendererBase::IsFontRelativeLength(std::string_view text) {
 
 float TTovikSvgRendererBase::ParseSvgLengthEm(std::string_view text, float fontSize) {
     const float value = ParseSvgFloat(text);
-    return IsFontRelativeLength(text) ? ClampSvgNumber(value * fontSize) : value;
+    return IsFontRelativeLength(text) ? TovikClampSvgNumber(value * fontSize) : value;
 }
 
 void TTovikSvgRendererBase::ParseViewBox(std::string_view text, float& x, float& y, float& width, float& height) {
@@ -396,7 +362,7 @@ TTovikSingleArray TTovikSvgRendererBase::ParseSvgFloatList(std::string_view text
     const auto readDigits = [&](std::size_t start, bool allowPoint) {
         bool seenPoint = false;
         while (pos < text.size() && pos - start < kMaxToken &&
-               (IsDigit(text[pos]) || (allowPoint && !seenPoint && text[pos] == '.'))) {
+               (TovikIsDigit(text[pos]) || (allowPoint && !seenPoint && text[pos] == '.'))) {
             seenPoint = seenPoint || text[pos] == '.';
             ++pos;
         }
@@ -413,7 +379,8 @@ TTovikSingleArray TTovikSvgRendererBase::ParseSvgFloatList(std::string_view text
         // An exponent counts only when a digit follows the "e", directly or after a sign.
         if (pos > start && pos + 1 < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
             const char next = text[pos + 1];
-            if (IsDigit(next) || ((next == '+' || next == '-') && pos + 2 < text.size() && IsDigit(text[pos + 2]))) {
+            if (TovikIsDigit(next) ||
+                ((next == '+' || next == '-') && pos + 2 < text.size() && TovikIsDigit(text[pos + 2]))) {
                 pos += 2;
                 readDigits(start, false);
             }
@@ -499,7 +466,7 @@ TTovikMatrix TTovikSvgRendererBase::ParseTransform(std::string_view text) {
             if (text[pos] == '+' || text[pos] == '-')
                 ++pos;
             while (pos < text.size() &&
-                   (IsDigit(text[pos]) || text[pos] == '.' || text[pos] == 'e' || text[pos] == 'E')) {
+                   (TovikIsDigit(text[pos]) || text[pos] == '.' || text[pos] == 'e' || text[pos] == 'E')) {
                 const bool exponent = text[pos] == 'e' || text[pos] == 'E';
                 ++pos;
                 if (exponent && pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
@@ -531,7 +498,7 @@ TTovikMatrix TTovikSvgRendererBase::ParseTransform(std::string_view text) {
         result = result.Multiply(m);
         // A chain of large scales would overflow single precision; keep every entry finite.
         for (float* entry : {&result.A, &result.B, &result.C, &result.D, &result.E, &result.F})
-            *entry = ClampSvgNumber(*entry);
+            *entry = TovikClampSvgNumber(*entry);
     }
     return result;
 }

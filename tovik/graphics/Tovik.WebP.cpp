@@ -1,21 +1,54 @@
 #include "Tovik.WebP.h"
 
 #include "Tovik.AnimatedImage.h"
+#include "Tovik.ImageUtils.h"
 
 #include <webp/decode.h>
 
-#include <memory>
-#include <new>
+#include <bit>
+#include <cstring>
 
 void TovikPremultiplyBGRA(uint8_t* pixels, std::size_t pixelCount) {
-    for (std::size_t i = 0; i < pixelCount; ++i) {
-        uint8_t* p = pixels + i * 4;
-        const unsigned alpha = p[3];
+    static_assert(std::endian::native == std::endian::little, "the pixel words below are read little-endian");
+    // Blue and red are worked on together in the two halves of one 32-bit word: c x alpha + 127
+    // stays below 65,536 in each half, and for such an x, x / 255 is (x + 1 + (x >> 8)) >> 8, so no
+    // carry crosses between the halves. Alpha 0 comes out as 0 from the same sums.
+    for (uint8_t* p = pixels; p < pixels + pixelCount * 4; p += 4) {
+        const uint32_t alpha = p[3];
         if (alpha == 255)
             continue;
-        for (int c = 0; c < 3; ++c)
-            p[c] = alpha == 0 ? 0 : static_cast<uint8_t>((p[c] * alpha + 127) / 255);
+        uint32_t pixel;
+        std::memcpy(&pixel, p, 4);
+        uint32_t blueRed = (pixel & 0x00FF00FFu) * alpha + 0x007F007Fu;
+        blueRed = ((blueRed + 0x00010001u + ((blueRed >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t green = ((pixel >> 8) & 0xFFu) * alpha + 0x7Fu;
+        green = ((green + 1 + (green >> 8)) >> 8) & 0xFFu;
+        pixel = blueRed | (green << 8) | (alpha << 24);
+        std::memcpy(p, &pixel, 4);
     }
+}
+
+bool TovikWebPDecodeInto(const uint8_t* data, std::size_t size, int32_t width, int32_t height,
+                         std::vector<uint8_t>& pixels) {
+    pixels.clear();
+    WebPDecoderConfig config;
+    if (width < 1 || height < 1 || !WebPInitDecoderConfig(&config))
+        return false;
+    const std::size_t stride = std::size_t(width) * 4;
+    if (!TovikTryAllocate([&]() { pixels.resize(stride * std::size_t(height)); }))
+        return false;
+    config.output.colorspace = MODE_BGRA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pixels.data();
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = pixels.size();
+    // The buffer is the caller's: WebPFreeDecBuffer releases only what libwebp allocated itself.
+    const bool decoded = WebPDecode(data, size, &config) == VP8_STATUS_OK && config.output.width == width &&
+                         config.output.height == height;
+    WebPFreeDecBuffer(&config.output);
+    if (!decoded)
+        std::vector<uint8_t>().swap(pixels);
+    return decoded;
 }
 
 bool TovikWebPDecode(const void* data, int32_t size, int32_t& width, int32_t& height, std::vector<uint8_t>& pixels) {
@@ -32,19 +65,10 @@ bool TovikWebPDecode(const void* data, int32_t size, int32_t& width, int32_t& he
         int64_t(infoWidth) * infoHeight > kTovikMaxCanvasPixels)
         return false;
 
-    int w = 0, h = 0;
-    const std::unique_ptr<uint8_t, decltype(&WebPFree)> decoded(
-        WebPDecodeBGRA(bytes, static_cast<std::size_t>(size), &w, &h), &WebPFree);
-    if (!decoded || w < 1 || h < 1)
+    if (!TovikWebPDecodeInto(bytes, static_cast<std::size_t>(size), infoWidth, infoHeight, pixels))
         return false;
-    const std::size_t count = std::size_t(w) * std::size_t(h);
-    try {
-        pixels.assign(decoded.get(), decoded.get() + count * 4);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    TovikPremultiplyBGRA(pixels.data(), count);
-    width = w;
-    height = h;
+    TovikPremultiplyBGRA(pixels.data(), std::size_t(infoWidth) * std::size_t(infoHeight));
+    width = infoWidth;
+    height = infoHeight;
     return true;
 }

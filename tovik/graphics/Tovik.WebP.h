@@ -12,6 +12,13 @@
 // or the picture has more than 67,108,864 pixels (refused before anything is decoded).
 bool TovikWebPDecode(const void* data, int32_t size, int32_t& width, int32_t& height, std::vector<uint8_t>& pixels);
 
+// Decodes a WebP file image with libwebp straight into pixels, which becomes width x height x 4
+// bytes of straight-alpha BGRA; libwebp writes into that buffer, so the picture is held only once.
+// False, with pixels empty, when the data does not decode to exactly width x height pixels or the
+// memory is not there.
+bool TovikWebPDecodeInto(const uint8_t* data, std::size_t size, int32_t width, int32_t height,
+                         std::vector<uint8_t>& pixels);
+
 // Turns straight-alpha BGRA pixels into premultiplied ones in place: alpha 0 clears the colours,
 // alpha 255 keeps them, anything else turns each colour c into (c x alpha + 127) / 255.
 void TovikPremultiplyBGRA(uint8_t* pixels, std::size_t pixelCount);

@@ -1,12 +1,9 @@
 #include "Tovik.WebPAnim.h"
 
 #include "Tovik.ImageUtils.h"
-
-#include <webp/decode.h>
+#include "Tovik.WebP.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace {
 
@@ -45,11 +42,8 @@ bool DecodeFrame(const std::vector<uint8_t>& data, int64_t offset, int64_t lengt
         length > int64_t(data.size()) - offset || length >= kMaxFrameDataBytes)
         return false;
     std::vector<uint8_t> still;
-    try {
-        still.resize(std::size_t(length) + 30);
-    } catch (const std::bad_alloc&) {
+    if (!TovikTryAllocate([&]() { still.resize(std::size_t(length) + 30); }))
         return false;
-    }
     uint8_t* p = still.data();
     std::memcpy(p, "RIFF", 4);
     PutLe32(p + 4, static_cast<uint32_t>(length + 22));
@@ -60,17 +54,7 @@ bool DecodeFrame(const std::vector<uint8_t>& data, int64_t offset, int64_t lengt
     PutLe24(p + 27, static_cast<uint32_t>(height - 1));
     std::memcpy(p + 30, data.data() + offset, std::size_t(length));
 
-    int decodedWidth = 0, decodedHeight = 0;
-    const std::unique_ptr<uint8_t, decltype(&WebPFree)> decoded(
-        WebPDecodeBGRA(still.data(), still.size(), &decodedWidth, &decodedHeight), &WebPFree);
-    if (!decoded || decodedWidth != width || decodedHeight != height)
-        return false;
-    try {
-        pixels.assign(decoded.get(), decoded.get() + std::size_t(width) * std::size_t(height) * 4);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return TovikWebPDecodeInto(still.data(), still.size(), width, height, pixels);
 }
 
 // The chunk walk over the whole file in memory. It keeps the frames decoded before a damaged or
@@ -146,23 +130,10 @@ bool DecodeChunks(const std::vector<uint8_t>& data, TTovikRawAnimation& anim) {
 bool TovikIsWebPAnimStream(TStream* stream) {
     if (stream == nullptr)
         return false;
-    uint64_t start = 0;
-    try {
-        start = stream->Position();
-    } catch (const EStreamError&) {
-        return false;
-    }
+    const TStreamPositionGuard guard(*stream);
     uint8_t head[24];
-    bool ok = false;
-    try {
-        ok = stream->ReadExactly(head, sizeof head);
-    } catch (const EStreamError&) {
-    }
-    try {
-        stream->SetPosition(start);
-    } catch (const EStreamError&) {
-    }
-    return ok && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBPVP8X", 8) == 0 && (head[20] & 2) != 0;
+    return stream->ReadExactly(head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+           std::memcmp(head + 8, "WEBPVP8X", 8) == 0 && (head[20] & 2) != 0;
 }
 
 bool TovikDecodeWebPAnim(TStream* stream, TTovikRawAnimation& anim) {

@@ -10,8 +10,9 @@
 #include <vector>
 
 // True when the next 24 bytes of the stream read "RIFF", any size, "WEBP", "VP8X" and the VP8X
-// flags byte has the animation bit (bit 1) set. The position is restored in every case; a null
-// stream, a short one or one that cannot be read or sought gives false.
+// flags byte has the animation bit (bit 1) set. The stream's position is restored on every path
+// (also when reading raises, which then propagates, as it does from the GIF and APNG probes); a
+// null stream or a short one gives false.
 bool TovikIsWebPAnimStream(TStream* stream);
 
 // Decodes the animation from the stream's position to its end (the position is restored). False,

@@ -3,7 +3,11 @@
 #include "Tovik.Utf8.h"
 #include "Tovik.Utils.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -48,12 +52,6 @@ std::size_t SkipClass(const char* input, std::size_t position, uint8_t classes) 
     while (Is(input[position], classes))
         ++position;
     return position;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    return (c | 0x20) - 'a' + 10;
 }
 
 // Code points that make a url token bad: U+0000-U+0008, U+000B, U+000E-U+001F and U+007F.
@@ -101,6 +99,57 @@ void AppendReprs(std::string& out, TTovikCssTokenSpan list, bool withSpaces) {
 }
 
 } // namespace
+
+// ---- Token storage ----
+
+namespace {
+
+// A large block carries its size in a header in front of what the list gets, since the cached block
+// that serves a request may be larger than the request.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+struct TLargeBlockCache {
+    void* Block = nullptr; // the header's address
+    std::size_t Size = 0;  // the bytes after the header
+    ~TLargeBlockCache() { ::operator delete(Block); }
+};
+
+thread_local TLargeBlockCache g_largeBlock;
+
+} // namespace
+
+void* TovikCssAllocateTokens(std::size_t bytes) {
+    if (bytes < kTovikCssLargeTokenBlock)
+        return ::operator new(bytes);
+    void* block = nullptr;
+    if (g_largeBlock.Block != nullptr && g_largeBlock.Size >= bytes) {
+        block = std::exchange(g_largeBlock.Block, nullptr);
+        bytes = g_largeBlock.Size;
+    } else {
+        ::operator delete(std::exchange(g_largeBlock.Block, nullptr));
+        block = ::operator new(kBlockHeader + bytes);
+    }
+    std::memcpy(block, &bytes, sizeof bytes);
+    return static_cast<char*>(block) + kBlockHeader;
+}
+
+void TovikCssFreeTokens(void* block, std::size_t bytes) noexcept {
+    if (bytes < kTovikCssLargeTokenBlock) {
+        ::operator delete(block);
+        return;
+    }
+    void* const start = static_cast<char*>(block) - kBlockHeader;
+    std::size_t size;
+    std::memcpy(&size, start, sizeof size);
+    // The larger block stays, so that the largest lists keep being served.
+    if (g_largeBlock.Block != nullptr && g_largeBlock.Size >= size) {
+        ::operator delete(start);
+        return;
+    }
+    ::operator delete(g_largeBlock.Block);
+    g_largeBlock.Block = start;
+    g_largeBlock.Size = size;
+}
 
 // ---- Tokens ----
 
@@ -267,8 +316,10 @@ std::string PreprocessCssInput(std::string_view text) {
 
 // ---- Tokenizer ----
 
-TTovikCssTokenizer::TTovikCssTokenizer(std::string_view text) {
-    text = text.substr(0, kTovikCssMaxInput);
+TTovikCssTokenizer::TTovikCssTokenizer(std::string_view text, std::size_t maxInput) {
+    maxInput = std::min(maxInput, kTovikCssMaxInput);
+    if (text.size() > maxInput)
+        text = {};
     // The storage holds the input, three NULs, the decoded texts of tokens, which only escapes
     // make, and the spans of long texts. A decoded text is at most one and a half times as long as
     // its source, plus three bytes for an escape cut off by the end (U+FFFD); so a long text has a
@@ -279,13 +330,9 @@ TTovikCssTokenizer::TTovikCssTokenizer(std::string_view text) {
     };
     const bool escapes = text.find('\\') != std::string_view::npos;
     std::string input = TovikSanitizeUtf8(Preprocess(text, room(text.size(), escapes) - text.size()));
-    // Preprocessing and repairs may lengthen the text; the limit keeps every offset within 32 bits.
-    if (input.size() > kTovikCssMaxInput) {
-        std::size_t cut = kTovikCssMaxInput;
-        while ((static_cast<uint8_t>(input[cut]) & 0xC0) == 0x80)
-            --cut;
-        input.resize(cut);
-    }
+    // Preprocessing and repairs may lengthen the text past the limit.
+    if (input.size() > maxInput)
+        input = std::string();
     Length = input.size();
     input.reserve(room(Length, escapes)); // only grows after NULs or repairs lengthened the text
     input.append(3, '\0');
@@ -531,7 +578,7 @@ void TTovikCssTokenizer::ConsumeEscape(std::string* out) {
     if (Is(Input[Position], kHexDigit)) {
         codePoint = 0;
         for (int digits = 0; digits < 6 && Is(Input[Position], kHexDigit); ++digits)
-            codePoint = codePoint * 16 + static_cast<uint32_t>(HexValue(Input[Position++]));
+            codePoint = codePoint * 16 + static_cast<uint32_t>(TovikDigitValue(Input[Position++], 16));
         if (Is(Input[Position], kSpace))
             ++Position;
         if (codePoint == 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)

@@ -59,10 +59,32 @@ enum TTovikCssNumberType : uint8_t { cntInteger, cntNumber };
 class TTovikCssToken;
 class TTovikCssTextStore;
 
+// Storage for token lists. Up to kTovikCssLargeTokenBlock bytes it comes from the heap as any
+// vector's does. A larger block (the flat token list of a style sheet of a megabyte or more) would
+// be mapped afresh by the C library for every list and fault in every page it touches; instead,
+// the largest such block that a thread has freed is kept for its next large list, so that
+// tokenizing large sheets again costs no page faults and the tokenizer's throughput holds as
+// sheets grow. A thread keeps one block at most: a request that the block cannot serve frees it
+// first. A list freed on another thread than its own leaves its block to that thread.
+inline constexpr std::size_t kTovikCssLargeTokenBlock = std::size_t(16) << 20;
+void* TovikCssAllocateTokens(std::size_t bytes);
+void TovikCssFreeTokens(void* block, std::size_t bytes) noexcept;
+
+template <typename T>
+struct TTovikCssTokenAllocator {
+    using value_type = T;
+    TTovikCssTokenAllocator() = default;
+    template <typename U>
+    TTovikCssTokenAllocator(const TTovikCssTokenAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) { return static_cast<T*>(TovikCssAllocateTokens(count * sizeof(T))); }
+    void deallocate(T* block, std::size_t count) noexcept { TovikCssFreeTokens(block, count * sizeof(T)); }
+    friend bool operator==(const TTovikCssTokenAllocator&, const TTovikCssTokenAllocator&) { return true; }
+};
+
 // An owning token list: the list owns its tokens and each component value owns its children, so a
 // token tree has exactly one owner. Read-only routines take a TTovikCssTokenSpan, which an owning
 // list converts to and which also serves as a non-owning slice of a list.
-using TTovikCssTokenList = std::vector<TTovikCssToken>;
+using TTovikCssTokenList = std::vector<TTovikCssToken, TTovikCssTokenAllocator<TTovikCssToken>>;
 using TTovikCssTokenSpan = std::span<const TTovikCssToken>;
 
 class TTovikCssToken {
@@ -155,8 +177,10 @@ private:
 
 // One tokenization of one text. The text is preprocessed (see PreprocessCssInput) and, since tokens
 // slice it, ill-formed UTF-8 in it is repaired to U+FFFD one maximal subpart at a time, so every
-// Text and Repr is well-formed UTF-8. Only the first kTovikCssMaxInput bytes of a text are read
-// (of the preprocessed and repaired text, cut at a character boundary).
+// Text and Repr is well-formed UTF-8. A text of more than kTovikCssMaxInput bytes, as given or once
+// preprocessed and repaired, is refused whole: it gives no tokens, as the empty text does, and a
+// text too long to start with is not read at all. (Token texts are 32-bit offsets into one store
+// that holds the text and its decoded escapes; the limit keeps them in range.)
 //
 // Numbers are converted by their digits, never by the C library: at most 18 significant digits are
 // accumulated (leading zeros do not count), further integer digits only raise the decimal exponent
@@ -167,7 +191,9 @@ inline constexpr std::size_t kTovikCssMaxInput = std::size_t(1) << 30;
 
 class TTovikCssTokenizer {
 public:
-    explicit TTovikCssTokenizer(std::string_view text);
+    // maxInput lowers the limit on the text (tests reach it so without a gigabyte of text); it is
+    // never raised above kTovikCssMaxInput.
+    explicit TTovikCssTokenizer(std::string_view text, std::size_t maxInput = kTovikCssMaxInput);
     ~TTovikCssTokenizer();
     TTovikCssTokenizer(const TTovikCssTokenizer&) = delete;
     TTovikCssTokenizer& operator=(const TTovikCssTokenizer&) = delete;

@@ -196,18 +196,38 @@ void TTovikStyle::AddTokenList(int32_t id, TTovikCssTokenSpan tokens, std::strin
     AddParsedProperty(id, std::move(value));
 }
 
+// The value dispatch: one row for each property with a value grammar of its own. A row names the
+// routine that reads the value and stores what it finds; the routines that read lengths take the
+// row's keywords, length options and, for four-sided values, the first of the four ids they store.
+struct TTovikStyle::TValueCall {
+    const TValueRow& Row;
+    int32_t Id;
+    TTovikCssTokenSpan Tokens;
+    const TTovikCssToken* Single; // the only token, or null when there are several or none
+    std::string_view BaseUrl;
+    bool Important;
+};
+
+struct TTovikStyle::TValueRow {
+    int32_t Id;
+    void (*Read)(TTovikStyle& style, const TValueCall& call);
+    std::string_view Keywords = {};
+    int32_t Options = 0;
+    int32_t FirstId = 0;
+};
+
 void TTovikStyle::AddProperty(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important) {
     const std::string& name = TovikStr(id);
     const bool customName = name.starts_with("--");
-    // 1. An empty value is a value only for a custom property.
+    // An empty value is a value only for a custom property.
     if (tokens.empty() && !customName)
         return;
-    // 2. var() waits for the element's custom properties.
+    // var() waits for the element's custom properties.
     if (HasVarFunction(tokens)) {
         AddTokenList(id, tokens, baseUrl, important, true, false);
         return;
     }
-    // 3. A calc() with font- or viewport-relative units waits for their sizes, unless they are known
+    // A calc() with font- or viewport-relative units waits for their sizes, unless they are known
     // now (the value is being parsed again with them). A value that would not parse even then is
     // dropped now, as any invalid value is: stored, it would replace the property's earlier value
     // and leave it with none once the sizes are known.
@@ -218,17 +238,17 @@ void TTovikStyle::AddProperty(int32_t id, TTovikCssTokenSpan tokens, std::string
     }
     const TTovikCssToken* single = tokens.size() == 1 ? &tokens[0] : nullptr;
     const std::string ident = TokenIdent(single);
-    // 4. "inherit" is stored under the id as declared, before the aliases below apply: word-wrap:
+    // "inherit" is stored under the id as declared, before the aliases below apply: word-wrap:
     // inherit stays under word-wrap, which the computed style does not read. Kept as it is, since
     // the engine has always behaved so.
     if (ident == "inherit") {
         InheritProperty(id, important);
         return;
     }
-    // 5. Aliases.
+    // The legacy and prefixed names are stored under the ids of the properties they stand for.
     const int32_t declared = id;
     id = StoredId(id);
-    // 6. overflow sets both axes; overflow-y, now an alias of overflow, sets only the vertical one.
+    // overflow sets both axes; overflow-y, now an alias of overflow, sets only the vertical one.
     if (id == tsid_overflow) {
         if (declared == tsid_overflow && single) {
             const int32_t index = TovikValueIndex(ident, kTovikOverflowKeywords);
@@ -246,7 +266,7 @@ void TTovikStyle::AddProperty(int32_t id, TTovikCssTokenSpan tokens, std::string
             return;
         }
     }
-    // 7. Keyword properties.
+    // Keyword properties; "initial" and a few keywords read as others.
     if (IsKeywordProperty(id)) {
         int32_t index = TovikValueIndex(ident, TovikGetValidValues(id));
         if (index < 0 && ident == "initial") {
@@ -263,10 +283,12 @@ void TTovikStyle::AddProperty(int32_t id, TTovikCssTokenSpan tokens, std::string
             AddParsedProperty(id, TTovikPropertyValue::FromInt(index, important));
         return;
     }
-    // 8. Every other known property.
-    if (AddValueProperty(id, tokens, baseUrl, important))
+    // Every other known property is read by its row of the value dispatch.
+    if (const TValueRow* row = FindValueRow(id)) {
+        row->Read(*this, {*row, id, tokens, single, baseUrl, important});
         return;
-    // 9. Custom properties keep their tokens; any other property stores nothing.
+    }
+    // Custom properties keep their tokens; any other property stores nothing.
     if (customName && name.size() >= 3 && (tokens.empty() || TovikCssIsDeclarationValue(tokens, 0)))
         AddTokenList(id, tokens, baseUrl, important, false, false);
 }
@@ -276,320 +298,306 @@ bool TTovikStyle::IsDispatchedProperty(int32_t id) {
     if (name.size() >= 3 && name.starts_with("--"))
         return true;
     id = StoredId(id);
-    if (IsKeywordProperty(id))
-        return true;
-    // Every value row claims its id whatever the value holds; the probe's block and whatever the
-    // row stores in it are thrown away.
-    TTovikStyle probe;
-    const TTovikCssToken value(kTovikCssIdent, "initial");
-    return probe.AddValueProperty(id, TTovikCssTokenSpan(&value, 1), {}, false);
+    return IsKeywordProperty(id) || FindValueRow(id) != nullptr;
 }
 
-bool TTovikStyle::AddValueProperty(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important) {
-    const TTovikCssToken* single = tokens.size() == 1 ? &tokens[0] : nullptr;
-    std::array<TTovikCssLength, 4> lengths;
-    switch (id) {
-    case tsid_z_index:
-        AddLengthProperty(id, single, "auto", kTovikLengthSetI, important);
-        return true;
-    case tsid_text_indent:
-        AddLengthProperty(id, single, {}, kTovikLengthSetL, important);
-        return true;
-    case tsid_padding_top:
-    case tsid_padding_right:
-    case tsid_padding_bottom:
-    case tsid_padding_left:
-        AddLengthProperty(id, single, {}, kTovikLengthSetLPlus, important);
-        return true;
-    case tsid_top:
-    case tsid_right:
-    case tsid_bottom:
-    case tsid_left:
-    case tsid_margin_top:
-    case tsid_margin_right:
-    case tsid_margin_bottom:
-    case tsid_margin_left:
-        AddLengthProperty(id, single, "auto", kTovikLengthSetL, important);
-        return true;
-    case tsid_width:
-    case tsid_height:
-    case tsid_min_width:
-    case tsid_min_height:
-        AddLengthProperty(id, single, kSizeKeywords, kTovikLengthSetLPlus, important);
-        return true;
-    case tsid_max_width:
-    case tsid_max_height:
-        AddLengthProperty(id, single, kMaxSizeKeywords, kTovikLengthSetLPlus, important);
-        return true;
-    case tsid_line_height:
-        AddLengthProperty(id, single, "normal", kTovikLengthSetNPlus, important);
-        return true;
-    case tsid_font_size:
-        AddLengthProperty(id, single, kTovikFontSizeKeywords, kTovikLengthSetLPlus, important);
-        return true;
-    case tsid_text_decoration_thickness:
-        AddLengthProperty(id, single, "auto;from-font", kTovikLengthSetLPlus, important);
-        return true;
-    case tsid_flex_basis:
-        AddLengthProperty(id, single, kFlexBasisKeywords, kTovikLengthSetLPlus, important);
-        return true;
-    case tsid_row_gap:
-    case tsid_column_gap:
-        AddLengthProperty(id, single, "normal", kTovikLengthSetLPlus, important);
-        return true;
-    case tsid_border_top_width:
-    case tsid_border_right_width:
-    case tsid_border_bottom_width:
-    case tsid_border_left_width:
-    case tsid_outline_width: {
+const TTovikStyle::TValueRow* TTovikStyle::FindValueRow(int32_t id) {
+    // Readers that several rows share.
+    static constexpr auto length = [](TTovikStyle& s, const TValueCall& c) {
+        s.AddLengthProperty(c.Id, c.Single, c.Row.Keywords, c.Row.Options, c.Important);
+    };
+    static constexpr auto fourLengths = [](TTovikStyle& s, const TValueCall& c) {
+        std::array<TTovikCssLength, 4> lengths;
+        if (const int32_t count = Parse1234Lengths(c.Tokens, lengths, c.Row.Options, c.Row.Keywords))
+            s.AddFourLengths(c.Row.FirstId, lengths, count, c.Important);
+    };
+    static constexpr auto borderWidth = [](TTovikStyle& s, const TValueCall& c) {
         TTovikCssLength width;
-        if (ParseBorderWidth(single, width))
-            AddParsedProperty(id, TTovikPropertyValue::FromLength(width, important));
-        return true;
-    }
-    case tsid_margin:
-        if (const int32_t count = Parse1234Lengths(tokens, lengths, kTovikLengthSetL, "auto"))
-            AddFourLengths(tsid_margin_top, lengths, count, important);
-        return true;
-    case tsid_padding:
-        if (const int32_t count = Parse1234Lengths(tokens, lengths, kTovikLengthSetLPlus))
-            AddFourLengths(tsid_padding_top, lengths, count, important);
-        return true;
-    case tsid_border_width:
-        if (const int32_t count = Parse1234BorderWidths(tokens, lengths))
-            AddFourLengths(tsid_border_top_width, lengths, count, important);
-        return true;
-    case tsid_border_style: {
-        std::array<int32_t, 4> styles;
-        if (const int32_t count = Parse1234Keywords(tokens, styles, kTovikBorderStyleKeywords))
-            AddFourInts(tsid_border_top_style, styles, count, important);
-        return true;
-    }
-    case tsid_border_color: {
-        std::array<TTovikWebColor, 4> colors;
-        if (const int32_t count = Parse1234Colors(tokens, colors))
-            AddFourColors(tsid_border_top_color, colors, count, important);
-        return true;
-    }
-    case tsid_border_radius_x:
-    case tsid_border_radius_y:
-        if (const int32_t count = Parse1234Lengths(tokens, lengths, kTovikLengthSetLPlus))
-            AddFourLengths(id == tsid_border_radius_x ? tsid_border_top_left_radius_x : tsid_border_top_left_radius_y,
-                           lengths, count, important);
-        return true;
-    case tsid_border_top_left_radius:
-    case tsid_border_top_right_radius:
-    case tsid_border_bottom_right_radius:
-    case tsid_border_bottom_left_radius: {
-        const int32_t corner = id - tsid_border_top_left_radius;
-        if (ParseTwoLengths(tokens, lengths[0], lengths[1], kTovikLengthSetLPlus)) {
-            AddParsedProperty(tsid_border_top_left_radius_x + corner,
-                              TTovikPropertyValue::FromLength(lengths[0], important));
-            AddParsedProperty(tsid_border_top_left_radius_y + corner,
-                              TTovikPropertyValue::FromLength(lengths[1], important));
-        }
-        return true;
-    }
-    case tsid_border_spacing:
-        if (ParseTwoLengths(tokens, lengths[0], lengths[1], kTovikLengthSetDPlus)) {
-            AddParsedProperty(tsid__tovik_border_spacing_x, TTovikPropertyValue::FromLength(lengths[0], important));
-            AddParsedProperty(tsid__tovik_border_spacing_y, TTovikPropertyValue::FromLength(lengths[1], important));
-        }
-        return true;
-    case tsid_gap:
-        // Up to four values are read; the first is the row gap, the second (or the first) the
-        // column gap.
-        if (const int32_t count = Parse1234Lengths(tokens, lengths, kTovikLengthSetLPlus, "normal")) {
-            AddParsedProperty(tsid_row_gap, TTovikPropertyValue::FromLength(lengths[0], important));
-            AddParsedProperty(tsid_column_gap, TTovikPropertyValue::FromLength(lengths[count > 1 ? 1 : 0], important));
-        }
-        return true;
-    case tsid_color:
-        if (TokenIdent(single) == "currentcolor") {
-            // The current colour of color itself is the inherited colour.
-            InheritProperty(id, important);
-            return true;
-        }
-        [[fallthrough]];
-    case tsid_background_color:
-    case tsid_outline_color:
-    case tsid_border_top_color:
-    case tsid_border_right_color:
-    case tsid_border_bottom_color:
-    case tsid_border_left_color: {
-        TTovikWebColor color;
-        if (TovikParseCssColor(single, color))
-            AddParsedProperty(id, TTovikPropertyValue::FromColor(color, important));
-        return true;
-    }
-    case tsid_text_decoration_color:
-    case tsid_text_emphasis_color: {
-        TTovikWebColor color;
-        if (ParseTextDecorationColor(single, color))
-            AddParsedProperty(id, TTovikPropertyValue::FromColor(color, important));
-        return true;
-    }
-    case tsid_outline_style: {
-        int32_t style;
-        if (TovikParseKeyword(single, style, kTovikBorderStyleKeywords))
-            AddParsedProperty(id, TTovikPropertyValue::FromInt(style, important));
-        return true;
-    }
-    case tsid_list_style_image: {
-        std::string url;
-        if (ParseListStyleImage(single, url)) {
-            AddParsedProperty(id, TTovikPropertyValue::FromString(std::move(url), important));
-            AddParsedProperty(tsid_list_style_image_baseurl,
-                              TTovikPropertyValue::FromString(std::string(baseUrl), important));
-        }
-        return true;
-    }
-    case tsid_font_family: {
-        std::string families;
-        if (ParseFontFamily(tokens, 0, families))
-            AddParsedProperty(id, TTovikPropertyValue::FromString(std::move(families), important));
-        return true;
-    }
-    case tsid_font_weight: {
-        TTovikCssLength weight;
-        if (ParseFontWeight(single, weight))
-            AddParsedProperty(id, TTovikPropertyValue::FromLength(weight, important));
-        return true;
-    }
-    case tsid_flex_grow:
-    case tsid_flex_shrink: {
+        if (ParseBorderWidth(c.Single, width))
+            s.AddParsedProperty(c.Id, TTovikPropertyValue::FromLength(width, c.Important));
+    };
+    static constexpr auto cornerRadius = [](TTovikStyle& s, const TValueCall& c) {
+        const int32_t corner = c.Id - tsid_border_top_left_radius;
+        TTovikCssLength x, y;
+        if (!ParseTwoLengths(c.Tokens, x, y, kTovikLengthSetLPlus))
+            return;
+        s.AddParsedProperty(tsid_border_top_left_radius_x + corner, TTovikPropertyValue::FromLength(x, c.Important));
+        s.AddParsedProperty(tsid_border_top_left_radius_y + corner, TTovikPropertyValue::FromLength(y, c.Important));
+    };
+    static constexpr auto color = [](TTovikStyle& s, const TValueCall& c) {
+        TTovikWebColor value;
+        if (TovikParseCssColor(c.Single, value))
+            s.AddParsedProperty(c.Id, TTovikPropertyValue::FromColor(value, c.Important));
+    };
+    static constexpr auto decorationColor = [](TTovikStyle& s, const TValueCall& c) {
+        TTovikWebColor value;
+        if (ParseTextDecorationColor(c.Single, value))
+            s.AddParsedProperty(c.Id, TTovikPropertyValue::FromColor(value, c.Important));
+    };
+    static constexpr auto factor = [](TTovikStyle& s, const TValueCall& c) {
         // A number of at least 0 (read through the length parser for its clamping).
-        TTovikCssLength factor;
-        if (TovikParseCssLength(single, factor, kTovikLengthNumber | kTovikLengthNonNegative))
-            AddParsedProperty(id, TTovikPropertyValue::FromFloat(factor.Val(), important));
-        return true;
-    }
-    case tsid_opacity:
-        if (single && single->Kind == kTovikCssNumber)
-            AddParsedProperty(id, TTovikPropertyValue::FromFloat(std::clamp(single->Value, 0.0f, 1.0f), important));
-        else if (single && single->Kind == kTovikCssPercentage)
-            AddParsedProperty(id,
-                              TTovikPropertyValue::FromFloat(std::clamp(single->Value, 0.0f, 100.0f) / 100, important));
-        return true;
-    case tsid_aspect_ratio: {
-        float ratio;
-        if (ParseAspectRatio(tokens, ratio))
-            AddParsedProperty(id, TTovikPropertyValue::FromFloat(ratio, important));
-        return true;
-    }
-    case tsid_order: {
-        // Integers are clamped to +-1e9 when read, so the conversion cannot overflow.
-        TTovikCssLength order;
-        if (TovikParseCssLength(single, order, kTovikLengthInteger))
-            AddParsedProperty(id, TTovikPropertyValue::FromInt(static_cast<int32_t>(order.Val()), important));
-        return true;
-    }
-    case tsid_grid_column_start:
-    case tsid_grid_column_end:
-    case tsid_grid_row_start:
-    case tsid_grid_row_end: {
+        TTovikCssLength value;
+        if (TovikParseCssLength(c.Single, value, kTovikLengthNumber | kTovikLengthNonNegative))
+            s.AddParsedProperty(c.Id, TTovikPropertyValue::FromFloat(value.Val(), c.Important));
+    };
+    static constexpr auto gridPlacement = [](TTovikStyle& s, const TValueCall& c) {
         TTovikCssLength line;
-        if (ParseGridPlacement(tokens, line))
-            AddParsedProperty(id, TTovikPropertyValue::FromLength(line, important));
-        return true;
-    }
-    case tsid_counter_reset:
-    case tsid_counter_increment: {
+        if (ParseGridPlacement(c.Tokens, line))
+            s.AddParsedProperty(c.Id, TTovikPropertyValue::FromLength(line, c.Important));
+    };
+    static constexpr auto counters = [](TTovikStyle& s, const TValueCall& c) {
         std::vector<std::string> texts;
-        texts.reserve(tokens.size());
-        for (const TTovikCssToken& token : tokens)
+        texts.reserve(c.Tokens.size());
+        for (const TTovikCssToken& token : c.Tokens)
             texts.push_back(token.GetRepr(true));
-        AddParsedProperty(id, TTovikPropertyValue::FromStringVec(std::move(texts), important));
-        return true;
-    }
-    case tsid_content:
-    case tsid_cursor:
-    case tsid_transform:
-    case tsid_transform_origin:
-    case tsid_text_emphasis_style:
-    case tsid_fill:
-    case tsid_stroke:
-    case tsid_stroke_width:
-    case tsid_fill_opacity:
-    case tsid_stroke_opacity:
-    case tsid_fill_rule:
-        // Interpreted later by their users, which read the text again. The whitespace between the
-        // tokens has gone, so the tokens, and the arguments of functions, are joined with spaces:
-        // rgb(0 0 0) must not become rgb(000).
-        AddParsedProperty(id, TTovikPropertyValue::FromString(TovikCssGetRepr(tokens, 0, -1, true), important));
-        return true;
-    case tsid_background:
-        ParseBackground(tokens, baseUrl, important);
-        return true;
-    case tsid_background_image:
-        ParseBackgroundImage(tokens, baseUrl, important);
-        return true;
-    case tsid_background_position:
-        ParseBackgroundPosition(tokens, important);
-        return true;
-    case tsid_background_size:
-        ParseBackgroundSize(tokens, important);
-        return true;
-    case tsid_background_repeat:
-    case tsid_background_attachment:
-    case tsid_background_origin:
-    case tsid_background_clip:
-        ParseKeywordCommaList(id, tokens, important);
-        return true;
-    case tsid_border:
-        ParseBorder(tokens, important);
-        return true;
-    case tsid_outline:
-        ParseOutline(tokens, important);
-        return true;
-    case tsid_border_top:
-    case tsid_border_right:
-    case tsid_border_bottom:
-    case tsid_border_left:
-        ParseBorderSide(id, tokens, important);
-        return true;
-    case tsid_border_radius:
-        ParseBorderRadius(tokens, important);
-        return true;
-    case tsid_list_style:
-        ParseListStyle(tokens, baseUrl, important);
-        return true;
-    case tsid_font:
-        ParseFont(tokens, important);
-        return true;
-    case tsid_text_decoration:
-        ParseTextDecoration(tokens, important);
-        return true;
-    case tsid_text_decoration_line:
-        ParseTextDecorationLine(tokens, important);
-        return true;
-    case tsid_text_emphasis:
-        ParseTextEmphasis(tokens, important);
-        return true;
-    case tsid_text_emphasis_position:
-        ParseTextEmphasisPosition(tokens, important);
-        return true;
-    case tsid_flex:
-        ParseFlex(tokens, important);
-        return true;
-    case tsid_flex_flow:
-        ParseFlexFlow(tokens, important);
-        return true;
-    case tsid_align_items:
-    case tsid_align_self:
-    case tsid_justify_items:
-    case tsid_justify_self:
-        ParseAlignSelf(id, tokens, important);
-        return true;
-    case tsid_grid_template_columns:
-    case tsid_grid_template_rows:
-        ParseGridTemplate(id, tokens, important);
-        return true;
-    case tsid_grid_column:
-    case tsid_grid_row:
-        ParseGridLine(id, tokens, important);
-        return true;
-    default:
-        return false;
-    }
+        s.AddParsedProperty(c.Id, TTovikPropertyValue::FromStringVec(std::move(texts), c.Important));
+    };
+    // Interpreted later by their users, which read the text again. The whitespace between the tokens
+    // has gone, so the tokens, and the arguments of functions, are joined with spaces: rgb(0 0 0)
+    // must not become rgb(000).
+    static constexpr auto text = [](TTovikStyle& s, const TValueCall& c) {
+        s.AddParsedProperty(c.Id, TTovikPropertyValue::FromString(TovikCssGetRepr(c.Tokens, 0, -1, true), c.Important));
+    };
+    static constexpr auto keywordList = [](TTovikStyle& s, const TValueCall& c) {
+        s.ParseKeywordCommaList(c.Id, c.Tokens, c.Important);
+    };
+    static constexpr auto borderSide = [](TTovikStyle& s, const TValueCall& c) {
+        s.ParseBorderSide(c.Id, c.Tokens, c.Important);
+    };
+    static constexpr auto alignSelf = [](TTovikStyle& s, const TValueCall& c) {
+        s.ParseAlignSelf(c.Id, c.Tokens, c.Important);
+    };
+    static constexpr auto gridTemplate = [](TTovikStyle& s, const TValueCall& c) {
+        s.ParseGridTemplate(c.Id, c.Tokens, c.Important);
+    };
+    static constexpr auto gridLine = [](TTovikStyle& s, const TValueCall& c) {
+        s.ParseGridLine(c.Id, c.Tokens, c.Important);
+    };
+
+    static constexpr TValueRow kRows[] = {
+        // One length, percentage or number, or one of the row's keywords.
+        {tsid_z_index, length, "auto", kTovikLengthSetI},
+        {tsid_text_indent, length, {}, kTovikLengthSetL},
+        {tsid_padding_top, length, {}, kTovikLengthSetLPlus},
+        {tsid_padding_right, length, {}, kTovikLengthSetLPlus},
+        {tsid_padding_bottom, length, {}, kTovikLengthSetLPlus},
+        {tsid_padding_left, length, {}, kTovikLengthSetLPlus},
+        {tsid_top, length, "auto", kTovikLengthSetL},
+        {tsid_right, length, "auto", kTovikLengthSetL},
+        {tsid_bottom, length, "auto", kTovikLengthSetL},
+        {tsid_left, length, "auto", kTovikLengthSetL},
+        {tsid_margin_top, length, "auto", kTovikLengthSetL},
+        {tsid_margin_right, length, "auto", kTovikLengthSetL},
+        {tsid_margin_bottom, length, "auto", kTovikLengthSetL},
+        {tsid_margin_left, length, "auto", kTovikLengthSetL},
+        {tsid_width, length, kSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_height, length, kSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_min_width, length, kSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_min_height, length, kSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_max_width, length, kMaxSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_max_height, length, kMaxSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_line_height, length, "normal", kTovikLengthSetNPlus},
+        {tsid_font_size, length, kTovikFontSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_text_decoration_thickness, length, "auto;from-font", kTovikLengthSetLPlus},
+        {tsid_flex_basis, length, kFlexBasisKeywords, kTovikLengthSetLPlus},
+        {tsid_row_gap, length, "normal", kTovikLengthSetLPlus},
+        {tsid_column_gap, length, "normal", kTovikLengthSetLPlus},
+        {tsid_border_top_width, borderWidth},
+        {tsid_border_right_width, borderWidth},
+        {tsid_border_bottom_width, borderWidth},
+        {tsid_border_left_width, borderWidth},
+        {tsid_outline_width, borderWidth},
+
+        // One to four values for the four sides or corners.
+        {tsid_margin, fourLengths, "auto", kTovikLengthSetL, tsid_margin_top},
+        {tsid_padding, fourLengths, {}, kTovikLengthSetLPlus, tsid_padding_top},
+        {tsid_border_radius_x, fourLengths, {}, kTovikLengthSetLPlus, tsid_border_top_left_radius_x},
+        {tsid_border_radius_y, fourLengths, {}, kTovikLengthSetLPlus, tsid_border_top_left_radius_y},
+        {tsid_border_width,
+         [](TTovikStyle& s, const TValueCall& c) {
+             std::array<TTovikCssLength, 4> widths;
+             if (const int32_t count = Parse1234BorderWidths(c.Tokens, widths))
+                 s.AddFourLengths(tsid_border_top_width, widths, count, c.Important);
+         }},
+        {tsid_border_style,
+         [](TTovikStyle& s, const TValueCall& c) {
+             std::array<int32_t, 4> styles;
+             if (const int32_t count = Parse1234Keywords(c.Tokens, styles, kTovikBorderStyleKeywords))
+                 s.AddFourInts(tsid_border_top_style, styles, count, c.Important);
+         }},
+        {tsid_border_color,
+         [](TTovikStyle& s, const TValueCall& c) {
+             std::array<TTovikWebColor, 4> colors;
+             if (const int32_t count = Parse1234Colors(c.Tokens, colors))
+                 s.AddFourColors(tsid_border_top_color, colors, count, c.Important);
+         }},
+        {tsid_border_top_left_radius, cornerRadius},
+        {tsid_border_top_right_radius, cornerRadius},
+        {tsid_border_bottom_right_radius, cornerRadius},
+        {tsid_border_bottom_left_radius, cornerRadius},
+        {tsid_border_spacing,
+         [](TTovikStyle& s, const TValueCall& c) {
+             TTovikCssLength x, y;
+             if (!ParseTwoLengths(c.Tokens, x, y, kTovikLengthSetDPlus))
+                 return;
+             s.AddParsedProperty(tsid__tovik_border_spacing_x, TTovikPropertyValue::FromLength(x, c.Important));
+             s.AddParsedProperty(tsid__tovik_border_spacing_y, TTovikPropertyValue::FromLength(y, c.Important));
+         }},
+        {tsid_gap,
+         [](TTovikStyle& s, const TValueCall& c) {
+             // Up to four values are read; the first is the row gap, the second (or the first) the
+             // column gap.
+             std::array<TTovikCssLength, 4> gaps;
+             const int32_t count = Parse1234Lengths(c.Tokens, gaps, kTovikLengthSetLPlus, "normal");
+             if (count == 0)
+                 return;
+             s.AddParsedProperty(tsid_row_gap, TTovikPropertyValue::FromLength(gaps[0], c.Important));
+             s.AddParsedProperty(tsid_column_gap,
+                                 TTovikPropertyValue::FromLength(gaps[count > 1 ? 1 : 0], c.Important));
+         }},
+
+        // Colours.
+        {tsid_color,
+         [](TTovikStyle& s, const TValueCall& c) {
+             // The current colour of color itself is the inherited colour.
+             if (TokenIdent(c.Single) == "currentcolor")
+                 s.InheritProperty(c.Id, c.Important);
+             else
+                 color(s, c);
+         }},
+        {tsid_background_color, color},
+        {tsid_outline_color, color},
+        {tsid_border_top_color, color},
+        {tsid_border_right_color, color},
+        {tsid_border_bottom_color, color},
+        {tsid_border_left_color, color},
+        {tsid_text_decoration_color, decorationColor},
+        {tsid_text_emphasis_color, decorationColor},
+
+        // Single values of their own grammar.
+        {tsid_outline_style,
+         [](TTovikStyle& s, const TValueCall& c) {
+             int32_t style;
+             if (TovikParseKeyword(c.Single, style, kTovikBorderStyleKeywords))
+                 s.AddParsedProperty(c.Id, TTovikPropertyValue::FromInt(style, c.Important));
+         }},
+        {tsid_list_style_image,
+         [](TTovikStyle& s, const TValueCall& c) {
+             std::string url;
+             if (!ParseListStyleImage(c.Single, url))
+                 return;
+             s.AddParsedProperty(c.Id, TTovikPropertyValue::FromString(std::move(url), c.Important));
+             s.AddParsedProperty(tsid_list_style_image_baseurl,
+                                 TTovikPropertyValue::FromString(std::string(c.BaseUrl), c.Important));
+         }},
+        {tsid_font_family,
+         [](TTovikStyle& s, const TValueCall& c) {
+             std::string families;
+             if (ParseFontFamily(c.Tokens, 0, families))
+                 s.AddParsedProperty(c.Id, TTovikPropertyValue::FromString(std::move(families), c.Important));
+         }},
+        {tsid_font_weight,
+         [](TTovikStyle& s, const TValueCall& c) {
+             TTovikCssLength weight;
+             if (ParseFontWeight(c.Single, weight))
+                 s.AddParsedProperty(c.Id, TTovikPropertyValue::FromLength(weight, c.Important));
+         }},
+        {tsid_flex_grow, factor},
+        {tsid_flex_shrink, factor},
+        {tsid_opacity,
+         [](TTovikStyle& s, const TValueCall& c) {
+             if (c.Single && c.Single->Kind == kTovikCssNumber)
+                 s.AddParsedProperty(
+                     c.Id, TTovikPropertyValue::FromFloat(std::clamp(c.Single->Value, 0.0f, 1.0f), c.Important));
+             else if (c.Single && c.Single->Kind == kTovikCssPercentage)
+                 s.AddParsedProperty(c.Id, TTovikPropertyValue::FromFloat(
+                                               std::clamp(c.Single->Value, 0.0f, 100.0f) / 100, c.Important));
+         }},
+        {tsid_aspect_ratio,
+         [](TTovikStyle& s, const TValueCall& c) {
+             float ratio;
+             if (ParseAspectRatio(c.Tokens, ratio))
+                 s.AddParsedProperty(c.Id, TTovikPropertyValue::FromFloat(ratio, c.Important));
+         }},
+        {tsid_order,
+         [](TTovikStyle& s, const TValueCall& c) {
+             // Integers are clamped to +-1e9 when read, so the conversion cannot overflow.
+             TTovikCssLength order;
+             if (TovikParseCssLength(c.Single, order, kTovikLengthInteger))
+                 s.AddParsedProperty(c.Id,
+                                     TTovikPropertyValue::FromInt(static_cast<int32_t>(order.Val()), c.Important));
+         }},
+        {tsid_grid_column_start, gridPlacement},
+        {tsid_grid_column_end, gridPlacement},
+        {tsid_grid_row_start, gridPlacement},
+        {tsid_grid_row_end, gridPlacement},
+        {tsid_counter_reset, counters},
+        {tsid_counter_increment, counters},
+        {tsid_content, text},
+        {tsid_cursor, text},
+        {tsid_transform, text},
+        {tsid_transform_origin, text},
+        {tsid_text_emphasis_style, text},
+        {tsid_fill, text},
+        {tsid_stroke, text},
+        {tsid_stroke_width, text},
+        {tsid_fill_opacity, text},
+        {tsid_stroke_opacity, text},
+        {tsid_fill_rule, text},
+
+        // Shorthands and lists, read by the shorthand parsers.
+        {tsid_background,
+         [](TTovikStyle& s, const TValueCall& c) { s.ParseBackground(c.Tokens, c.BaseUrl, c.Important); }},
+        {tsid_background_image,
+         [](TTovikStyle& s, const TValueCall& c) { s.ParseBackgroundImage(c.Tokens, c.BaseUrl, c.Important); }},
+        {tsid_background_position,
+         [](TTovikStyle& s, const TValueCall& c) { s.ParseBackgroundPosition(c.Tokens, c.Important); }},
+        {tsid_background_size,
+         [](TTovikStyle& s, const TValueCall& c) { s.ParseBackgroundSize(c.Tokens, c.Important); }},
+        {tsid_background_repeat, keywordList},
+        {tsid_background_attachment, keywordList},
+        {tsid_background_origin, keywordList},
+        {tsid_background_clip, keywordList},
+        {tsid_border, [](TTovikStyle& s, const TValueCall& c) { s.ParseBorder(c.Tokens, c.Important); }},
+        {tsid_outline, [](TTovikStyle& s, const TValueCall& c) { s.ParseOutline(c.Tokens, c.Important); }},
+        {tsid_border_top, borderSide},
+        {tsid_border_right, borderSide},
+        {tsid_border_bottom, borderSide},
+        {tsid_border_left, borderSide},
+        {tsid_border_radius, [](TTovikStyle& s, const TValueCall& c) { s.ParseBorderRadius(c.Tokens, c.Important); }},
+        {tsid_list_style,
+         [](TTovikStyle& s, const TValueCall& c) { s.ParseListStyle(c.Tokens, c.BaseUrl, c.Important); }},
+        {tsid_font, [](TTovikStyle& s, const TValueCall& c) { s.ParseFont(c.Tokens, c.Important); }},
+        {tsid_text_decoration,
+         [](TTovikStyle& s, const TValueCall& c) { s.ParseTextDecoration(c.Tokens, c.Important); }},
+        {tsid_text_decoration_line,
+         [](TTovikStyle& s, const TValueCall& c) { s.ParseTextDecorationLine(c.Tokens, c.Important); }},
+        {tsid_text_emphasis, [](TTovikStyle& s, const TValueCall& c) { s.ParseTextEmphasis(c.Tokens, c.Important); }},
+        {tsid_text_emphasis_position,
+         [](TTovikStyle& s, const TValueCall& c) { s.ParseTextEmphasisPosition(c.Tokens, c.Important); }},
+        {tsid_flex, [](TTovikStyle& s, const TValueCall& c) { s.ParseFlex(c.Tokens, c.Important); }},
+        {tsid_flex_flow, [](TTovikStyle& s, const TValueCall& c) { s.ParseFlexFlow(c.Tokens, c.Important); }},
+        {tsid_align_items, alignSelf},
+        {tsid_align_self, alignSelf},
+        {tsid_justify_items, alignSelf},
+        {tsid_justify_self, alignSelf},
+        {tsid_grid_template_columns, gridTemplate},
+        {tsid_grid_template_rows, gridTemplate},
+        {tsid_grid_column, gridLine},
+        {tsid_grid_row, gridLine},
+    };
+    // The row of each known id (its index + 1; 0 for none). A property listed twice stops the build.
+    static constexpr auto kRowOf = []() {
+        std::array<uint8_t, kTovikKnownIdCount> rowOf{};
+        static_assert(std::size(kRows) < 255);
+        for (std::size_t i = 0; i < std::size(kRows); ++i) {
+            if (rowOf[static_cast<std::size_t>(kRows[i].Id)] != 0)
+                throw "a property has two rows";
+            rowOf[static_cast<std::size_t>(kRows[i].Id)] = static_cast<uint8_t>(i + 1);
+        }
+        return rowOf;
+    }();
+    if (id < 0 || id >= kTovikKnownIdCount || kRowOf[static_cast<std::size_t>(id)] == 0)
+        return nullptr;
+    return &kRows[kRowOf[static_cast<std::size_t>(id)] - 1];
 }

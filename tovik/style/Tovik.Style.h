@@ -361,8 +361,11 @@ private:
     // Stores a deep copy of tokens as a waiting or custom token list.
     void AddTokenList(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important, bool hasVar,
                       bool deferredCalc);
-    // The rows of the dispatch that read one value grammar each; false when id has no row there.
-    bool AddValueProperty(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important);
+    // The value dispatch: the row of a property with a value grammar of its own, which reads and
+    // stores its value; null when id has none.
+    struct TValueCall;
+    struct TValueRow;
+    static const TValueRow* FindValueRow(int32_t id);
 
     // Box shorthands and list-valued background properties.
     void ParseBackground(TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important);

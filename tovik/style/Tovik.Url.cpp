@@ -1,19 +1,6 @@
 #include "Tovik.Url.h"
 
-namespace {
-
-// The value of a hexadecimal digit, or -1.
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
+#include "Tovik.Utils.h"
 
 TTovikUrl TTovikUrl::Create(std::string_view text) {
     TTovikUrl url;
@@ -77,8 +64,10 @@ std::string TTovikUrl::Decode(std::string_view text) {
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            result += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        const int32_t high = i + 2 < text.size() ? TovikDigitValue(text[i + 1], 16) : -1;
+        const int32_t low = i + 2 < text.size() ? TovikDigitValue(text[i + 2], 16) : -1;
+        if (c == '%' && high >= 0 && low >= 0) {
+            result += static_cast<char>(high * 16 + low);
             i += 2;
         } else if (c == '+') {
             result += ' ';

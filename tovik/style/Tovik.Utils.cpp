@@ -1,19 +1,12 @@
 #include "Tovik.Utils.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
 constexpr char LowerByte(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-constexpr bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-constexpr bool IsHexDigit(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 void LowerInPlace(std::string& text) {
@@ -161,19 +154,41 @@ void TovikSplitString(std::string_view text, std::vector<std::string>& list, std
 }
 
 std::string_view TovikExtractInteger(std::string_view text) {
-    const auto end = std::find_if_not(text.begin(), text.end(), IsDigit);
+    const auto end = std::find_if_not(text.begin(), text.end(), [](char c) { return TovikIsDigit(c); });
     return text.substr(0, static_cast<std::size_t>(end - text.begin()));
 }
 
 std::string_view TovikExtractFloat(std::string_view text) {
-    const auto end = std::find_if_not(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; });
+    const auto end = std::find_if_not(text.begin(), text.end(), [](char c) { return TovikIsDigit(c) || c == '.'; });
     return text.substr(0, static_cast<std::size_t>(end - text.begin()));
+}
+
+bool TovikParseStrictDecimal(std::string_view text, double& value) {
+    value = 0;
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos)
+        return false;
+    // from_chars takes no leading "+".
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() == '+' || text.front() == '-')
+            return false;
+    }
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (end != text.data() + text.size())
+        return false;
+    if (error == std::errc::result_out_of_range)
+        return true;
+    if (error != std::errc())
+        return false;
+    value = parsed;
+    return true;
 }
 
 std::string TovikLegacyColor(std::string_view text) {
     const std::string_view trimmed = TovikTrim(text, kTovikWhiteSpace);
     const bool hexLength = trimmed.size() == 3 || trimmed.size() == 6;
-    if (!hexLength || !std::all_of(trimmed.begin(), trimmed.end(), IsHexDigit))
+    if (!hexLength || !std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return TovikDigitValue(c, 16) >= 0; }))
         return std::string(trimmed);
     std::string result = "#";
     for (const char digit : trimmed) {

@@ -19,6 +19,29 @@ inline constexpr std::string_view kTovikWhiteSpace = " \n\r\t\f";
 // the empty text. The result is a view into text.
 std::string_view TovikTrim(std::string_view text, std::string_view chars);
 
+// ASCII character classes. c is a byte or a code point: a byte of 0x80 or above (negative as a char)
+// and every code point beyond ASCII belong to none of them.
+constexpr bool TovikIsDigit(int32_t c) {
+    return c >= '0' && c <= '9';
+}
+
+// Setting bit 5 turns A-Z into a-z and moves no other value into a-z.
+constexpr bool TovikIsAsciiLetter(int32_t c) {
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+
+// The value of c as a digit of base 10 or 16 (0-9, and for base 16 also a-f and A-F); -1 when c is
+// no such digit.
+constexpr int32_t TovikDigitValue(int32_t c, int32_t base) {
+    if (TovikIsDigit(c))
+        return c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // A byte up to 32: space or a control character, which the SVG and font-family readers take as
 // blank.
 constexpr bool TovikIsBlankByte(char c) {
@@ -85,6 +108,13 @@ std::string_view TovikExtractInteger(std::string_view text);
 
 // The leading run of digits 0-9 and "." (possibly empty; every point in the run belongs to it).
 std::string_view TovikExtractFloat(std::string_view text);
+
+// A decimal number that fills the whole text: an optional sign, digits with at most one point (one
+// digit at least), and an optional exponent ("e" or "E", an optional sign, digits). False, with
+// value 0, for anything else, blanks and the spellings "inf" and "nan" included. A number beyond
+// the range of a double gives true with value 0: right for an underflow; callers that can meet an
+// overflow catch it first or read it as 0 too. Read without the C locale.
+bool TovikParseStrictDecimal(std::string_view text, double& value);
 
 // The HTML legacy colour form of attributes such as bgcolor. The text is trimmed of white space;
 // exactly 3 or 6 hexadecimal digits become "#" and six digits (each of 3 digits preceded by "0",

@@ -173,16 +173,6 @@ constexpr std::size_t kMaxNameLength = 20;
 
 std::unique_ptr<std::unordered_map<std::string_view, TTovikWebColor>> g_namedColors;
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // x reduced into [0, period) by floor division.
 float Reduce(float x, float period) {
     float result = x - std::floor(x / period) * period;
@@ -218,13 +208,13 @@ bool TovikParseHashColorString(std::string_view text, TTovikWebColor& color) {
     const std::size_t count = digits.size();
     if (count != 3 && count != 4 && count != 6 && count != 8)
         return false;
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return HexValue(c) >= 0; }))
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return TovikDigitValue(c, 16) >= 0; }))
         return false;
     uint8_t bytes[4] = {0, 0, 0, 255};
     const std::size_t width = count <= 4 ? 1 : 2;
     for (std::size_t i = 0; i * width < count; ++i) {
-        const int high = HexValue(digits[i * width]);
-        const int low = HexValue(digits[i * width + width - 1]);
+        const int32_t high = TovikDigitValue(digits[i * width], 16);
+        const int32_t low = TovikDigitValue(digits[i * width + width - 1], 16);
         bytes[i] = static_cast<uint8_t>(high * 16 + low);
     }
     color = TTovikWebColor::Create(bytes[0], bytes[1], bytes[2], bytes[3]);

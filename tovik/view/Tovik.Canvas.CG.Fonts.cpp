@@ -65,6 +65,25 @@ bool FaceHasFamily(FcPattern* face, std::string_view family) {
 
 } // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVIK_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TOVIK_LEAK_CHECKED 1
+#endif
+
+#ifdef TOVIK_LEAK_CHECKED
+// fontconfig points from a pattern to its elements by an offset, not by a pointer, so the leak
+// checker cannot see that a live pattern (held by fontconfig's configuration or by Pango's caches
+// at exit) owns them and reports them as leaked. Memory that fontconfig allocates is left out of the
+// leak report of every program that draws text; the sanitizer runtime asks for this list at start.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 std::string_view TovikFontAlias(std::string_view family) {
     if (!family.empty() && family.front() == '.')
         return kSystemUiFamilies;

@@ -5,7 +5,7 @@
 
 #include "Platform.FileStream.h"
 #include "Tovik.ImageUtils.h"
-#include "Tovik.SvgRenderer.h"
+#include "Tovik.SvgRenderer.Canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,7 +204,7 @@ void TTovikCGCanvas::DrawSurface(TTovikSurface& surface, float x, float y, float
 
 // --- Tile and off-screen rendering ----------------------------------------------------------
 
-bool TTovikCGCanvas::BeginTileRender(int32_t width, int32_t height) {
+bool TTovikCGCanvas::PushBitmapSession(TSessionKind kind, int32_t width, int32_t height) {
     cairo_surface_t* bitmap = NewBitmap(width, height);
     if (bitmap == nullptr)
         return false;
@@ -214,13 +214,17 @@ bool TTovikCGCanvas::BeginTileRender(int32_t width, int32_t height) {
         return false;
     }
     TSession session;
-    session.Kind = skTile;
+    session.Kind = kind;
     session.Context = cr;
     session.Bitmap = bitmap;
     PushSession(session);
     m_viewWidth = width;
     m_viewHeight = height;
     return true;
+}
+
+bool TTovikCGCanvas::BeginTileRender(int32_t width, int32_t height) {
+    return PushBitmapSession(skTile, width, height);
 }
 
 uint64_t TTovikCGCanvas::EndTileRender() {
@@ -245,25 +249,10 @@ uint64_t TTovikCGCanvas::EndTileRender() {
 void TTovikCGCanvas::BeginOffscreen(int32_t width, int32_t height, const TTovikWebColor& background) {
     // An off-screen render replaces whatever drawing was going on.
     EndAllSessions();
-    cairo_surface_t* bitmap = NewBitmap(width, height);
-    if (bitmap == nullptr)
+    if (!PushBitmapSession(skOffscreen, width, height) || background.Alpha == 0)
         return;
-    cairo_t* cr = NewContext(bitmap);
-    if (cr == nullptr) {
-        cairo_surface_destroy(bitmap);
-        return;
-    }
-    TSession session;
-    session.Kind = skOffscreen;
-    session.Context = cr;
-    session.Bitmap = bitmap;
-    PushSession(session);
-    m_viewWidth = width;
-    m_viewHeight = height;
-    if (background.Alpha != 0) {
-        SetColor(background);
-        cairo_paint(cr);
-    }
+    SetColor(background);
+    cairo_paint(Context());
 }
 
 void TTovikCGCanvas::EndOffscreen() {
@@ -335,6 +324,26 @@ uint64_t TTovikCGCanvas::LoadSvgFile(const std::string& fileName) {
     return LoadSvgFromData(bytes.data(), int32_t(bytes.size()));
 }
 
+uint64_t TTovikCGCanvas::LoadSvgFromData(const void* data, int32_t size) {
+    if (data == nullptr || size <= 0)
+        return 0;
+    auto renderer = std::make_unique<TTovikSvgCanvasRenderer>(*this);
+    float width = 0;
+    float height = 0;
+    if (!renderer->ParseSvg(data, size, width, height))
+        return 0;
+    auto image = std::make_unique<TTovikCGImage>();
+    // Whole pixels, halves to even (the default rounding mode).
+    image->Width = int32_t(std::nearbyint(width));
+    image->Height = int32_t(std::nearbyint(height));
+    image->NoExplicitSize = !renderer->HasExplicitSize();
+    image->AspectRatio = renderer->GetAspectRatio();
+    image->Svg = std::move(renderer);
+    const auto handle = reinterpret_cast<uint64_t>(image.get());
+    m_images.emplace(handle, std::move(image));
+    return handle;
+}
+
 uint64_t TTovikCGCanvas::LoadImageFromPixels(int32_t width, int32_t height, const void* pixels, int32_t stride) {
     if (pixels == nullptr || stride < int64_t(width) * 4)
         return 0;
@@ -383,20 +392,15 @@ TTovikSvgRendererBase* TTovikCGCanvas::ImageSvgRenderer(uint64_t image) {
 
 void TTovikCGCanvas::DrawImage(uint64_t image, float x, float y, float width, float height) {
     const TTovikCGImage* found = FindImage(image);
-    if (!CanDraw() || found == nullptr || found->Width <= 0 || found->Height <= 0 || found->Surface == nullptr)
+    if (!CanDraw() || found == nullptr || found->Width <= 0 || found->Height <= 0)
         return;
-    TPathKeeper keeper(*this);
-    // cairo's y axis points down like the engine's: the image comes out upright as it is.
-    cairo_pattern_t* pattern = StretchedPattern(found->Surface, x, y, width, height);
-    if (pattern == nullptr)
+    if (found->Svg != nullptr) {
+        found->Svg->RenderToRect(x, y, width, height);
         return;
-    // The edge pixels extend to the rectangle's edges instead of fading into transparency.
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    NewPath();
-    RectPath(x, y, width, height);
-    cairo_set_source(Context(), pattern);
-    FillCurrentPath(tfrNonZero);
-    cairo_pattern_destroy(pattern);
+    }
+    // cairo's y axis points down like the engine's: the image comes out upright as it is. The edge
+    // pixels extend to the rectangle's edges instead of fading into transparency.
+    FillRectWithImage(found->Surface, x, y, width, height, CAIRO_EXTEND_PAD, x, y, width, height);
 }
 
 void TTovikCGCanvas::FillTiledImage(uint64_t image, float x, float y, float tileWidth, float tileHeight, float areaX,
@@ -409,16 +413,23 @@ void TTovikCGCanvas::FillTiledImage(uint64_t image, float x, float y, float tile
         TTovikCanvas::FillTiledImage(image, x, y, tileWidth, tileHeight, areaX, areaY, areaWidth, areaHeight);
         return;
     }
-    TPathKeeper keeper(*this);
     if (!(tileWidth > 0) || !(tileHeight > 0) || !(areaWidth > 0) || !(areaHeight > 0))
         return;
     // One repeating pattern covers the area however many tiles fit.
-    cairo_pattern_t* pattern = StretchedPattern(found->Surface, x, y, tileWidth, tileHeight);
+    FillRectWithImage(found->Surface, x, y, tileWidth, tileHeight, CAIRO_EXTEND_REPEAT, areaX, areaY, areaWidth,
+                      areaHeight);
+}
+
+void TTovikCGCanvas::FillRectWithImage(cairo_surface_t* image, double x, double y, double width, double height,
+                                       cairo_extend_t extend, double fillX, double fillY, double fillWidth,
+                                       double fillHeight) {
+    TPathKeeper keeper(*this);
+    cairo_pattern_t* pattern = StretchedPattern(image, x, y, width, height);
     if (pattern == nullptr)
         return;
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_extend(pattern, extend);
     NewPath();
-    RectPath(areaX, areaY, areaWidth, areaHeight);
+    RectPath(fillX, fillY, fillWidth, fillHeight);
     cairo_set_source(Context(), pattern);
     FillCurrentPath(tfrNonZero);
     cairo_pattern_destroy(pattern);

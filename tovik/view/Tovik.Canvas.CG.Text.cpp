@@ -36,8 +36,12 @@ constexpr double kMaxPieceBytes = double(1 << 16);
 // Glyphs larger than this in device pixels are filled as outlines instead of being cached as
 // bitmaps.
 constexpr double kMaxBitmapGlyphSize = 256;
-// Text larger than this in device pixels shows a part of one glyph on any surface: not drawn.
-constexpr double kMaxDrawnFontSize = 100000;
+// Text larger than this in device pixels shows a part of one glyph on any screen: not drawn.
+constexpr double kMaxDrawnFontSize = 16384;
+// Under a transform Pango asks FreeType for a face of the font size times the square of the
+// transform's vertical scale, and FreeType refuses one of 65,536 or more; cairo's error would then
+// blank the rest of the paint. Text is drawn with that size below this.
+constexpr double kMaxFaceSize = 32768;
 // Text is drawn only where it lies within cairo's fixed-point range in device space.
 constexpr double kTextCoordLimit = 1000000;
 
@@ -426,14 +430,46 @@ void TTovikCGCanvas::ShowText(std::string_view text, const TTovikCGFont& font, c
     x = std::isnan(x) ? 0 : x;
     baseline = std::isnan(baseline) ? 0 : baseline;
     const bool outlines = strokeWidth > 0 || deviceSize > kMaxBitmapGlyphSize;
+    // Text whose face would grow too large under the transform is laid out in a font as many times
+    // larger as needed and drawn under a transform as many times smaller: the same glyphs in the
+    // same place. The enlarged font stays below 16384^2 / kMaxFaceSize = 8192 px.
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    const double xScale = std::hypot(ctm.xx, ctm.yx);
+    const double yScale = xScale > 0 ? std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx) / xScale : 0;
+    const double enlargement = std::max(1.0, double(font.Metrics.FontSize) * yScale * yScale / kMaxFaceSize);
+    const TTovikCGFont* drawn = &font;
+    TTovikCGFont enlarged;
+    if (enlargement > 1) {
+        const auto enlarge = [enlargement](const PangoFontDescription* description) -> PangoFontDescription* {
+            if (description == nullptr)
+                return nullptr;
+            PangoFontDescription* copy = pango_font_description_copy(description);
+            pango_font_description_set_absolute_size(
+                copy, std::round(pango_font_description_get_size(description) * enlargement));
+            return copy;
+        };
+        enlarged.Font = enlarge(font.Font);
+        enlarged.SmallCapsFont = enlarge(font.SmallCapsFont);
+        enlarged.Metrics = font.Metrics;
+        enlarged.Metrics.FontSize = float(font.Metrics.FontSize * enlargement);
+        enlarged.Metrics.Ascent = float(font.Metrics.Ascent * enlargement);
+        enlarged.Metrics.Descent = float(font.Metrics.Descent * enlargement);
+        drawn = &enlarged;
+        cairo_save(cr);
+        cairo_scale(cr, 1 / enlargement, 1 / enlargement);
+        x *= enlargement;
+        baseline *= enlargement;
+        strokeWidth *= enlargement;
+    }
     PangoLayout* layout = m_pango.DrawLayout;
     pango_cairo_update_context(cr, m_pango.DrawContext);
     SetDirection(m_pango.DrawContext, layout, direction == tdNatural, direction == tdRightToLeft);
     SetColor(color);
     // Each piece is drawn only where all of it lies within cairo's range in device space.
-    const auto fits = [cr, &font](double left, double right, double baselineY) {
+    const auto fits = [cr, drawn](double left, double right, double baselineY) {
         for (const double px : {left, right})
-            for (const double py : {baselineY - font.Metrics.Ascent, baselineY + font.Metrics.Descent}) {
+            for (const double py : {baselineY - drawn->Metrics.Ascent, baselineY + drawn->Metrics.Descent}) {
                 double dx = px, dy = py;
                 cairo_user_to_device(cr, &dx, &dy);
                 if (!(std::abs(dx) <= kTextCoordLimit && std::abs(dy) <= kTextCoordLimit))
@@ -444,13 +480,14 @@ void TTovikCGCanvas::ShowText(std::string_view text, const TTovikCGFont& font, c
     // The pieces of a long text follow each other from left to right, or from right to left in a
     // right-to-left line.
     std::vector<std::string_view> pieces;
-    ForEachPiece(text, MaxPieceBytes(font.Metrics.FontSize), [&](std::string_view piece) { pieces.push_back(piece); });
+    ForEachPiece(text, MaxPieceBytes(drawn->Metrics.FontSize),
+                 [&](std::string_view piece) { pieces.push_back(piece); });
     if (direction == tdRightToLeft)
         std::reverse(pieces.begin(), pieces.end());
     double penX = x;
     for (const std::string_view piece : pieces) {
         const TLineText line = smallCaps ? BuildSmallCapsAttrString(piece) : TLineText{RepairText(piece), {}};
-        PangoLayoutLine* layoutLine = LayOutLine(layout, line, font);
+        PangoLayoutLine* layoutLine = LayOutLine(layout, line, *drawn);
         const double width = LineWidth(layoutLine);
         if (layoutLine != nullptr && fits(penX, penX + width, baseline)) {
             cairo_new_path(cr);
@@ -471,6 +508,8 @@ void TTovikCGCanvas::ShowText(std::string_view text, const TTovikCGFont& font, c
         }
         penX += width;
     }
+    if (enlargement > 1)
+        cairo_restore(cr);
 }
 
 void TTovikCGCanvas::DrawText(std::string_view text, uint64_t font, const TTovikWebColor& color, float x, float y,

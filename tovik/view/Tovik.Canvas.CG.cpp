@@ -2,7 +2,7 @@
 // machinery that keeps cairo's input valid, and the rectangle and gradient fills.
 #include "Tovik.Canvas.CG.h"
 
-#include "Tovik.SvgRenderer.h"
+#include "Tovik.SvgRenderer.Canvas.h"
 
 #include <algorithm>
 #include <cfloat>

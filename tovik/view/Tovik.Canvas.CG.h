@@ -49,6 +49,8 @@ struct TTovikCGFont {
     bool SmallCaps = false;                        // the description asks for small-caps
 };
 
+class TTovikSvgCanvasRenderer;
+
 // An image of the canvas; an image handle is a pointer to one. A raster image holds its pixels as a
 // cairo ARGB32 surface at its own size; an SVG image holds the parsed document and is drawn by it.
 struct TTovikCGImage {
@@ -57,8 +59,8 @@ struct TTovikCGImage {
     TTovikCGImage& operator=(const TTovikCGImage&) = delete;
     ~TTovikCGImage();
 
-    cairo_surface_t* Surface = nullptr; // owned; null for an SVG image
-    std::unique_ptr<TTovikSvgRendererBase> Svg;
+    cairo_surface_t* Surface = nullptr;           // owned; null for an SVG image
+    std::unique_ptr<TTovikSvgCanvasRenderer> Svg; // drawing on the canvas that loaded the image
     int32_t Width = 0;
     int32_t Height = 0;
     bool NoExplicitSize = false; // SVG only: the document gives no width and height
@@ -142,6 +144,9 @@ public:
     // Images.
     uint64_t LoadImage(std::string_view url) override;
     uint64_t LoadImageFromPixels(int32_t width, int32_t height, const void* pixels, int32_t stride) override;
+    // An SVG image: the document parsed by an SVG renderer that draws on this canvas; its size is the
+    // document's, rounded to whole pixels.
+    uint64_t LoadSvgFromData(const void* data, int32_t size) override;
     void FreeImage(uint64_t image) override;
     void GetImageSize(uint64_t image, float& width, float& height) override;
     bool GetImageAspectInfo(uint64_t image, float& ratio) override;
@@ -240,6 +245,9 @@ private:
     void CountClip();
     // Sessions.
     void PushSession(TSession session);
+    // Begins an off-screen or tile session on a new transparent bitmap of that size, which becomes
+    // the view size; false when the bitmap or its context cannot be made.
+    bool PushBitmapSession(TSessionKind kind, int32_t width, int32_t height);
     // Closes the frames of the innermost session (restoring the context when restore is set) and
     // the session itself; answers the bitmap of an off-screen or tile session, which the caller now
     // owns.
@@ -365,6 +373,11 @@ private:
     // (x, baseline).
     void ShowText(std::string_view text, const TTovikCGFont& font, const TTovikWebColor& color, double x,
                   double baseline, TTextDirection direction, bool smallCaps, double strokeWidth);
+
+    // Images: fills the rectangle fill* with the image stretched onto (x, y, width, height) and
+    // extended beyond it as extend says, keeping the caller's path aside.
+    void FillRectWithImage(cairo_surface_t* image, double x, double y, double width, double height,
+                           cairo_extend_t extend, double fillX, double fillY, double fillWidth, double fillHeight);
 
     // Handles: the canvas owns every image and font it made until FreeImage or DeleteFont.
     TTovikCGImage* FindImage(uint64_t image) const;

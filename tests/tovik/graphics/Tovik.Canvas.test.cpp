@@ -4,6 +4,9 @@
 #include "Platform.Raster.h"
 #include "RecordingCanvas.h"
 #include "Tovik.AnimatedImage.h"
+#include "Tovik.ApngDecode.h"
+#include "Tovik.GifDecode.h"
+#include "Tovik.WebPAnim.h"
 #include "WebPBytes.h"
 
 #include <gtest/gtest.h>
@@ -767,6 +770,27 @@ TEST(TovikCanvas, AnimationsFromStreams) {
     EXPECT_EQ(canvas.LoadAnimatedFromStream(&still), nullptr);
     EXPECT_EQ(canvas.LoadAnimatedFromStream(&text), nullptr);
     EXPECT_EQ(canvas.LoadAnimatedFromStream(nullptr), nullptr);
+}
+
+// A stream whose reads raise, as a stream over a broken file or over text that does not decode does.
+class TUnreadableStream : public TBytesStream {
+public:
+    using TBytesStream::TBytesStream;
+    std::size_t Read(void*, std::size_t) override { throw EStreamError("read failed"); }
+};
+
+TEST(TovikCanvas, AnimationProbesPutTheStreamBackAndPassItsErrorsOn) {
+    const struct {
+        const char* name;
+        bool (*probe)(TStream*);
+    } probes[] = {{"GIF", TovikIsGifStream}, {"APNG", TovikIsApngStream}, {"animated WebP", TovikIsWebPAnimStream}};
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.name);
+        TUnreadableStream stream(TBytes(32, 'x'));
+        stream.SetPosition(3);
+        EXPECT_THROW(p.probe(&stream), EStreamError);
+        EXPECT_EQ(stream.Position(), 3u);
+    }
 }
 
 // Makes images until the budget is spent, then fails.

@@ -3,6 +3,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
 #include <cstring>
@@ -115,6 +116,88 @@ TEST(TovikDecodeRasterStream, RasterFormatsArePremultipliedByTruncation) {
         ASSERT_EQ(d.pixels.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             EXPECT_NEAR(d.pixels[i], expected[i], c.tolerance) << "byte " << i;
+    }
+}
+
+// A PNG file written with libpng's own writer, in the forms the raster library's encoder does not
+// make: rows holds the samples as the colour type and bit depth lay them out (16-bit samples
+// big-endian), palette and transparency the PLTE and tRNS entries.
+struct TPngForm {
+    int colorType;
+    int bitDepth;
+    bool interlaced;
+    TBytes rows;
+    std::vector<png_color> palette = {};
+    TBytes transparency = {};
+};
+
+TBytes WritePng(const TPngForm& form, int width, int height) {
+    TBytes file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &file,
+        [](png_structp p, png_bytep data, std::size_t size) {
+            static_cast<TBytes*>(png_get_io_ptr(p))
+                ->insert(static_cast<TBytes*>(png_get_io_ptr(p))->end(), data, data + size);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), form.bitDepth, form.colorType,
+                 form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!form.palette.empty())
+        png_set_PLTE(png, info, form.palette.data(), int(form.palette.size()));
+    if (!form.transparency.empty())
+        png_set_tRNS(png, info, form.transparency.data(), int(form.transparency.size()), nullptr);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    const std::size_t rowBytes = form.rows.size() / std::size_t(height);
+    for (int y = 0; y < height; ++y)
+        rows.push_back(const_cast<png_bytep>(form.rows.data()) + std::size_t(y) * rowBytes);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
+// Every form is widened to 8-bit RGBA by the reader before the conversion; 16-bit samples keep their
+// high byte.
+TEST(TovikDecodeRasterStream, PngFormsBecomeTheSamePixels) {
+    const TBytes opaque = BgraPixels({{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {64, 64, 64, 255}});
+    const TBytes grey = BgraPixels({{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}});
+    const struct {
+        const char* name;
+        TPngForm form;
+        TBytes expected;
+    } cases[] = {
+        {"grey, 2 bits", {PNG_COLOR_TYPE_GRAY, 2, false, {0x10, 0xB0}}, grey},
+        {"grey and alpha",
+         {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {200, 128, 10, 255, 7, 0, 255, 255}},
+         BgraPixels({{100, 100, 100, 128}, {10, 10, 10, 255}, {0, 0, 0, 0}, {255, 255, 255, 255}})},
+        {"palette with transparency",
+         {PNG_COLOR_TYPE_PALETTE, 8, false, {0, 1, 2, 1}, {{255, 0, 0}, {0, 0, 255}, {9, 9, 9}}, {128, 255, 0}},
+         BgraPixels({{0, 0, 128, 128}, {255, 0, 0, 255}, {0, 0, 0, 0}, {255, 0, 0, 255}})},
+        {"RGB, 16 bits",
+         {PNG_COLOR_TYPE_RGB, 16, false, {0xFF, 1, 0, 2, 0,    3, 0,  9, 0xFF, 9, 0,  9,
+                                          0,    9, 0, 9, 0xFF, 9, 64, 1, 64,   2, 64, 3}},
+         opaque},
+        {"RGBA, interlaced",
+         {PNG_COLOR_TYPE_RGB_ALPHA, 8, true, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 64, 64, 64, 255}},
+         opaque},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBytes file = WritePng(c.form, 2, 2);
+        ASSERT_FALSE(file.empty());
+        const TDecoded d = DecodeBytes(file);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.width, 2);
+        EXPECT_EQ(d.stride, 8);
+        EXPECT_EQ(d.pixels, c.expected);
     }
 }
 

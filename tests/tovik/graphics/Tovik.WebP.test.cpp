@@ -41,6 +41,21 @@ TEST(TovikWebPDecode, LossyWithAlphaKeepsColoursWithinAlpha) {
     }
 }
 
+// Every colour at every alpha against the rule, with different values in the three colours so that
+// a channel mixed up with another shows.
+TEST(TovikPremultiplyBGRA, RoundsEveryColourAtEveryAlpha) {
+    TBytes pixels;
+    for (int alpha = 0; alpha < 256; ++alpha)
+        for (int c = 0; c < 256; ++c)
+            pixels.insert(pixels.end(), {uint8_t(c), uint8_t(255 - c), uint8_t(c ^ 0x5A), uint8_t(alpha)});
+    TBytes expected = pixels;
+    for (std::size_t i = 0; i < expected.size(); i += 4)
+        for (int k = 0; k < 3; ++k)
+            expected[i + k] = uint8_t((expected[i + k] * expected[i + 3] + 127) / 255);
+    TovikPremultiplyBGRA(pixels.data(), pixels.size() / 4);
+    EXPECT_EQ(pixels, expected);
+}
+
 TEST(TovikWebPDecode, RefusesWhatDoesNotDecode) {
     const TBytes good = EncodeWebP(BgraPixels({{1, 2, 3, 255}}), 1, 1);
     // A lossless header that claims 16384 x 16384 pixels, with no image data behind it.

@@ -3,6 +3,7 @@
 #include "CssTokenDump.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cmath>
 #include <random>
@@ -191,6 +192,38 @@ TEST(TovikCssTokenize, EndsWithBoundedTokensOnAnyBytes) {
         for (const TTovikCssToken& token : tokens)
             ASSERT_FALSE(token.Repr().empty()) << testing::PrintToString(text);
     }
+}
+
+// A text over the limit is refused whole rather than cut, which could end it inside a rule. The
+// limit applies to the text as given and to the text once preprocessed and repaired, which can
+// grow: a NUL and a lone byte each become three bytes of U+FFFD.
+TEST(TovikCssTokenize, RefusesTextOverTheLimitWhole) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t limit;
+        const char* tokens;
+    } cases[] = {
+        {"at the limit", "a{b:c}", 6, "id(a) '{' id(b) ':' id(c) '}'"},
+        {"one byte over", "a{b:c} ", 6, ""},
+        {"NUL grows to three bytes", std::string("a:\0", 3), 5, "id(a) ':' id(\xEF\xBF\xBD)"},
+        {"NUL grows past the limit", std::string("a:\0", 3), 4, ""},
+        {"repaired byte grows past the limit", "a:\xA0", 4, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TovikCssDump(TTovikCssTokenizer(c.text, c.limit).Tokenize()), c.tokens);
+    }
+}
+
+// The real limit: a text one byte longer than 1 GiB, over memory that may not be read, so that the
+// tokenizer refuses it by its size alone without reading (or copying) a byte.
+TEST(TovikCssTokenize, RefusesAGigabyteByItsSize) {
+    const std::size_t size = kTovikCssMaxInput + 1;
+    void* const region = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    EXPECT_TRUE(TovikCssTokenize(std::string_view(static_cast<const char*>(region), size)).empty());
+    munmap(region, size);
 }
 
 TEST(TTovikCssToken, IdentFoldsCaseExceptCustomProperties) {

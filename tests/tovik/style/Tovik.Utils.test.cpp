@@ -182,6 +182,45 @@ TEST(TovikExtract, LeadingNumberRuns) {
     EXPECT_EQ(TovikExtractFloat(""), "");
 }
 
+TEST(TovikDigitValue, DecimalAndHexadecimalDigits) {
+    const struct {
+        int32_t c;
+        int32_t base;
+        int32_t expected;
+    } cases[] = {
+        {'0', 10, 0},  {'9', 10, 9},  {'a', 10, -1}, {'9', 16, 9},    {'a', 16, 10},
+        {'F', 16, 15}, {'g', 16, -1}, {'G', 16, -1}, {'/', 16, -1},   {':', 16, -1},
+        {'@', 16, -1}, {'`', 16, -1}, {-48, 16, -1}, {0x661, 10, -1}, // a negative char (a byte above 0x7F) and
+                                                                      // ARABIC-INDIC DIGIT ONE
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.c << " base " << c.base);
+        EXPECT_EQ(TovikDigitValue(c.c, c.base), c.expected);
+    }
+    EXPECT_TRUE(TovikIsAsciiLetter('z') && TovikIsAsciiLetter('A'));
+    EXPECT_FALSE(TovikIsAsciiLetter('@') || TovikIsAsciiLetter('[') || TovikIsAsciiLetter('{') ||
+                 TovikIsAsciiLetter(0x161) || TovikIsAsciiLetter(char(0xC1)));
+}
+
+TEST(TovikParseStrictDecimal, WholeTextOrNothing) {
+    const struct {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"12", true, 12},     {"-1.5", true, -1.5}, {"+.5", true, 0.5}, {"5.", true, 5},   {"1e3", true, 1000},
+        {"2E-2", true, 0.02}, {"1e-400", true, 0},  {"1e400", true, 0}, {"", false, 0},    {"+", false, 0},
+        {".", false, 0},      {"+-1", false, 0},    {"1e", false, 0},   {"1e+", false, 0}, {"1.2.3", false, 0},
+        {" 1", false, 0},     {"1 ", false, 0},     {"inf", false, 0},  {"nan", false, 0}, {"0x1A", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double value = -7;
+        EXPECT_EQ(TovikParseStrictDecimal(c.text, value), c.ok);
+        EXPECT_DOUBLE_EQ(value, c.value);
+    }
+}
+
 TEST(TovikLegacyColor, ExpandsBareHexDigits) {
     const std::pair<const char*, const char*> cases[] = {
         {"abc", "#0a0b0c"}, {"00ff00", "#00ff00"}, {" AbC\n", "#0A0b0C"}, {"red", "red"},

@@ -485,18 +485,29 @@ TEST(TovikCGText, ExtremeTextKeepsTheContextUsable) {
     EXPECT_TRUE(offscreen.IsInk(97, 97));
 }
 
-// Glyphs scaled beyond bitmap sizes are filled as outlines, in the right place.
+// Glyphs scaled beyond bitmap sizes are filled as outlines, in the right place: also a tiny font
+// under a huge scale, whose face FreeType would refuse at that scale (which blanked the paint).
 TEST(TovikCGText, ScaledTextIsDrawnAsOutlines) {
-    TTovikCGCanvas canvas;
-    TTovikFontMetrics metrics{};
-    const uint64_t font = canvas.CreateFont(Describe("Helvetica", 16, 700), metrics);
-    TOffscreen offscreen(canvas, 200, 400);
-    canvas.ConcatMatrix(20, 0, 0, 20, 0, 0);
-    canvas.DrawTextAtBaseline("I", font, metrics, kBlue, 0, 16);
-    const TInk ink = offscreen.Ink();
-    ASSERT_FALSE(ink.Empty());
-    EXPECT_NEAR(ink.Bottom + 1, 320, 1);
-    EXPECT_GT(ink.Right - ink.Left, 40);
+    struct TCase {
+        float size, scale;
+    };
+    for (const TCase c : {TCase{16, 20}, TCase{1.25f, 256}}) {
+        SCOPED_TRACE(c.scale);
+        TTovikCGCanvas canvas;
+        TTovikFontMetrics metrics{};
+        const uint64_t font = canvas.CreateFont(Describe("Helvetica", c.size, 700), metrics);
+        TOffscreen offscreen(canvas, 200, 400);
+        canvas.SaveState();
+        canvas.ConcatMatrix(c.scale, 0, 0, c.scale, 0, 0);
+        canvas.DrawTextAtBaseline("I", font, metrics, kBlue, 0, 320 / c.scale);
+        canvas.RestoreState();
+        canvas.FillRect(195, 395, 5, 5, kBlack);
+        // The capital I of 320 px stands on the baseline at y = 320, about 230 px tall and 50 px
+        // wide from x = 20.
+        EXPECT_TRUE(offscreen.IsInk(40, 120) && offscreen.IsInk(40, 317));
+        EXPECT_FALSE(offscreen.IsInk(40, 60) || offscreen.IsInk(40, 323) || offscreen.IsInk(120, 200));
+        EXPECT_TRUE(offscreen.IsInk(197, 397)) << "the context still draws";
+    }
 }
 
 // One line of each kind, judged by its pixels (tests/fixtures/view/text/lines.png).

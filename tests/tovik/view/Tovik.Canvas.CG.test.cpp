@@ -608,6 +608,53 @@ TEST(TovikCGCanvas, ImageFilesLoadByContent) {
     std::filesystem::remove_all(folder);
 }
 
+// SVG images: files and data parsed into a renderer that draws on the same canvas, sized by the
+// document (rounded), stretched into the rectangle they are drawn in, and tiled copy by copy.
+TEST(TovikCGCanvas, SvgImagesAreDrawnByTheirDocument) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tovik-cg-canvas-image.svg";
+    {
+        std::FILE* out = std::fopen(file.string().c_str(), "wb");
+        std::fputs("<svg xmlns='http://www.w3.org/2000/svg' width='10.5' height='5.5'>"
+                   "<rect width='5.25' height='5.5' fill='#f00'/><rect x='5.25' width='5.25' height='5.5' fill='#00f'/>"
+                   "</svg>",
+                   out);
+        std::fclose(out);
+    }
+    TTovikCGCanvas canvas;
+    const uint64_t sized = canvas.LoadImage(file.string());
+    ASSERT_NE(sized, 0u);
+    float w = 0, h = 0, ratio = -1;
+    canvas.GetImageSize(sized, w, h);
+    EXPECT_EQ(w, 10.0f); // halves to even
+    EXPECT_EQ(h, 6.0f);
+    EXPECT_FALSE(canvas.GetImageAspectInfo(sized, ratio));
+    EXPECT_NE(canvas.ImageSvgRenderer(sized), nullptr);
+
+    const std::string_view ratioOnly = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 20'/>";
+    const uint64_t unsized = canvas.LoadSvgFromData(ratioOnly.data(), int32_t(ratioOnly.size()));
+    ASSERT_NE(unsized, 0u);
+    EXPECT_TRUE(canvas.GetImageAspectInfo(unsized, ratio));
+    EXPECT_FLOAT_EQ(ratio, 2.0f);
+    const std::string_view junk = "not svg";
+    EXPECT_EQ(canvas.LoadSvgFromData(junk.data(), int32_t(junk.size())), 0u);
+    EXPECT_EQ(canvas.LoadSvgFromData(nullptr, 10), 0u);
+
+    TPaint paint(100, 60);
+    canvas.BeginPaint(paint.Dc());
+    canvas.DrawImage(sized, 0, 0, 40, 20); // stretched: red on the left half, blue on the right
+    canvas.FillTiledImage(sized, 0, 30, 20, 10, 0, 30, 100, 30);
+    canvas.EndPaint();
+    EXPECT_EQ(paint.Pixel(5, 10), kRedPixel);
+    EXPECT_EQ(paint.Pixel(35, 10), kBluePixel);
+    EXPECT_EQ(paint.Pixel(45, 10), kEmpty);
+    for (const int x : {5, 25, 85})
+        EXPECT_EQ(paint.Pixel(x, 55), kRedPixel) << x;
+    EXPECT_EQ(paint.Pixel(95, 35), kBluePixel);
+    EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
+    canvas.FreeImage(sized);
+    std::filesystem::remove(file);
+}
+
 TEST(TovikCGCanvas, HostContextIsBalancedAfterAnUnbalancedPaint) {
     TTovikCGCanvas canvas;
     TPaint paint(20, 20);

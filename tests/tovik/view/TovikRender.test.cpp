@@ -83,9 +83,12 @@ std::string SvgFixture(const std::string& name) {
 
 // Gradients (linear, radial with a focus, a transformed one and a gradient stroke), a pattern
 // in user space and one in bounding-box units, a clip path and an image mask, markers and arc
-// paths, and stroke styles, dashes, transforms and group opacity.
+// paths, stroke styles, dashes, transforms and group opacity, images named relative to the SVG
+// file (raster and SVG, also inside a pattern), which the tool finds from any working folder, and
+// text runs (on their baseline, a tspan, stroked text, anchors, letter spacing, a rotated run).
 TEST_F(TovikRender, RendersTheFixturesLikeTheirReferences) {
-    for (const char* name : {"gradients", "pattern", "clip-mask", "markers-arcs", "strokes-transforms"}) {
+    for (const char* name :
+         {"gradients", "pattern", "clip-mask", "markers-arcs", "strokes-transforms", "images", "text"}) {
         SCOPED_TRACE(name);
         const std::string out = Path(std::string(name) + ".png");
         ASSERT_EQ(Run({SvgFixture(std::string(name) + ".svg"), out}), 0);
@@ -154,6 +157,7 @@ TEST_F(TovikRender, ExitStatusForBadInputAndUsage) {
     } const cases[] = {
         {{Path("missing.svg"), Path("out.png")}, 1},
         {{FixturesDir(), Path("out.png")}, 1},
+        {{"/dev/zero", Path("out.png")}, 1}, // endless: refused once it passes the size limit
         {{notSvg, Path("out.png")}, 1},
         {{huge, Path("out.png")}, 1},
         {{svg, Path("no-such-folder/out.png")}, 1},
