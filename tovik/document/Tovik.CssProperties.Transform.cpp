@@ -14,10 +14,6 @@ namespace {
 
 constexpr TTovikCssLength kZeroPx = TTovikCssLength::Create(0, cssUnitsPx);
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // A number computed in double precision as a float; beyond the float range it stays at the
 // largest float of its sign, so that no operation carries an infinity.
 float ToFiniteFloat(double value) {
@@ -152,7 +148,7 @@ bool ParseLenientFloat(std::string_view text, float& value) {
     const bool negative = text.front() == '-';
     if (negative || text.front() == '+')
         text.remove_prefix(1);
-    if (text.empty() || !(IsDigit(text.front()) || text.front() == '.'))
+    if (text.empty() || !(TovikIsDigit(text.front()) || text.front() == '.'))
         return false;
     // A number may start with its point: ".5" and "-.5" read as "0.5" and "-0.5".
     std::string number = negative ? "-" : "";
@@ -183,14 +179,14 @@ void SplitNumberUnit(std::string_view text, std::string& number, std::string& un
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
         ++i;
-    while (i < text.size() && (IsDigit(text[i]) || text[i] == '.'))
+    while (i < text.size() && (TovikIsDigit(text[i]) || text[i] == '.'))
         ++i;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < text.size() && (text[j] == '-' || text[j] == '+'))
             ++j;
-        if (j < text.size() && IsDigit(text[j])) {
-            while (j < text.size() && IsDigit(text[j]))
+        if (j < text.size() && TovikIsDigit(text[j])) {
+            while (j < text.size() && TovikIsDigit(text[j]))
                 ++j;
             i = j;
         }

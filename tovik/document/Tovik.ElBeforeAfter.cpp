@@ -23,10 +23,6 @@ bool IsWhiteSpaceByte(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // The arguments of counter() and counters(): cut at the commas outside double quotes, each trimmed.
 std::vector<std::string> CounterArguments(std::string_view arguments) {
     std::vector<std::string> parts;
@@ -207,9 +203,9 @@ std::string ReadCssString(std::string_view text, std::size_t& position, char quo
         if (position >= text.size())
             break;
         const char next = text[position];
-        if (IsHexDigit(next)) {
+        if (TovikDigitValue(next, 16) >= 0) {
             const std::size_t start = position;
-            while (position < text.size() && position - start < 6 && IsHexDigit(text[position]))
+            while (position < text.size() && position - start < 6 && TovikDigitValue(text[position], 16) >= 0)
                 ++position;
             out += TTovikElBeforeAfterBase::ConvertEscape(text.substr(start, position - start));
             if (TovikMatch(text, static_cast<std::ptrdiff_t>(position), "\r\n"))

@@ -1037,9 +1037,12 @@ void TTovikSvgAnimationSet::EvaluateGroup(TTovikSvgAnimGroup& group, double t) c
     if (!contributed)
         return;
     if (transformed) {
-        std::string text = "matrix(" + FormatNumber(matrix.A);
-        for (const float number : {matrix.B, matrix.C, matrix.D, matrix.E, matrix.F})
-            text += " " + FormatNumber(number);
+        std::string text = "matrix(";
+        text += FormatNumber(matrix.A);
+        for (const float number : {matrix.B, matrix.C, matrix.D, matrix.E, matrix.F}) {
+            text += ' ';
+            text += FormatNumber(number);
+        }
         text += ')';
         group.CurrentText = transformAdditive && !group.BaseText.empty() ? group.BaseText + " " + text : text;
     } else {

@@ -62,9 +62,11 @@ std::string SelectorKey(std::string_view selector) {
         return std::string(part);
     if (part.size() > 1 && part.front() == '.')
         return TovikLowerCase(part.substr(1));
-    if (part.find('.', 1) != std::string_view::npos || TovikIsAsciiLetter(part.front()))
-        return "@" + TovikLowerCase(part);
-    return {};
+    if (part.find('.', 1) == std::string_view::npos && !TovikIsAsciiLetter(part.front()))
+        return {};
+    std::string key = "@";
+    key += TovikLowerCase(part);
+    return key;
 }
 
 // Appends text to declarations, joined with ";".

@@ -55,7 +55,7 @@ std::string TovikCssDump(const TTovikCssToken& token) {
         break;
     }
     if (!token.IsComponentValue())
-        return "'" + std::string(1, static_cast<char>(token.Kind)) + "'";
+        return {'\'', static_cast<char>(token.Kind), '\''};
     const std::string children = token.Children ? TovikCssDump(*token.Children) : "";
     if (token.Kind == kTovikCssFunction)
         return text + "{" + children + "}";

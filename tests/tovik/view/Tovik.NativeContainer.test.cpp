@@ -1,0 +1,550 @@
+#include "Tovik.NativeContainer.h"
+
+#include "Platform.RcData.h"
+#include "Platform.Stream.h"
+#include "RecordingCanvas.h"
+#include "Tovik.AnimatedImage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A one-pixel GIF image block (descriptor, LZW data) after a graphic control extension.
+const std::string kGifFrame("\x21\xF9\x04\x00\x0A\x00\x00\x00"
+                            "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00",
+                            23);
+const std::string kGifHeader("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19);
+
+std::string Gif(int frames) {
+    std::string bytes = kGifHeader;
+    for (int i = 0; i < frames; ++i)
+        bytes += kGifFrame;
+    return bytes + ";";
+}
+
+// A wall clock that moves only when the test says so.
+struct TFakeClock {
+    double Seconds = 1000;
+};
+
+// A container over a recording canvas, with a fake clock and a fetch handler that serves the
+// test's table of URLs and counts what it is asked.
+class TNativeContainerTest : public ::testing::Test {
+protected:
+    TRecordingCanvas canvas;
+    TTovikNativeContainer container{&canvas};
+    TFakeClock clock;
+    std::map<std::string, std::string> served;
+    std::vector<std::string> fetched;
+
+    void SetUp() override {
+        container.WallClock = [this] { return clock.Seconds; };
+        container.FetchUrlHandler = [this](TTovikNativeContainer&, std::string_view url, TStream& stream,
+                                           bool& success) {
+            fetched.emplace_back(url);
+            auto found = served.find(std::string(url));
+            if (found == served.end())
+                return;
+            stream.Write(found->second.data(), found->second.size());
+            success = true;
+        };
+    }
+};
+
+// A fresh folder for files the test reads, removed afterwards.
+class TTempFolder {
+public:
+    TTempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "nativecontainer-XXXXXX").string();
+        Path = mkdtemp(pattern.data());
+        Path += '/';
+    }
+    ~TTempFolder() { std::filesystem::remove_all(Path); }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path + name, std::ios::binary) << bytes;
+    }
+    std::string Path;
+};
+
+} // namespace
+
+TEST_F(TNativeContainerTest, ResolvesUrls) {
+    const struct {
+        const char* url;
+        const char* base;
+        const char* resolved;
+    } cases[] = {
+        {"https://a.org/x.png", "/docs/", "https://a.org/x.png"},
+        {"file:///x.png", "http://b.org/", "file:///x.png"},
+        {"img/b.png", "https://a.org/dir/page.html", "https://a.org/dir/img/b.png"},
+        {"//cdn.org/c.png", "/docs", "https:\x2f/cdn.org/c.png"},
+        {"my%20pic.png", "/docs", "/docs/my pic.png"},
+        {"a%zzb%4", "/docs/", "/docs/a%zzb%4"},
+        {"c:/x%41.png", "/docs/", "c:/xA.png"},
+        {"/abs/p%41.png", "/docs/", "/abs/pA.png"},
+        {"\\win", "/docs/", "\\win"},
+        {"", "/docs", "/docs/"},
+        {"rel.png", "", "rel.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " against " + c.base);
+        EXPECT_EQ(container.ResolveUrl(c.url, c.base), c.resolved);
+    }
+    container.DocumentBaseUrl = "/site";
+    EXPECT_EQ(container.ResolveUrl("a.png", ""), "/site/a.png");
+    EXPECT_EQ(container.CacheKey("#logo", "/x"), "#logo");
+    EXPECT_EQ(container.CacheKey("@logo", "/x"), "@logo");
+    EXPECT_EQ(container.CacheKey("data:,", "/x"), "data:,");
+    EXPECT_EQ(container.CacheKey("#", "/x"), "/x/#");
+}
+
+TEST(TovikNativeContainerRoutines, SchemesAndSniffing) {
+    EXPECT_TRUE(HasFetchableScheme("http://a/b"));
+    EXPECT_TRUE(HasFetchableScheme("ftp:x"));
+    EXPECT_FALSE(HasFetchableScheme("DATA:,x"));
+    EXPECT_FALSE(HasFetchableScheme("c:/x.png"));
+    EXPECT_FALSE(HasFetchableScheme("/x.png"));
+    EXPECT_TRUE(IsHttpUrl("https://a"));
+    EXPECT_FALSE(IsHttpUrl("http://"));
+    EXPECT_FALSE(IsHttpUrl("HTTP://a.org"));
+
+    const struct {
+        std::string bytes;
+        TTovikStreamImageType type;
+    } cases[] = {
+        {"\x89PNG....", sitPng},
+        {"\xFF\xD8\xFF\xE0", sitJpeg},
+        {"BM..", sitBmp},
+        {"GIF87a", sitGif},
+        {"<svg ", sitSvg},
+        {"<?xml", sitSvg},
+        {"\xEF\xBB\xBF<svg", sitSvg},
+        {"RIFF\x10\x01\x02\x03WEBP", sitWebP},
+        {"RIFF\x10\x01\x02\x03WEB", sitUnknown},
+        {"BM", sitUnknown},
+        {"<html>", sitUnknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        TMemoryStream stream;
+        stream.Write("..", 2);
+        stream.Write(c.bytes.data(), c.bytes.size());
+        stream.SetPosition(2);
+        EXPECT_EQ(DetectImageType(stream), c.type);
+        EXPECT_EQ(stream.Position(), 2u);
+    }
+}
+
+TEST_F(TNativeContainerTest, StillAndAnimatedGifs) {
+    served["http://a/still.gif"] = Gif(1);
+    served["http://a/anim.gif"] = Gif(3);
+    int added = 0;
+    container.AnimationAddedHandler = [&](TTovikNativeContainer&, std::string_view key, TTovikAnimatedImage* image) {
+        EXPECT_EQ(key, "http://a/anim.gif");
+        EXPECT_EQ(image->GetFrameCount(), 3);
+        ++added;
+    };
+
+    uint64_t still = container.GetCachedImage("still.gif", "http://a/");
+    ASSERT_NE(still, 0u);
+    EXPECT_EQ(container.ImageCache.at("http://a/still.gif"), still);
+    EXPECT_EQ(container.GetAnimatedImage("still.gif", "http://a/"), nullptr);
+    EXPECT_EQ(canvas.ImageCount(), 1u); // the one frame kept, nothing leaked
+
+    uint64_t frame0 = container.GetCachedImage("anim.gif", "http://a/");
+    TTovikAnimatedImage* animation = container.GetAnimatedImage("anim.gif", "http://a/");
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(frame0, animation->GetFrame(0).Handle);
+    EXPECT_FALSE(container.ImageCache.contains("http://a/anim.gif"));
+    EXPECT_EQ(added, 1);
+
+    // Later requests come from the caches.
+    EXPECT_EQ(container.GetCachedImage("anim.gif", "http://a/"), frame0);
+    EXPECT_EQ(container.GetCachedImage("still.gif", "http://a/"), still);
+    EXPECT_EQ(fetched.size(), 2u);
+}
+
+TEST_F(TNativeContainerTest, FailedImageIsRetriedOnlyAfterFiveSeconds) {
+    const struct {
+        double advance;
+        std::size_t fetches;
+    } steps[] = {{0, 1}, {4.9, 1}, {0.2, 2}, {-3, 2}, {-3, 3}};
+    for (const auto& step : steps) {
+        clock.Seconds += step.advance;
+        EXPECT_EQ(container.GetCachedImage("http://a/missing.png", ""), 0u);
+        EXPECT_EQ(fetched.size(), step.fetches) << "after " << step.advance;
+    }
+    // Once it is there and the memory has lapsed, it loads and is forgotten as failed.
+    served["http://a/missing.png"] = Gif(1);
+    clock.Seconds += 10;
+    EXPECT_NE(container.GetCachedImage("http://a/missing.png", ""), 0u);
+    EXPECT_FALSE(container.FailedImages.contains("http://a/missing.png"));
+
+    // Without a handler a fetchable URL loads nothing; data: never reaches the handler.
+    container.FetchUrlHandler = nullptr;
+    EXPECT_EQ(container.GetCachedImage("http://a/other.png", ""), 0u);
+    const std::string data = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///ywAAAAAAQABAAACAkQBADs=";
+    EXPECT_NE(container.GetCachedImage(data, "/some/folder/"), 0u);
+    EXPECT_TRUE(container.ImageCache.contains(data));
+    EXPECT_EQ(fetched.size(), 4u);
+}
+
+TEST_F(TNativeContainerTest, FilesResourcesAndPendingImages) {
+    TTempFolder folder;
+    folder.Write("anim.gif", Gif(2));
+    EXPECT_NE(container.GetCachedImage("anim.gif", folder.Path), 0u);
+    EXPECT_NE(container.GetAnimatedImage("anim.gif", folder.Path), nullptr);
+
+    // An empty URL against a folder is the folder: no image, remembered as failed, handed to the
+    // canvas by path once.
+    EXPECT_EQ(container.GetCachedImage("", folder.Path), 0u);
+    EXPECT_TRUE(container.FailedImages.contains(folder.Path));
+    EXPECT_EQ(canvas.Calls.back(), "LoadImage(\"" + folder.Path + "\")");
+
+    std::string gif = Gif(1);
+    RegisterRcData("test-logo", std::vector<uint8_t>(gif.begin(), gif.end()));
+    EXPECT_NE(container.GetCachedImage("@test-logo", ""), 0u);
+    EXPECT_EQ(container.GetCachedImage("@no-such-logo", ""), 0u);
+    UnregisterRcData("test-logo");
+
+    auto stream = std::make_unique<TMemoryStream>();
+    stream->Write(gif.data(), gif.size());
+    EXPECT_FALSE(container.AddPendingImage("#", std::make_unique<TMemoryStream>()));
+    ASSERT_TRUE(container.AddPendingImage("#mark", std::move(stream)));
+    uint64_t mark = container.GetCachedImage("#mark", "");
+    EXPECT_NE(mark, 0u);
+    EXPECT_TRUE(container.PendingImages.empty());
+    EXPECT_EQ(container.GetCachedImage("#mark", ""), mark);
+    EXPECT_TRUE(fetched.empty());
+}
+
+TEST_F(TNativeContainerTest, ReleaseDocumentImagesKeepsNamedImagesAndPlayingAnimations) {
+    for (const char* name : {"a.gif", "b.gif", "c.gif"})
+        served[std::string("http://a/") + name] = Gif(2);
+    served["http://a/still.gif"] = Gif(1);
+    std::string gif = Gif(2);
+    auto stream = std::make_unique<TMemoryStream>();
+    stream->Write(gif.data(), gif.size());
+    container.AddPendingImage("#named", std::move(stream));
+    for (const char* url : {"http://a/a.gif", "http://a/b.gif", "http://a/still.gif", "#named"})
+        ASSERT_NE(container.GetCachedImage(url, ""), 0u) << url;
+    container.GetCachedImage("http://a/gone.png", "");
+
+    TTovikAnimatedImage* playing = container.GetAnimatedImage("http://a/b.gif", "");
+    bool inUse = true;
+    container.AnimationInUseHandler = [&](TTovikAnimatedImage* image) { return inUse && image == playing; };
+    container.ReleaseDocumentImages();
+
+    EXPECT_TRUE(container.FailedImages.empty());
+    EXPECT_TRUE(container.ImageCache.empty());
+    EXPECT_EQ(container.AnimatedImages.size(), 1u);
+    EXPECT_TRUE(container.AnimatedImages.contains("#named"));
+    ASSERT_EQ(container.RetiredAnimations.size(), 1u);
+    EXPECT_EQ(container.RetiredAnimations[0].get(), playing);
+    EXPECT_EQ(canvas.ImageCount(), 4u); // two frames each of #named and the playing one
+
+    container.PurgeRetiredAnimations(false);
+    EXPECT_EQ(container.RetiredAnimations.size(), 1u);
+    inUse = false;
+    container.PurgeRetiredAnimations(false);
+    EXPECT_TRUE(container.RetiredAnimations.empty());
+    EXPECT_EQ(canvas.ImageCount(), 2u);
+}
+
+// A canvas whose loads raise, as a file-system error or a broken decoder would.
+class TThrowingCanvas : public TRecordingCanvas {
+public:
+    uint64_t LoadImage(std::string_view) override { throw std::runtime_error("unreadable"); }
+    uint64_t LoadImageFromStream(TStream&) override { throw std::runtime_error("broken"); }
+    uint64_t LoadSvgFromData(const void*, int32_t) override { throw std::runtime_error("broken"); }
+    bool InstallFontFromMemory(const void*, int32_t, uint64_t&) override { throw std::runtime_error("broken"); }
+    void FillRoundedRect(float, float, float, float, const TTovikBorderRadiuses&, const TTovikWebColor&) override {
+        Calls.emplace_back("FillRoundedRect raised");
+        throw std::runtime_error("drawing failed");
+    }
+};
+
+TEST(TovikNativeContainerFaults, CanvasLoadsThatRaiseGiveNoImage) {
+    TThrowingCanvas canvas;
+    TTovikNativeContainer container(&canvas);
+    container.FetchUrlHandler = [](TTovikNativeContainer&, std::string_view url, TStream& stream, bool& success) {
+        std::string bytes = url.ends_with(".svg") ? "<svg/>" : "\x89PNG\r\n\x1a\n";
+        stream.Write(bytes.data(), bytes.size());
+        success = true;
+    };
+    for (const char* url : {"/no/such/file.png", "http://a/b.png", "http://a/c.svg"}) {
+        SCOPED_TRACE(url);
+        TTovikSize size{1, 1};
+        EXPECT_NO_THROW(container.GetImageSize(url, "", size));
+        EXPECT_EQ(size.Width, 0);
+        EXPECT_TRUE(container.FailedImages.contains(url));
+    }
+
+    TTovikFontFaceEntry face;
+    face.Family = "Web";
+    face.Sources.push_back({"http://a/f.ttf", "truetype"});
+    EXPECT_NO_THROW(container.FetchAndInstallFontFace(face));
+    EXPECT_FALSE(face.Installed);
+    EXPECT_TRUE(face.Failed);
+
+    // A background whose drawing raises leaves the canvas state balanced and lets the error pass.
+    TTovikBackgroundLayer layer{};
+    layer.ClipBox = {0, 0, 10, 10};
+    EXPECT_THROW(container.DrawSolidFill(0, layer, TTovikWebColor::Create(1, 2, 3, 255)), std::runtime_error);
+    EXPECT_EQ(canvas.Calls.back(), "RestoreState()");
+}
+
+TEST_F(TNativeContainerTest, ImportCssBasesAndCache) {
+    served["http://a.org/css/site.css?v=1"] = "p { color: red }\r\nb {}\rend";
+    std::string text;
+    std::string base = "http://a.org/index.html";
+    container.ImportCss(text, "css/site.css?v=1", base);
+    EXPECT_EQ(text, "p { color: red }\nb {}\nend\n");
+    EXPECT_EQ(base, "http://a.org/css/");
+    base = "http://a.org/";
+    container.ImportCss(text, "css/site.css?v=1", base);
+    EXPECT_EQ(base, "http://a.org/css/");
+    EXPECT_EQ(fetched.size(), 1u);
+
+    // A sheet that could not be had is not cached and leaves the base alone.
+    base = "http://a.org/";
+    container.ImportCss(text, "missing.css", base);
+    container.ImportCss(text, "missing.css", base);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(base, "http://a.org/");
+    EXPECT_EQ(fetched.size(), 3u);
+
+    TTempFolder folder;
+    folder.Write("empty.css", "");
+    std::filesystem::create_directory(folder.Path + "sub");
+    folder.Write("sub/a.css", "a{}");
+    base = folder.Path;
+    container.ImportCss(text, "sub/a.css", base);
+    EXPECT_EQ(text, "a{}\n");
+    EXPECT_EQ(base, folder.Path + "sub/");
+    base = folder.Path;
+    container.ImportCss(text, "empty.css", base);
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(container.CssCache.contains(folder.Path + "empty.css"));
+    base = folder.Path;
+    container.ImportCss(text, "none.css", base);
+    EXPECT_FALSE(container.CssCache.contains(folder.Path + "none.css"));
+    EXPECT_EQ(base, folder.Path);
+}
+
+TEST_F(TNativeContainerTest, BackgroundColourAndGradients) {
+    TTovikBackgroundLayer layer{};
+    layer.BorderBox = {0, 0, 20, 10};
+    layer.ClipBox = {1, 1, 18, 8};
+    layer.OriginBox = {2, 2, 6, 6};
+    container.DrawSolidFill(0, layer, TTovikWebColor::Create(255, 0, 0, 0));
+    EXPECT_TRUE(canvas.Calls.empty()); // transparent: not even a save and restore
+    container.DrawSolidFill(0, layer, TTovikWebColor::Create(255, 0, 0, 255));
+    EXPECT_EQ(canvas.Calls, (std::vector<std::string>{"SaveState()", "SetClipRect([1 1 18 8], [0 0 0 0 0 0 0 0])",
+                                                      "FillRoundedRect(0, 0, 20, 10, [0 0 0 0 0 0 0 0], #FF0000FF)",
+                                                      "RestoreState()"}));
+    canvas.Calls.clear();
+    TTovikLinearGradientLayer linear{};
+    container.DrawLinearGradient(0, layer, linear);
+    ASSERT_EQ(canvas.Calls.size(), 4u);
+    EXPECT_EQ(canvas.Calls[1], "SetClipRect([1 1 18 8], [0 0 0 0 0 0 0 0])");
+    EXPECT_TRUE(canvas.Calls[2].starts_with("FillLinearGradient(2, 2, 6, 6, ")) << canvas.Calls[2];
+    EXPECT_EQ(canvas.Calls[3], "RestoreState()");
+}
+
+TEST_F(TNativeContainerTest, BackgroundImageTiling) {
+    served["http://a/i.gif"] = Gif(1);
+    const uint64_t image = container.GetCachedImage("http://a/i.gif", "");
+    const std::string handle = std::to_string(image);
+    // The canvas's tiling draws tile by tile from a grid that covers the area's corner.
+    const struct {
+        uint8_t repeat;
+        std::size_t tiles;
+        std::string first;
+        std::string last;
+    } cases[] = {
+        {3, 1, "DrawImage(" + handle + ", 5, 6, 4, 3)", "DrawImage(" + handle + ", 5, 6, 4, 3)"},
+        {1, 26, "DrawImage(" + handle + ", -3, 6, 4, 3)", "DrawImage(" + handle + ", 97, 6, 4, 3)"},
+        {2, 17, "DrawImage(" + handle + ", 5, 0, 4, 3)", "DrawImage(" + handle + ", 5, 48, 4, 3)"},
+        {0, 26 * 17, "DrawImage(" + handle + ", -3, 0, 4, 3)", "DrawImage(" + handle + ", 97, 48, 4, 3)"},
+    };
+    TTovikBackgroundLayer layer{};
+    layer.ClipBox = {0, 0, 100, 50};
+    layer.OriginBox = {5, 6, 4, 3};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.repeat));
+        canvas.Calls.clear();
+        layer.Repeat = c.repeat;
+        container.DrawImage(0, layer, "http://a/i.gif", "", 0, 0);
+        ASSERT_EQ(canvas.Calls.size(), 4 + c.tiles);
+        const std::vector<std::string> start{"ImageSvgRenderer(" + handle + ")", "SaveState()",
+                                             "SetClipRect([0 0 100 50], [0 0 0 0 0 0 0 0])"};
+        EXPECT_EQ(std::vector<std::string>(canvas.Calls.begin(), canvas.Calls.begin() + 3), start);
+        EXPECT_EQ(canvas.Calls[3], c.first);
+        EXPECT_EQ(canvas.Calls[canvas.Calls.size() - 2], c.last);
+        EXPECT_EQ(canvas.Calls.back(), "RestoreState()");
+    }
+
+    // One rounded corner adds the rounded path for all four corners.
+    canvas.Calls.clear();
+    layer.Repeat = 3;
+    layer.Radii.TopRightX = 10;
+    layer.Radii.TopRightY = 10;
+    container.DrawImage(0, layer, "http://a/i.gif", "", 0, 0);
+    ASSERT_GE(canvas.Calls.size(), 5u);
+    std::vector<std::string> path(canvas.Calls.begin() + 3, canvas.Calls.end() - 2);
+    EXPECT_EQ(path, (std::vector<std::string>{"BeginPath()", "MoveTo(0, 0)", "LineTo(90, 0)",
+                                              "CurveTo(95.52285, 0, 100, 4.4771523, 100, 10)", "LineTo(100, 50)",
+                                              "CurveTo(100, 50, 100, 50, 100, 50)", "LineTo(0, 50)",
+                                              "CurveTo(0, 50, 0, 50, 0, 50)", "LineTo(0, 0)",
+                                              "CurveTo(0, 0, 0, 0, 0, 0)", "ClosePath()", "ClipPath(0)"}));
+
+    // No image, or an origin box without area: nothing drawn, the state untouched.
+    canvas.Calls.clear();
+    container.DrawImage(0, layer, "http://a/none.gif", "", 0, 0);
+    layer.OriginBox.Width = 0;
+    container.DrawImage(0, layer, "http://a/i.gif", "", 0, 0);
+    EXPECT_EQ(canvas.Calls, (std::vector<std::string>{"ImageSvgRenderer(" + handle + ")"}));
+}
+
+TEST_F(TNativeContainerTest, ListMarkers) {
+    TTovikFontMetrics metrics{};
+    TTovikFontDescription description{};
+    description.Init();
+    description.Family = "serif";
+    description.Size = 10;
+    const uint64_t font = canvas.CreateFont(description, metrics);
+    const struct {
+        uint8_t type;
+        uint64_t font;
+        const char* drawn; // empty: nothing
+    } cases[] = {
+        {0, font, ""},
+        {1, font, "DrawEllipse(2, 3, 6, 6, #000000FF, 1)"},
+        {2, font, "FillEllipse(2, 3, 6, 6, #000000FF)"},
+        {3, font, "FillRect(2, 3, 6, 6, #000000FF)"},
+        {17, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drawn);
+        canvas.Calls.clear();
+        TTovikListMarker marker{};
+        marker.MarkerType = c.type;
+        marker.Color = TTovikWebColor::Create(0, 0, 0, 255);
+        marker.Pos = {2, 3, 10, 6};
+        marker.Index = 4;
+        marker.Font = c.font;
+        container.DrawListMarker(0, marker);
+        EXPECT_EQ(canvas.Calls, c.drawn[0] != 0 ? std::vector<std::string>{c.drawn} : std::vector<std::string>{});
+    }
+    canvas.Calls.clear();
+    TTovikListMarker roman{};
+    roman.MarkerType = 17; // lower-roman
+    roman.Pos = {2, 3, 10, 6};
+    roman.Index = 4;
+    roman.Font = font;
+    container.DrawListMarker(0, roman);
+    ASSERT_EQ(canvas.Calls.size(), 1u);
+    EXPECT_TRUE(canvas.Calls[0].starts_with("DrawText(\"4.\"")) << canvas.Calls[0];
+}
+
+TEST_F(TNativeContainerTest, CaseTransformation) {
+    const struct {
+        const char* text;
+        TTovikTextTransform transform;
+        const char* result;
+    } cases[] = {
+        {" hello world", tttCapitalize, " Hello World"},
+        {"well-known (fact)\tstraße\nǆemal", tttCapitalize, "Well-known (fact)\tStraße\nǄemal"},
+        {"a\xC2\xA0"
+         "b",
+         tttCapitalize,
+         "A\xC2\xA0"
+         "b"},
+        {"\xFF"
+         "ab \xE2\x82",
+         tttCapitalize,
+         "\xFF"
+         "ab \xE2\x82"},
+        {"straße ǆ", tttUppercase, "STRASSE Ǆ"},
+        {"ÀB", tttLowercase, "àb"},
+        {"MiXed", tttNone, "MiXed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        container.TransformText(text, c.transform);
+        EXPECT_EQ(text, c.result);
+    }
+}
+
+TEST_F(TNativeContainerTest, MediaFeaturesViewportAndCallbacks) {
+    TTovikPosition viewport{};
+    container.GetViewport(viewport);
+    EXPECT_EQ(viewport.Width, 1024);
+    EXPECT_EQ(viewport.Height, 768);
+    container.ViewportWidth = 640;
+    container.ViewportHeight = 480;
+    const struct {
+        TTovikColorScheme scheme;
+        bool dark;
+    } cases[] = {{tcsLight, false}, {tcsDark, true}, {tcsAuto, false}}; // auto: no display in tests
+    for (const auto& c : cases) {
+        container.PreferredScheme = c.scheme;
+        TTovikMediaFeatures features{};
+        container.GetMediaFeatures(features);
+        EXPECT_EQ(features.PrefersDark, c.dark) << int(c.scheme);
+        EXPECT_EQ(features.MediaType, 3);
+        EXPECT_EQ(features.Width, 640);
+        EXPECT_EQ(features.DeviceWidth, 640);
+        EXPECT_EQ(features.DeviceHeight, 480);
+        EXPECT_EQ(features.Color, 8);
+        EXPECT_EQ(features.Resolution, 96);
+    }
+    EXPECT_FALSE(TovikSystemPrefersDark());
+
+    EXPECT_FALSE(container.OnElementClick(nullptr));
+    container.OnAnchorClick("x", nullptr);
+    std::string clicked;
+    int captions = 0;
+    container.AnchorClickHandler = [&](TTovikNativeContainer&, TTovikElement*, std::string_view url) { clicked = url; };
+    container.ElementClickHandler = [](TTovikNativeContainer&, TTovikElement*) { return true; };
+    container.CaptionChangedHandler = [&](TTovikNativeContainer& sender) { captions += sender.DocumentCaption == "T"; };
+    container.OnAnchorClick("http://a/", nullptr);
+    EXPECT_EQ(clicked, "http://a/");
+    EXPECT_TRUE(container.OnElementClick(nullptr));
+    container.SetCaption("T");
+    EXPECT_EQ(captions, 1);
+    std::string language = "x";
+    std::string culture = "y";
+    container.GetLanguage(language, culture);
+    EXPECT_EQ(language + "|" + culture, "en|");
+}
+
+TEST_F(TNativeContainerTest, WebFontsWithACanvasThatInstallsNone) {
+    served["http://a/f.ttf"] = "font bytes";
+    std::vector<std::unique_ptr<TTovikFontFaceEntry>> faces;
+    auto face = std::make_unique<TTovikFontFaceEntry>();
+    face->Family = "My Font";
+    face->BaseUrl = "http://a/";
+    face->Sources = {{"f.ttf", "truetype"}, {"f.woff2", "woff2"}, {"g.ttf", ""}};
+    faces.push_back(std::move(face));
+
+    TTovikFontDescription description{};
+    description.Init();
+    description.Family = "'my font', serif";
+    description.Weight = 400;
+    EXPECT_FALSE(container.SubstituteWebFonts(description, faces));
+    EXPECT_EQ(description.Family, "'my font', serif");
+    EXPECT_TRUE(faces[0]->Failed);
+    EXPECT_EQ(fetched, (std::vector<std::string>{"http://a/f.ttf", "http://a/g.ttf"}));
+    EXPECT_FALSE(container.SubstituteWebFonts(description, faces));
+    EXPECT_EQ(fetched.size(), 2u); // a failed face is not tried again
+}
