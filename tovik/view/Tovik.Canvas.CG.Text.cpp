@@ -16,9 +16,15 @@
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -248,7 +254,105 @@ float FaceXHeight(PangoFont* font, float size) {
     return float(double(xHeight) * size / std::abs(yScale));
 }
 
+// The web fonts of the process: fontconfig keeps application fonts for the whole process, so the
+// private files behind them are kept here, by handle, for every canvas.
+struct TInstalledFonts {
+    std::string Folder; // made on first use, removed with its files at exit
+    uint64_t Next = 1;
+    std::map<uint64_t, std::string> Files;
+
+    ~TInstalledFonts() {
+        if (!Folder.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(Folder, error);
+        }
+    }
+};
+
+TInstalledFonts& InstalledFonts() {
+    static TInstalledFonts fonts;
+    return fonts;
+}
+
+// Writes the bytes to a new private file; empty when it cannot.
+std::string WritePrivateFontFile(TInstalledFonts& fonts, const void* data, std::size_t size, uint64_t handle) {
+    if (fonts.Folder.empty()) {
+        std::error_code error;
+        std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+        if (error)
+            return {};
+        std::string pattern = (temp / "tovik-fonts-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return {};
+        fonts.Folder = pattern;
+    }
+    std::string path = fonts.Folder + "/font-" + std::to_string(handle) + ".ttf";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return {};
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    if (std::fclose(file) != 0 || !written) {
+        std::remove(path.c_str());
+        return {};
+    }
+    return path;
+}
+
+// The shared font map forgets what it knew of fontconfig's fonts and asks again.
+void RefreshFontMap() {
+    if (tFontMap != nullptr && PANGO_IS_FC_FONT_MAP(tFontMap))
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(tFontMap));
+}
+
 } // namespace
+
+bool TTovikCGCanvas::InstallFontFromMemory(const void* data, int32_t size, uint64_t& font) {
+    font = 0;
+    if (data == nullptr || size <= 0 || !FcInit())
+        return false;
+    // fontconfig takes any file it can read as a font; a block it cannot read as one (a broken
+    // download, an HTML error page) it refuses here.
+    TInstalledFonts& fonts = InstalledFonts();
+    const uint64_t handle = fonts.Next;
+    const std::string path = WritePrivateFontFile(fonts, data, std::size_t(size), handle);
+    if (path.empty())
+        return false;
+    int faces = 0;
+    FcBlanks* blanks = nullptr;
+    FcPattern* probe = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, blanks, &faces);
+    if (probe == nullptr || !FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+        if (probe != nullptr)
+            FcPatternDestroy(probe);
+        std::remove(path.c_str());
+        return false;
+    }
+    FcPatternDestroy(probe);
+    ++fonts.Next;
+    fonts.Files.emplace(handle, path);
+    m_installedFonts.push_back(handle);
+    RefreshFontMap();
+    font = handle;
+    return true;
+}
+
+void TTovikCGCanvas::UninstallFont(uint64_t font) {
+    auto own = std::find(m_installedFonts.begin(), m_installedFonts.end(), font);
+    if (own == m_installedFonts.end())
+        return;
+    m_installedFonts.erase(own);
+    TInstalledFonts& fonts = InstalledFonts();
+    auto file = fonts.Files.find(font);
+    if (file == fonts.Files.end())
+        return;
+    std::remove(file->second.c_str());
+    fonts.Files.erase(file);
+    // fontconfig cannot take back one application font: it drops them all and the others are
+    // added again.
+    FcConfigAppFontClear(nullptr);
+    for (const auto& [handle, path] : fonts.Files)
+        FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()));
+    RefreshFontMap();
+}
 
 TTovikCGFont::~TTovikCGFont() {
     if (Font != nullptr)

@@ -215,6 +215,8 @@ TTovikCGCanvas::~TTovikCGCanvas() {
     // A paint still open hands the host's context back balanced.
     EndAllSessions();
     FreeSharedFonts();
+    for (uint64_t font : std::vector<uint64_t>(m_installedFonts))
+        UninstallFont(font);
     // An SVG image's renderer may free images and fonts of this canvas while it goes; it then finds
     // the tables already empty.
     auto images = std::move(m_images);

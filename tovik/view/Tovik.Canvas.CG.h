@@ -140,6 +140,11 @@ public:
     void StrokeTextAtBaseline(std::string_view text, uint64_t font, const TTovikFontMetrics& metrics,
                               const TTovikWebColor& color, float x, float baselineY, float lineWidth) override;
     float PtToPx(float pt) override;
+    // Web fonts: the bytes are written to a private file that fontconfig adds to its application
+    // fonts, and the shared font map is told to look again, so that the font's own family name
+    // then finds it. Handles count from 1 and live until UninstallFont or the canvas goes.
+    bool InstallFontFromMemory(const void* data, int32_t size, uint64_t& font) override;
+    void UninstallFont(uint64_t font) override;
 
     // Images.
     uint64_t LoadImage(std::string_view url) override;
@@ -398,5 +403,6 @@ private:
     float m_viewScale = 1;
     std::unordered_map<uint64_t, std::unique_ptr<TTovikCGImage>> m_images;
     std::unordered_map<uint64_t, std::unique_ptr<TTovikCGFont>> m_fonts;
+    std::vector<uint64_t> m_installedFonts; // this canvas's web fonts, uninstalled when it goes
     TPangoText m_pango;
 };

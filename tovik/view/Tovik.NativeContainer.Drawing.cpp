@@ -117,6 +117,20 @@ void Capitalize(std::string& text) {
 
 } // namespace
 
+// A gradient layer: clipped to the clip box, filled over the origin box.
+template <typename TGradient>
+void TTovikNativeContainer::FillGradientLayer(const TTovikBackgroundLayer& layer, const TGradient& gradient,
+                                              void (TTovikCanvas::*fill)(float, float, float, float,
+                                                                         const TTovikBorderRadiuses&,
+                                                                         const TGradient&)) {
+    if (TargetCanvas == nullptr)
+        return;
+    TCanvasStateScope state(*TargetCanvas);
+    TargetCanvas->SetClipRect(layer.ClipBox, layer.Radii);
+    const TTovikPosition& box = layer.OriginBox;
+    (TargetCanvas->*fill)(box.X, box.Y, box.Width, box.Height, layer.Radii, gradient);
+}
+
 // ---- Drawing ----
 
 void TTovikNativeContainer::DrawText(uint64_t, std::string_view text, uint64_t font, const TTovikWebColor& color,
@@ -194,32 +208,17 @@ void TTovikNativeContainer::DrawSolidFill(uint64_t, const TTovikBackgroundLayer&
 
 void TTovikNativeContainer::DrawLinearGradient(uint64_t, const TTovikBackgroundLayer& layer,
                                                const TTovikLinearGradientLayer& gradient) {
-    if (TargetCanvas == nullptr)
-        return;
-    TCanvasStateScope state(*TargetCanvas);
-    TargetCanvas->SetClipRect(layer.ClipBox, layer.Radii);
-    const TTovikPosition& box = layer.OriginBox;
-    TargetCanvas->FillLinearGradient(box.X, box.Y, box.Width, box.Height, layer.Radii, gradient);
+    FillGradientLayer(layer, gradient, &TTovikCanvas::FillLinearGradient);
 }
 
 void TTovikNativeContainer::DrawRadialGradient(uint64_t, const TTovikBackgroundLayer& layer,
                                                const TTovikRadialGradientLayer& gradient) {
-    if (TargetCanvas == nullptr)
-        return;
-    TCanvasStateScope state(*TargetCanvas);
-    TargetCanvas->SetClipRect(layer.ClipBox, layer.Radii);
-    const TTovikPosition& box = layer.OriginBox;
-    TargetCanvas->FillRadialGradient(box.X, box.Y, box.Width, box.Height, layer.Radii, gradient);
+    FillGradientLayer(layer, gradient, &TTovikCanvas::FillRadialGradient);
 }
 
 void TTovikNativeContainer::DrawConicGradient(uint64_t, const TTovikBackgroundLayer& layer,
                                               const TTovikConicGradientLayer& gradient) {
-    if (TargetCanvas == nullptr)
-        return;
-    TCanvasStateScope state(*TargetCanvas);
-    TargetCanvas->SetClipRect(layer.ClipBox, layer.Radii);
-    const TTovikPosition& box = layer.OriginBox;
-    TargetCanvas->FillConicGradient(box.X, box.Y, box.Width, box.Height, layer.Radii, gradient);
+    FillGradientLayer(layer, gradient, &TTovikCanvas::FillConicGradient);
 }
 
 void TTovikNativeContainer::DrawBorders(uint64_t, const TTovikBorders& borders, const TTovikPosition& drawPos,

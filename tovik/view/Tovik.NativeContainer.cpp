@@ -88,22 +88,6 @@ std::string TrimName(std::string_view name) {
     return trimmed;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // ---- Unit routines ----
@@ -140,7 +124,7 @@ bool IsHttpUrl(std::string_view text) {
 
 bool HasFetchableScheme(std::string_view url) {
     TTovikUrl parsed = TTovikUrl::Create(url);
-    return parsed.Scheme.size() >= 2 && !EqualNoCase(parsed.Scheme, "data");
+    return parsed.Scheme.size() >= 2 && !TovikEqualI(parsed.Scheme, "data");
 }
 
 std::string PercentDecode(std::string_view text) {
@@ -542,7 +526,7 @@ bool TTovikNativeContainer::SubstituteWebFonts(TTovikFontDescription& descriptio
         TTovikFontFaceEntry* best = nullptr;
         int64_t bestScore = 0;
         for (const auto& entry : faces) {
-            if (!EqualNoCase(entry->Family, name) || entry->Failed)
+            if (!TovikEqualI(entry->Family, name) || entry->Failed)
                 continue;
             if (entry->Installed && entry->InstalledFamily.empty())
                 continue;

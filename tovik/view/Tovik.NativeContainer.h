@@ -198,6 +198,10 @@ private:
     // delivers nothing.
     std::unique_ptr<TStream> Fetch(std::string_view url);
     uint64_t LoadFile(std::string_view path, std::string_view key);
+    template <typename TGradient>
+    void FillGradientLayer(const TTovikBackgroundLayer& layer, const TGradient& gradient,
+                           void (TTovikCanvas::*fill)(float, float, float, float, const TTovikBorderRadiuses&,
+                                                      const TGradient&));
 };
 
 // What the first bytes of the stream are; the stream's position is kept.

@@ -4,6 +4,8 @@
 #include "Platform.Stream.h"
 #include "RecordingCanvas.h"
 #include "Tovik.AnimatedImage.h"
+#include "Tovik.Canvas.CG.Fonts.h"
+#include "Tovik.Canvas.CG.h"
 
 #include <gtest/gtest.h>
 
@@ -547,4 +549,50 @@ TEST_F(TNativeContainerTest, WebFontsWithACanvasThatInstallsNone) {
     EXPECT_EQ(fetched, (std::vector<std::string>{"http://a/f.ttf", "http://a/g.ttf"}));
     EXPECT_FALSE(container.SubstituteWebFonts(description, faces));
     EXPECT_EQ(fetched.size(), 2u); // a failed face is not tried again
+}
+
+// Runs in the view-webfont test, whose fonts.conf sees only the Liberation fonts: the DejaVu face
+// can then only come from the file that the @font-face rule names.
+TEST(TovikWebFont, FontFaceRuleInstallsAFontTheSystemLacks) {
+    const std::string monoFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (CheckCGFont("DejaVu Sans Mono"))
+        GTEST_SKIP() << "needs the Liberation-only fonts of the view-webfont test";
+    ASSERT_TRUE(std::filesystem::exists(monoFile));
+    TTovikCGCanvas canvas;
+    TTovikNativeContainer container(&canvas);
+    std::vector<std::unique_ptr<TTovikFontFaceEntry>> faces;
+    auto face = std::make_unique<TTovikFontFaceEntry>();
+    face->Family = "Made Up Mono";
+    face->BaseUrl = "/usr/share/fonts/truetype/dejavu";
+    face->Sources = {{"missing.ttf", "truetype"}, {"DejaVuSansMono.ttf", "truetype"}};
+    faces.push_back(std::move(face));
+
+    TTovikFontDescription description{};
+    description.Init();
+    description.Family = "\"Made Up Mono\", serif";
+    description.Size = 20;
+    description.Weight = 400;
+    ASSERT_TRUE(container.SubstituteWebFonts(description, faces));
+    EXPECT_TRUE(faces[0]->Installed);
+    EXPECT_EQ(faces[0]->InstalledFamily, "DejaVu Sans Mono");
+    EXPECT_EQ(description.Family, "\"DejaVu Sans Mono\", serif");
+    EXPECT_TRUE(CheckCGFont("DejaVu Sans Mono"));
+
+    TTovikFontMetrics metrics{};
+    const uint64_t font = container.CreateFont(description, nullptr, metrics);
+    ASSERT_NE(font, 0u);
+    EXPECT_GT(container.TextWidth("iii", font), 0);
+    EXPECT_FLOAT_EQ(container.TextWidth("iii", font), container.TextWidth("MMM", font));
+    container.DeleteFont(font);
+
+    container.UninstallFont(faces[0]->FontHandle);
+    EXPECT_FALSE(CheckCGFont("DejaVu Sans Mono"));
+    const uint64_t serif = container.CreateFont(description, nullptr, metrics);
+    EXPECT_LT(container.TextWidth("iii", serif), container.TextWidth("MMM", serif));
+    container.DeleteFont(serif);
+
+    // Bytes that are no font are refused.
+    uint64_t refused = 1;
+    EXPECT_FALSE(canvas.InstallFontFromMemory("<html>", 6, refused));
+    EXPECT_EQ(refused, 0u);
 }
