@@ -300,8 +300,12 @@ std::string WritePrivateFontFile(TInstalledFonts& fonts, const void* data, std::
 
 // The shared font map forgets what it knew of fontconfig's fonts and asks again.
 void RefreshFontMap() {
-    if (tFontMap != nullptr && PANGO_IS_FC_FONT_MAP(tFontMap))
-        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(tFontMap));
+    gpointer shared = g_weak_ref_get(&tFontMap.Map);
+    if (shared == nullptr)
+        return;
+    if (PANGO_IS_FC_FONT_MAP(shared))
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(shared));
+    g_object_unref(shared);
 }
 
 } // namespace
