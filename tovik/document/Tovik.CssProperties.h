@@ -52,6 +52,10 @@ enum TTovikElementPosition : uint8_t { epStatic, epRelative, epAbsolute, epFixed
 enum TTovikOverflow : uint8_t { ovVisible, ovHidden, ovScroll, ovAuto, ovNoDisplay, ovNoContent };
 // "normal;nowrap;pre;pre-line;pre-wrap"
 enum TTovikWhiteSpace : uint8_t { wsNormal, wsNowrap, wsPre, wsPreLine, wsPreWrap };
+// The bits of the text-decoration-line field.
+inline constexpr uint32_t kTovikDecorationUnderline = 1;
+inline constexpr uint32_t kTovikDecorationOverline = 2;
+inline constexpr uint32_t kTovikDecorationLineThrough = 4;
 
 // Four computed lengths of the box sides, in the order of the margins and paddings.
 struct TTovikCssMargins {

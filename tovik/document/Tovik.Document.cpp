@@ -1,7 +1,9 @@
 #include "Tovik.Document.h"
 
 #include "Tovik.Container.h"
+#include "Tovik.CssLength.h"
 #include "Tovik.FontDescription.h"
+#include "Tovik.MediaQuery.h"
 #include "Tovik.Utils.h"
 
 #include <algorithm>
@@ -15,13 +17,96 @@ TTovikDocument::~TTovikDocument() {
     SelectionStart = SelectionEnd = nullptr;
     RootElement = nullptr;
     RootRender.reset();
-    if (Container != nullptr)
+    if (Container != nullptr) {
         for (const auto& [key, item] : FontCache)
             if (item.Font != 0)
                 Container->DeleteFont(item.Font);
+        for (const std::unique_ptr<TTovikFontFaceEntry>& entry : FontFaces.Items)
+            if (entry->Installed && entry->FontHandle != 0)
+                Container->UninstallFont(entry->FontHandle);
+    }
+    FontFaces.Items.clear();
     SelectedSet.clear();
     Elements.clear();
     TabularItems.clear();
+    FixedBoxes.clear();
+    UserSheet.reset();
+    MasterSheet.reset();
+    AuthorSheet.reset();
+    StyleTexts.clear();
+}
+
+void TTovikDocument::AddStyleSheet(std::string_view text, std::string_view baseUrl, std::string_view media) {
+    if (!text.empty())
+        StyleTexts.push_back({std::string(text), std::string(baseUrl), std::string(media)});
+}
+
+float TTovikDocument::ToPixels(const TTovikCssLength& length, const TTovikFontMetrics& metrics, float base) const {
+    if (length.IsPredefined())
+        return 0;
+    const float v = length.Val();
+    const float width = MediaFeatures.Width;
+    const float height = MediaFeatures.Height;
+    float pixels = v;
+    switch (length.Units()) {
+    case cssUnitsPercentage:
+    // calc() and min()/max()/clamp() resolve their percentage parts against the base too.
+    case cssUnitsCalc:
+        pixels = length.CalcPercent(base);
+        break;
+    case cssUnitsIn:
+    case cssUnitsCm:
+    case cssUnitsMm:
+    case cssUnitsPt:
+    case cssUnitsPc:
+        AbsoluteUnitsToPixels(v, length.Units(), pixels);
+        break;
+    case cssUnitsEm:
+        pixels = v * metrics.FontSize;
+        break;
+    case cssUnitsEx:
+        pixels = v * metrics.XHeight;
+        break;
+    case cssUnitsCh:
+        pixels = v * metrics.ChWidth;
+        break;
+    case cssUnitsRem:
+        pixels = v * (RootElement != nullptr ? RootElement->Css().FontSize.Val() : 16.0f);
+        break;
+    case cssUnitsVw:
+    case cssUnitsCqw:
+    case cssUnitsCqi:
+        pixels = v * width / 100;
+        break;
+    case cssUnitsVh:
+    case cssUnitsCqh:
+    case cssUnitsCqb:
+        pixels = v * height / 100;
+        break;
+    case cssUnitsVmin:
+    case cssUnitsCqmin:
+        pixels = v * std::min(width, height) / 100;
+        break;
+    case cssUnitsVmax:
+    case cssUnitsCqmax:
+        pixels = v * std::max(width, height) / 100;
+        break;
+    default:
+        break;
+    }
+    return SanitizePixels(pixels);
+}
+
+bool TTovikDocument::CheckMediaChanged() {
+    if (Container == nullptr)
+        return false;
+    TTovikMediaFeatures current;
+    current.Init();
+    Container->GetMediaFeatures(current);
+    for (const TTovikStylesheet* sheet : {AuthorSheet.get(), MasterSheet.get(), UserSheet.get()})
+        if (sheet->WouldMediaChange(MediaFeatures, current))
+            return true;
+    return false;
 }
 
 uint64_t TTovikDocument::GetFont(const TTovikFontDescription& description, TTovikFontMetrics& metrics) {

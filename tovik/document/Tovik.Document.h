@@ -1,12 +1,17 @@
-// The engine's document: it owns every element of its tree and the render tree built from them,
-// and reaches its host only through its container. This is the part that the elements use: the
-// owning element list with registration and removal, the references the document keeps to
-// elements (pointer state, focus, selection, title), the list of table boxes of the render tree,
-// the dirty mark of the render tree, the quirks mode and the :lang() test.
+// The engine's document: it turns HTML text into a tree of elements, owns every element and the
+// render tree built from them, holds the master, author and user style sheets and applies them,
+// converts CSS lengths to pixels, builds the render tree (repairing incomplete tables on the way)
+// and rebuilds it when something changes. It reaches its host only through its container.
+//
+// The cascade among declarations of equal importance, later merges winning: the master sheet, the
+// presentational attributes of the element kinds, the author sheet (style and link elements, in
+// document order), the user sheet, the style attribute.
 #pragma once
 
 #include "Tovik.Element.h"
+#include "Tovik.FontFace.h"
 #include "Tovik.RenderNode.h"
+#include "Tovik.Stylesheet.h"
 #include "Tovik.Types.h"
 
 #include <cstdint>
@@ -18,7 +23,24 @@
 #include <vector>
 
 class TTovikContainer;
+class TTovikHtmlNode;
 struct TTovikFontDescription;
+
+// The built-in master style sheet: the 89 rules of an HTML user agent's defaults.
+std::string_view TovikDefaultMasterCss();
+
+// The element kind an input element gets from its type attribute (ASCII case ignored): checkbox,
+// radio, range, a text field (no type, an empty one, or text, password, search, email, url, tel,
+// number), a push button (submit, button, reset), or a plain element for any other type.
+enum TTovikInputKind : uint8_t { ikPlain, ikCheckbox, ikRadio, ikRange, ikTextInput, ikInputButton };
+TTovikInputKind TovikInputKind(const TTovikAttributeMap* attributes);
+
+// An author style text collected from a style or link element.
+struct TTovikCssText {
+    std::string Text;
+    std::string BaseUrl;
+    std::string Media;
+};
 
 // A font the document made: the container's handle (0 for none) and its metrics.
 struct TTovikFontItem {
@@ -34,6 +56,13 @@ public:
     ~TTovikDocument();
     TTovikDocument(const TTovikDocument&) = delete;
     TTovikDocument& operator=(const TTovikDocument&) = delete;
+
+    // Parses html and builds the document: its elements, the three style sheets applied, the
+    // computed styles and the render tree. An empty masterCss takes the built-in default sheet;
+    // userCss may be empty. When a step throws, the half-built document is freed and the exception
+    // passes on.
+    static std::unique_ptr<TTovikDocument> CreateFromString(std::string_view html, TTovikContainer* container,
+                                                            std::string_view masterCss, std::string_view userCss);
 
     // The root of the element tree; null when the document has no element.
     TTovikElement* RootElement = nullptr;
@@ -68,6 +97,30 @@ public:
     bool Rebuilding = false;
     // The render tree must be rebuilt before the next layout.
     bool RenderTreeDirty = false;
+    // The selection's offsets in the display texts of its ends and their indexes (-1 for none),
+    // and whether a drag selection is under way.
+    int32_t SelectionStartOffset = 0;
+    int32_t SelectionEndOffset = 0;
+    int32_t SelectionStartIndex = -1;
+    int32_t SelectionEndIndex = -1;
+    bool Selecting = false;
+    // The positions of the fixed-position boxes found by the last layout.
+    std::vector<TTovikPosition> FixedBoxes;
+
+    // The author style texts in the order they were collected.
+    std::vector<TTovikCssText> StyleTexts;
+    // The sheets: the author sheet is parsed anew from StyleTexts at every Rebuild; the master and
+    // user sheets are parsed once, at creation.
+    std::unique_ptr<TTovikStylesheet> AuthorSheet = std::make_unique<TTovikStylesheet>();
+    std::unique_ptr<TTovikStylesheet> MasterSheet = std::make_unique<TTovikStylesheet>();
+    std::unique_ptr<TTovikStylesheet> UserSheet = std::make_unique<TTovikStylesheet>();
+    // The @font-face rules of the author sheets parsed at creation.
+    TTovikFontFaceRegistry FontFaces;
+
+    // The element factory: the container's element for the tag when it makes one, else the
+    // element kind of the tag (a plain HTML element for other tags). The element gets its tag name
+    // and attributes (attributes may be null) and is registered. Never null.
+    TTovikElement* CreateElement(std::string_view tagName, const TTovikAttributeMap* attributes);
 
     // Hands the element to the document, which owns it from now on, at the end of the list.
     template <typename T>
@@ -82,6 +135,19 @@ public:
     // Clears every reference the document keeps to the element.
     void ForgetElement(TTovikElement* element);
 
+    // Records an author style text (ignored when empty); style and link elements call it while
+    // their attributes are parsed.
+    void AddStyleSheet(std::string_view text, std::string_view baseUrl, std::string_view media);
+
+    // A length in pixels: font-relative units from metrics, rem from the root's font size (16 px
+    // without a root), viewport and container units from the media features, percentages, calc()
+    // and min()/max()/clamp() against base; NaN and values beyond 10,000,000 are limited.
+    float ToPixels(const TTovikCssLength& length, const TTovikFontMetrics& metrics, float base) const;
+
+    // Whether the container's current media features would make some media query of the sheets
+    // evaluate differently; the stored features stay. False without a container.
+    bool CheckMediaChanged();
+
     // The font of a description with its metrics, made once per distinct description (AddFont) and
     // cached. A size of exactly 0 makes no font: 0 with zero metrics.
     uint64_t GetFont(const TTovikFontDescription& description, TTovikFontMetrics& metrics);
@@ -90,10 +156,47 @@ public:
 
     // Records a table box of the render tree being built.
     void AddTabular(TTovikRenderNode* item) { TabularItems.push_back(item); }
+    void AddFixedBox(const TTovikPosition& box) { FixedBoxes.push_back(box); }
     // The render tree must be rebuilt: sets the mark and fires OnChange, unless it is set already or
     // a rebuild is running.
     void MarkRenderTreeDirty();
+    // Builds the render tree from the root element, repairs its tables and initialises it.
+    void RebuildRenderItems();
+    // Wraps the table boxes whose parent or children have the wrong display into anonymous boxes,
+    // until no more are needed.
+    void FixTablesLayout();
+    // Drops the render tree and the anonymous boxes and builds the tree again, without restyling.
+    void RebuildRenderTree();
+    // Something that affects the styles changed: a full Rebuild, unless one is running.
+    void Changed();
+    // Applies the style sheets anew to every element (dropping generated content, anonymous boxes
+    // and the selection), computes the styles and rebuilds the render tree.
+    void Rebuild();
+
     // The :lang() test against the root element's lang attribute: equal without regard to ASCII
     // case, or beginning so and going on with "-" (en matches en, EN and en-GB, not eng).
     bool MatchLang(std::string_view language) const;
+
+private:
+    // The elements made for a parse node and its subtree, appended to list.
+    void CreateNode(const TTovikHtmlNode& node, std::vector<TTovikElement*>& list, bool splitText);
+    // A text or space element of the piece, registered and appended to list.
+    void AddTextElement(std::string_view text, bool space, std::vector<TTovikElement*>& list);
+    // Parses the collected style texts into the author sheet.
+    void ParseStyleTexts();
+    // Frees every element for which drop answers true (drop may take it out of its parent first),
+    // with the elements of its subtree the list owns, after forgetting each of them.
+    void DropElements(const std::function<bool(TTovikElement&)>& drop);
+    // Wraps the runs of item's children whose display is not wanted into anonymous boxes of that
+    // display, and item with its like siblings into an anonymous parent when its parent's display
+    // is not wantedParent.
+    void FixTableChildren(TTovikRenderNode* item, TTovikDisplay wanted, std::string_view displayName);
+    void FixTableParent(TTovikRenderNode* item, TTovikDisplay wantedParent, std::string_view displayName);
+    // An anonymous element under parent with the display, registered, and a new box of the class
+    // for it, added to the table boxes. The class's factory must be set.
+    std::unique_ptr<TTovikRenderNode> MakeAnonymousBox(TTovikElement* parent, TTovikDisplay display,
+                                                       std::string_view displayName);
+
+    // Set while one title element is made when it must not become the document's title.
+    bool m_titleScratch = false;
 };

@@ -1,5 +1,12 @@
 #include "Tovik.ElText.h"
 
+#include "Tovik.Container.h"
+#include "Tovik.Document.h"
+#include "Tovik.HtmlTag.h"
+#include "Tovik.RenderNode.h"
+
+#include <algorithm>
+
 TTovikElText::TTovikElText(std::string_view text, TTovikDocument* document)
     : TTovikElement(document), m_text(text), m_firstClass(tbcOther), m_lastClass(tbcOther) {
     CssW().Display = tdInlineText;
@@ -83,4 +90,96 @@ bool TTovikElSpace::IsBreak() const {
 
 std::string TTovikElSpace::DumpGetName() const {
     return "space: " + QuotedText();
+}
+
+void TTovikElText::ComputeStyles(bool) {
+    const TTovikElement* parent = Parent();
+    if (parent == nullptr)
+        return;
+    const TTovikCssProperties& from = parent->Css();
+    TTovikCssProperties& css = CssW();
+    css.LineHeight = from.LineHeight;
+    css.LineHeightPx = from.LineHeightPx;
+    css.Font = from.Font;
+    css.FontMetrics = from.FontMetrics;
+    css.WhiteSpace = from.WhiteSpace;
+    css.OverflowWrap = from.OverflowWrap;
+    css.TextTransform = from.TextTransform;
+    css.UserSelect = from.UserSelect;
+    css.FontSize = from.FontSize;
+
+    const auto* tag = dynamic_cast<const TTovikHtmlTag*>(parent);
+    TTovikContainer* container = tag != nullptr ? tag->GetDocContainer() : nullptr;
+
+    m_useDisplayText = false;
+    if (css.TextTransform != tttNone) {
+        m_displayText = m_text;
+        if (container != nullptr)
+            container->TransformText(m_displayText, static_cast<TTovikTextTransform>(css.TextTransform));
+        m_useDisplayText = true;
+    }
+    if (!IsWhiteSpace()) {
+        if (!m_useDisplayText)
+            m_displayText = m_text;
+        if (m_displayText.find('\t') != std::string::npos) {
+            std::string expanded;
+            for (const char c : m_displayText)
+                expanded += c == '\t' ? std::string_view("    ") : std::string_view(&c, 1);
+            m_displayText = std::move(expanded);
+            m_useDisplayText = true;
+        }
+        if (css.WhiteSpace == wsNormal) {
+            for (const char dropped : {'\n', '\r'}) {
+                m_displayText.erase(std::remove(m_displayText.begin(), m_displayText.end(), dropped),
+                                    m_displayText.end());
+                m_useDisplayText = true;
+            }
+        }
+    } else {
+        m_displayText = " ";
+        m_useDisplayText = true;
+    }
+
+    if (from.Position == epRelative) {
+        css.Position = epRelative;
+        css.Offsets = from.Offsets;
+    } else {
+        css.Position = epStatic;
+    }
+
+    m_size = {0, 0};
+    if (!IsBreak() && css.Font != 0) {
+        m_size.Height = css.FontMetrics.Height;
+        const std::string_view display = GetDisplayText();
+        if (!display.empty() && container != nullptr)
+            m_size.Width = container->TextWidth(display, css.Font);
+    }
+    m_metricsFlag = css.FontMetrics.DrawSpaces;
+}
+
+void TTovikElText::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
+    if (IsWhiteSpace() && !m_metricsFlag)
+        return;
+    if (item == nullptr)
+        return;
+    TTovikPosition pos = item->Pos;
+    pos.X += x;
+    pos.Y += y;
+    pos.DoRound();
+    if (clip != nullptr && !clip->DoesIntersect(pos))
+        return;
+    const TTovikElement* parent = Parent();
+    if (parent == nullptr || parent->Css().Font == 0 || GetDocument() == nullptr)
+        return;
+    TTovikContainer* container = GetDocument()->Container;
+    if (container == nullptr)
+        return;
+    const TTovikCssProperties& css = parent->Css();
+    const std::string text = item->Text();
+    // The selection highlight comes before the text once the document keeps a text selection.
+    container->DrawText(hdc, text, css.Font, css.Color, pos);
+
+    if (css.Display == tdInline || css.TextDecorationLine == 0)
+        return;
+    TovikDrawTextDecorations(*container, hdc, css, pos.X, pos.X + pos.Width, pos.Y);
 }

@@ -24,6 +24,14 @@ public:
     // Stays on one line with the earlier text element other when neither is white space, neither
     // touching character allows a break around it, and at least one of them is Hangul.
     bool KeepsWith(const TTovikElement* other) const override;
+    // Takes the parent's text properties (font, line height, white-space, text-transform, ...) and
+    // makes the display text: transformed, tabs as four spaces, line breaks dropped under
+    // white-space normal, a collapsing space as one space. Measures it with the parent's font.
+    void ComputeStyles(bool recursive) override;
+    // Draws the part of the text that the text run item shows, in the parent's font and colour,
+    // with the parent's text decorations when the parent is not an inline box (which draws its
+    // own).
+    void Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) override;
     bool IsText() const override { return true; }
     // A press, release or click goes to the parent.
     bool OnLButtonDown() override;

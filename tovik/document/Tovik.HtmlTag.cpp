@@ -201,6 +201,12 @@ void TTovikHtmlTag::SetAttr(std::string_view name, std::string_view value) {
     }
 }
 
+void TTovikHtmlTag::RemoveAttr(std::string_view name) {
+    const auto it = m_attributes.find(name);
+    if (it != m_attributes.end())
+        m_attributes.erase(it);
+}
+
 std::string TTovikHtmlTag::GetAttr(std::string_view name, std::string_view defaultValue) const {
     const std::string* value = FindAttr(name);
     return value != nullptr ? *value : std::string(defaultValue);

@@ -30,6 +30,8 @@
 #include <vector>
 
 class TTovikContainer;
+class TTovikCssProperties;
+class TTovikRenderNode;
 
 class TTovikHtmlTag : public TTovikElement {
 public:
@@ -131,6 +133,40 @@ public:
     // state from its attributes. A plain HTML element has none.
     virtual void ParseOwnAttributes();
 
+    // ---- Presentational attributes ----
+    // Each adds one declaration (never important) to the own style when the text allows it:
+    // n px for a non-negative integer text;
+    void MapToPixelLengthProperty(int32_t property, std::string_view text);
+    // n px, or defaultValue px when the text holds no integer;
+    void MapToPixelLengthPropertyWithDefault(int32_t property, std::string_view text, int32_t defaultValue);
+    // v % for a text ending in "%", else v px, for a non-negative number (and a non-zero one);
+    void MapToDimensionProperty(int32_t property, std::string_view text);
+    void MapToDimensionPropertyIgnoreZero(int32_t property, std::string_view text);
+    // text-align: center, left and right (any case) become their -webkit- forms, which align the
+    // block children too; any other text is passed as written.
+    void MapAlignToTextAlign(std::string_view text);
+    // Removes the attribute's entry (the name as given); the class list and id stay as they are.
+    void RemoveAttr(std::string_view name);
+
+    // ---- Painting ----
+    // The box's background and borders, then, for a list item, its marker (clipped to the content
+    // box when overflow is not visible). item is the element's box; its content box lies at
+    // (x, y) + its position. A clip, when given, is the area being painted.
+    void Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) override;
+    // An inline box or table row paints each of its line fragments: background layers, borders (the
+    // left edge on the first fragment only, the right one on the last) and text decorations broken
+    // around replaced children. Any other box paints its background layers (the root's fill the
+    // clip), borders and outline.
+    void DrawBackground(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) override;
+    // The computed background unless it paints nothing. Unless ownOnly: an empty root takes the
+    // background of its body child, and a body whose parent has none of its own paints none.
+    const TTovikBackground* GetBackground(bool ownOnly) override;
+    // The marker of list item number index in the element's list-style-type.
+    std::string GetListMarkerText(int32_t index) const;
+    // The list-item marker beside the content box (document coordinates): a bullet, an image or
+    // the item's number followed by ".".
+    void DrawListMarker(uint64_t hdc, const TTovikPosition& content, const TTovikRenderNode& item);
+
     bool AppendChild(TTovikElement* element) override;
     bool InsertBefore(TTovikElement* element, TTovikElement* reference) override;
     bool RemoveChild(TTovikElement* element) override;
@@ -178,6 +214,11 @@ public:
     const TTovikStyle* DeclaredStyle() const override { return &OwnStyle; }
 
 private:
+    void DrawFragments(uint64_t hdc, float x, float y, const TTovikPosition* clip, const TTovikRenderNode& item,
+                       TTovikContainer& container);
+    void DrawBox(uint64_t hdc, float x, float y, const TTovikPosition* clip, const TTovikRenderNode& item,
+                 TTovikContainer& container);
+
     // The parent whose computed field a getter takes: set when the own style holds inherit, or the
     // property inherits and the own style holds nothing of the getter's kind. Null without a parent.
     const TTovikElement* InheritsFrom(const TTovikPropertyValue& value, bool inherited) const {
@@ -249,6 +290,22 @@ TTovikWebColor TTovikCssProperties::GetColorProperty(const TTovikHtmlTag* elemen
     const TTovikWebColor color = element->GetPropertyColor(id, inherited, defaultColor, field);
     return color.IsCurrentColor ? Color : color;
 }
+
+// The number readers of the presentational attributes, which trim space, line feed, carriage
+// return, tab and form feed and never look at the locale. A non-negative integer: the leading
+// digits (false without any, or when the value does not fit 32 bits).
+bool ParseNonNegativeInteger(std::string_view text, int32_t& value);
+// A non-negative dimension: the leading run of digits and points, a trailing "%" making it a
+// percentage; false for an empty or malformed number.
+bool ParseDimensionValue(std::string_view text, float& value, bool& isPercent);
+// The same, false for zero too.
+bool ParseNonZeroDimensionValue(std::string_view text, float& value, bool& isPercent);
+
+// The text decorations of css (underline, overline, line-through, each a line of width 1 in the
+// decoration colour, or the text colour for currentColor) along x1 to x2 of a line whose content
+// top is top.
+void TovikDrawTextDecorations(TTovikContainer& container, uint64_t hdc, const TTovikCssProperties& css, float x1,
+                              float x2, float top);
 
 // Whether list holds value (a linear search), or the ascending list holds it (a binary search).
 bool ListContainsInt(const std::vector<int32_t>& list, int32_t value);

@@ -92,6 +92,10 @@ inline void Put(std::string& out, const TTovikBorderRadiuses& r) {
 inline void Put(std::string& out, const TTovikBorders& borders) {
     out += "borders";
     PutList(out, {borders.Left.Width, borders.Top.Width, borders.Right.Width, borders.Bottom.Width});
+    if (borders.Radius.HasRadius()) {
+        out += " radii";
+        Put(out, borders.Radius);
+    }
 }
 inline void Put(std::string& out, const TTovikLinearGradientLayer& layer) {
     out += "linear";

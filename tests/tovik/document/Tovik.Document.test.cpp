@@ -2,11 +2,383 @@
 
 #include "ElementTree.h"
 #include "FakeContainer.h"
+#include "FakeRenderNodes.h"
+#include "StyleDump.h"
+#include "Tovik.ElAnchor.h"
+#include "Tovik.ElDetails.h"
+#include "Tovik.ElMisc.h"
 #include "Tovik.FontDescription.h"
+#include "Tovik.StringId.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+
 namespace {
+
+std::string Declared(const TTovikElement* element) {
+    return TovikStyleDump(static_cast<const TTovikHtmlTag*>(element)->OwnStyle);
+}
+
+// The first element of the document with the tag, in document order.
+TTovikElement* Find(const TTovikDocument& doc, std::string_view tag, int nth = 0) {
+    for (const auto& element : doc.Elements)
+        if (element->GetTagName() == tag && nth-- == 0)
+            return element.get();
+    return nullptr;
+}
+
+// Whether the element is exactly of the kind T (not of a kind derived from it).
+template <typename T>
+bool IsKind(const TTovikElement* element) {
+    if (element == nullptr)
+        return false;
+    const TTovikElement& made = *element;
+    return typeid(made) == typeid(T);
+}
+
+TEST(TTovikDocument, ToPixelsConvertsEveryUnit) {
+    struct TCase {
+        const char* name;
+        TTovikCssLength length;
+        float base;
+        float expected;
+    };
+    using L = TTovikCssLength;
+    const float pixels[] = {0, 300};
+    const float percents[] = {100, 0};
+    const float clampPixels[] = {50, -20, 400};
+    const float clampPercents[] = {0, 100, 0};
+    const TCase cases[] = {
+        {"2rem without a root", L::Create(2, cssUnitsRem), 0, 32},
+        {"1in", L::Create(1, cssUnitsIn), 0, 96},
+        {"2.54cm", L::Create(2.54f, cssUnitsCm), 0, 96},
+        {"25.4mm", L::Create(25.4f, cssUnitsMm), 0, 96},
+        {"72pt", L::Create(72, cssUnitsPt), 0, 96},
+        {"1pc", L::Create(1, cssUnitsPc), 0, 16},
+        {"2em", L::Create(2, cssUnitsEm), 0, 40},
+        {"2ex", L::Create(2, cssUnitsEx), 0, 20},
+        {"2ch", L::Create(2, cssUnitsCh), 0, 18},
+        {"10vw", L::Create(10, cssUnitsVw), 0, 80},
+        {"10cqh", L::Create(10, cssUnitsCqh), 0, 60},
+        {"10vmin", L::Create(10, cssUnitsVmin), 0, 60},
+        {"10cqmax", L::Create(10, cssUnitsCqmax), 0, 80},
+        {"25%", L::Create(25, cssUnitsPercentage), 200, 50},
+        {"7px", L::Create(7, cssUnitsPx), 0, 7},
+        {"a number", L::Create(7, cssUnitsNone), 0, 7},
+        {"a keyword", L::PredefValue(3), 100, 0},
+        {"calc(100% - 20px)", L::CreateCalc(-20, 100), 300, 280},
+        {"min(100%, 300px)", L::CreateMath(mkMin, pixels, percents), 200, 200},
+        {"clamp(50px, 100% - 20px, 400px)", L::CreateMath(mkClamp, clampPixels, clampPercents), 1000, 400},
+        {"1e30px", L::Create(1e30f, cssUnitsPx), 0, 1e7f},
+        {"-1e30in", L::Create(-1e30f, cssUnitsIn), 0, -1e7f},
+    };
+    TTovikDocument doc(nullptr);
+    doc.MediaFeatures.Width = 800;
+    doc.MediaFeatures.Height = 600;
+    TTovikFontMetrics metrics{};
+    metrics.FontSize = 20;
+    metrics.XHeight = 10;
+    metrics.ChWidth = 9;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(doc.ToPixels(c.length, metrics, c.base), c.expected);
+    }
+}
+
+TEST(TTovikDocument, TheFactoryMakesTheKindOfEachTag) {
+    struct TCase {
+        const char* tag;
+        std::type_index kind;
+    };
+    const TCase cases[] = {
+        {"br", typeid(TTovikElBreak)},        {"p", typeid(TTovikElPara)},        {"link", typeid(TTovikElLink)},
+        {"title", typeid(TTovikElTitle)},     {"a", typeid(TTovikElAnchor)},      {"style", typeid(TTovikElStyle)},
+        {"base", typeid(TTovikElBase)},       {"body", typeid(TTovikElBody)},     {"hr", typeid(TTovikElHr)},
+        {"div", typeid(TTovikElDiv)},         {"script", typeid(TTovikElScript)}, {"font", typeid(TTovikElFont)},
+        {"ol", typeid(TTovikElOl)},           {"ul", typeid(TTovikElUl)},         {"details", typeid(TTovikElDetails)},
+        {"summary", typeid(TTovikElSummary)}, {"span", typeid(TTovikHtmlTag)},    {"DIV", typeid(TTovikHtmlTag)},
+    };
+    TFakeContainer container;
+    TTovikDocument doc(&container);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const TTovikAttributeMap attributes{{"id", "x"}};
+        TTovikElement* element = doc.CreateElement(c.tag, &attributes);
+        ASSERT_NE(element, nullptr);
+        const TTovikElement& made = *element;
+        EXPECT_EQ(std::type_index(typeid(made)), c.kind);
+        EXPECT_EQ(doc.Elements.back().get(), element);
+    }
+    // Tag name and attributes reach the element.
+    TTovikElement* div = doc.CreateElement("div", nullptr);
+    EXPECT_EQ(div->GetTag(), tsid_div);
+    const TTovikAttributeMap attributes{{"class", "a b"}};
+    EXPECT_EQ(static_cast<TTovikHtmlTag*>(doc.CreateElement("div", &attributes))->ClassNames().size(), 2u);
+}
+
+TEST(TTovikDocument, InputsAreKindedByTheirType) {
+    struct TCase {
+        const char* type; // null: no type attribute
+        TTovikInputKind kind;
+    };
+    const TCase cases[] = {
+        {nullptr, ikTextInput},    {"", ikTextInput},        {"TEL", ikTextInput}, {"number", ikTextInput},
+        {"Password", ikTextInput}, {"checkbox", ikCheckbox}, {"RADIO", ikRadio},   {"range", ikRange},
+        {"submit", ikInputButton}, {"reset", ikInputButton}, {"hidden", ikPlain},  {"file", ikPlain},
+        {"text ", ikPlain},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.type ? c.type : "(none)");
+        TTovikAttributeMap attributes{{"name", "n"}};
+        if (c.type != nullptr)
+            attributes["type"] = c.type;
+        EXPECT_EQ(TovikInputKind(&attributes), c.kind);
+    }
+    EXPECT_EQ(TovikInputKind(nullptr), ikTextInput);
+}
+
+TEST(TTovikDocument, OnlyTheFirstTitleOutsideSvgNamesTheDocument) {
+    TFakeContainer container;
+    const auto doc = TTovikDocument::CreateFromString(
+        "<title>One</title><svg><title>Icon</title></svg><title>Two</title>", &container, "", "");
+    TTovikElement* first = Find(*doc, "title", 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(doc->TitleElement, first);
+    EXPECT_TRUE(IsKind<TTovikElTitle>(first));
+    EXPECT_TRUE(IsKind<TTovikHtmlTag>(Find(*doc, "title", 1)));
+    EXPECT_TRUE(IsKind<TTovikHtmlTag>(Find(*doc, "title", 2)));
+    EXPECT_EQ(container.Caption, "One");
+
+    // A title inside svg content does not count as the first one.
+    const auto svgFirst =
+        TTovikDocument::CreateFromString("<svg><title>Icon</title></svg><title>Two</title>", &container, "", "");
+    EXPECT_TRUE(IsKind<TTovikHtmlTag>(Find(*svgFirst, "title", 0)));
+    EXPECT_EQ(svgFirst->TitleElement, Find(*svgFirst, "title", 1));
+    EXPECT_EQ(container.Caption, "Two");
+}
+
+TEST(TTovikDocument, ScriptStyleAndTitleTextStaysWhole) {
+    TFakeContainer container;
+    const auto doc = TTovikDocument::CreateFromString(
+        "<title>a  title</title><style>p { }  div { }</style><script>if (a < b) c();</script><p>two words", &container,
+        "", "");
+    const TTovikElement* title = Find(*doc, "title");
+    ASSERT_EQ(title->Children().size(), 1u);
+    EXPECT_EQ(title->Children()[0]->GetTextContent(), "a  title");
+    const auto* style = static_cast<const TTovikElStyle*>(Find(*doc, "style"));
+    ASSERT_EQ(style->TextChildren().size(), 1u);
+    EXPECT_EQ(static_cast<const TTovikElScript*>(Find(*doc, "script"))->ScriptText(), "if (a < b) c();");
+    // Other text is split into words and spaces.
+    EXPECT_EQ(Find(*doc, "p")->Children().size(), 3u);
+    ASSERT_EQ(doc->StyleTexts.size(), 1u);
+    EXPECT_EQ(doc->StyleTexts[0].Text, "p { }  div { }");
+
+    // Without a container nothing is split.
+    const auto plain = TTovikDocument::CreateFromString("<p>two words", nullptr, "", "");
+    EXPECT_EQ(Find(*plain, "p")->Children().size(), 1u);
+}
+
+TEST(TTovikDocument, QuirksModeAloneSizesTableTextMedium) {
+    struct TCase {
+        const char* doctype;
+        TTovikDocumentMode mode;
+        bool medium;
+    };
+    const TCase cases[] = {
+        {"", tdmQuirks, true},
+        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">",
+         tdmLimitedQuirks, false},
+        {"<!DOCTYPE html>", tdmNoQuirks, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.doctype);
+        TFakeContainer container;
+        const auto doc =
+            TTovikDocument::CreateFromString(std::string(c.doctype) + "<table><td>x</table>", &container, "", "");
+        EXPECT_EQ(doc->Mode, c.mode);
+        const auto* td = static_cast<const TTovikHtmlTag*>(Find(*doc, "td"));
+        EXPECT_EQ(td->OwnStyle.GetProperty(tsid_font_size).Kind != pkInvalid, c.medium);
+    }
+}
+
+TEST(TTovikDocument, SheetsCascadeInTheirOrder) {
+    TFakeContainer container;
+    // text-align: presentational < author < user; color: the master's !important beats all; the
+    // author's !important beats the user's normal declaration.
+    const auto doc = TTovikDocument::CreateFromString(
+        "<style>p { text-align: left; margin-left: 1px !important; } div { text-align: right }</style>"
+        "<p align=center>x</p><div align=center>y</div>",
+        &container, "p { color: red !important; } div, p { display: block }",
+        "p { text-align: right; color: blue; margin-left: 2px }");
+    const TTovikElement* p = Find(*doc, "p");
+    EXPECT_EQ(static_cast<const TTovikHtmlTag*>(p)->OwnStyle.GetProperty(tsid_text_align).IntVal,
+              static_cast<const TTovikHtmlTag*>(Find(*doc, "div"))->OwnStyle.GetProperty(tsid_text_align).IntVal);
+    const std::string declared = Declared(p);
+    for (const char* entry : {"color: #ff0000ff !important", "margin-left: 1px !important"})
+        EXPECT_NE(declared.find(entry), std::string::npos) << declared;
+
+    // The style attribute comes last: it beats the user sheet, but no important declaration.
+    const auto styled = TTovikDocument::CreateFromString(
+        "<style>p { margin-left: 1px !important }</style>"
+        "<p align=center style='text-align: justify; color: green; margin-left: 4px'>x</p>",
+        &container, "p { color: red !important; display: block }", "p { text-align: right }");
+    const TTovikCssProperties& css = Find(*styled, "p")->Css();
+    EXPECT_EQ(css.TextAlign, 3); // justify
+    EXPECT_EQ(css.Color, TTovikWebColor::Create(255, 0, 0, 255));
+    EXPECT_EQ(css.Margins.Left.Val(), 1);
+}
+
+TEST(TTovikDocument, AnAlignAttributeLosesToAnAuthorRuleAlsoAfterAHover) {
+    TFakeContainer container;
+    const auto doc = TTovikDocument::CreateFromString(
+        "<style>div { text-align: right } div:hover { color: red }</style><div align=center><p align=left>x</p></div>",
+        &container, "", "");
+    TTovikElement* div = Find(*doc, "div");
+    const TTovikElement* p = Find(*doc, "p");
+    // Keyword indexes: right 1, -webkit-left 5.
+    EXPECT_EQ(div->Css().TextAlign, 1);
+    EXPECT_EQ(p->Css().TextAlign, 5);
+    ASSERT_TRUE(div->OnMouseOver());
+    EXPECT_TRUE(doc->RootElement->FindStylesChanges(nullptr));
+    EXPECT_EQ(div->Css().Color, TTovikWebColor::Create(255, 0, 0, 255));
+    EXPECT_EQ(div->Css().TextAlign, 1);
+    EXPECT_EQ(p->Css().TextAlign, 5);
+}
+
+TEST(TTovikDocument, AMediaTextThatDoesNotParseNeverMatches) {
+    struct TCase {
+        const char* media;
+        bool applies;
+    };
+    const TCase cases[] = {
+        {"(foo:", false},
+        {"screen, (foo:", true},
+        {"print", false},
+        {"", true},
+        {"screen and (min-width: 900px)", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.media);
+        TFakeContainer container;
+        const auto doc = TTovikDocument::CreateFromString(
+            std::string("<style media=\"") + c.media + "\">p { color: red }</style><p>x", &container, "", "");
+        const auto* p = static_cast<const TTovikHtmlTag*>(Find(*doc, "p"));
+        EXPECT_EQ(p->OwnStyle.GetProperty(tsid_color).Kind != pkInvalid, c.applies);
+    }
+}
+
+// A host whose screen width the test sets, and that fails on request while the document asks for
+// its media features or makes an element.
+class TChangingContainer : public TFakeContainer {
+public:
+    float Width = kScreenWidth;
+    bool FailMedia = false;
+    std::string FailTag;
+    void GetMediaFeatures(TTovikMediaFeatures& features) override {
+        if (FailMedia)
+            throw std::runtime_error("media");
+        TFakeContainer::GetMediaFeatures(features);
+        features.Width = Width;
+    }
+    std::unique_ptr<TTovikElement> CreateElement(std::string_view tag, const TTovikAttributeMap*,
+                                                 TTovikDocument*) override {
+        if (tag == FailTag)
+            throw std::runtime_error("element");
+        return nullptr;
+    }
+};
+
+TEST(TTovikDocument, MediaChangesAreFoundWithoutReplacingTheFeatures) {
+    TChangingContainer container;
+    const auto doc = TTovikDocument::CreateFromString(
+        "<style>@media (max-width: 700px) { p { color: red } }</style><p>x", &container, "", "");
+    EXPECT_FALSE(doc->CheckMediaChanged());
+    container.Width = 600;
+    EXPECT_TRUE(doc->CheckMediaChanged());
+    EXPECT_EQ(doc->MediaFeatures.Width, TFakeContainer::kScreenWidth);
+    container.Width = 750;
+    EXPECT_FALSE(doc->CheckMediaChanged());
+
+    TTovikDocument alone(nullptr);
+    EXPECT_FALSE(alone.CheckMediaChanged());
+}
+
+TEST(TTovikDocument, AFailingStepFreesTheDocumentAndClearsTheRebuildFlag) {
+    TChangingContainer container;
+    container.FailTag = "span";
+    EXPECT_THROW(TTovikDocument::CreateFromString("<p>a<span>b</span>", &container, "", ""), std::runtime_error);
+    container.FailTag.clear();
+    const auto doc = TTovikDocument::CreateFromString("<p>a<span>b</span>", &container, "", "");
+    container.FailMedia = true;
+    EXPECT_THROW(doc->Rebuild(), std::runtime_error);
+    EXPECT_FALSE(doc->Rebuilding);
+}
+
+// A table element tree built by hand with the displays set, as computed styles would give them.
+TTovikHtmlTag* Displayed(TElementTree& tree, TTovikElement* parent, std::string_view tag, TTovikDisplay display) {
+    TTovikHtmlTag* element = tree.Tag(parent, tag);
+    element->CssW().Display = display;
+    return element;
+}
+
+TEST(TTovikDocument, TableRepairWrapsCellsUpToATable) {
+    TFakeRenderNodes boxes;
+    TElementTree tree;
+    TTovikHtmlTag* root = Displayed(tree, nullptr, "div", tdBlock);
+    tree.Doc.RootElement = root;
+    Displayed(tree, root, "td", tdTableCell);
+    tree.Space(root, " ");
+    Displayed(tree, root, "td", tdTableCell);
+    tree.Doc.RebuildRenderItems();
+    EXPECT_EQ(DumpRenderTree(*tree.Doc.RootRender), "block div [html_tag]\n"
+                                                    "  table anon [html_tag]\n"
+                                                    "    table-part anon [html_tag]\n"
+                                                    "      table-row anon [html_tag]\n"
+                                                    "        block td [html_tag]\n"
+                                                    "        text space: \" \"\n"
+                                                    "        block td [html_tag]\n");
+    EXPECT_EQ(tree.Doc.TabularItems.size(), 5u);
+
+    // A rebuild drops the anonymous boxes and makes the same tree again, any number of times.
+    const std::string first = DumpRenderTree(*tree.Doc.RootRender);
+    for (int i = 0; i < 2; ++i) {
+        tree.Doc.RebuildRenderTree();
+        EXPECT_EQ(DumpRenderTree(*tree.Doc.RootRender), first);
+        EXPECT_EQ(tree.Doc.Elements.size(), 4u + 3u);
+    }
+    EXPECT_FALSE(tree.Doc.Rebuilding);
+}
+
+TEST(TTovikDocument, TableRepairGathersDirectRowsIntoOneGroup) {
+    TFakeRenderNodes boxes;
+    TElementTree tree;
+    TTovikHtmlTag* table = Displayed(tree, nullptr, "table", tdTable);
+    tree.Doc.RootElement = table;
+    tree.Space(table, " ");
+    Displayed(tree, table, "tr", tdTableRow);
+    Displayed(tree, table, "caption", tdTableCaption);
+    tree.Space(table, " ");
+    Displayed(tree, table, "tr", tdTableRow);
+    Displayed(tree, table, "col", tdTableColumn);
+    Displayed(tree, table, "thead", tdTableHeaderGroup);
+    Displayed(tree, table, "tr", tdTableRow);
+    tree.Doc.RebuildRenderItems();
+    EXPECT_EQ(DumpRenderTree(*tree.Doc.RootRender), "table table [html_tag]\n"
+                                                    "  text space: \" \"\n"
+                                                    "  table-part anon [html_tag]\n"
+                                                    "    table-row tr [html_tag]\n"
+                                                    "    text space: \" \"\n"
+                                                    "    table-row tr [html_tag]\n"
+                                                    "  block caption [html_tag]\n"
+                                                    "  table-part col [html_tag]\n"
+                                                    "  table-part thead [html_tag]\n"
+                                                    "  table-part anon [html_tag]\n"
+                                                    "    table-row tr [html_tag]\n");
+}
 
 TEST(TTovikDocument, MatchLangReadsTheRootsAttribute) {
     struct TCase {
@@ -115,6 +487,73 @@ TEST(TTovikDocument, FontsAreMadeOncePerDescriptionAndDeletedWithTheDocument) {
     EXPECT_EQ(bare.GetFont(description, metrics), 0u);
     EXPECT_EQ(metrics.FontSize, 0);
     EXPECT_EQ(bare.FontCache.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TTovikDocument, APageBecomesStyledElementsAndBoxes) {
+    TFakeRenderNodes boxes;
+    TFakeContainer container;
+    container.Sheets["site.css"] = "body { color: #333 } a { color: red } li { margin-left: 2em }";
+    const auto doc = TTovikDocument::CreateFromString(
+        "<!DOCTYPE html><link rel=stylesheet href=site.css><style>h1 { color: navy }</style>"
+        "<h1>Big <em>word</em></h1><p style='font-size: 12px'>Small <a href=#>link</a></p><ul><li>one</li></ul>",
+        &container, "", "");
+    const TTovikWebColor grey = TTovikWebColor::Create(0x33, 0x33, 0x33, 255);
+    const TTovikWebColor navy = TTovikWebColor::Create(0, 0, 0x80, 255);
+    struct TCase {
+        const char* tag;
+        TTovikDisplay display;
+        float fontSize;
+        TTovikWebColor color;
+    };
+    const TCase cases[] = {
+        {"html", tdBlock, 16, TTovikWebColor::Black()},
+        {"head", tdNone, 16, TTovikWebColor::Black()},
+        {"body", tdBlock, 16, grey},
+        {"h1", tdBlock, 32, navy},
+        {"em", tdInline, 32, navy},
+        {"p", tdBlock, 12, grey},
+        {"a", tdInline, 12, TTovikWebColor::Create(255, 0, 0, 255)},
+        {"li", tdListItem, 16, grey},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const TTovikElement* element = Find(*doc, c.tag);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->Css().Display, c.display);
+        EXPECT_EQ(element->Css().FontSize.Val(), c.fontSize);
+        EXPECT_EQ(element->Css().Color, c.color);
+    }
+    EXPECT_EQ(doc->ToPixels(Find(*doc, "li")->Css().Margins.Left, Find(*doc, "li")->Css().FontMetrics, 0), 32);
+
+    // Every word is a text element measured in its parent's font: half the size per byte.
+    const TTovikElement* h1 = Find(*doc, "h1");
+    const TTovikElement* big = h1->Children().front();
+    EXPECT_EQ(big->DumpGetName(), "text: \"Big\"");
+    EXPECT_EQ(big->Css().Font, h1->Css().Font);
+    TTovikSize size{};
+    const_cast<TTovikElement*>(big)->GetContentSize(size, 0);
+    EXPECT_EQ(size.Width, 48);
+
+    ASSERT_NE(doc->RootRender, nullptr);
+    EXPECT_EQ(DumpRenderTree(*doc->RootRender), "block html [html_tag]\n"
+                                                "  block body [html_tag]\n"
+                                                "    block h1 [html_tag]\n"
+                                                "      text text: \"Big\"\n"
+                                                "      text space: \" \"\n"
+                                                "      inline em [html_tag]\n"
+                                                "        text text: \"word\"\n"
+                                                "    block p [html_tag]\n"
+                                                "      text text: \"Small\"\n"
+                                                "      text space: \" \"\n"
+                                                "      inline a [html_tag]\n"
+                                                "        text text: \"link\"\n"
+                                                "    block ul [html_tag]\n"
+                                                "      block li [html_tag]\n"
+                                                "        text text: \"one\"\n");
 }
 
 } // namespace

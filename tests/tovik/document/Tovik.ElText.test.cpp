@@ -1,10 +1,119 @@
 #include "Tovik.ElText.h"
 
+#include "CallRecord.h"
 #include "ElementTree.h"
+#include "FakeContainer.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
+
+// Gives the parent a 16 px font of the container.
+void GiveFont(TTovikContainer& container, TTovikDocument& doc, TTovikElement* parent) {
+    TTovikFontDescription description;
+    description.Init();
+    description.Size = 16;
+    parent->CssW().Font = container.CreateFont(description, &doc, parent->CssW().FontMetrics);
+}
+
+// A text run box showing part of its element's display text.
+class TTextRun : public TTovikRenderNode {
+public:
+    TTextRun(TTovikElement* element, std::string text) : TTovikRenderNode(element), m_text(std::move(text)) {}
+    std::string Text() const override { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+TEST(TTovikElText, TheDisplayTextFollowsTheParentsTextProperties) {
+    struct TCase {
+        const char* name;
+        bool space;
+        const char* text;
+        TTovikWhiteSpace whiteSpace;
+        TTovikTextTransform transform;
+        const char* display;
+        float width; // 8 px per byte
+    };
+    const TCase cases[] = {
+        {"spaces collapse", true, "   ", wsNormal, tttNone, " ", 8},
+        {"spaces under pre stay", true, "   ", wsPre, tttNone, "   ", 24},
+        {"a line feed under pre breaks", true, "\n", wsPre, tttNone, "\n", 0},
+        {"a line feed under normal is a space", true, "\n", wsNormal, tttNone, " ", 8},
+        {"tabs under pre", false, "a\tb", wsPre, tttNone, "a    b", 48},
+        {"line breaks dropped under normal", false, "a\r\nb", wsNormal, tttNone, "ab", 16},
+        {"line breaks kept under nowrap", false, "a\r\nb", wsNowrap, tttNone, "a\r\nb", 32},
+        {"upper case", false, "ab c", wsNormal, tttUppercase, "AB C", 32},
+        {"transformed before tabs widen", false, "ab\tc", wsNormal, tttCapitalize, "Ab    c", 56},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeContainer container;
+        TElementTree tree(&container);
+        TTovikHtmlTag* p = tree.Root("p");
+        p->CssW().WhiteSpace = c.whiteSpace;
+        p->CssW().TextTransform = c.transform;
+        p->CssW().Position = epRelative;
+        p->CssW().Offsets.Left = TTovikCssLength::Create(3, cssUnitsPx);
+        GiveFont(container, tree.Doc, p);
+        TTovikElText* text = c.space ? tree.Space(p, c.text) : tree.Text(p, c.text);
+        text->ComputeStyles(true);
+        EXPECT_EQ(text->GetDisplayText(), c.display);
+        std::string written;
+        text->GetText(written);
+        EXPECT_EQ(written, c.text);
+        TTovikSize size{};
+        text->GetContentSize(size, 0);
+        EXPECT_EQ(size.Width, c.width);
+        EXPECT_EQ(size.Height, c.width == 0 ? 0 : 16);
+        EXPECT_EQ(text->Css().Position, epRelative);
+        EXPECT_EQ(text->Css().Offsets.Left.Val(), 3);
+    }
+}
+
+TEST(TTovikElText, ABlockParentsDecorationsAreDrawnUnderItsText) {
+    struct TCase {
+        TTovikDisplay parentDisplay;
+        uint32_t lines;
+        std::vector<std::string> calls;
+    };
+    const std::string text = "DrawText(0, \"ab\", 1, #000000FF, [10 20 16 16])";
+    const TCase cases[] = {
+        {tdBlock, kTovikDecorationUnderline, {text, "DrawLine(0, #FF0000FF, 0, 10, 34.8, 26, 34.8, 1)"}},
+        {tdBlock,
+         kTovikDecorationOverline | kTovikDecorationLineThrough,
+         {text, "DrawLine(0, #FF0000FF, 0, 10, 20, 26, 20, 1)", "DrawLine(0, #FF0000FF, 0, 10, 28.8, 26, 28.8, 1)"}},
+        {tdInline, kTovikDecorationUnderline, {text}},
+        {tdBlock, 0, {text}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.parentDisplay));
+        TRecordingContainer container;
+        TElementTree tree(&container);
+        TTovikHtmlTag* p = tree.Root("p");
+        p->CssW().Display = c.parentDisplay;
+        p->CssW().Color = TTovikWebColor::Black();
+        p->CssW().TextDecorationLine = c.lines;
+        p->CssW().TextDecorationColor = TTovikWebColor::Create(255, 0, 0, 255);
+        GiveFont(container, tree.Doc, p);
+        TTovikElText* word = tree.Text(p, "ab");
+        word->ComputeStyles(true);
+        TTextRun run(word, "ab");
+        run.Pos = {4.4f, 5, 16, 16};
+        word->Draw(0, 5.4f, 15, nullptr, &run);
+        EXPECT_EQ(container.Calls, c.calls);
+
+        // Outside the clip nothing is drawn.
+        container.Calls.clear();
+        const TTovikPosition clip{100, 100, 10, 10};
+        word->Draw(0, 5.4f, 15, &clip, &run);
+        EXPECT_TRUE(container.Calls.empty());
+    }
+}
 
 TEST(TTovikElText, BreakClassesOfTheEdgesDecideWhatKeepsTogether) {
     struct TCase {

@@ -12,7 +12,11 @@
 //
 // Every remaining failure is listed in kKnownDeviations with the deliberate behaviour of the parser
 // that causes it. A listed vector that passes fails the test, so the list stays exact.
+//
+// Every input is also built into a whole document once, as the document's fuzz target builds its
+// inputs (DocumentWorkout.h): the vectors are its seeds, and a broken invariant aborts.
 #include "ConformanceVectors.h"
+#include "DocumentWorkout.h"
 #include "Tovik.HtmlParser.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +254,13 @@ TEST_P(HtmlTreeConstructionVectors, Tree) {
 
     ExpectVectorResult(TovikDumpHtmlTree(*TovikParseHtml(vector.Input)), MapExpected(vector.Expected),
                        Deviation(vector), vector.File + "\ninput:\n" + vector.Input);
+}
+
+TEST_P(HtmlTreeConstructionVectors, BuildsADocument) {
+    const TVector& vector = GetParam();
+    if (!vector.LoadError.empty())
+        GTEST_SKIP() << vector.LoadError;
+    WorkOutDocument(vector.Input);
 }
 
 INSTANTIATE_TEST_SUITE_P(Html5lib, HtmlTreeConstructionVectors, testing::ValuesIn(LoadVectors()),

@@ -1,0 +1,343 @@
+// Building a document from HTML text: the parse tree turned into elements through the element
+// factory, the three style sheets applied in cascade order, the styles computed and the render tree
+// built; and the full restyle that a change of media or a details toggle asks for.
+#include "Tovik.Document.h"
+
+#include "Tovik.Container.h"
+#include "Tovik.ElAnchor.h"
+#include "Tovik.ElDetails.h"
+#include "Tovik.ElMisc.h"
+#include "Tovik.ElText.h"
+#include "Tovik.HtmlParser.h"
+#include "Tovik.HtmlTag.h"
+#include "Tovik.MediaQuery.h"
+#include "Tovik.StringId.h"
+#include "Tovik.Utils.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+namespace {
+
+// What the text pieces of one text node go to.
+struct TSplitTarget {
+    TTovikDocument* Document;
+    std::vector<TTovikElement*>* List;
+};
+
+// Quirks mode gives table text the medium size instead of the inherited one.
+constexpr std::string_view kQuirksCss = "table, td, th, caption {  font-size: medium;}";
+
+// Sets the document's rebuilding flag for the life of the guard, so that a step that throws still
+// leaves it cleared.
+class TRebuildingGuard {
+public:
+    explicit TRebuildingGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~TRebuildingGuard() { m_flag = false; }
+    TRebuildingGuard(const TRebuildingGuard&) = delete;
+    TRebuildingGuard& operator=(const TRebuildingGuard&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+bool IsGeneratedTag(int32_t tag) {
+    return tag == tsid__tag_before || tag == tsid__tag_after;
+}
+
+// An anonymous box: an HTML element without a tag.
+bool IsAnonymousBox(const TTovikElement& element) {
+    return element.GetTag() == -1 && dynamic_cast<const TTovikHtmlTag*>(&element) != nullptr;
+}
+
+} // namespace
+
+TTovikInputKind TovikInputKind(const TTovikAttributeMap* attributes) {
+    std::string type;
+    if (attributes != nullptr)
+        if (const auto it = attributes->find("type"); it != attributes->end())
+            type = TovikLowerCase(it->second);
+    if (type == "checkbox")
+        return ikCheckbox;
+    if (type == "radio")
+        return ikRadio;
+    if (type == "range")
+        return ikRange;
+    if (type.empty() || TovikValueInList(type, "text;password;search;email;url;tel;number"))
+        return ikTextInput;
+    if (type == "submit" || type == "button" || type == "reset")
+        return ikInputButton;
+    return ikPlain;
+}
+
+TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTovikAttributeMap* attributes) {
+    std::unique_ptr<TTovikElement> element;
+    if (Container != nullptr)
+        element = Container->CreateElement(tagName, attributes, this);
+    if (element == nullptr) {
+        // Tag names compare exactly: the parser gives them in lower case.
+        if (tagName == "br")
+            element = std::make_unique<TTovikElBreak>(this);
+        else if (tagName == "p")
+            element = std::make_unique<TTovikElPara>(this);
+        else if (tagName == "link")
+            element = std::make_unique<TTovikElLink>(this);
+        else if (tagName == "title" && !m_titleScratch)
+            element = std::make_unique<TTovikElTitle>(this);
+        else if (tagName == "a")
+            element = std::make_unique<TTovikElAnchor>(this);
+        else if (tagName == "style")
+            element = std::make_unique<TTovikElStyle>(this);
+        else if (tagName == "base")
+            element = std::make_unique<TTovikElBase>(this);
+        else if (tagName == "body")
+            element = std::make_unique<TTovikElBody>(this);
+        else if (tagName == "hr")
+            element = std::make_unique<TTovikElHr>(this);
+        else if (tagName == "div")
+            element = std::make_unique<TTovikElDiv>(this);
+        else if (tagName == "script")
+            element = std::make_unique<TTovikElScript>(this);
+        else if (tagName == "font")
+            element = std::make_unique<TTovikElFont>(this);
+        else if (tagName == "ol")
+            element = std::make_unique<TTovikElOl>(this);
+        else if (tagName == "ul")
+            element = std::make_unique<TTovikElUl>(this);
+        else if (tagName == "details")
+            element = std::make_unique<TTovikElDetails>(this);
+        else if (tagName == "summary")
+            element = std::make_unique<TTovikElSummary>(this);
+        else
+            element = std::make_unique<TTovikHtmlTag>(this);
+    }
+    element->SetTagName(tagName);
+    if (attributes != nullptr)
+        for (const auto& [name, value] : *attributes)
+            element->SetAttr(name, value);
+    return RegisterElement(std::move(element));
+}
+
+void TTovikDocument::AddTextElement(std::string_view text, bool space, std::vector<TTovikElement*>& list) {
+    if (space)
+        list.push_back(RegisterElement(std::make_unique<TTovikElSpace>(text, this)));
+    else
+        list.push_back(RegisterElement(std::make_unique<TTovikElText>(text, this)));
+}
+
+void TTovikDocument::CreateNode(const TTovikHtmlNode& node, std::vector<TTovikElement*>& list, bool splitText) {
+    switch (node.NodeType) {
+    case hntElement: {
+        TTovikAttributeMap attributes;
+        for (const TTovikHtmlAttribute& attribute : node.Attributes)
+            attributes.insert_or_assign(attribute.Name, attribute.Value);
+        const bool title = node.Name == "title";
+        if (title) {
+            // Only the first title outside SVG content names the document.
+            m_titleScratch = TitleElement != nullptr;
+            for (const TTovikHtmlNode* ancestor = node.Parent(); ancestor != nullptr && !m_titleScratch;
+                 ancestor = ancestor->Parent())
+                m_titleScratch = ancestor->Name == "svg";
+        }
+        TTovikElement* element = CreateElement(node.Name, &attributes);
+        if (title && !m_titleScratch)
+            TitleElement = element;
+        m_titleScratch = false;
+        // The text of scripts, style sheets and titles stays whole.
+        const bool splitChildren = splitText && node.Name != "script" && node.Name != "style" && node.Name != "title";
+        std::vector<TTovikElement*> children;
+        for (const std::unique_ptr<TTovikHtmlNode>& child : node.Children()) {
+            children.clear();
+            CreateNode(*child, children, splitChildren);
+            for (TTovikElement* converted : children)
+                element->AppendChild(converted);
+        }
+        list.push_back(element);
+        break;
+    }
+    case hntText:
+    case hntWhiteSpace: {
+        const bool space = node.NodeType == hntWhiteSpace;
+        if (!splitText || Container == nullptr) {
+            AddTextElement(node.Data, space, list);
+            break;
+        }
+        TSplitTarget target{this, &list};
+        Container->SplitText(
+            node.Data,
+            [](std::string_view piece, TTovikTextPieceKind kind, void* user) {
+                auto* to = static_cast<TSplitTarget*>(user);
+                if (kind == tpText || kind == tpWhiteSpace)
+                    to->Document->AddTextElement(piece, kind == tpWhiteSpace, *to->List);
+            },
+            &target);
+        break;
+    }
+    case hntComment: {
+        TTovikElement* comment = RegisterElement(std::make_unique<TTovikElComment>(this));
+        comment->SetData(node.Data);
+        list.push_back(comment);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TTovikDocument::ParseStyleTexts() {
+    for (const TTovikCssText& css : StyleTexts) {
+        std::unique_ptr<TTovikMediaQueryListList> media;
+        if (!css.Media.empty()) {
+            // A media text that does not parse gives queries that never match, so such a sheet
+            // never applies.
+            media = std::make_unique<TTovikMediaQueryListList>();
+            media->Add(TTovikMediaQueryList::ParseFromString(css.Media));
+        }
+        AuthorSheet->ParseCssStylesheet(css.Text, css.BaseUrl, Mode, std::move(media), true);
+    }
+    AuthorSheet->SortSelectors();
+}
+
+std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_view html, TTovikContainer* container,
+                                                                 std::string_view masterCss, std::string_view userCss) {
+    // Owned from the start: a step that throws frees the half-built document.
+    auto document = std::make_unique<TTovikDocument>(container);
+    TTovikDocument& doc = *document;
+    {
+        std::unique_ptr<TTovikHtmlNode> tree = TovikParseHtml(std::string(html));
+        doc.Mode = tree->DocumentMode;
+        std::vector<TTovikElement*> list;
+        for (const std::unique_ptr<TTovikHtmlNode>& child : tree->Children())
+            if (child->NodeType == hntElement)
+                doc.CreateNode(*child, list, true);
+        doc.RootElement = list.empty() ? nullptr : list.back();
+    }
+
+    const std::string_view master = masterCss.empty() ? TovikDefaultMasterCss() : masterCss;
+    doc.MasterSheet->ParseCssStylesheet(master, "", doc.Mode, nullptr, true);
+    if (doc.Mode == tdmQuirks)
+        doc.MasterSheet->ParseCssStylesheet(kQuirksCss, "", doc.Mode, nullptr, true);
+    doc.MasterSheet->SortSelectors();
+    if (!userCss.empty()) {
+        doc.UserSheet->ParseCssStylesheet(userCss, "", doc.Mode, nullptr, true);
+        doc.UserSheet->SortSelectors();
+    }
+
+    TTovikElement* root = doc.RootElement;
+    if (root == nullptr)
+        return document;
+    if (container != nullptr)
+        container->GetMediaFeatures(doc.MediaFeatures);
+    root->SetPseudoClass(tsid_root, true);
+    doc.MasterSheet->ApplyMediaFeatures(doc.MediaFeatures);
+    root->ApplyStylesheet(*doc.MasterSheet);
+    // Maps the presentational attributes and collects the author style texts in document order.
+    root->ParseAttributes();
+    doc.AuthorSheet->FontFaces = &doc.FontFaces.Items;
+    doc.ParseStyleTexts();
+    doc.AuthorSheet->FontFaces = nullptr;
+    doc.AuthorSheet->ApplyMediaFeatures(doc.MediaFeatures);
+    doc.UserSheet->ApplyMediaFeatures(doc.MediaFeatures);
+    root->ApplyStylesheet(*doc.AuthorSheet);
+    root->ApplyStylesheet(*doc.UserSheet);
+    root->ComputeStyles(true);
+    doc.RebuildRenderItems();
+    doc.RenderTreeDirty = false;
+    return document;
+}
+
+void TTovikDocument::DropElements(const std::function<bool(TTovikElement&)>& drop) {
+    // One pass over the list: erasing one by one would make wide documents quadratic.
+    std::unordered_set<const TTovikElement*> dropped;
+    std::vector<const TTovikElement*> pending;
+    for (std::size_t i = Elements.size(); i-- > 0;) {
+        TTovikElement* element = Elements[i].get();
+        if (!drop(*element))
+            continue;
+        // The element's subtree goes with it; nothing may refer to any of it afterwards.
+        pending.assign(1, element);
+        while (!pending.empty()) {
+            const TTovikElement* next = pending.back();
+            pending.pop_back();
+            ForgetElement(const_cast<TTovikElement*>(next));
+            dropped.insert(next);
+            pending.insert(pending.end(), next->Children().begin(), next->Children().end());
+        }
+    }
+    if (!dropped.empty())
+        std::erase_if(Elements,
+                      [&](const std::unique_ptr<TTovikElement>& element) { return dropped.contains(element.get()); });
+}
+
+void TTovikDocument::RebuildRenderTree() {
+    RenderTreeDirty = false;
+    if (RootElement == nullptr)
+        return;
+    TRebuildingGuard rebuilding(Rebuilding);
+    for (const std::unique_ptr<TTovikElement>& element : Elements)
+        element->ClearRenders();
+    RootRender.reset();
+    FixedBoxes.clear();
+    TabularItems.clear();
+    DropElements([](TTovikElement& element) { return IsAnonymousBox(element); });
+    RebuildRenderItems();
+}
+
+void TTovikDocument::Changed() {
+    if (!Rebuilding)
+        Rebuild();
+}
+
+void TTovikDocument::Rebuild() {
+    TTovikElement* root = RootElement;
+    if (root == nullptr)
+        return;
+    {
+        TRebuildingGuard rebuilding(Rebuilding);
+        for (const std::unique_ptr<TTovikElement>& element : Elements)
+            element->ClearRenders();
+        RootRender.reset();
+        FixedBoxes.clear();
+        TabularItems.clear();
+
+        SelectionStart = SelectionEnd = WordAnchor = nullptr;
+        SelectionStartOffset = SelectionEndOffset = 0;
+        SelectionStartIndex = SelectionEndIndex = -1;
+        Selecting = false;
+        SelectedSet.clear();
+
+        // Generated content and anonymous boxes go; they are made again below.
+        DropElements([](TTovikElement& element) {
+            if (!IsGeneratedTag(element.GetTag()))
+                return IsAnonymousBox(element);
+            if (element.Parent() != nullptr)
+                element.Parent()->RemoveChild(&element);
+            return true;
+        });
+        for (const std::unique_ptr<TTovikElement>& element : Elements) {
+            element->ClearUsedStyles();
+            element->ResetStyle();
+            element->ClearCounterValues();
+        }
+
+        AuthorSheet = std::make_unique<TTovikStylesheet>();
+        StyleTexts.clear();
+        root->SetPseudoClass(tsid_root, true);
+        root->ApplyStylesheet(*MasterSheet);
+        root->ParseAttributes();
+        // Font faces registered at creation stay; a rebuild adds none.
+        ParseStyleTexts();
+        if (Container != nullptr)
+            Container->GetMediaFeatures(MediaFeatures);
+        MasterSheet->ApplyMediaFeatures(MediaFeatures);
+        AuthorSheet->ApplyMediaFeatures(MediaFeatures);
+        UserSheet->ApplyMediaFeatures(MediaFeatures);
+        root->ApplyStylesheet(*AuthorSheet);
+        root->ApplyStylesheet(*UserSheet);
+        root->ComputeStyles(true);
+        RebuildRenderItems();
+    }
+    if (OnChange)
+        OnChange(*this);
+}
