@@ -149,7 +149,36 @@ void BM_LayoutGrowth(benchmark::State& state) {
     state.counters["layout x4/x2"] = times[2].Layout / std::max(times[1].Layout, 1e-9);
 }
 
+// One paragraph of words wrapping over many lines: the kept-run scans, the re-fitting of lines and
+// the text runs cut inside words (appended to a long child list) are where quadratic time would
+// hide. Times the layout alone of 10,000, 20,000 and 40,000 words, some of them long words cut by
+// overflow-wrap, and reports each doubling as a factor.
+void BM_ParagraphGrowth(benchmark::State& state) {
+    TovikInitialize();
+    TFileContainer container(".");
+    const auto page = [](int words) {
+        std::string html = "<p style='overflow-wrap:break-word'>";
+        for (int i = 0; i < words; ++i)
+            html += i % 50 == 49 ? "averyveryveryveryveryveryveryveryveryveryveryveryveryverylongword " : "word ";
+        return html + "</p>";
+    };
+    std::unique_ptr<TTovikDocument> documents[3];
+    for (int i = 0; i < 3; ++i)
+        documents[i] = TTovikDocument::CreateFromString(page(10000 << i), &container, "", "");
+    double seconds[3] = {};
+    for (auto _ : state)
+        for (int i = 0; i < 3; ++i) {
+            const TClock::time_point start = TClock::now();
+            benchmark::DoNotOptimize(LayoutDocument(*documents[i], 400));
+            seconds[i] += Seconds(start);
+        }
+    state.counters["10k ms"] = seconds[0] * 1000 / double(state.iterations());
+    state.counters["x2"] = seconds[1] / std::max(seconds[0], 1e-9);
+    state.counters["x4/x2"] = seconds[2] / std::max(seconds[1], 1e-9);
+}
+
 BENCHMARK(BM_BuildAndLayoutAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LayoutGrowth)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ParagraphGrowth)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -1,12 +1,11 @@
-// Fuzzes block layout: the first two bytes give the layout width (0 to 4095 px), the rest is an
-// HTML page that is built into a document over the fixed-metric host, with inline elements and text
-// given plain boxes so that splitting and anonymous wrappers run; the page is laid out as the
-// document lays it out (normal flow, positioned boxes, document size), dumped, and laid out again.
+// Fuzzes layout: the first two bytes give the layout width (0 to 4095 px), the rest is an HTML page
+// that is built into a document over the fixed-metric host; the page is laid out as the document
+// lays it out (normal flow with its lines, positioned boxes, document size), then again at the same
+// width, and dumped.
 //
 // It defends against crashes, hangs and leaks in building, normalising and laying out the render
-// tree, and checks that the results are finite. Exact layouts are pinned by the unit tests. (A
-// second layout cannot be required to repeat the first yet: inline content is not laid out, so an
-// absolute box inside it keeps the static position of the layout before.)
+// tree (text cut inside words included), and checks that the results are finite and that
+// a second layout gives the same tree. Exact layouts are pinned by the unit tests.
 #include "FakeContainer.h"
 #include "FuzzSupport.h"
 #include "LayoutPage.h"
@@ -15,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const float width = static_cast<float>(((data[0] << 8) | data[1]) & 4095);
     const std::string_view html(reinterpret_cast<const char*>(data) + 2, size - 2);
-    TPlainInlineBoxes inlines;
     TFakeContainer container;
     std::unique_ptr<TTovikDocument> document = TTovikDocument::CreateFromString(html, &container, "", "");
     if (document->RootRender == nullptr)
@@ -43,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& root = static_cast<const TTovikRenderItem&>(*document->RootRender);
     CheckFinite(root);
     Check(std::isfinite(size1.Width) && std::isfinite(size1.Height));
-    Check(!DumpLayout(*document).empty());
+    const std::string first = DumpLayout(*document);
     const TTovikSize size2 = LayoutDocument(*document, width);
-    CheckFinite(root);
-    Check(std::isfinite(size2.Width) && std::isfinite(size2.Height));
+    Check(size2.Width == size1.Width && size2.Height == size1.Height);
+    Check(DumpLayout(*document) == first);
     return 0;
 }

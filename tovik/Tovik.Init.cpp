@@ -7,16 +7,17 @@
 #include "Tovik.MediaQuery.h"
 #include "Tovik.RenderBlock.h"
 #include "Tovik.RenderBlockContext.h"
+#include "Tovik.RenderInlineContext.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
 #include "Tovik.WebColor.h"
 
-// Why the order matters: interning a name needs the name table, and every known name must hold the
-// id its enumeration gives it, with names interned at run time numbered after them; so the known
-// names come before the first step that interns a name, the media features (their keyword values).
-// The other tables read no other table while they are built and follow the engine's layers, style
-// before document. Shut-down runs in reverse, so that no table is freed while one built after it
-// might still refer to it.
+// The start-up order is fixed: named colours, known names, media features, the selector unit's
+// shared token, the grid layout registration, the SVG animation's number format, the
+// generated-content hook, the property keyword and shorthand tables, the named character
+// references, the HTML parser's marker node, and the block and inline formatting-context
+// registrations. Each step is a call into the unit that owns the table; shut-down runs the
+// steps' counterparts in reverse order.
 
 namespace {
 bool g_initialized = false;
@@ -36,12 +37,14 @@ void TovikInitialize() {
     InitHtmlParser();
     InitRenderBlock();
     InitRenderBlockContext();
+    InitRenderInlineContext();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeRenderInlineContext();
     FinalizeRenderBlockContext();
     FinalizeRenderBlock();
     FinalizeHtmlParser();

@@ -67,9 +67,19 @@ void DumpBox(const TTovikRenderItem& box, int depth, std::string& out) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
     out += box.DumpKind();
     out += ' ';
-    if (box.Element == nullptr || box.Element->IsText())
-        out += box.Element == nullptr ? "#none" : "#text";
-    else if (box.Element->GetTagName().empty())
+    if (box.Element == nullptr) {
+        out += "#none";
+    } else if (box.Element->IsText()) {
+        out += "#text";
+        // A text run shows its text, with line feeds, carriage returns and tabs escaped.
+        const std::string text = box.Text();
+        if (!text.empty()) {
+            out += " \"";
+            for (const char c : text)
+                out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : std::string(1, c);
+            out += '"';
+        }
+    } else if (box.Element->GetTagName().empty())
         out += "#anon";
     else
         out += box.Element->GetTagName();
@@ -95,7 +105,18 @@ void DumpBox(const TTovikRenderItem& box, int depth, std::string& out) {
 } // namespace
 
 bool TovikZeroMarginDisplay(TTovikDisplay display) {
-    return display != tdTableCaption && TovikIsTableInternal(display);
+    switch (display) {
+    case tdTableCell:
+    case tdTableColumn:
+    case tdTableColumnGroup:
+    case tdTableFooterGroup:
+    case tdTableHeaderGroup:
+    case tdTableRow:
+    case tdTableRowGroup:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string TovikDumpRenderTree(const TTovikRenderItem& root) {
@@ -434,33 +455,28 @@ TTovikSplitResult TTovikRenderItem::SplitInlines() {
     return {};
 }
 
-namespace {
-
-// A margin-box extent from value clamped by max and min against containing, with the outlines of
-// that axis.
-float FixMinMax(const TTovikRenderItem* box, float value, float containing, const TTovikCssLength& max,
-                const TTovikCssLength& min, float borders, float paddings, float margins) {
-    if (!max.IsPredefined())
-        value = std::min(value, max.CalcPercent(containing));
-    if (!min.IsPredefined())
-        value = std::max(value, min.CalcPercent(containing));
-    if (box->Css().BoxSizing == kBorderBox)
-        value -= borders + paddings;
-    return std::max(0.0f, value) + margins + borders + paddings;
-}
-
-} // namespace
-
 float FixWidthMinMax(const TTovikRenderItem* box, float width, float containingWidth) {
     const TTovikCssProperties& css = box->Css();
-    return FixMinMax(box, width, containingWidth, css.MaxWidth, css.MinWidth, box->Borders.Width(),
-                     box->Paddings.Width(), box->Margins.Width());
+    if (!css.MaxWidth.IsPredefined())
+        width = std::min(width, css.MaxWidth.CalcPercent(containingWidth));
+    if (!css.MinWidth.IsPredefined())
+        width = std::max(width, css.MinWidth.CalcPercent(containingWidth));
+    const float bp = box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right;
+    if (css.BoxSizing == kBorderBox)
+        width -= bp;
+    return std::max(0.0f, width) + box->Margins.Left + box->Margins.Right + bp;
 }
 
 float FixHeightMinMax(const TTovikRenderItem* box, float height, float containingHeight) {
     const TTovikCssProperties& css = box->Css();
-    return FixMinMax(box, height, containingHeight, css.MaxHeight, css.MinHeight, box->Borders.Height(),
-                     box->Paddings.Height(), box->Margins.Height());
+    if (!css.MaxHeight.IsPredefined())
+        height = std::min(height, css.MaxHeight.CalcPercent(containingHeight));
+    if (!css.MinHeight.IsPredefined())
+        height = std::max(height, css.MinHeight.CalcPercent(containingHeight));
+    const float bp = box->Borders.Top + box->Borders.Bottom + box->Paddings.Top + box->Paddings.Bottom;
+    if (css.BoxSizing == kBorderBox)
+        height -= bp;
+    return std::max(0.0f, height) + box->Margins.Top + box->Margins.Bottom + bp;
 }
 
 // ---- Positioned boxes ----

@@ -45,12 +45,15 @@ std::string DumpLayout(const TTovikDocument& document) {
     return TovikDumpRenderTree(static_cast<const TTovikRenderItem&>(*document.RootRender));
 }
 
-TPlainInlineBoxes::TPlainInlineBoxes() : m_inline(TovikRenderInlineClass), m_text(TovikRenderTextClass) {
+TPlainInlineBoxes::TPlainInlineBoxes()
+    : m_inline(TovikRenderInlineClass), m_text(TovikRenderTextClass), m_context(TovikRenderInlineContextClass) {
     TovikRenderInlineClass = MakePlainItem;
     TovikRenderTextClass = MakePlainItem;
+    TovikRenderInlineContextClass = nullptr;
 }
 
 TPlainInlineBoxes::~TPlainInlineBoxes() {
     TovikRenderInlineClass = m_inline;
     TovikRenderTextClass = m_text;
+    TovikRenderInlineContextClass = m_context;
 }

@@ -4,10 +4,12 @@
 // only when there are absolute or fixed boxes); then the document size from (0, 0).
 //
 // TPlainInlineBoxes stands in for the inline layout while it lives: inline elements and text get
-// plain render items (kind "box"), so that block layout sees them, splits them and wraps them.
+// plain render items (kind "box"), so that block layout sees them, splits them and wraps them, and
+// blocks of inline content stay plain blocks.
 #pragma once
 
 #include "Tovik.Document.h"
+#include "Tovik.RenderBlock.h"
 #include "Tovik.RenderNode.h"
 
 #include <memory>
@@ -33,4 +35,5 @@ public:
 private:
     TTovikRenderNodeFactory m_inline;
     TTovikRenderNodeFactory m_text;
+    TTovikRenderBlockClassRef m_context;
 };

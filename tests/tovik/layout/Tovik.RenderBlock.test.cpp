@@ -6,20 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
-
-// The dump of the boxes below the body of a page whose body has no margin.
-std::string BodyContent(std::string_view html) {
-    TFakeContainer container;
-    const std::unique_ptr<TTovikDocument> doc =
-        LayoutHtml(std::string(R"(<body style="margin:0">)") += html, container);
-    const std::string dump = DumpLayout(*doc);
-    const std::size_t body = dump.find("  bfc body");
-    return body == std::string::npos ? dump : dump.substr(dump.find('\n', body) + 1);
-}
 
 TEST(TTovikRenderBlock, InitWrapsInlineRunsAndSplitsInlineBoxesAroundBlocks) {
     struct TCase {
@@ -65,7 +54,13 @@ TEST(TTovikRenderBlock, InitWrapsInlineRunsAndSplitsInlineBoxesAroundBlocks) {
     TPlainInlineBoxes inlines;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(BodyContent(c.html), c.dump);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc =
+            LayoutHtml(std::string(R"(<body style="margin:0">)") + c.html, container);
+        const std::string dump = DumpLayout(*doc);
+        const std::size_t body = dump.find("  bfc body");
+        ASSERT_NE(body, std::string::npos) << dump;
+        EXPECT_EQ(dump.substr(dump.find('\n', body) + 1), c.dump);
     }
 }
 
@@ -80,7 +75,7 @@ TEST(TTovikRenderBlock, ListItemsAreNumberedFromTheStartAttribute) {
             indexes.push_back(element->GetAttr("list_index", "-"));
     EXPECT_EQ(indexes, (std::vector<std::string>{"5", "-", "7", "1"}));
     // A list item without content height is one line high.
-    EXPECT_NE(DumpLayout(*doc).find("block li 0,0 744x16\n"), std::string::npos) << DumpLayout(*doc);
+    EXPECT_NE(DumpLayout(*doc).find("ifc li 0,0 744x16\n"), std::string::npos) << DumpLayout(*doc);
 }
 
 TEST(TTovikRenderBlock, WidthsFromContentAndLimits) {
@@ -93,29 +88,35 @@ TEST(TTovikRenderBlock, WidthsFromContentAndLimits) {
         {"fit-content shrinks to the content",
          R"(<div style="width:fit-content"><div style="width:150px;height:10px"></div></div>)",
          "    bfc div 0,0 150x10\n"
-         "      block div 0,0 150x10\n"},
+         "      ifc div 0,0 150x10\n"},
         {"max-width caps the box, not its wider content",
          R"(<div style="max-width:100px"><div style="width:300px;height:10px"></div></div>)",
          "    bfc div 0,0 100x10\n"
-         "      block div 0,0 300x10\n"},
+         "      ifc div 0,0 300x10\n"},
         {"min-width raises it", R"(<div style="width:50px;min-width:120px;height:10px"></div>)",
-         "    block div 0,0 120x10\n"},
+         "    ifc div 0,0 120x10\n"},
         {"aspect ratio, border-box and min/max height",
          R"(<div style="width:300px;aspect-ratio:2"></div>)"
          R"(<div style="height:50px;padding:10px;box-sizing:border-box"></div>)"
          R"(<div style="height:80px;max-height:30px"></div><div style="min-height:25px"></div>)",
-         "    block div 0,0 300x150\n"
-         "    block div 10,160 780x30 p=10,10,10,10\n"
-         "    block div 0,200 800x30\n"
-         "    block div 0,230 800x25\n"},
+         "    ifc div 0,0 300x150\n"
+         "    ifc div 10,160 780x30 p=10,10,10,10\n"
+         "    ifc div 0,200 800x30\n"
+         "    ifc div 0,230 800x25\n"},
         {"a percentage of an auto height leaves the content height, border-box or not",
          R"(<div style="height:50%;padding:10px;box-sizing:border-box"><p style="margin:0;height:40px"></p></div>)",
          "    bfc div 10,10 780x40 p=10,10,10,10\n"
-         "      block p 0,0 780x40\n"},
+         "      ifc p 0,0 780x40\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(BodyContent(c.html), c.dump);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc =
+            LayoutHtml(std::string(R"(<body style="margin:0">)") + c.html, container);
+        const std::string dump = DumpLayout(*doc);
+        const std::size_t body = dump.find("  bfc body");
+        ASSERT_NE(body, std::string::npos) << dump;
+        EXPECT_EQ(dump.substr(dump.find('\n', body) + 1), c.dump);
     }
 }
 
