@@ -2,6 +2,7 @@
 
 #include "Tovik.Container.h"
 #include "Tovik.CssLength.h"
+#include "Tovik.CssProperties.h"
 #include "Tovik.FontDescription.h"
 #include "Tovik.MediaQuery.h"
 #include "Tovik.Utils.h"
@@ -44,57 +45,14 @@ void TTovikDocument::AddStyleSheet(std::string_view text, std::string_view baseU
 float TTovikDocument::ToPixels(const TTovikCssLength& length, const TTovikFontMetrics& metrics, float base) const {
     if (length.IsPredefined())
         return 0;
-    const float v = length.Val();
-    const float width = MediaFeatures.Width;
-    const float height = MediaFeatures.Height;
-    float pixels = v;
-    switch (length.Units()) {
-    case cssUnitsPercentage:
     // calc() and min()/max()/clamp() resolve their percentage parts against the base too.
-    case cssUnitsCalc:
-        pixels = length.CalcPercent(base);
-        break;
-    case cssUnitsIn:
-    case cssUnitsCm:
-    case cssUnitsMm:
-    case cssUnitsPt:
-    case cssUnitsPc:
-        AbsoluteUnitsToPixels(v, length.Units(), pixels);
-        break;
-    case cssUnitsEm:
-        pixels = v * metrics.FontSize;
-        break;
-    case cssUnitsEx:
-        pixels = v * metrics.XHeight;
-        break;
-    case cssUnitsCh:
-        pixels = v * metrics.ChWidth;
-        break;
-    case cssUnitsRem:
-        pixels = v * (RootElement != nullptr ? RootElement->Css().FontSize.Val() : 16.0f);
-        break;
-    case cssUnitsVw:
-    case cssUnitsCqw:
-    case cssUnitsCqi:
-        pixels = v * width / 100;
-        break;
-    case cssUnitsVh:
-    case cssUnitsCqh:
-    case cssUnitsCqb:
-        pixels = v * height / 100;
-        break;
-    case cssUnitsVmin:
-    case cssUnitsCqmin:
-        pixels = v * std::min(width, height) / 100;
-        break;
-    case cssUnitsVmax:
-    case cssUnitsCqmax:
-        pixels = v * std::max(width, height) / 100;
-        break;
-    default:
-        break;
-    }
-    return SanitizePixels(pixels);
+    if (length.Units() == cssUnitsPercentage || length.Units() == cssUnitsCalc)
+        return SanitizePixels(length.CalcPercent(base));
+    TComputeContext context{};
+    context.Container = Container;
+    context.MediaFeatures = MediaFeatures;
+    context.RootFontSize = RootElement != nullptr ? RootElement->Css().FontSize.Val() : 16.0f;
+    return CtxToPixels(length, metrics, context);
 }
 
 bool TTovikDocument::CheckMediaChanged() {
