@@ -179,20 +179,30 @@ double LineWidth(PangoLayoutLine* line) {
 }
 
 // The canvases of a thread share one font map, and with it Pango's caches of faces and glyphs:
-// each holds a reference, and the map goes with the last of them (which clears this pointer).
-thread_local PangoFontMap* tFontMap = nullptr;
+// each holds a reference, and the map goes with the last of them. Pango's own worker threads hold
+// references to the map too, so the last one may go on such a thread at any moment; a weak
+// reference, which hands out a new reference only to a map that is not being freed, finds it.
+struct TSharedFontMap {
+    GWeakRef Map;
+    TSharedFontMap() { g_weak_ref_init(&Map, nullptr); }
+    // A map that outlives the thread no longer points back into the thread's storage.
+    ~TSharedFontMap() { g_weak_ref_clear(&Map); }
+    TSharedFontMap(const TSharedFontMap&) = delete;
+    TSharedFontMap& operator=(const TSharedFontMap&) = delete;
+};
+thread_local TSharedFontMap tFontMap;
 
 PangoFontMap* AcquireFontMap() {
-    if (tFontMap != nullptr)
-        return PANGO_FONT_MAP(g_object_ref(tFontMap));
+    if (gpointer shared = g_weak_ref_get(&tFontMap.Map); shared != nullptr)
+        return PANGO_FONT_MAP(shared);
     // fontconfig loads its configuration here, before Pango's font map may start doing so on a
     // thread of its own while this thread asks fontconfig for a face.
     if (!FcInit())
         return nullptr;
-    tFontMap = pango_cairo_font_map_new();
-    if (tFontMap != nullptr)
-        g_object_add_weak_pointer(G_OBJECT(tFontMap), reinterpret_cast<gpointer*>(&tFontMap));
-    return tFontMap;
+    PangoFontMap* fontMap = pango_cairo_font_map_new();
+    if (fontMap != nullptr)
+        g_weak_ref_set(&tFontMap.Map, fontMap);
+    return fontMap;
 }
 
 PangoContext* NewPangoContext(PangoFontMap* fontMap) {
@@ -290,8 +300,12 @@ std::string WritePrivateFontFile(TInstalledFonts& fonts, const void* data, std::
 
 // The shared font map forgets what it knew of fontconfig's fonts and asks again.
 void RefreshFontMap() {
-    if (tFontMap != nullptr && PANGO_IS_FC_FONT_MAP(tFontMap))
-        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(tFontMap));
+    gpointer shared = g_weak_ref_get(&tFontMap.Map);
+    if (shared == nullptr)
+        return;
+    if (PANGO_IS_FC_FONT_MAP(shared))
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(shared));
+    g_object_unref(shared);
 }
 
 } // namespace
