@@ -270,16 +270,20 @@ void TTovikDocument::DropElements(const std::function<bool(TTovikElement&)>& dro
                       [&](const std::unique_ptr<TTovikElement>& element) { return dropped.contains(element.get()); });
 }
 
-void TTovikDocument::RebuildRenderTree() {
-    RenderTreeDirty = false;
-    if (RootElement == nullptr)
-        return;
-    TRebuildingGuard rebuilding(Rebuilding);
+void TTovikDocument::DropRenderTree() {
     for (const std::unique_ptr<TTovikElement>& element : Elements)
         element->ClearRenders();
     RootRender.reset();
     FixedBoxes.clear();
     TabularItems.clear();
+}
+
+void TTovikDocument::RebuildRenderTree() {
+    RenderTreeDirty = false;
+    if (RootElement == nullptr)
+        return;
+    TRebuildingGuard rebuilding(Rebuilding);
+    DropRenderTree();
     DropElements([](TTovikElement& element) { return IsAnonymousBox(element); });
     RebuildRenderItems();
 }
@@ -295,11 +299,7 @@ void TTovikDocument::Rebuild() {
         return;
     {
         TRebuildingGuard rebuilding(Rebuilding);
-        for (const std::unique_ptr<TTovikElement>& element : Elements)
-            element->ClearRenders();
-        RootRender.reset();
-        FixedBoxes.clear();
-        TabularItems.clear();
+        DropRenderTree();
 
         SelectionStart = SelectionEnd = WordAnchor = nullptr;
         SelectionStartOffset = SelectionEndOffset = 0;

@@ -182,6 +182,8 @@ private:
     void CreateNode(const TTovikHtmlNode& node, std::vector<TTovikElement*>& list, bool splitText);
     // A text or space element of the piece, registered and appended to list.
     void AddTextElement(std::string_view text, bool space, std::vector<TTovikElement*>& list);
+    // Frees the render tree and every element's boxes, and forgets the fixed and table boxes.
+    void DropRenderTree();
     // Parses the collected style texts into the author sheet.
     void ParseStyleTexts();
     // Frees every element for which drop answers true (drop may take it out of its parent first),
