@@ -5,6 +5,8 @@
 #include "Tovik.HtmlEntities.h"
 #include "Tovik.HtmlParser.h"
 #include "Tovik.MediaQuery.h"
+#include "Tovik.RenderBlock.h"
+#include "Tovik.RenderBlockContext.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
 #include "Tovik.WebColor.h"
@@ -32,12 +34,16 @@ void TovikInitialize() {
     InitStyleTables();
     InitEntities();
     InitHtmlParser();
+    InitRenderBlock();
+    InitRenderBlockContext();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeRenderBlockContext();
+    FinalizeRenderBlock();
     FinalizeHtmlParser();
     FinalizeEntities();
     FinalizeStyleTables();

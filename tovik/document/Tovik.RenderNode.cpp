@@ -14,10 +14,7 @@ TTovikRenderNodeFactory TovikRenderTextClass = nullptr;
 TTovikRenderNodeFactory TovikRenderFlexClass = nullptr;
 TTovikRenderNodeFactory TovikRenderGridClass = nullptr;
 
-namespace {
-
-// The displays of the boxes a table lays out in its own content coordinates.
-bool IsTableInternal(TTovikDisplay display) {
+bool TovikIsTableInternal(TTovikDisplay display) {
     switch (display) {
     case tdTableCaption:
     case tdTableCell:
@@ -32,8 +29,6 @@ bool IsTableInternal(TTovikDisplay display) {
         return false;
     }
 }
-
-} // namespace
 
 std::ptrdiff_t TTovikRenderNode::IndexOfChild(const TTovikRenderNode* child) const {
     for (std::size_t i = 0; i < m_children.size(); ++i)
@@ -59,6 +54,14 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderNode::DetachChild(std::size_t inde
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
     child->Parent = nullptr;
     return child;
+}
+
+TTovikRenderNodeList TTovikRenderNode::TakeChildren() {
+    TTovikRenderNodeList children = std::move(m_children);
+    m_children.clear();
+    for (const std::unique_ptr<TTovikRenderNode>& child : children)
+        child->Parent = nullptr;
+    return children;
 }
 
 std::unique_ptr<TTovikRenderNode> TTovikRenderNode::ReplaceChild(std::size_t index,
@@ -101,7 +104,7 @@ int32_t TTovikRenderNode::TextStart() const {
 }
 
 TTovikRenderNode* TTovikRenderNode::PositionParent() const {
-    if (Element == nullptr || !IsTableInternal(Element->Css().Display))
+    if (Element == nullptr || !TovikIsTableInternal(Element->Css().Display))
         return Parent;
     for (TTovikRenderNode* node = Parent; node != nullptr; node = node->Parent)
         if (node->Element != nullptr &&

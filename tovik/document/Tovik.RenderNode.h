@@ -21,6 +21,7 @@
 
 class TTovikElement;
 class TTovikRenderNode;
+enum TTovikDisplay : uint8_t;
 
 using TTovikRenderNodeList = std::vector<std::unique_ptr<TTovikRenderNode>>;
 
@@ -57,6 +58,8 @@ public:
     TTovikRenderNode* InsertChild(std::size_t index, std::unique_ptr<TTovikRenderNode> child);
     // Takes the child at index out of the list without freeing it; its parent becomes null.
     std::unique_ptr<TTovikRenderNode> DetachChild(std::size_t index);
+    // Takes every child out of the list without freeing them, in order; their parents become null.
+    TTovikRenderNodeList TakeChildren();
     // Puts replacement in the place of the child at index and hands the old child back (its parent
     // becomes null).
     std::unique_ptr<TTovikRenderNode> ReplaceChild(std::size_t index, std::unique_ptr<TTovikRenderNode> replacement);
@@ -95,6 +98,10 @@ public:
 private:
     TTovikRenderNodeList m_children;
 };
+
+// The displays of the boxes a table lays out in its own content coordinates: captions, row groups,
+// rows, column parts and cells.
+bool TovikIsTableInternal(TTovikDisplay display);
 
 // A factory of one box class: a new box of the class for the element.
 using TTovikRenderNodeFactory = std::unique_ptr<TTovikRenderNode> (*)(TTovikElement* element);

@@ -89,6 +89,9 @@ public:
     virtual void YShift(float dy);
     // The box's kind as the render-tree dump names it.
     virtual std::string_view DumpKind() const;
+    // Lines the dump adds after the box's own line and before its children (the line boxes of an
+    // inline formatting context); depth is the box's level. A plain box adds none.
+    virtual void DumpExtra(std::string& out, int depth) const {}
 
     // ---- Geometry ----
     float ContentOffsetLeft() const { return Margins.Left + Borders.Left + Paddings.Left; }

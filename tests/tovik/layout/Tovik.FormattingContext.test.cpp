@@ -1,7 +1,10 @@
 #include "Tovik.FormattingContext.h"
 
+#include "Tovik.RenderItem.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -107,6 +110,29 @@ TEST(TTovikFormattingContext, MinimumWidthsOfOneContext) {
     EXPECT_EQ(fmt.FindMinRight(10, 600, 2), 530);
     EXPECT_EQ(fmt.FindMinLeft(60, 2), 0);
     EXPECT_EQ(fmt.FindMinRight(10, 50, 2), 0); // the floats need more than there is
+}
+
+TEST(TTovikFormattingContext, FloatsOfASubtreeMoveAndGoTogether) {
+    TTovikRenderItem parent(nullptr);
+    TTovikRenderItem* inside =
+        static_cast<TTovikRenderItem*>(parent.AddChild(std::make_unique<TTovikRenderItem>(nullptr)));
+    TTovikRenderItem outside(nullptr);
+    TTovikFormattingContext fmt;
+    TTovikFloatedBox a = Float(efLeft, 0, 0, 100, 20);
+    a.Item = inside;
+    TTovikFloatedBox b = Float(efRight, 300, 0, 100, 20);
+    b.Item = &outside;
+    fmt.AddFloat(a);
+    fmt.AddFloat(b);
+    EXPECT_TRUE(IsFloatInside(inside, &parent));
+    EXPECT_FALSE(IsFloatInside(&parent, &parent));
+    EXPECT_EQ(fmt.GetLineLeft(25), 0);
+    fmt.UpdateFloats(10, &parent);
+    EXPECT_EQ(fmt.GetLineLeft(25), 100); // the cache saw the move
+    EXPECT_EQ(fmt.RightFloats[0].Pos.Y, 0);
+    fmt.ClearFloatsOf(&parent);
+    EXPECT_TRUE(fmt.LeftFloats.empty());
+    EXPECT_EQ(fmt.RightFloats.size(), 1u);
 }
 
 } // namespace

@@ -1,0 +1,155 @@
+// Cost of building and laying out real pages against parsing them: the HTML pages that Debian
+// installs under /usr/share/doc, read as the parser benchmark reads them (in path order, up to
+// 32 MB), each with its linked sheets through the file-reading host (a sheet read from disk once,
+// then served from its cache). For every page, in the same run, "parse" times TovikParseHtml alone
+// and "build + layout" times CreateFromString followed by a layout at width 800 as the document
+// lays out (normal flow, positioned boxes, document size); freeing is timed in neither.
+//
+// BM_BuildAndLayoutAgainstParse reports the ratio of the two in total and for the median and the
+// worst page of at least 4 KB; with VANTREL_BENCH_PAGES set it also lists every page's ratio on
+// standard error (size, ratio, layout alone against parse, path). BM_LayoutGrowth times the
+// largest page with its body repeated 1, 2 and 4 times and reports the time of each doubling as a
+// factor, in all and for the layout alone.
+#include "DocFiles.h"
+#include "FileContainer.h"
+#include "LayoutPage.h"
+#include "Tovik.Document.h"
+#include "Tovik.HtmlParser.h"
+#include "Tovik.Init.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMaxSample = 32u << 20;
+constexpr std::size_t kSmallPage = 4096;
+
+using TClock = std::chrono::steady_clock;
+
+const std::vector<TDocFile>& Pages() {
+    static const std::vector<TDocFile> pages = ReadDocFilesUnder("/usr/share/doc", {".html", ".htm"}, kMaxSample);
+    return pages;
+}
+
+double Seconds(TClock::time_point start) {
+    return std::chrono::duration<double>(TClock::now() - start).count();
+}
+
+double TimeParse(const std::string& text) {
+    const TClock::time_point start = TClock::now();
+    std::unique_ptr<TTovikHtmlNode> tree = TovikParseHtml(text);
+    benchmark::DoNotOptimize(tree.get());
+    const double seconds = Seconds(start);
+    tree.reset();
+    return seconds;
+}
+
+// The time of building the document and, apart, of laying it out.
+struct TBuildTimes {
+    double Build = 0;
+    double Layout = 0;
+
+    double Total() const { return Build + Layout; }
+    void Add(const TBuildTimes& other) {
+        Build += other.Build;
+        Layout += other.Layout;
+    }
+};
+
+TBuildTimes TimeBuildAndLayout(const std::string& text, TFileContainer& container) {
+    TBuildTimes times;
+    TClock::time_point start = TClock::now();
+    std::unique_ptr<TTovikDocument> document = TTovikDocument::CreateFromString(text, &container, "", "");
+    times.Build = Seconds(start);
+    start = TClock::now();
+    const TTovikSize size = LayoutDocument(*document, 800);
+    benchmark::DoNotOptimize(size);
+    times.Layout = Seconds(start);
+    document.reset();
+    return times;
+}
+
+void BM_BuildAndLayoutAgainstParse(benchmark::State& state) {
+    TovikInitialize();
+    if (Pages().empty()) {
+        state.SkipWithError("no HTML files under /usr/share/doc");
+        return;
+    }
+    TFileContainer container(Pages().front().Path.parent_path());
+    std::vector<double> parse(Pages().size(), 0);
+    std::vector<TBuildTimes> build(Pages().size());
+    for (auto _ : state)
+        for (std::size_t i = 0; i < Pages().size(); ++i) {
+            container.SetFolder(Pages()[i].Path.parent_path());
+            parse[i] += TimeParse(Pages()[i].Text);
+            build[i].Add(TimeBuildAndLayout(Pages()[i].Text, container));
+        }
+    double parseTotal = 0;
+    TBuildTimes buildTotal;
+    std::vector<double> ratios;
+    const bool list = std::getenv("VANTREL_BENCH_PAGES") != nullptr;
+    for (std::size_t i = 0; i < Pages().size(); ++i) {
+        parseTotal += parse[i];
+        buildTotal.Add(build[i]);
+        const double ratio = parse[i] > 0 ? build[i].Total() / parse[i] : 0;
+        if (Pages()[i].Text.size() >= kSmallPage)
+            ratios.push_back(ratio);
+        if (list)
+            std::fprintf(stderr, "%8zu %6.2f %6.2f %s\n", Pages()[i].Text.size(), ratio,
+                         parse[i] > 0 ? build[i].Layout / parse[i] : 0.0, Pages()[i].Path.c_str());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["pages"] = double(Pages().size());
+    state.counters["ratio"] = parseTotal > 0 ? buildTotal.Total() / parseTotal : 0;
+    state.counters["layout"] = parseTotal > 0 ? buildTotal.Layout / parseTotal : 0;
+    state.counters["median"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["worst"] = ratios.empty() ? 0 : ratios.back();
+}
+
+// The page with everything between its body's start and end tags written times times.
+std::string RepeatBody(const std::string& page, int times) {
+    const std::size_t open = page.find("<body");
+    const std::size_t start = open == std::string::npos ? std::string::npos : page.find('>', open);
+    const std::size_t end = page.rfind("</body");
+    if (start == std::string::npos || end == std::string::npos || end <= start)
+        return page;
+    const std::string body = page.substr(start + 1, end - start - 1);
+    std::string result = page.substr(0, start + 1);
+    for (int i = 0; i < times; ++i)
+        result += body;
+    return result + page.substr(end);
+}
+
+void BM_LayoutGrowth(benchmark::State& state) {
+    TovikInitialize();
+    if (Pages().empty()) {
+        state.SkipWithError("no HTML files under /usr/share/doc");
+        return;
+    }
+    const TDocFile& largest = *std::max_element(
+        Pages().begin(), Pages().end(), [](const auto& a, const auto& b) { return a.Text.size() < b.Text.size(); });
+    TFileContainer container(largest.Path.parent_path());
+    const std::string pages[3] = {largest.Text, RepeatBody(largest.Text, 2), RepeatBody(largest.Text, 4)};
+    TBuildTimes times[3];
+    for (auto _ : state)
+        for (int i = 0; i < 3; ++i)
+            times[i].Add(TimeBuildAndLayout(pages[i], container));
+    state.counters["KB"] = double(largest.Text.size()) / 1024;
+    state.counters["x2"] = times[1].Total() / std::max(times[0].Total(), 1e-9);
+    state.counters["x4/x2"] = times[2].Total() / std::max(times[1].Total(), 1e-9);
+    state.counters["layout x2"] = times[1].Layout / std::max(times[0].Layout, 1e-9);
+    state.counters["layout x4/x2"] = times[2].Layout / std::max(times[1].Layout, 1e-9);
+}
+
+BENCHMARK(BM_BuildAndLayoutAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayoutGrowth)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

@@ -1,0 +1,295 @@
+#include "Tovik.RenderItem.h"
+
+#include "ElementTree.h"
+#include "FakeContainer.h"
+#include "LayoutPage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The render box of the element with the id.
+TTovikRenderItem* BoxOf(const TTovikDocument& doc, std::string_view id) {
+    for (const std::unique_ptr<TTovikElement>& element : doc.Elements)
+        if (element->GetAttr("id", "") == id)
+            return static_cast<TTovikRenderItem*>(element->GetRenderItem());
+    return nullptr;
+}
+
+TTovikContainingBlockContext Containing(float width, float height, TTovikCbcValueType heightType = cbcAbsolute) {
+    TTovikContainingBlockContext cb;
+    cb.Init();
+    cb.Width = cb.RenderWidth = TTovikTypedPixel::Create(width, cbcAbsolute);
+    cb.Height = TTovikTypedPixel::Create(height, heightType);
+    return cb;
+}
+
+TEST(TTovikRenderItem, AutoMarginsInTheParentWidth) {
+    struct TCase {
+        const char* margins;
+        uint8_t parentAlign; // index in "left;right;center;justify;-webkit-center;-webkit-left;-webkit-right"
+        float width, left, right, answer;
+    };
+    const TCase cases[] = {
+        {"0 auto", 0, 200, 150, 150, 150},     {"10px", 6, 200, 300, 0, 300},
+        {"10px", 5, 200, 0, 300, 0},           {"0 10px 0 auto", 0, 200, 290, 10, 290},
+        {"0 400px 0 auto", 0, 200, 0, 400, 0}, {"0 auto 0 10px", 0, 200, 10, 290, 0},
+        {"0 auto", 4, 600, 0, 0, 0},           {"10px", 0, 200, 10, 10, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.margins << " align " << int(c.parentAlign) << " width " << c.width);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc =
+            LayoutHtml(std::string(R"(<div id="parent"><div id="box" style="height:1px;width:)") +
+                           std::to_string(c.width) + "px;margin:" + c.margins + R"("></div></div>)",
+                       container);
+        BoxOf(*doc, "parent")->Element->CssW().TextAlign = c.parentAlign;
+        TTovikRenderItem* box = BoxOf(*doc, "box");
+        box->CalcOutlines(500);
+        EXPECT_EQ(box->CalcAutoMargins(500), c.answer);
+        EXPECT_EQ(box->Margins.Left, c.left);
+        EXPECT_EQ(box->Margins.Right, c.right);
+    }
+}
+
+TEST(TTovikRenderItem, OutlinesRelativeShiftAndCollapsePredicates) {
+    TFakeContainer container;
+    const std::unique_ptr<TTovikDocument> doc =
+        TTovikDocument::CreateFromString(R"(<div id="flex"><div id="box" style="margin:10%;padding:5%;)"
+                                         R"(position:relative;left:10%;bottom:4px"></div></div>)",
+                                         &container, "", "");
+    TTovikRenderItem* box = BoxOf(*doc, "box");
+    // Percentages resolve against 0 until the first layout.
+    EXPECT_EQ(box->Margins.Left, 0);
+    const TTovikContainingBlockContext cb = Containing(200, 100);
+    box->Render(0, 0, cb, nullptr, false);
+    EXPECT_EQ(box->Margins.Top, 20);
+    EXPECT_EQ(box->Paddings.Left, 10);
+    // An exact size keeps the outlines as they are.
+    box->Render(0, 0, Containing(400, 100).NewWidth(400, TTovikContainingBlockContext::kSizeModeExactWidth), nullptr,
+                false);
+    EXPECT_EQ(box->Margins.Top, 20);
+    // The relative offset applies once per layout.
+    box->Render(0, 0, cb, nullptr, false);
+    const TTovikPosition laidOut = box->Pos;
+    box->ApplyRelativeShift(cb);
+    box->ApplyRelativeShift(cb);
+    EXPECT_EQ(box->Pos.X, laidOut.X + 20);
+    EXPECT_EQ(box->Pos.Y, laidOut.Y - 4);
+    box->Render(0, 0, cb, nullptr, false);
+    box->ApplyRelativeShift(cb);
+    EXPECT_EQ(box->Pos.X, laidOut.X + 20);
+    // A flex item's top margin never collapses through; its bottom margin may.
+    EXPECT_FALSE(box->CollapseTopMargin()); // padding
+    box->Paddings = {};
+    EXPECT_TRUE(box->CollapseTopMargin());
+    BoxOf(*doc, "flex")->Element->CssW().Display = tdFlex;
+    EXPECT_TRUE(box->IsFlexItem());
+    EXPECT_FALSE(box->CollapseTopMargin());
+    EXPECT_TRUE(box->CollapseBottomMargin());
+}
+
+TEST(TTovikRenderItem, ContainingBlockOfferedToTheContent) {
+    struct TCase {
+        const char* style;
+        TTovikContainingBlockContext cb;
+        TTovikTypedPixel width, renderWidth, height, minWidth;
+    };
+    const TTovikTypedPixel none = TTovikTypedPixel::Create(0, cbcNone);
+    const TCase cases[] = {
+        // An auto width still carries the room left inside the outlines.
+        {"padding:10px", Containing(500, 300), {480, cbcAuto}, {480, cbcAuto}, {280, cbcAuto}, none},
+        {"width:300px;aspect-ratio:2",
+         Containing(500, 300),
+         {300, cbcAbsolute},
+         {300, cbcAbsolute},
+         {150, cbcAbsolute},
+         none},
+        {"width:50%;height:50%",
+         Containing(500, 300, cbcAuto),
+         {250, cbcPercentage},
+         {250, cbcPercentage},
+         {300, cbcAuto},
+         none},
+        {"width:100px;padding:10px;box-sizing:border-box;min-width:60px",
+         Containing(500, 300),
+         {100, cbcAbsolute},
+         {80, cbcAbsolute},
+         {280, cbcAuto},
+         {40, cbcAbsolute}},
+        {"width:100px",
+         Containing(500, 300).NewWidth(500, TTovikContainingBlockContext::kSizeModeExactWidth),
+         {500, cbcAbsolute},
+         {500, cbcAbsolute},
+         {300, cbcAuto},
+         none},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.style);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
+            std::string(R"(<div><div id="box" style=")") + c.style + R"("></div></div>)", &container, "", "");
+        TTovikRenderItem* box = BoxOf(*doc, "box");
+        box->CalcOutlines(c.cb.Width.Value);
+        TTovikContainingBlockContext ret;
+        box->CalculateContainingBlockContext(ret, c.cb);
+        EXPECT_EQ(ret.ContextIndex, c.cb.ContextIndex + 1);
+        for (auto [got, want] : {std::pair{ret.Width, c.width}, std::pair{ret.RenderWidth, c.renderWidth},
+                                 std::pair{ret.Height, c.height}, std::pair{ret.MinWidth, c.minWidth}}) {
+            EXPECT_EQ(got.ValueType, want.ValueType);
+            EXPECT_EQ(got.Value, want.Value);
+        }
+    }
+}
+
+TEST(TTovikRenderItem, AbsoluteBoxesArePlacedOnEitherAxisByOneRule) {
+    // Each row names the start offset, end offset and size of one axis, with the margins; the box is
+    // placed once on the horizontal and once on the vertical axis of a 400 x 400 containing block.
+    // Its content is a 50 x 50 block, so its size from the normal flow is 50 either way.
+    struct TCase {
+        const char *start, *end, *size, *margins, *max;
+        float pos, extent, marginStart, marginEnd;
+        const char* axes; // the axes the row holds for: x, y or both
+    };
+    const TCase cases[] = {
+        {"10px", "auto", "auto", "5px", "none", 15, 50, 5, 5, "xy"},
+        {"auto", "10px", "auto", "0", "none", 340, 50, 0, 0, "xy"},
+        {"auto", "auto", "auto", "5px", "none", 5, 50, 5, 5, "xy"},
+        {"10%", "20px", "auto", "auto", "none", 40, 340, 0, 0, "xy"},
+        {"10px", "20px", "auto", "auto", "100px", 145, 100, 135, 135, "xy"},
+        {"10px", "20px", "100px", "auto", "none", 145, 100, 135, 135, "xy"},
+        {"10px", "20px", "500px", "auto", "none", 10, 500, 0, -130, "x"},
+        {"10px", "20px", "500px", "auto", "none", -55, 500, -65, -65, "y"},
+        {"10px", "auto", "100px", "0", "none", 10, 100, 0, 0, "xy"},
+        {"auto", "10px", "100px", "0", "none", 290, 100, 0, 0, "xy"},
+        {"auto", "auto", "100px", "auto", "none", 0, 100, 0, 0, "xy"},
+    };
+    for (const TCase& c : cases)
+        for (bool horizontal : {true, false}) {
+            if (std::string_view(c.axes).find(horizontal ? 'x' : 'y') == std::string_view::npos)
+                continue;
+            const std::string axis = horizontal ? "left" : "top";
+            const std::string style =
+                (horizontal ? "left:" : "top:") + std::string(c.start) + (horizontal ? ";right:" : ";bottom:") + c.end +
+                (horizontal ? ";width:" : ";height:") + c.size + (horizontal ? ";margin-left:" : ";margin-top:") +
+                c.margins + (horizontal ? ";margin-right:" : ";margin-bottom:") + c.margins +
+                (horizontal ? ";max-width:" : ";max-height:") + c.max;
+            SCOPED_TRACE(style);
+            TFakeContainer container;
+            const std::unique_ptr<TTovikDocument> doc =
+                LayoutHtml(R"(<body style="margin:0"><div style="position:relative;width:400px;height:400px">)"
+                           R"(<div id="p" style="position:absolute;)" +
+                               style + R"("><div style="width:50px;height:50px"></div></div></div>)",
+                           container);
+            const TTovikRenderItem* box = BoxOf(*doc, "p");
+            EXPECT_EQ(horizontal ? box->Pos.X : box->Pos.Y, c.pos);
+            EXPECT_EQ(horizontal ? box->Pos.Width : box->Pos.Height, c.extent);
+            EXPECT_EQ(horizontal ? box->Margins.Left : box->Margins.Top, c.marginStart);
+            EXPECT_EQ(horizontal ? box->Margins.Right : box->Margins.Bottom, c.marginEnd);
+        }
+}
+
+TEST(TTovikRenderItem, FixedBoxesStackingOrderAndDocumentSize) {
+    TFakeContainer container;
+    const std::unique_ptr<TTovikDocument> doc = LayoutHtml(
+        R"(<body style="margin:0"><div id="scroller" style="overflow:auto;height:100px">)"
+        R"(<div style="height:500px"></div>)"
+        R"(<div id="fixed" style="position:fixed;top:900px;left:20px;width:30px;height:40px;z-index:2"></div></div>)"
+        R"(<div id="a" style="position:absolute;z-index:-1"></div><div id="r" style="position:relative;z-index:0"></div>)"
+        R"(<div id="b" style="position:absolute;z-index:2"></div>)"
+        R"(<div style="overflow:hidden;height:50px"><div id="inner" style="overflow:scroll;height:20px">)"
+        R"(<div style="height:300px"></div></div><div style="height:900px"></div></div>)",
+        container);
+    const TTovikRenderItem* fixed = BoxOf(*doc, "fixed");
+    EXPECT_EQ(fixed->Pos.X, 20);
+    EXPECT_EQ(fixed->Pos.Y, 900);
+    ASSERT_EQ(doc->FixedBoxes.size(), 1u);
+    EXPECT_EQ(doc->FixedBoxes[0].Y, 900);
+    EXPECT_EQ(doc->FixedBoxes[0].Height, 40);
+    // z-indexes -1, 0, 2, 2: equal ones in their order of registration; the relative box is listed.
+    const auto* root = static_cast<const TTovikRenderItem*>(doc->RootRender.get());
+    ASSERT_NE(root->PositionedBoxes, nullptr);
+    std::string order;
+    for (const TTovikRenderItem* box : *root->PositionedBoxes)
+        order += box->Element->GetAttr("id", "?") + " ";
+    EXPECT_EQ(order, "a r fixed b ");
+    // Neither the fixed box nor the content of the scroller and of the clipping box extends the
+    // page; the scroll boxes, the inner one too, get their views.
+    const TTovikSize size = LayoutDocument(*doc);
+    EXPECT_EQ(size.Width, 800);
+    EXPECT_EQ(size.Height, 150);
+    for (auto [id, content] : {std::pair{"scroller", 500.0f}, std::pair{"inner", 300.0f}}) {
+        SCOPED_TRACE(id);
+        const TTovikRenderItem* box = BoxOf(*doc, id);
+        ASSERT_NE(box->ScrollView, nullptr);
+        EXPECT_EQ(box->ScrollView->ContentSize.Height, content);
+        EXPECT_EQ(box->ScrollView->Viewport.Height, box->Pos.Height);
+    }
+}
+
+TEST(TTovikRenderItem, RedrawBoxOfARotatedBox) {
+    TFakeContainer container;
+    const std::unique_ptr<TTovikDocument> doc = LayoutHtml(
+        R"(<body style="margin:0"><div id="box" style="width:100px;height:50px;padding:5px"></div>)", container);
+    TTovikRenderItem* box = BoxOf(*doc, "box");
+    TTovikCssProperties& css = box->Element->CssW();
+    css.TransformOps.push_back({2, {}, {}, {90, 0, 0, 0, 0, 0}});
+    css.TransformOriginX = css.TransformOriginY = TTovikCssLength::Create(50, cssUnitsPercentage);
+    // The border box 110 x 60 turned about its centre (55, 30) covers x 25 to 85 and y -25 to 85.
+    TTovikPosition redraw{55, 30, 0, 0};
+    box->GetRedrawBox(redraw, 0, 0);
+    EXPECT_NEAR(redraw.X, 25, 1e-3);
+    EXPECT_NEAR(redraw.Y, -25, 1e-3);
+    EXPECT_NEAR(redraw.Width, 60, 1e-3);
+    EXPECT_NEAR(redraw.Height, 110, 1e-3);
+    // A scale of 0 paints nothing.
+    css.TransformOps = {{1, {}, {}, {0, 0, 0, 0, 0, 0}}};
+    TTovikPosition none{1, 2, 3, 4};
+    box->GetRedrawBox(none, 0, 0);
+    EXPECT_EQ(none.X, 1);
+    EXPECT_EQ(none.Width, 3);
+}
+
+TEST(TTovikRenderItem, BoxesInsideATableCountFromTheTable) {
+    // Row groups, rows and cells hold Pos in their table's content coordinates: the offset of a box in
+    // a cell, and the cell's document position, skip the row and the row group.
+    TElementTree tree;
+    const auto element = [&](TTovikElement* parent, TTovikDisplay display, TTovikElementPosition position) {
+        TTovikHtmlTag* tag = tree.Tag(parent, "x");
+        tag->CssW().Display = display;
+        tag->CssW().Position = position;
+        return tag;
+    };
+    TTovikHtmlTag* rootElement = element(nullptr, tdBlock, epStatic);
+    TTovikHtmlTag* holder = element(rootElement, tdBlock, epRelative);
+    TTovikHtmlTag* table = element(holder, tdTable, epStatic);
+    TTovikHtmlTag* group = element(table, tdTableRowGroup, epStatic);
+    TTovikHtmlTag* row = element(group, tdTableRow, epStatic);
+    TTovikHtmlTag* cell = element(row, tdTableCell, epStatic);
+    TTovikHtmlTag* absolute = element(cell, tdBlock, epAbsolute);
+    const auto add = [](TTovikRenderNode* parent, TTovikElement* e, TTovikPosition pos) {
+        auto box = std::make_unique<TTovikRenderItem>(e);
+        box->Pos = pos;
+        return static_cast<TTovikRenderItem*>(parent != nullptr ? parent->AddChild(std::move(box)) : box.release());
+    };
+    std::unique_ptr<TTovikRenderItem> root(add(nullptr, rootElement, {0, 0, 800, 600}));
+    TTovikRenderItem* holderBox = add(root.get(), holder, {8, 8, 784, 500});
+    holderBox->Paddings.Left = 2;
+    TTovikRenderItem* tableBox = add(holderBox, table, {10, 20, 300, 200});
+    TTovikRenderItem* groupBox = add(tableBox, group, {0, 5, 300, 100});
+    TTovikRenderItem* rowBox = add(groupBox, row, {0, 30, 300, 40});
+    TTovikRenderItem* cellBox = add(rowBox, cell, {3, 31, 50, 40});
+    TTovikRenderItem* box = add(cellBox, absolute, {1, 1, 10, 10});
+    const TTovikPointF offset = holderBox->ElementStaticOffset(box);
+    EXPECT_EQ(offset.X, 3 + 10 + 2);
+    EXPECT_EQ(offset.Y, 31 + 20);
+    const TTovikPosition cellPos = cellBox->AbsolutePos();
+    EXPECT_EQ(cellPos.X, 3 + 10 + 8);
+    EXPECT_EQ(cellPos.Y, 31 + 20 + 8);
+    EXPECT_EQ(box->AbsolutePos().Y, 1 + 31 + 20 + 8);
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#include "Tovik.Iterators.h"
+
+void TovikIterateElements(TTovikRenderItem* root, bool notifyEnterLeave, TTovikRenderPredicate goInside,
+                          TTovikRenderPredicate select, const TTovikIterateCallback& callback) {
+    const std::size_t count = root->ChildCount();
+    for (std::size_t i = 0; i < count && i < root->ChildCount(); ++i) {
+        TTovikRenderItem* child = root->ChildItem(i);
+        if (goInside != nullptr && goInside(child)) {
+            if (notifyEnterLeave)
+                callback(child, ikEnter);
+            TovikIterateElements(child, notifyEnterLeave, goInside, select, callback);
+            if (notifyEnterLeave)
+                callback(child, ikLeave);
+        } else if (select == nullptr || select(child)) {
+            callback(child, ikItem);
+        }
+    }
+}
+
+bool TovikGoInsideInline(const TTovikRenderItem* box) {
+    return box->Css().Display == tdInline && box->Css().Float == efNone;
+}
+
+bool TovikSelectInline(const TTovikRenderItem* box) {
+    switch (box->Css().Display) {
+    case tdInlineBlock:
+    case tdInlineTable:
+    case tdInlineText:
+    case tdInlineFlex:
+    case tdInlineGrid:
+        return true;
+    default:
+        return box->Css().Float != efNone;
+    }
+}

@@ -1,0 +1,321 @@
+#include "Tovik.RenderBlock.h"
+
+#include "Tovik.Container.h"
+#include "Tovik.Document.h"
+#include "Tovik.Element.h"
+#include "Tovik.HtmlTag.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <utility>
+#include <vector>
+
+TTovikRenderBlockClassRef TovikRenderBlockContextClass = nullptr;
+TTovikRenderBlockClassRef TovikRenderInlineContextClass = nullptr;
+
+namespace {
+
+// "content-box;border-box"
+constexpr uint8_t kBorderBox = 1;
+// Width keyword "auto;fit-content;min-content;max-content".
+constexpr int32_t kWidthFitContent = 1;
+// List styles up to square ("none;circle;disc;square") draw no number.
+constexpr uint8_t kLastUnnumberedListStyle = 3;
+
+std::unique_ptr<TTovikRenderNode> MakeBlock(TTovikElement* element) {
+    return std::make_unique<TTovikRenderBlock>(element);
+}
+
+// A new box of the class the reference names, a plain block box while it is not set.
+std::unique_ptr<TTovikRenderBlock> MakeOfClass(TTovikRenderBlockClassRef classRef, TTovikElement* element) {
+    return classRef != nullptr ? classRef(element) : std::make_unique<TTovikRenderBlock>(element);
+}
+
+// The list's start attribute: an optionally signed decimal integer, 1 for anything else.
+int32_t ParseStart(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\n\r\f");
+    if (first == std::string_view::npos)
+        return 1;
+    text.remove_prefix(first);
+    text.remove_suffix(text.size() - (text.find_last_not_of(" \t\n\r\f") + 1));
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    int32_t value = 1;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() ? value : 1;
+}
+
+// Numbers the list items of the list whose first item is element, from the list's start value;
+// items that draw no number still take one.
+void NumberListItems(TTovikElement* element) {
+    TTovikElement* list = element->Parent();
+    if (list == nullptr)
+        return;
+    const std::vector<TTovikElement*>& items = list->Children();
+    const auto first = std::find_if(items.begin(), items.end(),
+                                    [](const TTovikElement* item) { return item->Css().Display == tdListItem; });
+    if (first == items.end() || *first != element)
+        return;
+    int64_t counter = ParseStart(list->GetAttr("start", "1"));
+    for (auto it = first; it != items.end(); ++it) {
+        if ((*it)->Css().Display != tdListItem)
+            continue;
+        if ((*it)->Css().ListStyleType > kLastUnnumberedListStyle)
+            (*it)->SetAttr("list_index", std::to_string(counter));
+        ++counter;
+    }
+}
+
+} // namespace
+
+void InitRenderBlock() {
+    TovikRenderBlockClass = MakeBlock;
+}
+
+void FinalizeRenderBlock() {
+    TovikRenderBlockClass = nullptr;
+}
+
+float TTovikRenderBlock::_RenderContent(float, float, bool, const TTovikContainingBlockContext&,
+                                        TTovikFormattingContext*) {
+    return 0;
+}
+
+void TTovikRenderBlock::FixLineWidth(TTovikElementFloat, const TTovikContainingBlockContext&,
+                                     TTovikFormattingContext*) {}
+
+std::unique_ptr<TTovikRenderItem> TTovikRenderBlock::Clone() const {
+    return std::make_unique<TTovikRenderBlock>(Element);
+}
+
+std::string_view TTovikRenderBlock::DumpKind() const {
+    return "block";
+}
+
+float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
+                                 bool secondPass) {
+    const TTovikCssProperties& css = Css();
+    const bool contentMode = (cb.SizeMode & TTovikContainingBlockContext::kSizeModeContent) != 0;
+    TTovikContainingBlockContext ret;
+    CalculateContainingBlockContext(ret, cb);
+    float contentWidth = _RenderContent(x, y, secondPass, ret, fmt);
+    if (css.Display == tdListItem && Pos.Height == 0)
+        Pos.Height = css.LineHeightPx;
+
+    if (contentMode) {
+        if (ret.Width.ValueType == cbcAbsolute)
+            Pos.Width = contentWidth = ret.Width.Value;
+        else
+            Pos.Width = contentWidth;
+    } else {
+        Pos.Width = ret.RenderWidth.Value;
+        if (ret.Width.ValueType == cbcAbsolute)
+            contentWidth = ret.RenderWidth.Value;
+    }
+    bool secondLayout = false;
+    if (!contentMode && css.Width.IsPredefined() && css.Width.Predef() == kWidthFitContent &&
+        contentWidth < Pos.Width) {
+        Pos.Width = contentWidth;
+        secondLayout = true;
+    }
+    if (ret.MaxWidth.ValueType != cbcNone) {
+        if (Pos.Width > ret.MaxWidth.Value) {
+            Pos.Width = ret.MaxWidth.Value;
+            secondLayout = true;
+        }
+        if (ret.MaxWidth.ValueType != cbcPercentage)
+            contentWidth = std::min(contentWidth, ret.MaxWidth.Value);
+    }
+    if (ret.MinWidth.ValueType == cbcNone) {
+        Pos.Width = std::max(Pos.Width, 0.0f);
+    } else {
+        if (Pos.Width < ret.MinWidth.Value) {
+            Pos.Width = ret.MinWidth.Value;
+            secondLayout = true;
+        }
+        if (ret.MinWidth.ValueType != cbcPercentage)
+            contentWidth = std::max(contentWidth, ret.MinWidth.Value);
+    }
+    if (secondLayout && !secondPass && Parent != nullptr) {
+        // The floats this subtree placed in the first layout are placed again.
+        if (fmt != nullptr) {
+            if (Element != nullptr && Element->IsBlockFormattingContext())
+                fmt->ClearFloats(-1);
+            else
+                fmt->ClearFloatsOf(this);
+        }
+        _RenderContent(x, y, true, ret.NewWidth(Pos.Width, 0), fmt);
+    }
+
+    const bool borderBox = css.BoxSizing == kBorderBox;
+    const float verticalOutlines = Borders.Height() + Paddings.Height();
+    if (ret.Height.ValueType == cbcAuto || contentMode) {
+        if (Element != nullptr && Element->IsBlockFormattingContext() && fmt != nullptr)
+            Pos.Height = std::max(Pos.Height, fmt->GetFloatsHeight(efNone));
+    } else if (css.Display == tdTableCell) {
+        Pos.Height = std::max(Pos.Height, borderBox ? ret.Height.Value - verticalOutlines : ret.Height.Value);
+    } else {
+        if (!(ret.Height.ValueType == cbcPercentage && ret.Height.Value <= 0))
+            Pos.Height = ret.Height.Value;
+        if (borderBox)
+            Pos.Height -= verticalOutlines;
+    }
+    if (contentMode && ret.Height.ValueType == cbcAbsolute)
+        Pos.Height = ret.Height.Value;
+    Pos.Height = std::max(Pos.Height, 0.0f);
+    if (css.AspectRatio > 0 && css.Height.IsPredefined() && Pos.Width > 0)
+        Pos.Height = SanitizePixels(Pos.Width / css.AspectRatio);
+    if (ret.MaxHeight.ValueType != cbcNone)
+        Pos.Height = std::min(Pos.Height, ret.MaxHeight.Value);
+    if (ret.MinHeight.ValueType != cbcNone)
+        Pos.Height = std::max(Pos.Height, ret.MinHeight.Value);
+    Pos.X = x + ContentOffsetLeft();
+    Pos.Y = y + ContentOffsetTop();
+    if (css.Display == tdListItem && !css.ListStyleImage.empty() && Element != nullptr &&
+        Element->GetDocument() != nullptr && Element->GetDocument()->Container != nullptr) {
+        TTovikSize image{0, 0};
+        Element->GetDocument()->Container->GetImageSize(css.ListStyleImage, css.ListStyleImageBaseUrl, image);
+        Pos.Height = std::max(Pos.Height, image.Height);
+    }
+    return contentWidth + ContentOffsetWidth();
+}
+
+float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTovikContainingBlockContext& cb,
+                                    TTovikFormattingContext* fmt) {
+    const TTovikCssProperties& css = box->Css();
+    const float renderWidth = cb.RenderWidth.Value;
+    const float lineTop = fmt->GetClearedTop(css.Clear, css.Float, top);
+    float lineLeft = 0;
+    float lineRight = 0;
+    fmt->GetLineLeftRight(lineTop, renderWidth, lineLeft, lineRight);
+    const float minWidth = box->Render(lineLeft, lineTop, cb.NewWidth(lineRight, 0), fmt, false);
+    if (minWidth < box->MarginBoxWidth() && css.Width.IsPredefined()) {
+        // Shrink to fit: the float takes the width its content asked for, within its limits.
+        const float bp = css.BoxSizing == kBorderBox
+                             ? box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right
+                             : 0;
+        float content = minWidth - box->ContentOffsetWidth();
+        if (!css.MaxWidth.IsPredefined())
+            content = std::min(content, box->ToPixels(css.MaxWidth, renderWidth) - bp);
+        if (!css.MinWidth.IsPredefined())
+            content = std::max(content, box->ToPixels(css.MinWidth, renderWidth) - bp);
+        content = std::max(content, 0.0f);
+        box->Render(lineLeft, lineTop, cb.NewWidth(content + bp, TTovikContainingBlockContext::kSizeModeExactWidth),
+                    fmt, false);
+    }
+    const auto moveMarginBox = [box](float left, float marginTop) {
+        box->Pos.X = left + box->ContentOffsetLeft();
+        box->Pos.Y = marginTop + box->ContentOffsetTop();
+    };
+    const auto record = [&] {
+        return TTovikFloatedBox{
+            {box->MarginBoxLeft(), box->MarginBoxTop(), box->MarginBoxWidth(), box->MarginBoxHeight()},
+            css.Float,
+            css.Clear,
+            box,
+            cb.ContextIndex,
+            minWidth};
+    };
+    float result = 0;
+    if (css.Float == efLeft) {
+        if (box->MarginBoxRight() > lineRight) {
+            const float newTop = fmt->FindNextLineTop(box->MarginBoxTop(), box->MarginBoxWidth(), renderWidth);
+            moveMarginBox(fmt->GetLineLeft(newTop), newTop);
+        }
+        fmt->AddFloat(record());
+        FixLineWidth(efLeft, cb, fmt);
+        result = fmt->FindMinLeft(lineTop, cb.ContextIndex);
+    } else if (css.Float == efRight) {
+        const float width = box->MarginBoxWidth();
+        if (lineLeft + width <= lineRight) {
+            moveMarginBox(lineRight - width, box->MarginBoxTop());
+        } else {
+            const float newTop = fmt->FindNextLineTop(box->MarginBoxTop(), width, renderWidth);
+            moveMarginBox(fmt->GetLineRight(newTop, renderWidth) - width, newTop);
+        }
+        fmt->AddFloat(record());
+        FixLineWidth(efRight, cb, fmt);
+        result = renderWidth - fmt->FindMinRight(lineTop, renderWidth, cb.ContextIndex);
+    } else {
+        return 0;
+    }
+    box->ApplyRelativeShift(cb);
+    return result;
+}
+
+std::unique_ptr<TTovikRenderNode> TTovikRenderBlock::Init() {
+    if (Element != nullptr && Element->Css().Display == tdListItem)
+        NumberListItems(Element);
+
+    // Inline boxes that hold a block are split around it. Before cannot split again (nothing before
+    // the block held one), After can: it is examined next, until nothing is left to split.
+    TTovikRenderNodeList children = TakeChildren();
+    for (std::unique_ptr<TTovikRenderNode>& child : children) {
+        std::unique_ptr<TTovikRenderNode> current = std::move(child);
+        for (;;) {
+            auto* item = static_cast<TTovikRenderItem*>(current.get());
+            const bool splittable =
+                item->Element != nullptr && item->Element->Css().Display == tdInline && item->ChildCount() > 0;
+            TTovikSplitResult split = splittable ? item->SplitInlines() : TTovikSplitResult{};
+            if (!split) {
+                AddChild(std::move(current));
+                break;
+            }
+            // current is empty now and is freed here.
+            AddChild(std::move(split.Before));
+            AddChild(std::move(split.Block));
+            current = std::move(split.After);
+        }
+    }
+
+    bool hasBlock = false;
+    for (std::size_t i = 0; i < ChildCount(); ++i) {
+        const TTovikElement* element = ChildItem(i)->Element;
+        if (element != nullptr && !element->IsFloat_() && element->IsBlockBox())
+            hasBlock = true;
+    }
+
+    std::unique_ptr<TTovikRenderBlock> box;
+    if (!hasBlock) {
+        box = MakeOfClass(TovikRenderInlineContextClass, Element);
+        box->Parent = Parent;
+        for (std::unique_ptr<TTovikRenderNode>& child : TakeChildren())
+            box->AddChild(std::move(child));
+    } else {
+        box = MakeOfClass(TovikRenderBlockContextClass, Element);
+        box->Parent = Parent;
+        std::vector<std::unique_ptr<TTovikRenderNode>> run;
+        bool runHasContent = false;
+        const auto flush = [&] {
+            if (runHasContent && Element != nullptr && Element->GetDocument() != nullptr) {
+                // Inline content between blocks goes into an anonymous block; white space alone is
+                // dropped.
+                TTovikElement* anonymous =
+                    Element->GetDocument()->RegisterElement(TTovikHtmlTag::CreateAnonymous(Element, "display: block"));
+                auto wrapper = std::make_unique<TTovikRenderBlock>(anonymous);
+                for (std::unique_ptr<TTovikRenderNode>& item : run)
+                    wrapper->AddChild(std::move(item));
+                box->AddChild(std::move(wrapper));
+            }
+            run.clear();
+            runHasContent = false;
+        };
+        for (std::unique_ptr<TTovikRenderNode>& child : TakeChildren()) {
+            const TTovikElement* element = child->Element;
+            if (element != nullptr && element->IsInline() && !element->IsFloat_()) {
+                if (!element->IsWhiteSpace())
+                    runHasContent = true;
+                run.push_back(std::move(child));
+                continue;
+            }
+            flush();
+            box->AddChild(std::move(child));
+        }
+        flush();
+    }
+    // The new box registers with its element and initialises its children (the wrappers become
+    // inline formatting contexts); its own classification has been done here.
+    box->TTovikRenderNode::Init();
+    return box;
+}

@@ -1,0 +1,55 @@
+// The box of every block container (display block, list-item, flow-root, table-cell and the like)
+// and the base of the block and inline formatting contexts and the flex and grid containers. It
+// sizes a block around its content (width, fit-content, min/max width, the second layout at the
+// final width, height with aspect ratio, min/max height, list items), places floats for the
+// formatting contexts, and normalises its children once the tree is built: list numbering, inline
+// boxes split around blocks, anonymous block wrappers around runs of inline content, and the
+// choice between a block and an inline formatting context.
+//
+// The formatting-context classes live in units above this one; they register themselves through
+// the class references below at start-up (TovikInitialize). While a reference is null, Init makes a
+// plain block box in its place.
+#pragma once
+
+#include "Tovik.RenderItem.h"
+
+#include <memory>
+
+class TTovikRenderBlock;
+
+// Makes a new box of one block class for the element.
+using TTovikRenderBlockClassRef = std::unique_ptr<TTovikRenderBlock> (*)(TTovikElement* element);
+
+// The block formatting context (set by the start-up of its unit) and the inline formatting
+// context. The grid container's reference is the document's TovikRenderGridClass.
+extern TTovikRenderBlockClassRef TovikRenderBlockContextClass;
+extern TTovikRenderBlockClassRef TovikRenderInlineContextClass;
+
+class TTovikRenderBlock : public TTovikRenderItem {
+public:
+    using TTovikRenderItem::TTovikRenderItem;
+
+    // Lays out the children inside the box in cb, the box's own containing block; answers the
+    // content width. A plain block lays out nothing.
+    virtual float _RenderContent(float x, float y, bool secondPass, const TTovikContainingBlockContext& cb,
+                                 TTovikFormattingContext* fmt);
+    // Called after a float of floatSide was placed; the inline formatting context re-fits its line.
+    virtual void FixLineWidth(TTovikElementFloat floatSide, const TTovikContainingBlockContext& cb,
+                              TTovikFormattingContext* fmt);
+
+    float _Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
+                  bool secondPass) override;
+    std::unique_ptr<TTovikRenderNode> Init() override;
+    std::unique_ptr<TTovikRenderItem> Clone() const override;
+    std::string_view DumpKind() const override;
+
+    // Places the floated child box at or below top (this box's content frame) in fmt, cb being this
+    // box's own containing block; answers the room the floats of the context claim at that height.
+    float PlaceFloat(TTovikRenderItem* box, float top, const TTovikContainingBlockContext& cb,
+                     TTovikFormattingContext* fmt);
+};
+
+// Sets the element factory of block boxes (display block, list-item, flow-root and the table
+// displays without a class of their own); TovikFinalize clears it.
+void InitRenderBlock();
+void FinalizeRenderBlock();

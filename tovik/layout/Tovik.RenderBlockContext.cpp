@@ -1,0 +1,223 @@
+#include "Tovik.RenderBlockContext.h"
+
+#include "Tovik.Element.h"
+
+#include <algorithm>
+
+namespace {
+
+// "baseline;sub;super;top;text-top;middle;bottom;text-bottom"
+constexpr uint8_t kVerticalAlignMiddle = 5;
+constexpr uint8_t kVerticalAlignBottom = 6;
+
+bool IsAbsoluteOrFixed(const TTovikCssProperties& css) {
+    return css.Position == epAbsolute || css.Position == epFixed;
+}
+
+// Boxes that keep clear of floats as a whole rather than flowing their lines around them.
+bool AvoidsFloats(const TTovikRenderItem* box) {
+    const TTovikElement* element = box->Element;
+    return element != nullptr &&
+           (element->IsReplaced() || element->IsBlockFormattingContext() || element->Css().Display == tdTable);
+}
+
+std::unique_ptr<TTovikRenderBlock> MakeBlockContext(TTovikElement* element) {
+    return std::make_unique<TTovikRenderBlockContext>(element);
+}
+
+// The first (last) child that takes part in the flow's baselines.
+const TTovikRenderItem* BaselineChild(const TTovikRenderItem& box, bool last) {
+    const std::size_t count = box.ChildCount();
+    for (std::size_t n = 0; n < count; ++n) {
+        const TTovikRenderItem* child = box.ChildItem(last ? count - 1 - n : n);
+        if (child->Css().Display != tdNone && !IsAbsoluteOrFixed(child->Css()))
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void InitRenderBlockContext() {
+    TovikRenderBlockContextClass = MakeBlockContext;
+}
+
+void FinalizeRenderBlockContext() {
+    TovikRenderBlockContextClass = nullptr;
+}
+
+std::unique_ptr<TTovikRenderItem> TTovikRenderBlockContext::Clone() const {
+    return std::make_unique<TTovikRenderBlockContext>(Element);
+}
+
+std::string_view TTovikRenderBlockContext::DumpKind() const {
+    return "bfc";
+}
+
+float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass,
+                                               const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
+    float childTop = 0;
+    float contentWidth = 0;
+    bool isFirst = true;
+    float lastMargin = 0;
+    TTovikRenderItem* lastChild = nullptr;
+    for (std::size_t i = 0; i < ChildCount(); ++i) {
+        TTovikRenderItem* child = ChildItem(i);
+        const TTovikCssProperties& css = child->Css();
+        const bool absolute = IsAbsoluteOrFixed(css);
+        if (secondPass && absolute)
+            continue;
+        if (css.Float != efNone && !absolute) {
+            contentWidth = std::max(contentWidth, PlaceFloat(child, childTop, cb, fmt));
+            continue;
+        }
+        if (css.Display == tdNone)
+            continue;
+        if (absolute) {
+            // Laid out at its static position; it takes no room in the flow.
+            const float w = child->Render(0, childTop, cb, fmt, false);
+            if (w < child->MarginBoxWidth() && css.Width.IsPredefined())
+                child->Render(0, childTop, cb.NewWidth(w, 0), fmt, false);
+            continue;
+        }
+
+        childTop = fmt->GetClearedTop(css.Clear, css.Float, childTop);
+        float childX = 0;
+        float childWidth = cb.RenderWidth.Value;
+        float lineRight = childWidth;
+        float topMargin = Margins.Top;
+        child->CalcOutlines(cb.Width.Value);
+        const bool avoidsFloats = AvoidsFloats(child);
+        if (avoidsFloats) {
+            float l = 0;
+            float r = 0;
+            fmt->GetLineLeftRight(childTop, childWidth, l, r);
+            if (l != 0)
+                childX = l - child->Margins.Left;
+            if (r != cb.RenderWidth.Value)
+                lineRight = r + child->Margins.Right;
+            if (css.Width.IsPredefined())
+                childWidth = lineRight - l;
+        }
+        const float savedTop = childTop;
+        const float m0 = child->Margins.Top;
+        if (isFirst && CollapseTopMargin()) {
+            // The first child's top margin moves out through this box's top edge.
+            if (m0 > 0) {
+                childTop -= m0;
+                topMargin = std::max(topMargin, m0);
+            }
+        } else if (m0 > 0) {
+            // Adjacent margins collapse to the larger one.
+            childTop -= std::min(lastMargin, m0);
+        }
+
+        float w = child->Render(childX, childTop, cb.NewWidth(childWidth, 0), fmt, false);
+        if (css.Display == tdTable && w < childWidth && css.Width.IsPredefined())
+            w = child->Render(childX, childTop, cb.NewWidth(w, 0), fmt, false);
+
+        // The child's top margin may have grown by its own first child's.
+        const float m1 = child->Margins.Top;
+        if (m1 > m0) {
+            if (!isFirst) {
+                const float shift = std::min(lastMargin, m1) - (m0 > 0 ? std::min(lastMargin, m0) : 0);
+                if (shift > 0) {
+                    child->Pos.Y -= shift;
+                    childTop -= shift;
+                }
+            } else if (CollapseTopMargin()) {
+                child->Pos.Y -= m1 - m0;
+                childTop -= m1 - m0;
+                topMargin = std::max(topMargin, m1);
+            }
+        }
+
+        if (avoidsFloats && child->MarginBoxRight() > lineRight) {
+            // It does not fit beside the floats: down to the first band wide enough.
+            const float width = child->MarginBoxWidth();
+            const float newTop = fmt->FindNextLineTop(childTop, width, width);
+            if (newTop != childTop) {
+                childTop = newTop;
+                float l = 0;
+                float r = 0;
+                fmt->GetLineLeftRight(childTop, width, l, r);
+                child->Pos.X = l + child->ContentOffsetLeft();
+                child->Pos.Y = childTop + child->ContentOffsetTop();
+                childTop -= m1;
+                if (isFirst && CollapseTopMargin())
+                    topMargin = Margins.Top;
+            }
+        }
+
+        const float autoLeft = child->CalcAutoMargins(childWidth);
+        if (autoLeft != 0)
+            child->Pos.X += autoLeft;
+        contentWidth = std::max(contentWidth, w);
+        Margins.Top = topMargin;
+
+        const bool empty = child->Pos.Height == 0 && child->Paddings.Top == 0 && child->Paddings.Bottom == 0 &&
+                           child->Borders.Top == 0 && child->Borders.Bottom == 0;
+        if (empty) {
+            // Margins collapse through an empty box; it does not advance the flow.
+            childTop = savedTop;
+            lastMargin = std::max({lastMargin, child->Margins.Top, child->Margins.Bottom});
+        } else {
+            childTop += child->MarginBoxHeight();
+            lastMargin = child->Margins.Bottom;
+            lastChild = child;
+            isFirst = false;
+        }
+        if (css.Position == epRelative)
+            child->ApplyRelativeShift(cb);
+    }
+
+    if (cb.Height.ValueType == cbcAuto || cb.Height.Value <= 0 || Css().Display == tdTableCell) {
+        Pos.Height = childTop;
+        if (CollapseBottomMargin()) {
+            // The last child's bottom margin moves out through this box's bottom edge. Only the
+            // part childTop counted comes off the height: margins met through empty boxes after
+            // the last child were never added.
+            Pos.Height -= lastChild != nullptr ? lastChild->Margins.Bottom : 0;
+            Margins.Bottom = std::max(Margins.Bottom, lastMargin);
+            if (lastChild != nullptr)
+                lastChild->Margins.Bottom = 0;
+        }
+    } else {
+        Pos.Height = cb.Height.Value;
+    }
+    return contentWidth;
+}
+
+void TTovikRenderBlockContext::ApplyVerticalAlign() {
+    if (ChildCount() == 0)
+        return;
+    float extent = 0;
+    for (std::size_t i = 0; i < ChildCount(); ++i) {
+        const TTovikRenderItem* child = ChildItem(i);
+        const float bottom = child->Pos.Y + child->MarginBoxHeight();
+        extent = i == 0 ? bottom : std::max(extent, bottom);
+    }
+    if (Pos.Height <= extent)
+        return;
+    float shift = 0;
+    if (Css().VerticalAlign == kVerticalAlignMiddle)
+        shift = 0.5f * (Pos.Height - extent);
+    else if (Css().VerticalAlign == kVerticalAlignBottom)
+        shift = Pos.Height - extent;
+    if (shift == 0)
+        return;
+    for (std::size_t i = 0; i < ChildCount(); ++i)
+        ChildItem(i)->YShift(shift);
+}
+
+float TTovikRenderBlockContext::GetFirstBaseline() const {
+    if (const TTovikRenderItem* child = BaselineChild(*this, false))
+        return ContentOffsetTop() + child->MarginBoxTop() + child->GetFirstBaseline();
+    return TTovikRenderItem::GetFirstBaseline();
+}
+
+float TTovikRenderBlockContext::GetLastBaseline() const {
+    if (const TTovikRenderItem* child = BaselineChild(*this, true))
+        return ContentOffsetTop() + child->MarginBoxTop() + child->GetLastBaseline();
+    return TTovikRenderItem::GetLastBaseline();
+}

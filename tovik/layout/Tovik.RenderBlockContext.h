@@ -1,0 +1,25 @@
+// The block box whose children are laid out one below the other: it places floats, applies
+// clearance, collapses vertical margins (between siblings, through the first child into the box,
+// through empty boxes, and of the last child into the box), resolves auto horizontal margins,
+// lays absolutely positioned children out at their static position, sets its content height,
+// aligns its content vertically (table cells) and reports its baselines.
+#pragma once
+
+#include "Tovik.RenderBlock.h"
+
+class TTovikRenderBlockContext : public TTovikRenderBlock {
+public:
+    using TTovikRenderBlock::TTovikRenderBlock;
+
+    float _RenderContent(float x, float y, bool secondPass, const TTovikContainingBlockContext& cb,
+                         TTovikFormattingContext* fmt) override;
+    void ApplyVerticalAlign() override;
+    float GetFirstBaseline() const override;
+    float GetLastBaseline() const override;
+    std::unique_ptr<TTovikRenderItem> Clone() const override;
+    std::string_view DumpKind() const override;
+};
+
+// Sets TovikRenderBlockContextClass; TovikFinalize clears it.
+void InitRenderBlockContext();
+void FinalizeRenderBlockContext();

@@ -1,0 +1,853 @@
+#include "Tovik.RenderItem.h"
+
+#include "Tovik.Container.h"
+#include "Tovik.Document.h"
+#include "Tovik.Element.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// "left;right;center;justify;-webkit-center;-webkit-left;-webkit-right"
+constexpr uint8_t kTextAlignWebkitCenter = 4;
+constexpr uint8_t kTextAlignWebkitLeft = 5;
+constexpr uint8_t kTextAlignWebkitRight = 6;
+// "content-box;border-box"
+constexpr uint8_t kBorderBox = 1;
+// "row;row-reverse;column;column-reverse"
+constexpr uint8_t kFlexRowReverse = 1;
+
+const TTovikCssProperties& InitialStyle() {
+    static const TTovikCssProperties style;
+    return style;
+}
+
+bool IsAbsoluteOrFixed(const TTovikCssProperties& css) {
+    return css.Position == epAbsolute || css.Position == epFixed;
+}
+
+bool Scrolls(uint8_t overflow) {
+    return overflow == ovScroll || overflow == ovAuto;
+}
+
+bool ClipsOverflow(uint8_t overflow) {
+    return overflow == ovHidden || Scrolls(overflow);
+}
+
+float BorderWidth(const TTovikCssLength& width, const TTovikRenderItem& box) {
+    return box.ToPixels(width, 0);
+}
+
+void SetTyped(TTovikTypedPixel& t, float value, TTovikCbcValueType type) {
+    t.Value = value;
+    t.ValueType = type;
+}
+
+void AppendNumber(std::string& out, float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void AppendSides(std::string& out, std::string_view name, const TTovikMargins& m) {
+    if (m.Top == 0 && m.Right == 0 && m.Bottom == 0 && m.Left == 0)
+        return;
+    out += ' ';
+    out += name;
+    AppendNumber(out, m.Top);
+    for (float value : {m.Right, m.Bottom, m.Left}) {
+        out += ',';
+        AppendNumber(out, value);
+    }
+}
+
+void DumpBox(const TTovikRenderItem& box, int depth, std::string& out) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += box.DumpKind();
+    out += ' ';
+    if (box.Element == nullptr || box.Element->IsText())
+        out += box.Element == nullptr ? "#none" : "#text";
+    else if (box.Element->GetTagName().empty())
+        out += "#anon";
+    else
+        out += box.Element->GetTagName();
+    out += ' ';
+    AppendNumber(out, box.Pos.X);
+    out += ',';
+    AppendNumber(out, box.Pos.Y);
+    out += ' ';
+    AppendNumber(out, box.Pos.Width);
+    out += 'x';
+    AppendNumber(out, box.Pos.Height);
+    AppendSides(out, "m=", box.Margins);
+    AppendSides(out, "b=", box.Borders);
+    AppendSides(out, "p=", box.Paddings);
+    if (box.Skip)
+        out += " skip";
+    out += '\n';
+    box.DumpExtra(out, depth);
+    for (std::size_t i = 0; i < box.ChildCount(); ++i)
+        DumpBox(*box.ChildItem(i), depth + 1, out);
+}
+
+} // namespace
+
+bool TovikZeroMarginDisplay(TTovikDisplay display) {
+    return display != tdTableCaption && TovikIsTableInternal(display);
+}
+
+std::string TovikDumpRenderTree(const TTovikRenderItem& root) {
+    std::string out;
+    DumpBox(root, 0, out);
+    return out;
+}
+
+// ---- Construction ----
+
+TTovikRenderItem::TTovikRenderItem(TTovikElement* element) : TTovikRenderNode(element) {
+    if (element == nullptr)
+        return;
+    const TTovikCssProperties& css = element->Css();
+    Margins = {ToPixels(css.Margins.Left, 0), ToPixels(css.Margins.Right, 0), ToPixels(css.Margins.Top, 0),
+               ToPixels(css.Margins.Bottom, 0)};
+    Paddings = {ToPixels(css.Paddings.Left, 0), ToPixels(css.Paddings.Right, 0), ToPixels(css.Paddings.Top, 0),
+                ToPixels(css.Paddings.Bottom, 0)};
+    Borders = {BorderWidth(css.Borders.Left.Width, *this), BorderWidth(css.Borders.Right.Width, *this),
+               BorderWidth(css.Borders.Top.Width, *this), BorderWidth(css.Borders.Bottom.Width, *this)};
+    if (TovikZeroMarginDisplay(css.Display))
+        Margins.Init();
+}
+
+TTovikRenderItem::~TTovikRenderItem() = default;
+
+const TTovikCssProperties& TTovikRenderItem::Css() const {
+    return Element != nullptr ? Element->Css() : InitialStyle();
+}
+
+float TTovikRenderItem::ToPixels(const TTovikCssLength& length, float base) const {
+    if (Element != nullptr && Element->GetDocument() != nullptr)
+        return Element->GetDocument()->ToPixels(length, Element->Css().FontMetrics, base);
+    return length.CalcPercent(base);
+}
+
+// ---- Virtual operations ----
+
+float TTovikRenderItem::_Render(float, float, const TTovikContainingBlockContext&, TTovikFormattingContext*, bool) {
+    return 0;
+}
+
+float TTovikRenderItem::GetIntrinsicMinWidth() const {
+    return IntrinsicMinWidth > 0 ? IntrinsicMinWidth : Pos.Width;
+}
+
+void TTovikRenderItem::ApplyVerticalAlign() {}
+
+float TTovikRenderItem::GetFirstBaseline() const {
+    return MarginBoxHeight() - Margins.Bottom;
+}
+
+float TTovikRenderItem::GetLastBaseline() const {
+    return GetFirstBaseline();
+}
+
+std::unique_ptr<TTovikRenderItem> TTovikRenderItem::Clone() const {
+    return std::make_unique<TTovikRenderItem>(Element);
+}
+
+void TTovikRenderItem::AddInlineBox(const TTovikPosition&) {}
+
+void TTovikRenderItem::ClearInlineBoxes() {}
+
+void TTovikRenderItem::YShift(float dy) {
+    Pos.Y += dy;
+}
+
+std::string_view TTovikRenderItem::DumpKind() const {
+    return "box";
+}
+
+// ---- Layout ----
+
+float TTovikRenderItem::Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
+                               bool secondPass) {
+    if ((cb.SizeMode & TTovikContainingBlockContext::kSizeModeContent) != 0)
+        CalcOutlines(0);
+    else if ((cb.SizeMode & (TTovikContainingBlockContext::kSizeModeExactWidth |
+                             TTovikContainingBlockContext::kSizeModeExactHeight)) == 0)
+        CalcOutlines(cb.Width.Value);
+    Pos = {x + ContentOffsetLeft(), y + ContentOffsetTop(), 0, 0};
+    Shifted = false;
+    const bool ownContext = Element != nullptr && Element->IsBlockFormattingContext();
+    if (!ownContext && fmt != nullptr) {
+        const float dx = x + ContentOffsetLeft();
+        const float dy = y + ContentOffsetTop();
+        fmt->PushPosition(dx, dy);
+        const float result = _Render(x, y, cb, fmt, secondPass);
+        fmt->PopPosition(dx, dy);
+        return result;
+    }
+    // The context lives for this call only; unique_ptr frees it when _Render throws too.
+    const auto context = std::make_unique<TTovikFormattingContext>();
+    const float result = _Render(x, y, cb, context.get(), secondPass);
+    context->ApplyRelativeShift(cb);
+    return result;
+}
+
+void TTovikRenderItem::CalcOutlines(float parentWidth) {
+    if (Element == nullptr)
+        return;
+    const TTovikCssProperties& css = Css();
+    Paddings.Left = css.Paddings.Left.CalcPercent(parentWidth);
+    Paddings.Right = css.Paddings.Right.CalcPercent(parentWidth);
+    Borders.Left = css.Borders.Left.Width.CalcPercent(parentWidth);
+    Borders.Right = css.Borders.Right.Width.CalcPercent(parentWidth);
+    Margins.Left = css.Margins.Left.CalcPercent(parentWidth);
+    Margins.Right = css.Margins.Right.CalcPercent(parentWidth);
+    Margins.Top = css.Margins.Top.CalcPercent(parentWidth);
+    Margins.Bottom = css.Margins.Bottom.CalcPercent(parentWidth);
+    Paddings.Top = css.Paddings.Top.CalcPercent(parentWidth);
+    Paddings.Bottom = css.Paddings.Bottom.CalcPercent(parentWidth);
+    if (TovikZeroMarginDisplay(css.Display))
+        Margins.Init();
+}
+
+void TTovikRenderItem::CalcCBLength(const TTovikCssLength& length, float base, TTovikTypedPixel& t) const {
+    if (length.IsPredefined())
+        return;
+    if (length.Units() == cssUnitsCalc)
+        SetTyped(t, length.CalcPercent(base), length.PercentRelative() ? cbcPercentage : cbcAbsolute);
+    else if (length.Units() == cssUnitsPercentage)
+        SetTyped(t, length.CalcPercent(base), cbcPercentage);
+    else
+        SetTyped(t, ToPixels(length, 0), cbcAbsolute);
+}
+
+void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockContext& ret,
+                                                       const TTovikContainingBlockContext& cb) const {
+    const TTovikCssProperties& css = Css();
+    ret.Init();
+    ret.ContextIndex = cb.ContextIndex + 1;
+    ret.SizeMode = cb.SizeMode & TTovikContainingBlockContext::kSizeModeContent;
+    ret.Width.Value = cb.Width.Value - ContentOffsetWidth();
+    if (!IsAbsoluteOrFixed(css))
+        ret.Height.Value = cb.Height.Value - ContentOffsetHeight();
+
+    const bool exactWidth = (cb.SizeMode & TTovikContainingBlockContext::kSizeModeExactWidth) != 0;
+    const bool exactHeight = (cb.SizeMode & TTovikContainingBlockContext::kSizeModeExactHeight) != 0;
+    const TTovikRenderItem* parent = ParentItem();
+    const TTovikCssProperties* parentCss = parent != nullptr ? &parent->Css() : nullptr;
+    if (css.Display == tdTableCell) {
+        if (!css.Height.IsPredefined() && !css.Height.PercentRelative()) {
+            CalcCBLength(css.Height, cb.Height.Value, ret.Height);
+            if (Element != nullptr && Element->GetDocument() != nullptr && Element->GetDocument()->Mode == tdmQuirks &&
+                css.BoxSizing != kBorderBox)
+                ret.Height.Value -= ContentOffsetHeight();
+        }
+    } else {
+        const bool flexBasisSet = !css.FlexBasis.IsPredefined() && css.FlexBasis.Val() >= 0;
+        const bool parentFlex =
+            parentCss != nullptr && (parentCss->Display == tdFlex || parentCss->Display == tdInlineFlex);
+        if (exactWidth)
+            SetTyped(ret.Width, cb.Width.Value, cbcAbsolute);
+        else if (parentFlex && flexBasisSet && parentCss->FlexDirection <= kFlexRowReverse)
+            SetTyped(ret.Width, 0, cbcAuto);
+        else
+            CalcCBLength(css.Width, cb.Width.Value, ret.Width);
+
+        if (exactHeight)
+            SetTyped(ret.Height, cb.Height.Value, cbcAbsolute);
+        else if (parentFlex && flexBasisSet && parentCss->FlexDirection > kFlexRowReverse)
+            SetTyped(ret.Height, 0, cbcAuto);
+        else if (!(css.Height.PercentRelative() && cb.Height.ValueType == cbcAuto))
+            CalcCBLength(css.Height, cb.Height.Value, ret.Height);
+        if (css.AspectRatio > 0 && ret.Height.ValueType == cbcAuto && ret.Width.ValueType != cbcAuto &&
+            ret.Width.Value > 0)
+            SetTyped(ret.Height, SanitizePixels(ret.Width.Value / css.AspectRatio), cbcAbsolute);
+
+        if (css.Display == tdTable || (Element != nullptr && Element->IsRoot())) {
+            if (ret.Width.ValueType != cbcAuto)
+                ret.Width.Value -= ContentOffsetWidth();
+            if (ret.Height.ValueType != cbcAuto)
+                ret.Height.Value -= ContentOffsetHeight();
+        }
+    }
+    ret.RenderWidth = ret.Width;
+    if (!exactWidth) {
+        CalcCBLength(css.MinWidth, cb.Width.Value, ret.MinWidth);
+        CalcCBLength(css.MaxWidth, cb.Width.Value, ret.MaxWidth);
+    }
+    if (!exactHeight) {
+        if (!(css.MinHeight.PercentRelative() && cb.Height.ValueType == cbcAuto))
+            CalcCBLength(css.MinHeight, cb.Height.Value, ret.MinHeight);
+        if (!(css.MaxHeight.PercentRelative() && cb.Height.ValueType == cbcAuto))
+            CalcCBLength(css.MaxHeight, cb.Height.Value, ret.MaxHeight);
+    }
+    if (css.BoxSizing == kBorderBox) {
+        const float bpH = Borders.Left + Paddings.Left + Borders.Right + Paddings.Right;
+        const float bpV = Borders.Top + Paddings.Top + Borders.Bottom + Paddings.Bottom;
+        if (ret.Width.ValueType != cbcAuto)
+            ret.RenderWidth.Value = ret.Width.Value - bpH;
+        for (TTovikTypedPixel* t : {&ret.MinWidth, &ret.MaxWidth})
+            if (t->ValueType != cbcNone)
+                t->Value -= bpH;
+        for (TTovikTypedPixel* t : {&ret.MinHeight, &ret.MaxHeight})
+            if (t->ValueType != cbcNone)
+                t->Value -= bpV;
+    }
+}
+
+float TTovikRenderItem::CalcAutoMargins(float parentWidth) {
+    const TTovikCssProperties& css = Css();
+    switch (css.Display) {
+    case tdBlock:
+    case tdTable:
+    case tdFlex:
+    case tdInlineFlex:
+    case tdGrid:
+    case tdInlineGrid:
+    case tdFlowRoot:
+        break;
+    default:
+        return 0;
+    }
+    if (IsAbsoluteOrFixed(css) || css.Float != efNone)
+        return 0;
+    const TTovikElement* parentElement = Element != nullptr ? Element->Parent() : nullptr;
+    const uint8_t align = parentElement != nullptr ? parentElement->Css().TextAlign : 0;
+    const bool webkit =
+        align == kTextAlignWebkitCenter || align == kTextAlignWebkitLeft || align == kTextAlignWebkitRight;
+    const bool leftAuto = css.Margins.Left.IsPredefined();
+    const bool rightAuto = css.Margins.Right.IsPredefined();
+    const float w = Borders.Left + Pos.Width + Borders.Right + Paddings.Left + Paddings.Right;
+    if ((leftAuto && rightAuto) || webkit) {
+        if (align == kTextAlignWebkitLeft || align == kTextAlignWebkitRight) {
+            const float avail = std::max(0.0f, parentWidth - w);
+            Margins.Left = align == kTextAlignWebkitRight ? avail : 0;
+            Margins.Right = align == kTextAlignWebkitRight ? 0 : avail;
+        } else if (parentWidth < w) {
+            Margins.Left = Margins.Right = 0;
+        } else {
+            Margins.Left = 0.5f * (parentWidth - w);
+            Margins.Right = (parentWidth - w) - Margins.Left;
+        }
+        return Margins.Left;
+    }
+    if (leftAuto) {
+        Margins.Left = std::max(0.0f, parentWidth - (w + Margins.Right));
+        return Margins.Left;
+    }
+    if (rightAuto)
+        Margins.Right = std::max(0.0f, parentWidth - (w + Margins.Left));
+    return 0;
+}
+
+bool TTovikRenderItem::CollapseTopMargin() const {
+    const TTovikCssProperties& css = Css();
+    if (Borders.Top != 0 || Paddings.Top != 0 || Element == nullptr || !Element->InNormalFlow() ||
+        css.Float != efNone || Margins.Top < 0 || IsFlexItem() || IsGridItem() || Parent == nullptr)
+        return false;
+    return !ClipsOverflow(css.Overflow);
+}
+
+bool TTovikRenderItem::CollapseBottomMargin() const {
+    const TTovikCssProperties& css = Css();
+    if (Borders.Bottom != 0 || Paddings.Bottom != 0 || Element == nullptr || !Element->InNormalFlow() ||
+        css.Float != efNone || Margins.Bottom < 0 || Parent == nullptr)
+        return false;
+    return !ClipsOverflow(css.Overflow);
+}
+
+bool TTovikRenderItem::IsFlexItem() const {
+    const TTovikRenderItem* parent = ParentItem();
+    return parent != nullptr && (parent->Css().Display == tdFlex || parent->Css().Display == tdInlineFlex);
+}
+
+bool TTovikRenderItem::IsGridItem() const {
+    const TTovikRenderItem* parent = ParentItem();
+    return parent != nullptr && (parent->Css().Display == tdGrid || parent->Css().Display == tdInlineGrid);
+}
+
+void TTovikRenderItem::GetRelativeOffset(const TTovikContainingBlockContext& cb, float& dx, float& dy) const {
+    dx = dy = 0;
+    const TTovikCssProperties& css = Css();
+    if (css.Position != epRelative)
+        return;
+    if (!css.Offsets.Left.IsPredefined())
+        dx = css.Offsets.Left.CalcPercent(cb.Width.Value);
+    else if (!css.Offsets.Right.IsPredefined())
+        dx = -css.Offsets.Right.CalcPercent(cb.Width.Value);
+    if (!css.Offsets.Top.IsPredefined())
+        dy = css.Offsets.Top.CalcPercent(cb.Height.Value);
+    else if (!css.Offsets.Bottom.IsPredefined())
+        dy = -css.Offsets.Bottom.CalcPercent(cb.Height.Value);
+}
+
+void TTovikRenderItem::ApplyRelativeShift(const TTovikContainingBlockContext& cb) {
+    if (Shifted || Css().Position != epRelative)
+        return;
+    float dx = 0;
+    float dy = 0;
+    GetRelativeOffset(cb, dx, dy);
+    Pos.X += dx;
+    Pos.Y += dy;
+    Shifted = true;
+}
+
+TTovikSplitResult TTovikRenderItem::SplitInlines() {
+    for (std::size_t i = 0; i < ChildCount(); ++i) {
+        TTovikRenderItem* child = ChildItem(i);
+        TTovikElement* element = child->Element;
+        if (element == nullptr)
+            continue;
+        TTovikSplitResult nested;
+        const bool isBlock = element->IsBlockBox() && !element->IsFloat_() && !IsAbsoluteOrFixed(element->Css());
+        if (!isBlock) {
+            if (child->ChildCount() == 0 || element->Css().Display != tdInline)
+                continue;
+            nested = child->SplitInlines();
+            if (!nested)
+                continue;
+        }
+        TTovikSplitResult result;
+        result.Before = Clone();
+        result.After = Clone();
+        // The children before the split one go to Before, those after it to After; this box is
+        // left empty.
+        TTovikRenderNodeList children = TakeChildren();
+        for (std::size_t j = 0; j < i; ++j)
+            result.Before->AddChild(std::move(children[j]));
+        std::unique_ptr<TTovikRenderNode> split = std::move(children[i]);
+        for (std::size_t j = i + 1; j < children.size(); ++j)
+            result.After->AddChild(std::move(children[j]));
+        if (isBlock) {
+            result.Block = std::move(split);
+        } else {
+            // The nested box gave its children to the nested result and is freed here, empty.
+            result.Before->AddChild(std::move(nested.Before));
+            result.Block = std::move(nested.Block);
+            result.After->InsertChild(0, std::move(nested.After));
+        }
+        return result;
+    }
+    return {};
+}
+
+namespace {
+
+// A margin-box extent from value clamped by max and min against containing, with the outlines of
+// that axis.
+float FixMinMax(const TTovikRenderItem* box, float value, float containing, const TTovikCssLength& max,
+                const TTovikCssLength& min, float borders, float paddings, float margins) {
+    if (!max.IsPredefined())
+        value = std::min(value, max.CalcPercent(containing));
+    if (!min.IsPredefined())
+        value = std::max(value, min.CalcPercent(containing));
+    if (box->Css().BoxSizing == kBorderBox)
+        value -= borders + paddings;
+    return std::max(0.0f, value) + margins + borders + paddings;
+}
+
+} // namespace
+
+float FixWidthMinMax(const TTovikRenderItem* box, float width, float containingWidth) {
+    const TTovikCssProperties& css = box->Css();
+    return FixMinMax(box, width, containingWidth, css.MaxWidth, css.MinWidth, box->Borders.Width(),
+                     box->Paddings.Width(), box->Margins.Width());
+}
+
+float FixHeightMinMax(const TTovikRenderItem* box, float height, float containingHeight) {
+    const TTovikCssProperties& css = box->Css();
+    return FixMinMax(box, height, containingHeight, css.MaxHeight, css.MinHeight, box->Borders.Height(),
+                     box->Paddings.Height(), box->Margins.Height());
+}
+
+// ---- Positioned boxes ----
+
+namespace {
+
+int32_t ZIndexOf(const TTovikRenderItem* box) {
+    return box->Css().GetZIndex();
+}
+
+// One axis of an absolutely positioned box: the start and end offsets (top and bottom, or left and
+// right), the size, and what the placement reads and writes of the box on that axis.
+struct TPositionAxis {
+    const TTovikCssLength& Start;
+    const TTovikCssLength& End;
+    const TTovikCssLength& Size;
+    const TTovikCssLength& MaxSize;
+    const TTovikCssLength& MarginStartLength;
+    const TTovikCssLength& MarginEndLength;
+    float& MarginStart;
+    float& MarginEnd;
+    float ContainingSize;
+    float StaticPos;
+    bool Horizontal;
+};
+
+// Places the margin box on one axis by the CSS 2.1 rules for absolutely positioned, non-replaced
+// elements (sections 10.3.7 and 10.6.4), with the replaced-element case of auto size between two
+// offsets. Answers the margin-box start and extent.
+void PlaceOnAxis(TTovikRenderItem* box, const TPositionAxis& axis, bool replaced, float& start, float& extent) {
+    const bool startSet = !axis.Start.IsPredefined();
+    const bool endSet = !axis.End.IsPredefined();
+    const bool sizeSet = !axis.Size.IsPredefined();
+    const bool marginStartAuto = axis.MarginStartLength.IsPredefined();
+    const bool marginEndAuto = axis.MarginEndLength.IsPredefined();
+    const float cbSize = axis.ContainingSize;
+    const float startValue = axis.Start.CalcPercent(cbSize);
+    const float endValue = axis.End.CalcPercent(cbSize);
+    const auto offsetStart = [&] { return axis.Horizontal ? box->ContentOffsetLeft() : box->ContentOffsetTop(); };
+    const auto offsetSize = [&] { return axis.Horizontal ? box->ContentOffsetWidth() : box->ContentOffsetHeight(); };
+    const auto current = [&] { return axis.Horizontal ? box->MarginBoxWidth() : box->MarginBoxHeight(); };
+    const auto fixed = [&] {
+        const float size = axis.Size.CalcPercent(cbSize);
+        return axis.Horizontal ? FixWidthMinMax(box, size, cbSize) : FixHeightMinMax(box, size, cbSize);
+    };
+    // The remainder shared by the auto margins, equally when both are auto.
+    const auto splitAmongAuto = [&](float rem) {
+        const float share = marginStartAuto && marginEndAuto ? rem * 0.5f : rem;
+        if (marginStartAuto)
+            axis.MarginStart = share;
+        if (marginEndAuto)
+            axis.MarginEnd = share;
+    };
+    if (!(startSet && endSet && sizeSet)) {
+        if (marginStartAuto)
+            axis.MarginStart = 0;
+        if (marginEndAuto)
+            axis.MarginEnd = 0;
+    }
+    if (startSet && endSet && sizeSet) {
+        extent = fixed();
+        const float rem = cbSize - extent - startValue - endValue;
+        if (marginStartAuto && marginEndAuto) {
+            axis.MarginStart = axis.MarginEnd = rem * 0.5f;
+            if (axis.Horizontal && axis.MarginStart < 0) {
+                axis.MarginStart = 0;
+                axis.MarginEnd = rem;
+            }
+            extent += rem;
+        } else if (marginStartAuto || marginEndAuto) {
+            (marginStartAuto ? axis.MarginStart : axis.MarginEnd) = rem;
+            extent += rem;
+        }
+        start = startValue;
+    } else if (startSet && endSet) {
+        start = startValue;
+        if (replaced) {
+            const float content = axis.Horizontal ? box->Pos.Width : box->Pos.Height;
+            const float rem = cbSize - startValue - endValue - content - offsetSize();
+            if (axis.Horizontal ? rem != 0 : rem > 0)
+                splitAmongAuto(rem);
+            extent = content + offsetSize();
+        } else {
+            extent = cbSize - startValue - endValue;
+            if (!axis.MaxSize.IsPredefined()) {
+                const float max = axis.MaxSize.CalcPercent(cbSize);
+                if (extent - offsetSize() > max) {
+                    const float rem = extent - offsetSize() - max;
+                    splitAmongAuto(rem);
+                    extent = max + offsetSize();
+                }
+            }
+        }
+    } else if (startSet) {
+        extent = sizeSet ? fixed() : current();
+        start = startValue;
+    } else if (endSet) {
+        extent = sizeSet ? fixed() : current();
+        start = cbSize - extent - endValue;
+    } else {
+        extent = sizeSet ? fixed() : current();
+        start = axis.StaticPos - offsetStart();
+    }
+}
+
+} // namespace
+
+bool TTovikRenderItem::FetchPositioned() {
+    if (PositionedBoxes)
+        PositionedBoxes->clear();
+    bool result = false;
+    for (std::size_t i = 0; i < ChildCount(); ++i) {
+        TTovikRenderItem* child = ChildItem(i);
+        const TTovikCssProperties& css = child->Css();
+        child->Positioned = css.Position != epStatic;
+        if (child->Positioned) {
+            AddPositioned(child);
+            if (IsAbsoluteOrFixed(css))
+                result = true;
+        }
+        if (child->FetchPositioned())
+            result = true;
+    }
+    return result;
+}
+
+void TTovikRenderItem::AddPositioned(TTovikRenderItem* box) {
+    if (Css().Position == epStatic && Parent != nullptr) {
+        ParentItem()->AddPositioned(box);
+        return;
+    }
+    if (!PositionedBoxes)
+        PositionedBoxes = std::make_unique<std::vector<TTovikRenderItem*>>();
+    PositionedBoxes->push_back(box);
+}
+
+TTovikPointF TTovikRenderItem::ElementStaticOffset(const TTovikRenderItem* box) const {
+    const bool fixed = box->Css().Position == epFixed;
+    const TTovikRenderNode* container = this;
+    if (fixed)
+        while (container->Parent != nullptr)
+            container = container->Parent;
+    // Table-internal boxes hold Pos in their table's coordinates: the chain of position parents
+    // steps from them straight to the table.
+    TTovikPointF offset{0, 0};
+    for (const TTovikRenderNode* node = box->PositionParent(); node != nullptr && node != container;
+         node = node->PositionParent()) {
+        offset.X += node->Pos.X;
+        offset.Y += node->Pos.Y;
+    }
+    if (fixed || (Parent == nullptr && Css().Position == epStatic)) {
+        offset.X += container->Pos.X;
+        offset.Y += container->Pos.Y;
+    } else {
+        offset.X += Paddings.Left;
+        offset.Y += Paddings.Top;
+    }
+    return offset;
+}
+
+void TTovikRenderItem::RenderPositioned(TTovikRenderType renderType) {
+    TTovikPosition viewport{};
+    if (Element != nullptr && Element->GetDocument() != nullptr && Element->GetDocument()->Container != nullptr)
+        Element->GetDocument()->Container->GetViewport(viewport);
+    if (!PositionedBoxes)
+        return;
+    for (std::size_t i = 0; i < PositionedBoxes->size(); ++i) {
+        TTovikRenderItem* box = (*PositionedBoxes)[i];
+        const TTovikCssProperties& css = box->Css();
+        if (css.Display != tdNone && ((css.Position == epAbsolute && renderType != rtFixedOnly) ||
+                                      (css.Position == epFixed && renderType != rtAbsoluteOnly)))
+            LayoutPositioned(box, viewport);
+        box->RenderPositioned(rtAbsoluteAndFixed);
+    }
+    // A stable insertion sort: equal z-indexes keep their order of registration.
+    std::vector<TTovikRenderItem*>& list = *PositionedBoxes;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        TTovikRenderItem* box = list[i];
+        const int32_t z = ZIndexOf(box);
+        std::size_t j = i;
+        for (; j > 0 && ZIndexOf(list[j - 1]) > z; --j)
+            list[j] = list[j - 1];
+        list[j] = box;
+    }
+}
+
+void TTovikRenderItem::LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport) {
+    const TTovikCssProperties& css = box->Css();
+    const bool fixed = css.Position == epFixed;
+    TTovikContainingBlockContext cb;
+    cb.Init();
+    if (fixed || (Parent == nullptr && Css().Position == epStatic)) {
+        SetTyped(cb.Width, viewport.Width, cbcAbsolute);
+        SetTyped(cb.Height, viewport.Height, cbcAbsolute);
+    } else {
+        SetTyped(cb.Width, Pos.Width + Paddings.Left + Paddings.Right, cbcAbsolute);
+        SetTyped(cb.Height, Pos.Height + Paddings.Top + Paddings.Bottom, cbcAbsolute);
+    }
+    cb.RenderWidth = cb.Width;
+    const TTovikPointF offset = ElementStaticOffset(box);
+    const bool replaced = box->Element != nullptr && box->Element->IsReplaced();
+    bool relayout = false;
+
+    float top = 0;
+    float height = 0;
+    PlaceOnAxis(box,
+                {css.Offsets.Top, css.Offsets.Bottom, css.Height, css.MaxHeight, css.Margins.Top, css.Margins.Bottom,
+                 box->Margins.Top, box->Margins.Bottom, cb.Height.Value, offset.Y + box->Pos.Y, false},
+                replaced, top, height);
+    box->Pos.Y = top + box->ContentOffsetTop();
+    if (box->Pos.Height != height - box->ContentOffsetHeight()) {
+        box->Pos.Height = height - box->ContentOffsetHeight();
+        relayout = true;
+    }
+
+    float left = 0;
+    float width = 0;
+    PlaceOnAxis(box,
+                {css.Offsets.Left, css.Offsets.Right, css.Width, css.MaxWidth, css.Margins.Left, css.Margins.Right,
+                 box->Margins.Left, box->Margins.Right, cb.Width.Value, offset.X + box->Pos.X, true},
+                replaced, left, width);
+    box->Pos.X = left + box->ContentOffsetLeft();
+    if (box->Pos.Width != width - box->ContentOffsetWidth()) {
+        box->Pos.Width = width - box->ContentOffsetWidth();
+        relayout = true;
+    }
+
+    if (!fixed) {
+        box->Pos.X -= offset.X;
+        box->Pos.Y -= offset.Y;
+    }
+    if (relayout) {
+        const TTovikPosition placed = box->Pos;
+        const bool borderBox = css.BoxSizing == kBorderBox;
+        const float hExtra = borderBox ? box->Borders.Width() + box->Paddings.Width() : 0;
+        const float vExtra = borderBox ? box->Borders.Height() + box->Paddings.Height() : 0;
+        box->Render(placed.X - box->ContentOffsetLeft(), placed.Y - box->ContentOffsetTop(),
+                    cb.NewWidthHeight(placed.Width + hExtra, placed.Height + vExtra,
+                                      TTovikContainingBlockContext::kSizeModeExactWidth |
+                                          TTovikContainingBlockContext::kSizeModeExactHeight),
+                    nullptr, true);
+        box->Pos = placed;
+    }
+    if (fixed && box->Element != nullptr && box->Element->GetDocument() != nullptr) {
+        TTovikPosition redraw = box->Pos;
+        box->GetRedrawBox(redraw, 0, 0);
+        box->Element->GetDocument()->AddFixedBox(redraw);
+    }
+}
+
+// ---- Document size and redraw boxes ----
+
+void TTovikRenderItem::CalcDocumentSize(TTovikSize& size, float x, float y) {
+    const TTovikCssProperties& css = Css();
+    if (css.Display == tdInline || css.Display == tdTableRow) {
+        std::vector<TTovikPosition> boxes;
+        GetInlineBoxes(boxes);
+        for (const TTovikPosition& b : boxes) {
+            size.Width = std::max(size.Width, x + b.X + b.Width);
+            size.Height = std::max(size.Height, y + b.Y + b.Height);
+        }
+        return;
+    }
+    if (Skip || css.Display == tdNone)
+        return;
+    if (css.Position != epFixed) {
+        size.Width = std::max(size.Width, x + MarginBoxRight());
+        size.Height = std::max(size.Height, y + MarginBoxBottom());
+    }
+    if (!Scrolls(css.Overflow) && !Scrolls(css.OverflowX)) {
+        if (css.Overflow == ovVisible && css.Display != tdTable) {
+            for (std::size_t i = 0; i < ChildCount(); ++i)
+                ChildItem(i)->CalcDocumentSize(size, x + Pos.X, y + Pos.Y);
+        } else {
+            // Clipped content does not extend the page, but scroll boxes inside still get their views.
+            TTovikSize scratch{0, 0};
+            for (std::size_t i = 0; i < ChildCount(); ++i)
+                ChildItem(i)->CalcDocumentSize(scratch, 0, 0);
+        }
+        return;
+    }
+    TTovikSize content{0, 0};
+    for (std::size_t i = 0; i < ChildCount(); ++i)
+        ChildItem(i)->CalcDocumentSize(content, 0, 0);
+    if (ScrollView)
+        ScrollView->SetViewport(Pos, content);
+    else
+        ScrollView = std::make_unique<TTovikScrollView>(Pos, content);
+}
+
+namespace {
+
+void Unite(TTovikPosition& box, float left, float top, float right, float bottom) {
+    const float l = std::min(box.X, left);
+    const float t = std::min(box.Y, top);
+    box.Width = std::max(box.Right(), right) - l;
+    box.Height = std::max(box.Bottom(), bottom) - t;
+    box.X = l;
+    box.Y = t;
+}
+
+} // namespace
+
+void TTovikRenderItem::GetRedrawBox(TTovikPosition& box, float x, float y) const {
+    const TTovikCssProperties& css = Css();
+    if (Skip || css.Display == tdNone)
+        return;
+    const float left = x + Pos.X - Paddings.Left - Borders.Left;
+    const float top = y + Pos.Y - Paddings.Top - Borders.Top;
+    const float right = x + Pos.X + Pos.Width + Paddings.Right + Borders.Right;
+    const float bottom = y + Pos.Y + Pos.Height + Paddings.Bottom + Borders.Bottom;
+    const auto growByChildren = [&](TTovikPosition& area) {
+        if (css.Overflow != ovVisible)
+            return;
+        for (std::size_t i = 0; i < ChildCount(); ++i)
+            if (ChildItem(i)->Css().Position != epFixed)
+                ChildItem(i)->GetRedrawBox(area, x + Pos.X, y + Pos.Y);
+    };
+    TTovikMatrix m;
+    if (!BuildTransformMatrix(x, y, m)) {
+        Unite(box, left, top, right, bottom);
+        growByChildren(box);
+        return;
+    }
+    if (IsDegenerateMatrix(m))
+        return;
+    TTovikPosition local{left, top, right - left, bottom - top};
+    growByChildren(local);
+    float minX = 0;
+    float minY = 0;
+    float maxX = 0;
+    float maxY = 0;
+    const float corners[4][2] = {
+        {local.X, local.Y}, {local.Right(), local.Y}, {local.X, local.Bottom()}, {local.Right(), local.Bottom()}};
+    for (int i = 0; i < 4; ++i) {
+        float px = 0;
+        float py = 0;
+        m.Apply(corners[i][0], corners[i][1], px, py);
+        minX = i == 0 ? px : std::min(minX, px);
+        minY = i == 0 ? py : std::min(minY, py);
+        maxX = i == 0 ? px : std::max(maxX, px);
+        maxY = i == 0 ? py : std::max(maxY, py);
+    }
+    Unite(box, minX, minY, maxX, maxY);
+}
+
+bool TTovikRenderItem::BuildTransformMatrix(float x, float y, TTovikMatrix& m) const {
+    const TTovikCssProperties& css = Css();
+    if (css.TransformOps.empty())
+        return false;
+    const float width = Pos.Width + Paddings.Width() + Borders.Width();
+    const float height = Pos.Height + Paddings.Height() + Borders.Height();
+    const float originX = x + Pos.X - Paddings.Left - Borders.Left + ToPixels(css.TransformOriginX, width);
+    const float originY = y + Pos.Y - Paddings.Top - Borders.Top + ToPixels(css.TransformOriginY, height);
+    TTovikMatrix matrix = TTovikMatrix::Identity();
+    for (const TTovikTransformOp& op : css.TransformOps) {
+        TTovikMatrix step = TTovikMatrix::Identity();
+        switch (op.Kind) {
+        case 0:
+            step = TTovikMatrix::CreateTranslate(ToPixels(op.TranslateX, width), ToPixels(op.TranslateY, height));
+            break;
+        case 1:
+            step = TTovikMatrix::CreateScale(op.Values[0], op.Values[1]);
+            break;
+        case 2:
+            step = TTovikMatrix::CreateRotate(op.Values[0]);
+            break;
+        case 3:
+            step = TTovikMatrix::CreateSkew(op.Values[0], op.Values[1]);
+            break;
+        case 4:
+            step = {op.Values[0], op.Values[1], op.Values[2], op.Values[3], op.Values[4], op.Values[5]};
+            break;
+        default:
+            break;
+        }
+        matrix = matrix.Multiply(step);
+    }
+    m = TTovikMatrix::CreateTranslate(originX, originY)
+            .Multiply(matrix)
+            .Multiply(TTovikMatrix::CreateTranslate(-originX, -originY));
+    return true;
+}
+
+bool IsDegenerateMatrix(const TTovikMatrix& m) {
+    for (float v : {m.A, m.B, m.C, m.D, m.E, m.F})
+        if (std::fabs(v) > 1e7f)
+            return true;
+    return std::fabs(m.A * m.D - m.C * m.B) <= 1e-9f * (m.A * m.A + m.B * m.B + m.C * m.C + m.D * m.D);
+}
