@@ -574,14 +574,17 @@ bool TTovikNativeContainer::SubstituteWebFonts(TTovikFontDescription& descriptio
     return substituted;
 }
 
-uint64_t TTovikNativeContainer::CreateFont(const TTovikFontDescription& description, TTovikDocument*,
+uint64_t TTovikNativeContainer::CreateFont(const TTovikFontDescription& description, TTovikDocument* document,
                                            TTovikFontMetrics& metrics) {
-    // The document keeps no @font-face registry yet; SubstituteWebFonts is applied once it does.
     if (TargetCanvas == nullptr) {
         metrics = {};
         return 0;
     }
-    return TargetCanvas->CreateFont(description, metrics);
+    if (document == nullptr || document->FontFaces.Items.empty())
+        return TargetCanvas->CreateFont(description, metrics);
+    TTovikFontDescription copy = description;
+    SubstituteWebFonts(copy, document->FontFaces.Items);
+    return TargetCanvas->CreateFont(copy, metrics);
 }
 
 void TTovikNativeContainer::DeleteFont(uint64_t font) {

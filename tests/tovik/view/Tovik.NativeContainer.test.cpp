@@ -6,6 +6,7 @@
 #include "Tovik.AnimatedImage.h"
 #include "Tovik.Canvas.CG.Fonts.h"
 #include "Tovik.Canvas.CG.h"
+#include "Tovik.Document.h"
 
 #include <gtest/gtest.h>
 
@@ -539,16 +540,26 @@ TEST_F(TNativeContainerTest, WebFontsWithACanvasThatInstallsNone) {
     face->Sources = {{"f.ttf", "truetype"}, {"f.woff2", "woff2"}, {"g.ttf", ""}};
     faces.push_back(std::move(face));
 
+    TTovikDocument document(&container);
+    document.FontFaces.Items = std::move(faces);
+
     TTovikFontDescription description{};
     description.Init();
     description.Family = "'my font', serif";
+    description.Size = 10;
     description.Weight = 400;
-    EXPECT_FALSE(container.SubstituteWebFonts(description, faces));
-    EXPECT_EQ(description.Family, "'my font', serif");
-    EXPECT_TRUE(faces[0]->Failed);
+    TTovikFontMetrics metrics{};
+    for (int pass = 0; pass < 2; ++pass) {
+        canvas.Calls.clear();
+        const uint64_t font = container.CreateFont(description, &document, metrics);
+        EXPECT_NE(font, 0u);
+        ASSERT_FALSE(canvas.Calls.empty());
+        EXPECT_TRUE(canvas.Calls.back().starts_with("CreateFont(\"'my font', serif:")) << canvas.Calls.back();
+        container.DeleteFont(font);
+    }
+    EXPECT_TRUE(document.FontFaces.Items[0]->Failed);
+    // One attempt per truetype source, and a failed face is not tried again.
     EXPECT_EQ(fetched, (std::vector<std::string>{"http://a/f.ttf", "http://a/g.ttf"}));
-    EXPECT_FALSE(container.SubstituteWebFonts(description, faces));
-    EXPECT_EQ(fetched.size(), 2u); // a failed face is not tried again
 }
 
 // Runs in the view-webfont test, whose fonts.conf sees only the Liberation fonts: the DejaVu face
@@ -567,25 +578,26 @@ TEST(TovikWebFont, FontFaceRuleInstallsAFontTheSystemLacks) {
     face->Sources = {{"missing.ttf", "truetype"}, {"DejaVuSansMono.ttf", "truetype"}};
     faces.push_back(std::move(face));
 
+    TTovikDocument document(&container);
+    document.FontFaces.Items = std::move(faces);
+    const TTovikFontFaceEntry& entry = *document.FontFaces.Items[0];
+
     TTovikFontDescription description{};
     description.Init();
     description.Family = "\"Made Up Mono\", serif";
     description.Size = 20;
     description.Weight = 400;
-    ASSERT_TRUE(container.SubstituteWebFonts(description, faces));
-    EXPECT_TRUE(faces[0]->Installed);
-    EXPECT_EQ(faces[0]->InstalledFamily, "DejaVu Sans Mono");
-    EXPECT_EQ(description.Family, "\"DejaVu Sans Mono\", serif");
-    EXPECT_TRUE(CheckCGFont("DejaVu Sans Mono"));
-
     TTovikFontMetrics metrics{};
-    const uint64_t font = container.CreateFont(description, nullptr, metrics);
+    const uint64_t font = container.CreateFont(description, &document, metrics);
+    EXPECT_TRUE(entry.Installed);
+    EXPECT_EQ(entry.InstalledFamily, "DejaVu Sans Mono");
+    EXPECT_TRUE(CheckCGFont("DejaVu Sans Mono"));
     ASSERT_NE(font, 0u);
     EXPECT_GT(container.TextWidth("iii", font), 0);
     EXPECT_FLOAT_EQ(container.TextWidth("iii", font), container.TextWidth("MMM", font));
     container.DeleteFont(font);
 
-    container.UninstallFont(faces[0]->FontHandle);
+    container.UninstallFont(entry.FontHandle);
     EXPECT_FALSE(CheckCGFont("DejaVu Sans Mono"));
     const uint64_t serif = container.CreateFont(description, nullptr, metrics);
     EXPECT_LT(container.TextWidth("iii", serif), container.TextWidth("MMM", serif));
