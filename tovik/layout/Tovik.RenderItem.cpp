@@ -105,18 +105,8 @@ void DumpBox(const TTovikRenderItem& box, int depth, std::string& out) {
 } // namespace
 
 bool TovikZeroMarginDisplay(TTovikDisplay display) {
-    switch (display) {
-    case tdTableCell:
-    case tdTableColumn:
-    case tdTableColumnGroup:
-    case tdTableFooterGroup:
-    case tdTableHeaderGroup:
-    case tdTableRow:
-    case tdTableRowGroup:
-        return true;
-    default:
-        return false;
-    }
+    // Table parts other than the caption have no margins of their own.
+    return display != tdTableCaption && TovikIsTableInternal(display);
 }
 
 std::string TovikDumpRenderTree(const TTovikRenderItem& root) {
@@ -455,28 +445,35 @@ TTovikSplitResult TTovikRenderItem::SplitInlines() {
     return {};
 }
 
+namespace {
+
+// Clamps one content size between its min and max lengths; for border-box sizing those lengths
+// include borders and paddings, which come off before the clamp to 0.
+float ClampContentSize(const TTovikRenderItem* box, float size, float containing, const TTovikCssLength& minSize,
+                       const TTovikCssLength& maxSize, float bordersAndPaddings) {
+    if (!maxSize.IsPredefined())
+        size = std::min(size, maxSize.CalcPercent(containing));
+    if (!minSize.IsPredefined())
+        size = std::max(size, minSize.CalcPercent(containing));
+    if (box->Css().BoxSizing == kBorderBox)
+        size -= bordersAndPaddings;
+    return std::max(0.0f, size);
+}
+
+} // namespace
+
 float FixWidthMinMax(const TTovikRenderItem* box, float width, float containingWidth) {
     const TTovikCssProperties& css = box->Css();
-    if (!css.MaxWidth.IsPredefined())
-        width = std::min(width, css.MaxWidth.CalcPercent(containingWidth));
-    if (!css.MinWidth.IsPredefined())
-        width = std::max(width, css.MinWidth.CalcPercent(containingWidth));
     const float bp = box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right;
-    if (css.BoxSizing == kBorderBox)
-        width -= bp;
-    return std::max(0.0f, width) + box->Margins.Left + box->Margins.Right + bp;
+    return ClampContentSize(box, width, containingWidth, css.MinWidth, css.MaxWidth, bp) + box->Margins.Left +
+           box->Margins.Right + bp;
 }
 
 float FixHeightMinMax(const TTovikRenderItem* box, float height, float containingHeight) {
     const TTovikCssProperties& css = box->Css();
-    if (!css.MaxHeight.IsPredefined())
-        height = std::min(height, css.MaxHeight.CalcPercent(containingHeight));
-    if (!css.MinHeight.IsPredefined())
-        height = std::max(height, css.MinHeight.CalcPercent(containingHeight));
     const float bp = box->Borders.Top + box->Borders.Bottom + box->Paddings.Top + box->Paddings.Bottom;
-    if (css.BoxSizing == kBorderBox)
-        height -= bp;
-    return std::max(0.0f, height) + box->Margins.Top + box->Margins.Bottom + bp;
+    return ClampContentSize(box, height, containingHeight, css.MinHeight, css.MaxHeight, bp) + box->Margins.Top +
+           box->Margins.Bottom + bp;
 }
 
 // ---- Positioned boxes ----
