@@ -7,6 +7,7 @@
 #include "Tovik.MediaQuery.h"
 #include "Tovik.RenderBlock.h"
 #include "Tovik.RenderBlockContext.h"
+#include "Tovik.RenderFlex.h"
 #include "Tovik.RenderInlineContext.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
@@ -16,7 +17,7 @@
 // shared token, the grid layout registration, the SVG animation's number format, the
 // generated-content hook, the property keyword and shorthand tables, the named character
 // references, the HTML parser's marker node, and the block and inline formatting-context
-// registrations. Each step is a call into the unit that owns the table; shut-down runs the
+// registrations with the flex container's. Each step is a call into the unit that owns the table; shut-down runs the
 // steps' counterparts in reverse order.
 
 namespace {
@@ -38,12 +39,14 @@ void TovikInitialize() {
     InitRenderBlock();
     InitRenderBlockContext();
     InitRenderInlineContext();
+    InitRenderFlex();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeRenderFlex();
     FinalizeRenderInlineContext();
     FinalizeRenderBlockContext();
     FinalizeRenderBlock();

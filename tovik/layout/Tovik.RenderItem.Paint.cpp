@@ -245,8 +245,8 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
     if (container == nullptr)
         return;
     const TTovikCssProperties& css = Css();
-    const float ox = x + Pos.X - (ScrollView ? ScrollView->GetLeft() : 0);
-    const float oy = y + Pos.Y - (ScrollView ? ScrollView->GetTop() : 0);
+    const float ox = x + Pos.X - ScrollOffset().X;
+    const float oy = y + Pos.Y - ScrollOffset().Y;
 
     const bool clipped = (css.Overflow != ovVisible || css.OverflowX != ovVisible) && css.Display != tdInline;
     if (clipped) {
@@ -447,8 +447,8 @@ TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX
                                                  int32_t zIndex, TTovikRenderFilter filter, void* data) const {
     if (IsPointClipped(x, y))
         return nullptr;
-    const float lx = x - Pos.X + (ScrollView ? ScrollView->GetLeft() : 0);
-    const float ly = y - Pos.Y + (ScrollView ? ScrollView->GetTop() : 0);
+    const float lx = x - Pos.X + ScrollOffset().X;
+    const float ly = y - Pos.Y + ScrollOffset().Y;
     for (std::size_t i = ChildCount(); i-- > 0;) {
         const TTovikRenderItem* child = ChildItem(i);
         if (child->IsSkipped() || IsTextRun(*child) || child->HasDegenerateTransform())
@@ -502,8 +502,8 @@ TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX
 TTovikElement* TTovikRenderItem::GetTextByPoint(float x, float y) const {
     if (IsSkipped() || IsPointClipped(x, y))
         return nullptr;
-    const float lx = x - Pos.X + (ScrollView ? ScrollView->GetLeft() : 0);
-    const float ly = y - Pos.Y + (ScrollView ? ScrollView->GetTop() : 0);
+    const float lx = x - Pos.X + ScrollOffset().X;
+    const float ly = y - Pos.Y + ScrollOffset().Y;
     for (std::size_t i = ChildCount(); i-- > 0;) {
         const TTovikRenderItem* child = ChildItem(i);
         if (child->IsSkipped() || child->HasDegenerateTransform())
@@ -530,8 +530,8 @@ TTovikElement* TTovikRenderItem::GetNearestTextByPoint(float x, float y) const {
 void TTovikRenderItem::FindNearestText(float x, float y, TTovikNearestText& best) const {
     if (IsSkipped() || IsPointClipped(x, y))
         return;
-    const float lx = x - Pos.X + (ScrollView ? ScrollView->GetLeft() : 0);
-    const float ly = y - Pos.Y + (ScrollView ? ScrollView->GetTop() : 0);
+    const float lx = x - Pos.X + ScrollOffset().X;
+    const float ly = y - Pos.Y + ScrollOffset().Y;
     // The distance from the point to the interval [start, start + length]; 0 inside it.
     const auto distance = [](float point, float start, float length) {
         return point < start ? start - point : point > start + length ? point - (start + length) : 0.0f;
