@@ -438,12 +438,11 @@ float TTovikTableGrid::CalcTableWidth(float blockWidth, bool stopAtMax, bool isF
     // beside the other columns, never squeezing a column below its minimum width.
     float fixedSum = 0;
     float pctSum = 0;
-    for (const TTovikTableColumn& c : m_columns) {
+    for (const TTovikTableColumn& c : m_columns)
         if (IsPercent(c.CssWidth))
             pctSum += c.CssWidth.Val();
         else
             fixedSum += c.Width;
-    }
     if (pctSum <= 0)
         return total;
     const float scale = 100 / pctSum;

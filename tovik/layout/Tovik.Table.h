@@ -42,10 +42,10 @@ struct TTovikTableRow {
 
 // One grid column.
 struct TTovikTableColumn {
-    float MinWidth;    // the narrowest width the column's cells allow
-    float MaxWidth;    // the width the cells want without wrapping
-    float Width;       // the assigned width
-    float BorderLeft;  // collapsed border widths at the column's edges
+    float MinWidth;   // the narrowest width the column's cells allow
+    float MaxWidth;   // the width the cells want without wrapping
+    float Width;      // the assigned width
+    float BorderLeft; // collapsed border widths at the column's edges
     float BorderRight;
     float Left; // x of the edges in table content coordinates
     float Right;
