@@ -8,6 +8,7 @@
 #include "Tovik.RenderBlock.h"
 #include "Tovik.RenderBlockContext.h"
 #include "Tovik.RenderInlineContext.h"
+#include "Tovik.RenderTable.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
 #include "Tovik.WebColor.h"
@@ -15,8 +16,8 @@
 // The start-up order is fixed: named colours, known names, media features, the selector unit's
 // shared token, the grid layout registration, the SVG animation's number format, the
 // generated-content hook, the property keyword and shorthand tables, the named character
-// references, the HTML parser's marker node, and the block and inline formatting-context
-// registrations. Each step is a call into the unit that owns the table; shut-down runs the
+// references, the HTML parser's marker node, the block and inline formatting-context
+// registrations, and the table box factories. Each step is a call into the unit that owns the table; shut-down runs the
 // steps' counterparts in reverse order.
 
 namespace {
@@ -38,12 +39,14 @@ void TovikInitialize() {
     InitRenderBlock();
     InitRenderBlockContext();
     InitRenderInlineContext();
+    InitRenderTable();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeRenderTable();
     FinalizeRenderInlineContext();
     FinalizeRenderBlockContext();
     FinalizeRenderBlock();
