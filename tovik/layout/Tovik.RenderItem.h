@@ -173,6 +173,8 @@ float FixHeightMinMax(const TTovikRenderItem* box, float height, float containin
 bool IsDegenerateMatrix(const TTovikMatrix& m);
 // The display of a table-internal box whose margins are always 0 (all but the caption).
 bool TovikZeroMarginDisplay(TTovikDisplay display);
+// Position absolute or fixed: the box is out of the flow and placed by RenderPositioned.
+bool TovikIsAbsoluteOrFixed(const TTovikCssProperties& css);
 
 // The render tree one box per line, two spaces of indent per level: the kind, the tag (#anon for
 // an anonymous box, #text for text), Pos as "x,y wxh", then "m=", "b=" and "p=" (top,right,bottom,
