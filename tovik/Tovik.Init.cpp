@@ -7,6 +7,7 @@
 #include "Tovik.MediaQuery.h"
 #include "Tovik.RenderBlock.h"
 #include "Tovik.RenderBlockContext.h"
+#include "Tovik.RenderFlex.h"
 #include "Tovik.RenderInlineContext.h"
 #include "Tovik.RenderTable.h"
 #include "Tovik.StringId.h"
@@ -16,9 +17,9 @@
 // The start-up order is fixed: named colours, known names, media features, the selector unit's
 // shared token, the grid layout registration, the SVG animation's number format, the
 // generated-content hook, the property keyword and shorthand tables, the named character
-// references, the HTML parser's marker node, the block and inline formatting-context
-// registrations, and the table box factories. Each step is a call into the unit that owns the table; shut-down runs the
-// steps' counterparts in reverse order.
+// references, the HTML parser's marker node, the block and inline formatting-context registrations
+// with the flex container's, and the table box factories. Each step is a call into the unit that
+// owns the table; shut-down runs the steps' counterparts in reverse order.
 
 namespace {
 bool g_initialized = false;
@@ -39,6 +40,7 @@ void TovikInitialize() {
     InitRenderBlock();
     InitRenderBlockContext();
     InitRenderInlineContext();
+    InitRenderFlex();
     InitRenderTable();
 }
 
@@ -47,6 +49,7 @@ void TovikFinalize() {
         return;
     g_initialized = false;
     FinalizeRenderTable();
+    FinalizeRenderFlex();
     FinalizeRenderInlineContext();
     FinalizeRenderBlockContext();
     FinalizeRenderBlock();
