@@ -9,6 +9,7 @@
 #include "Tovik.RenderBlockContext.h"
 #include "Tovik.RenderFlex.h"
 #include "Tovik.RenderInlineContext.h"
+#include "Tovik.RenderTable.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
 #include "Tovik.WebColor.h"
@@ -16,9 +17,9 @@
 // The start-up order is fixed: named colours, known names, media features, the selector unit's
 // shared token, the grid layout registration, the SVG animation's number format, the
 // generated-content hook, the property keyword and shorthand tables, the named character
-// references, the HTML parser's marker node, and the block and inline formatting-context
-// registrations with the flex container's. Each step is a call into the unit that owns the table; shut-down runs the
-// steps' counterparts in reverse order.
+// references, the HTML parser's marker node, the block and inline formatting-context registrations
+// with the flex container's, and the table box factories. Each step is a call into the unit that
+// owns the table; shut-down runs the steps' counterparts in reverse order.
 
 namespace {
 bool g_initialized = false;
@@ -40,12 +41,14 @@ void TovikInitialize() {
     InitRenderBlockContext();
     InitRenderInlineContext();
     InitRenderFlex();
+    InitRenderTable();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeRenderTable();
     FinalizeRenderFlex();
     FinalizeRenderInlineContext();
     FinalizeRenderBlockContext();
