@@ -8,6 +8,7 @@
 #include "Tovik.RenderBlock.h"
 #include "Tovik.RenderBlockContext.h"
 #include "Tovik.RenderFlex.h"
+#include "Tovik.RenderGrid.h"
 #include "Tovik.RenderInlineContext.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
@@ -32,6 +33,7 @@ void TovikInitialize() {
     InitStringIds();
     InitSupportedFeatures();
     InitCssSelector();
+    InitRenderGrid();
     InitElBeforeAfter();
     InitStyleTables();
     InitEntities();
@@ -54,6 +56,7 @@ void TovikFinalize() {
     FinalizeEntities();
     FinalizeStyleTables();
     FinalizeElBeforeAfter();
+    FinalizeRenderGrid();
     FinalizeCssSelector();
     FinalizeSupportedFeatures();
     FinalizeStringIds();
