@@ -10,6 +10,7 @@
 #include "Tovik.RenderFlex.h"
 #include "Tovik.RenderGrid.h"
 #include "Tovik.RenderInlineContext.h"
+#include "Tovik.RenderTable.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
 #include "Tovik.WebColor.h"
@@ -17,9 +18,9 @@
 // The start-up order is fixed: named colours, known names, media features, the selector unit's
 // shared token, the grid layout registration, the SVG animation's number format, the
 // generated-content hook, the property keyword and shorthand tables, the named character
-// references, the HTML parser's marker node, and the block and inline formatting-context
-// registrations with the flex container's. Each step is a call into the unit that owns the table; shut-down runs the
-// steps' counterparts in reverse order.
+// references, the HTML parser's marker node, the block and inline formatting-context registrations
+// with the flex container's, and the table box factories. Each step is a call into the unit that
+// owns the table; shut-down runs the steps' counterparts in reverse order.
 
 namespace {
 bool g_initialized = false;
@@ -42,12 +43,14 @@ void TovikInitialize() {
     InitRenderBlockContext();
     InitRenderInlineContext();
     InitRenderFlex();
+    InitRenderTable();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeRenderTable();
     FinalizeRenderFlex();
     FinalizeRenderInlineContext();
     FinalizeRenderBlockContext();
