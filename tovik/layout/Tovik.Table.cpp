@@ -156,7 +156,8 @@ void TTovikTableGrid::AddCell(TTovikRenderItem* box, int32_t colSpan, int32_t ro
     TTovikTableCell cell;
     cell.Box = box;
     cell.ColSpan = kept;
-    cell.RowSpan = rowSpan;
+    // A cell covers at least its own row, whatever its caller gives.
+    cell.RowSpan = std::max(1, rowSpan);
     cell.MinWidth = cell.MaxWidth = 0;
     cell.Borders = borders;
     cell.CssWidth = ClampCssSize(cssWidth);

@@ -158,6 +158,13 @@ TEST(TTovikRenderTable, Layout) {
          "        part tbody 2,2 18x18\n"
          "          row tr 2,2 18x18\n"
          "            ifc td 3,3 16x16 p=1,1,1,1\n"},
+        {"a table in a flex item shrinks to its content",
+         R"(<div style="display:flex"><div><table><tr><td>ab</td><td>c</td></tr></table></div></div>)",
+         "        table table 0,0 34x22\n"
+         "          part tbody 2,2 30x18\n"
+         "            row tr 2,2 30x18\n"
+         "              ifc td 3,3 16x16 p=1,1,1,1\n"
+         "              ifc td 23,3 8x16 p=1,1,1,1\n"},
         {"fixed layout: the columns split the width, whatever the content",
          R"(<table style="table-layout:fixed;width:206px"><tr><td style="width:50px">abcdefgh</td><td>b</td></table>)",
          "    table table 0,0 206x22\n"
