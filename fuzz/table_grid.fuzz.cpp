@@ -40,9 +40,14 @@ public:
         const uint8_t kind = Byte();
         return kind < 200 ? static_cast<float>(Byte()) : Float();
     }
+    // A small span mostly, up to 65535 now and then, any value rarely.
     int32_t Span() {
         const uint8_t kind = Byte();
-        return kind < 200 ? static_cast<int32_t>(kind % 8) : I32();
+        if (kind < 240)
+            return kind % 8;
+        if (kind < 255)
+            return static_cast<int32_t>(Byte()) << 8 | Byte();
+        return I32();
     }
     TTovikCssLength Length() {
         switch (Byte() % 4) {

@@ -135,6 +135,9 @@ void TTovikTableGrid::AddCell(TTovikRenderItem* box, int32_t colSpan, int32_t ro
         return;
     const auto r = static_cast<int32_t>(m_cellRows.size() - 1);
     TTovikTableCellList& row = m_cellRows.back();
+    // A cell added to a row whose group has ended already stays inside that group too.
+    if (r < m_groupStart)
+        rowSpan = std::min(rowSpan, m_groupStart - r);
     const int32_t span = std::max(1, std::min(colSpan, kTovikTableMaxCells - m_extraSpanUsed));
     m_extraSpanUsed += span - 1;
 
