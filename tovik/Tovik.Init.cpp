@@ -8,6 +8,7 @@
 #include "Tovik.RenderBlock.h"
 #include "Tovik.RenderBlockContext.h"
 #include "Tovik.RenderFlex.h"
+#include "Tovik.RenderGrid.h"
 #include "Tovik.RenderInlineContext.h"
 #include "Tovik.RenderTable.h"
 #include "Tovik.StringId.h"
@@ -33,6 +34,7 @@ void TovikInitialize() {
     InitStringIds();
     InitSupportedFeatures();
     InitCssSelector();
+    InitRenderGrid();
     InitElBeforeAfter();
     InitStyleTables();
     InitEntities();
@@ -57,6 +59,7 @@ void TovikFinalize() {
     FinalizeEntities();
     FinalizeStyleTables();
     FinalizeElBeforeAfter();
+    FinalizeRenderGrid();
     FinalizeCssSelector();
     FinalizeSupportedFeatures();
     FinalizeStringIds();

@@ -325,7 +325,7 @@ float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& cb, TT
     // Positioned children only get their sizes here; the positioned-box pass places them.
     for (std::size_t i = 0; i < ChildCount(); ++i)
         if (IsAbsoluteOrFixed(ChildItem(i)->Css()))
-            ChildItem(i)->Render(0, 0, cb, fmt, false);
+            PlaceAtStaticPosition(ChildItem(i), 0, 0, cb, fmt);
 
     Pos.X = x + ContentOffsetLeft();
     Pos.Y = y + ContentOffsetTop();
