@@ -166,6 +166,14 @@ TEST(TTovikRenderTable, Layout) {
          "            row tr 2,2 30x18\n"
          "              ifc td 3,3 16x16 p=1,1,1,1\n"
          "              ifc td 23,3 8x16 p=1,1,1,1\n"},
+        {"a table in a 200px grid cell is stretched to it; its columns share the room by their widths",
+         R"(<div style="display:grid;grid-template-columns:200px 1fr"><table><tr><td>ab</td><td>c</td></tr></table>)"
+         R"(<div>x</div></div>)",
+         "      table table 0,0 200x22\n"
+         "        part tbody 2,2 196x18\n"
+         "          row tr 2,2 196x18\n"
+         "            ifc td 3,3 123x16 p=1,1,1,1\n"
+         "            ifc td 130,3 67x16 p=1,1,1,1\n"},
         {"fixed layout: the columns split the width, whatever the content",
          R"(<table style="table-layout:fixed;width:206px"><tr><td style="width:50px">abcdefgh</td><td>b</td></table>)",
          "    table table 0,0 206x22\n"
