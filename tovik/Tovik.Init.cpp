@@ -7,6 +7,7 @@
 #include "Tovik.MediaQuery.h"
 #include "Tovik.RenderBlock.h"
 #include "Tovik.RenderBlockContext.h"
+#include "Tovik.RenderImage.h"
 #include "Tovik.RenderInlineContext.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
@@ -16,8 +17,8 @@
 // shared token, the grid layout registration, the SVG animation's number format, the
 // generated-content hook, the property keyword and shorthand tables, the named character
 // references, the HTML parser's marker node, and the block and inline formatting-context
-// registrations. Each step is a call into the unit that owns the table; shut-down runs the
-// steps' counterparts in reverse order.
+// registrations (with the replaced-box factory). Each step is a call into the unit that owns the table; shut-down runs
+// the steps' counterparts in reverse order.
 
 namespace {
 bool g_initialized = false;
@@ -38,12 +39,14 @@ void TovikInitialize() {
     InitRenderBlock();
     InitRenderBlockContext();
     InitRenderInlineContext();
+    InitRenderImage();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeRenderImage();
     FinalizeRenderInlineContext();
     FinalizeRenderBlockContext();
     FinalizeRenderBlock();
