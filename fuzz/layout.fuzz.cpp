@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -44,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::isfinite(size1.Width) && std::isfinite(size1.Height));
     const std::string first = DumpLayout(*document);
     const TTovikSize size2 = LayoutDocument(*document, width);
+    const std::string second = DumpLayout(*document);
+    // Both dumps go to the error stream on a difference, so that the report shows what moved.
+    if (second != first || size2.Width != size1.Width || size2.Height != size1.Height)
+        std::fprintf(stderr, "first layout (%g x %g):\n%s\nsecond layout (%g x %g):\n%s\n", size1.Width, size1.Height,
+                     first.c_str(), size2.Width, size2.Height, second.c_str());
     Check(size2.Width == size1.Width && size2.Height == size1.Height);
-    Check(DumpLayout(*document) == first);
+    Check(second == first);
     return 0;
 }

@@ -314,7 +314,7 @@ void TTovikDocument::Rebuild() {
         TRebuildingGuard rebuilding(Rebuilding);
         DropRenderTree();
 
-        SelectionStart = SelectionEnd = WordAnchor = nullptr;
+        SelectionStartElement = SelectionEndElement = WordAnchor = nullptr;
         SelectionStartOffset = SelectionEndOffset = 0;
         SelectionStartIndex = SelectionEndIndex = -1;
         Selecting = false;

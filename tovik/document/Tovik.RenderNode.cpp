@@ -113,6 +113,36 @@ int32_t TTovikRenderNode::TextStart() const {
     return 0;
 }
 
+float TTovikRenderNode::Render(float, float, const TTovikContainingBlockContext&, TTovikFormattingContext*, bool) {
+    return 0;
+}
+
+bool TTovikRenderNode::FetchPositioned() {
+    return false;
+}
+
+void TTovikRenderNode::RenderPositioned(TTovikRenderType) {}
+
+void TTovikRenderNode::CalcDocumentSize(TTovikSize&, float, float) {}
+
+bool TTovikRenderNode::HasScrollView() const {
+    return false;
+}
+
+TTovikPointF TTovikRenderNode::ScrollOffset() const {
+    return {0, 0};
+}
+
+bool TTovikRenderNode::IsScrollable(bool, float) const {
+    return false;
+}
+
+void TTovikRenderNode::ScrollBy(bool, float) {}
+
+const TTovikRenderNode* TTovikRenderNode::TextPartAt(float) const {
+    return nullptr;
+}
+
 TTovikRenderNode* TTovikRenderNode::PositionParent() const {
     if (Element == nullptr || !TovikIsTableInternal(Element->Css().Display))
         return Parent;

@@ -181,6 +181,13 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
     return contentWidth + ContentOffsetWidth();
 }
 
+void TTovikRenderBlock::PlaceAtStaticPosition(TTovikRenderItem* box, float x, float y,
+                                              const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
+    const float w = box->Render(x, y, cb, fmt, false);
+    if (w < box->MarginBoxWidth() && box->Css().Width.IsPredefined())
+        box->Render(x, y, cb.NewWidth(w, 0), fmt, false);
+}
+
 float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTovikContainingBlockContext& cb,
                                     TTovikFormattingContext* fmt) {
     const TTovikCssProperties& css = box->Css();

@@ -47,6 +47,12 @@ public:
     // box's own containing block; answers the room the floats of the context claim at that height.
     float PlaceFloat(TTovikRenderItem* box, float top, const TTovikContainingBlockContext& cb,
                      TTovikFormattingContext* fmt);
+    // Lays the absolute or fixed descendant box out with its margin box at its static position
+    // (x, y) in this box's content frame, shrunk to its content when its width is auto. It takes no
+    // room in the flow; RenderPositioned places it afterwards and reads that position, so every
+    // layout must put it there anew.
+    void PlaceAtStaticPosition(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& cb,
+                               TTovikFormattingContext* fmt);
 };
 
 // Sets the element factory of block boxes (display block, list-item, flow-root and the table

@@ -10,10 +10,6 @@ namespace {
 constexpr uint8_t kVerticalAlignMiddle = 5;
 constexpr uint8_t kVerticalAlignBottom = 6;
 
-bool IsAbsoluteOrFixed(const TTovikCssProperties& css) {
-    return css.Position == epAbsolute || css.Position == epFixed;
-}
-
 // Boxes that keep clear of floats as a whole rather than flowing their lines around them.
 bool AvoidsFloats(const TTovikRenderItem* box) {
     const TTovikElement* element = box->Element;
@@ -30,7 +26,7 @@ const TTovikRenderItem* BaselineChild(const TTovikRenderItem& box, bool last) {
     const std::size_t count = box.ChildCount();
     for (std::size_t n = 0; n < count; ++n) {
         const TTovikRenderItem* child = box.ChildItem(last ? count - 1 - n : n);
-        if (child->Css().Display != tdNone && !IsAbsoluteOrFixed(child->Css()))
+        if (child->Css().Display != tdNone && !TovikIsAbsoluteOrFixed(child->Css()))
             return child;
     }
     return nullptr;
@@ -64,7 +60,7 @@ float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass
     for (std::size_t i = 0; i < ChildCount(); ++i) {
         TTovikRenderItem* child = ChildItem(i);
         const TTovikCssProperties& css = child->Css();
-        const bool absolute = IsAbsoluteOrFixed(css);
+        const bool absolute = TovikIsAbsoluteOrFixed(css);
         if (secondPass && absolute)
             continue;
         if (css.Float != efNone && !absolute) {
@@ -74,10 +70,7 @@ float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass
         if (css.Display == tdNone)
             continue;
         if (absolute) {
-            // Laid out at its static position; it takes no room in the flow.
-            const float w = child->Render(0, childTop, cb, fmt, false);
-            if (w < child->MarginBoxWidth() && css.Width.IsPredefined())
-                child->Render(0, childTop, cb.NewWidth(w, 0), fmt, false);
+            PlaceAtStaticPosition(child, 0, childTop, cb, fmt);
             continue;
         }
 

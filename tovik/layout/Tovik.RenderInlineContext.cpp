@@ -36,6 +36,12 @@ void ShiftInlineBoxes(TTovikRenderItem* box, float dy) {
     }
 }
 
+// The walk delivers the inline-level boxes and floats, and the absolute and fixed boxes inside
+// inline boxes, which take their static position there.
+bool SelectInlineOrPositioned(const TTovikRenderItem* box) {
+    return TovikSelectInline(box) || TovikIsAbsoluteOrFixed(box->Css());
+}
+
 std::unique_ptr<TTovikRenderBlock> NewInlineContext(TTovikElement* element) {
     return std::make_unique<TTovikRenderInlineContext>(element);
 }
@@ -74,7 +80,7 @@ float TTovikRenderInlineContext::_RenderContent(float, float, bool, const TTovik
     m_cb = cb;
     m_fmt = fmt;
 
-    TovikIterateElements(this, true, TovikGoInsideInline, TovikSelectInline,
+    TovikIterateElements(this, true, TovikGoInsideInline, SelectInlineOrPositioned,
                          [this](TTovikRenderItem* box, TTovikIterateKind kind) { InlineIterCallback(box, kind); });
     FinishLastBox(true, cb);
 
@@ -86,6 +92,10 @@ float TTovikRenderInlineContext::_RenderContent(float, float, bool, const TTovik
 void TTovikRenderInlineContext::InlineIterCallback(TTovikRenderItem* box, TTovikIterateKind kind) {
     switch (kind) {
     case ikItem: {
+        if (TovikIsAbsoluteOrFixed(box->Css())) {
+            PlaceStatic(box);
+            return;
+        }
         const TTovikElement* el = box->Element;
         const bool whiteSpace = el != nullptr && el->IsWhiteSpace();
         if (m_collapseWhiteSpace && whiteSpace && m_lastWasSpace) {
@@ -111,6 +121,25 @@ void TTovikRenderInlineContext::InlineIterCallback(TTovikRenderItem* box, TTovik
         PlaceInline(std::make_unique<TTovikLbiEnd>(box), m_cb, m_fmt, false);
         break;
     }
+}
+
+void TTovikRenderInlineContext::PlaceStatic(TTovikRenderItem* box) {
+    if (box->Css().Display == tdNone)
+        return;
+    // Where the next item would go: the end of the last line, or the start of the first one. The
+    // inline boxes around it have no offset of their own yet (their position is cleared on entry),
+    // so this frame is also the frame of box's parent.
+    float x = 0;
+    float y = 0;
+    if (!m_lines.empty()) {
+        const TTovikLineBox& line = *m_lines.back();
+        x = line.Left() + line.Width();
+        y = line.Top();
+    } else {
+        float right = 0;
+        LineLeftRight(m_fmt, 0, m_cb.RenderWidth.Value, x, right);
+    }
+    PlaceAtStaticPosition(box, x, y, m_cb, m_fmt);
 }
 
 void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> item,

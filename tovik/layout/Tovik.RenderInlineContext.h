@@ -40,6 +40,9 @@ public:
 
 private:
     void InlineIterCallback(TTovikRenderItem* box, TTovikIterateKind kind);
+    // Lays an absolute or fixed box inside an inline box out where the next item would go: its
+    // static position, which RenderPositioned reads after the normal flow.
+    void PlaceStatic(TTovikRenderItem* box);
     void PlaceInline(std::unique_ptr<TTovikLineBoxItem> item, const TTovikContainingBlockContext& cb,
                      TTovikFormattingContext* fmt, bool forceNewLine);
     float NewBox(const TTovikLineBoxItem& item, TTovikLineContext& lineContext, const TTovikContainingBlockContext& cb,

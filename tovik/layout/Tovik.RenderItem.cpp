@@ -24,10 +24,6 @@ const TTovikCssProperties& InitialStyle() {
     return style;
 }
 
-bool IsAbsoluteOrFixed(const TTovikCssProperties& css) {
-    return css.Position == epAbsolute || css.Position == epFixed;
-}
-
 bool Scrolls(uint8_t overflow) {
     return overflow == ovScroll || overflow == ovAuto;
 }
@@ -107,6 +103,10 @@ void DumpBox(const TTovikRenderItem& box, int depth, std::string& out) {
 bool TovikZeroMarginDisplay(TTovikDisplay display) {
     // Table parts other than the caption have no margins of their own.
     return display != tdTableCaption && TovikIsTableInternal(display);
+}
+
+bool TovikIsAbsoluteOrFixed(const TTovikCssProperties& css) {
+    return css.Position == epAbsolute || css.Position == epFixed;
 }
 
 std::string TovikDumpRenderTree(const TTovikRenderItem& root) {
@@ -242,7 +242,7 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
     ret.ContextIndex = cb.ContextIndex + 1;
     ret.SizeMode = cb.SizeMode & TTovikContainingBlockContext::kSizeModeContent;
     ret.Width.Value = cb.Width.Value - ContentOffsetWidth();
-    if (!IsAbsoluteOrFixed(css))
+    if (!TovikIsAbsoluteOrFixed(css))
         ret.Height.Value = cb.Height.Value - ContentOffsetHeight();
 
     const bool exactWidth = (cb.SizeMode & TTovikContainingBlockContext::kSizeModeExactWidth) != 0;
@@ -323,7 +323,7 @@ float TTovikRenderItem::CalcAutoMargins(float parentWidth) {
     default:
         return 0;
     }
-    if (IsAbsoluteOrFixed(css) || css.Float != efNone)
+    if (TovikIsAbsoluteOrFixed(css) || css.Float != efNone)
         return 0;
     const TTovikElement* parentElement = Element != nullptr ? Element->Parent() : nullptr;
     const uint8_t align = parentElement != nullptr ? parentElement->Css().TextAlign : 0;
@@ -413,7 +413,7 @@ TTovikSplitResult TTovikRenderItem::SplitInlines() {
         if (element == nullptr)
             continue;
         TTovikSplitResult nested;
-        const bool isBlock = element->IsBlockBox() && !element->IsFloat_() && !IsAbsoluteOrFixed(element->Css());
+        const bool isBlock = element->IsBlockBox() && !element->IsFloat_() && !TovikIsAbsoluteOrFixed(element->Css());
         if (!isBlock) {
             if (child->ChildCount() == 0 || element->Css().Display != tdInline)
                 continue;
@@ -581,6 +581,27 @@ void PlaceOnAxis(TTovikRenderItem* box, const TPositionAxis& axis, bool replaced
 
 } // namespace
 
+TTovikPointF TTovikRenderItem::ScrollOffset() const {
+    if (!ScrollView)
+        return {0, 0};
+    return {ScrollView->GetLeft(), ScrollView->GetTop()};
+}
+
+bool TTovikRenderItem::IsScrollable(bool vertical, float delta) const {
+    if (!ScrollView)
+        return false;
+    return vertical ? ScrollView->IsVScrollable(delta) : ScrollView->IsHScrollable(delta);
+}
+
+void TTovikRenderItem::ScrollBy(bool vertical, float delta) {
+    if (!ScrollView)
+        return;
+    if (vertical)
+        ScrollView->VScroll(delta);
+    else
+        ScrollView->HScroll(delta);
+}
+
 bool TTovikRenderItem::FetchPositioned() {
     if (PositionedBoxes)
         PositionedBoxes->clear();
@@ -591,7 +612,7 @@ bool TTovikRenderItem::FetchPositioned() {
         child->Positioned = css.Position != epStatic;
         if (child->Positioned) {
             AddPositioned(child);
-            if (IsAbsoluteOrFixed(css))
+            if (TovikIsAbsoluteOrFixed(css))
                 result = true;
         }
         if (child->FetchPositioned())

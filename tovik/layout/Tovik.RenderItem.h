@@ -28,9 +28,6 @@
 
 class TTovikElement;
 
-// Which positioned boxes RenderPositioned lays out.
-enum TTovikRenderType : uint8_t { rtAbsoluteAndFixed, rtAbsoluteOnly, rtFixedOnly };
-
 // The three boxes an inline box is split into around a block; all null when nothing was split.
 struct TTovikSplitResult {
     std::unique_ptr<TTovikRenderNode> Before;
@@ -112,7 +109,7 @@ public:
     // answers the width its content wants. A box that establishes a block formatting context lays
     // out in a new one, freed when the layout ends (also when it throws).
     float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
-                 bool secondPass);
+                 bool secondPass) override;
     // Recomputes the paddings, the horizontal borders and the margins against parentWidth.
     void CalcOutlines(float parentWidth);
     // The containing block this box offers its content, derived from the one it is laid out in.
@@ -140,17 +137,22 @@ public:
     // ---- Positioned boxes, document size, redraw boxes ----
     // Registers every positioned descendant with the box that stacks and contains it; true when
     // one of them is absolute or fixed.
-    bool FetchPositioned();
+    bool FetchPositioned() override;
     // Registers box with the nearest box that is not static, or the root.
     void AddPositioned(TTovikRenderItem* box);
     // The offset from this containing box (the root for a fixed box) to the frame of box's Pos.
     TTovikPointF ElementStaticOffset(const TTovikRenderItem* box) const;
     // Places and sizes the absolute and fixed boxes registered here, recursively, and orders each
     // list by z-index.
-    void RenderPositioned(TTovikRenderType renderType);
+    void RenderPositioned(TTovikRenderType renderType) override;
     // Grows size by the box's extent; (x, y) are the document coordinates of the parent's content
     // origin. Creates or refreshes the scroll views of scrolling boxes.
-    void CalcDocumentSize(TTovikSize& size, float x, float y);
+    void CalcDocumentSize(TTovikSize& size, float x, float y) override;
+    // The document's wheel and text-offset questions, answered from ScrollView.
+    bool HasScrollView() const override { return ScrollView != nullptr; }
+    TTovikPointF ScrollOffset() const override;
+    bool IsScrollable(bool vertical, float delta) const override;
+    void ScrollBy(bool vertical, float delta) override;
     // Grows box by the area this subtree paints, transforms included.
     void GetRedrawBox(TTovikPosition& box, float x, float y) const;
     // The element's transform about its origin, with the parent's content origin at (x, y); false
@@ -173,6 +175,8 @@ float FixHeightMinMax(const TTovikRenderItem* box, float height, float containin
 bool IsDegenerateMatrix(const TTovikMatrix& m);
 // The display of a table-internal box whose margins are always 0 (all but the caption).
 bool TovikZeroMarginDisplay(TTovikDisplay display);
+// Position absolute or fixed: the box is out of the flow and placed by RenderPositioned.
+bool TovikIsAbsoluteOrFixed(const TTovikCssProperties& css);
 
 // The render tree one box per line, two spaces of indent per level: the kind, the tag (#anon for
 // an anonymous box, #text for text), Pos as "x,y wxh", then "m=", "b=" and "p=" (top,right,bottom,

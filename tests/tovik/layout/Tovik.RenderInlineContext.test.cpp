@@ -234,3 +234,39 @@ TEST(TTovikRenderInlineContext, LinesOfSmallPages) {
 }
 
 } // namespace
+
+// An absolute and a fixed box inside an inline box are laid out (their text too) where the next
+// item would go, their static position; RenderPositioned then places them from there. A second
+// layout must find them there again: the fixed box keeps viewport coordinates, which once fed the
+// next layout's static position and moved it by the body's offset at every layout.
+TEST(TTovikRenderInlineContext, PositionedBoxesInInlineBoxesStartFromTheirStaticPosition) {
+    TFakeContainer container;
+    const std::unique_ptr<TTovikDocument> doc =
+        LayoutHtml("<body style='margin:8px'><p style='margin:0'>aa<span> cc<b style='position:absolute;top:50px'>"
+                   "hello world</b><i style='position:fixed'>x</i> dd</span></p>",
+                   container, 300);
+    const std::string first = DumpLayout(*doc);
+    EXPECT_EQ(LinesOf(first), "bfc html 0,0 300x32\n"
+                              "  bfc body 8,8 284x16 m=8,8,8,8\n"
+                              "    ifc p 0,0 284x16\n"
+                              "      line 0,0 64x16 base=3.1999998\n"
+                              "        item \"aa\" 0,0 16x16\n"
+                              "        start span 16,0 0x16\n"
+                              "        item \" \" 16,0 8x16\n"
+                              "        item \"cc\" 24,0 16x16\n"
+                              "        item \" \" 40,0 8x16\n"
+                              "        item \"dd\" 48,0 16x16\n"
+                              "        end span 64,0 0x16\n"
+                              "      inline span 0,0 0x0\n"
+                              "        frag 16,0 48x16\n"
+                              "        ifc b 40,42 88x16\n"
+                              "          line 0,0 88x16 base=3.1999998\n"
+                              "            item \"hello\" 0,0 40x16\n"
+                              "            item \" \" 40,0 8x16\n"
+                              "            item \"world\" 48,0 40x16\n"
+                              "        ifc i 48,8 8x16\n"
+                              "          line 0,0 8x16 base=3.1999998\n"
+                              "            item \"x\" 0,0 8x16\n");
+    LayoutDocument(*doc, 300);
+    EXPECT_EQ(DumpLayout(*doc), first);
+}
