@@ -7,8 +7,11 @@
 #include "Tovik.MediaQuery.h"
 #include "Tovik.RenderBlock.h"
 #include "Tovik.RenderBlockContext.h"
+#include "Tovik.RenderFlex.h"
+#include "Tovik.RenderGrid.h"
 #include "Tovik.RenderImage.h"
 #include "Tovik.RenderInlineContext.h"
+#include "Tovik.RenderTable.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
 #include "Tovik.WebColor.h"
@@ -16,9 +19,9 @@
 // The start-up order is fixed: named colours, known names, media features, the selector unit's
 // shared token, the grid layout registration, the SVG animation's number format, the
 // generated-content hook, the property keyword and shorthand tables, the named character
-// references, the HTML parser's marker node, and the block and inline formatting-context
-// registrations (with the replaced-box factory). Each step is a call into the unit that owns the table; shut-down runs
-// the steps' counterparts in reverse order.
+// references, the HTML parser's marker node, the block and inline formatting-context registrations
+// with the flex container's, and the table and replaced box factories. Each step is a call into the unit that
+// owns the table; shut-down runs the steps' counterparts in reverse order.
 
 namespace {
 bool g_initialized = false;
@@ -32,6 +35,7 @@ void TovikInitialize() {
     InitStringIds();
     InitSupportedFeatures();
     InitCssSelector();
+    InitRenderGrid();
     InitElBeforeAfter();
     InitStyleTables();
     InitEntities();
@@ -39,6 +43,8 @@ void TovikInitialize() {
     InitRenderBlock();
     InitRenderBlockContext();
     InitRenderInlineContext();
+    InitRenderFlex();
+    InitRenderTable();
     InitRenderImage();
 }
 
@@ -47,6 +53,8 @@ void TovikFinalize() {
         return;
     g_initialized = false;
     FinalizeRenderImage();
+    FinalizeRenderTable();
+    FinalizeRenderFlex();
     FinalizeRenderInlineContext();
     FinalizeRenderBlockContext();
     FinalizeRenderBlock();
@@ -54,6 +62,7 @@ void TovikFinalize() {
     FinalizeEntities();
     FinalizeStyleTables();
     FinalizeElBeforeAfter();
+    FinalizeRenderGrid();
     FinalizeCssSelector();
     FinalizeSupportedFeatures();
     FinalizeStringIds();

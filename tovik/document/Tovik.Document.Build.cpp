@@ -10,6 +10,7 @@
 #include "Tovik.ElImage.h"
 #include "Tovik.ElMisc.h"
 #include "Tovik.ElSvg.h"
+#include "Tovik.ElTable.h"
 #include "Tovik.ElText.h"
 #include "Tovik.HtmlParser.h"
 #include "Tovik.HtmlTag.h"
@@ -118,6 +119,12 @@ TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTo
             element = std::make_unique<TTovikElVideo>(this);
         else if (tagName == "svg")
             element = std::make_unique<TTovikElSvg>(this);
+        else if (tagName == "table")
+            element = std::make_unique<TTovikElTable>(this);
+        else if (tagName == "tr")
+            element = std::make_unique<TTovikElTr>(this);
+        else if (tagName == "td" || tagName == "th")
+            element = std::make_unique<TTovikElTd>(this);
         else
             element = std::make_unique<TTovikHtmlTag>(this);
     }
