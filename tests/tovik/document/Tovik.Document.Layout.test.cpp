@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -91,6 +92,67 @@ TEST(TTovikDocumentRender, RebuildsADirtyRenderTreeFirst) {
     EXPECT_FALSE(doc->RenderTreeDirty);
     EXPECT_EQ(a->GetRenderItem(), nullptr);
     EXPECT_EQ(doc->Height(), 16); // the body's margins
+}
+
+} // namespace
+
+namespace {
+
+// The text element whose text is text.
+const TTovikElement* TextElement(const TTovikDocument& doc, std::string_view text) {
+    for (const auto& element : doc.Elements)
+        if (element->IsText() && element->GetDisplayText() == text)
+            return element.get();
+    return nullptr;
+}
+
+TEST(TTovikDocumentRender, TextOffsetsCountUtf8BytesOfTheNearestLine) {
+    // Every byte is 8 px wide in the 16 px font of the fake host. "héllo" ends at 48, "wörld"
+    // starts at 56; the 10-byte word of the narrow paragraph (at y 16) is cut after 5 bytes.
+    struct TCase {
+        const char* text;
+        float x, y;
+        int32_t offset;
+    };
+    const TCase cases[] = {
+        {"héllo", -5, 8, 0},       // left of the first character
+        {"héllo", 24, 8, 3},       // after "hé": three bytes
+        {"héllo", 500, 8, 6},      // beyond the end: the whole byte length
+        {"wörld", 56 + 24, 8, 3},  // after "wö"
+        {"abcdefghij", 16, 40, 7}, // second line: the part from byte 5, two bytes in
+        {"abcdefghij", 16, 20, 2}, // first line
+    };
+    TFakeContainer container;
+    auto doc = Build("<body style='margin:0'><p style='margin:0'>héllo wörld</p>"
+                     "<p style='margin:0;width:40px;overflow-wrap:break-word'>abcdefghij</p>",
+                     container);
+    doc->Render(800);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        const TTovikElement* text = TextElement(*doc, c.text);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(doc->ComputeTextOffset(text, c.x, c.y), c.offset);
+    }
+    // Elements that are no text run answer 0.
+    EXPECT_EQ(doc->ComputeTextOffset(doc->RootElement, 30, 8), 0);
+}
+
+TEST(TTovikDocumentRender, RenderOriginSubtractsScrollOffsets) {
+    TFakeContainer container;
+    auto doc = Build("<body style='margin:0'><div style='height:30px'></div>"
+                     "<div id=s style='margin-left:5px;height:40px;overflow:auto'><p id=p style='margin:0'>text</p>"
+                     "<div style='height:400px'></div></div>",
+                     container);
+    doc->Render(800);
+    TTovikRenderNode* scroller = ById(*doc, "s")->GetRenderItem();
+    scroller->ScrollBy(true, 25);
+    float x = 0;
+    float y = 0;
+    doc->RenderOrigin(ById(*doc, "p")->GetRenderItem(), x, y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 30 - 25);
+    // Offsets follow the scroll: the first byte lies 25 px higher on the page.
+    EXPECT_EQ(doc->ComputeTextOffset(TextElement(*doc, "text"), 17, 30 - 25 + 8), 1);
 }
 
 } // namespace
