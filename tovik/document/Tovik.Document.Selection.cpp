@@ -22,6 +22,11 @@ const TTovikElement* BlockAncestor(const TTovikElement* element) {
     return nullptr;
 }
 
+// The parent's white-space; normal without a parent.
+uint8_t WhiteSpaceOf(const TTovikElement* element) {
+    return element->Parent() != nullptr ? element->Parent()->Css().WhiteSpace : uint8_t(wsNormal);
+}
+
 } // namespace
 
 TTovikElement* TTovikDocument::TextAtPoint(float x, float y) const {
@@ -174,10 +179,14 @@ std::string TTovikDocument::GetSelectedText() const {
     const auto endsWith = [&result](char c) { return !result.empty() && result.back() == c; };
     for (const std::unique_ptr<TTovikElement>& owned : Elements) {
         const TTovikElement* element = owned.get();
-        // Line breaks count only between pieces of selected text.
+        // Line breaks count only between pieces of selected text. The blanks before a line feed of
+        // pre-line text collapse away, as they do on the screen.
         if (element->IsBreak()) {
-            if (!result.empty())
-                ++pendingBreaks;
+            if (result.empty())
+                continue;
+            ++pendingBreaks;
+            if (WhiteSpaceOf(element) == wsPreLine && endsWith(' '))
+                result.pop_back();
             continue;
         }
         int32_t start = 0;
@@ -192,8 +201,7 @@ std::string TTovikDocument::GetSelectedText() const {
         lastBlock = block;
 
         const std::string_view text = element->GetDisplayText();
-        const uint8_t whiteSpace =
-            element->Parent() != nullptr ? element->Parent()->Css().WhiteSpace : uint8_t(wsNormal);
+        const uint8_t whiteSpace = WhiteSpaceOf(element);
         if (element->IsWhiteSpace() && (whiteSpace == wsPre || whiteSpace == wsPreWrap)) {
             result += text;
         } else if (element->IsWhiteSpace() && whiteSpace == wsPreLine && text.find('\n') != std::string_view::npos) {
