@@ -130,7 +130,12 @@ TEST(TTovikRenderItemPaint, StackingOrderAndHitsMirrorIt) {
          std::string(kBody) + "<div id='group' style='opacity:0.5'>" + Square("inner", "red", absolute + "z-index:2") +
              "</div>" + Square("outer", "lime", absolute + "z-index:1"),
          {"red", "lime"},
-         "inner"},
+         "outer"},
+        {"an opacity group stacks the positioned boxes inside it",
+         std::string(kBody) + "<div id='group' style='opacity:0.5'>" + Square("under", "red", absolute + "z-index:-1") +
+             Square("base", "yellow") + "</div>",
+         {"red", "yellow"},
+         "base"},
         {"a box without visibility neither paints nor holds a point",
          std::string(kBody) + Square("under", "red") + Square("hidden", "lime", absolute + "visibility:hidden"),
          {"red"},
