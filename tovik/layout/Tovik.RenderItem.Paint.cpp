@@ -218,13 +218,16 @@ void TTovikRenderItem::DrawStackingContext(uint64_t hdc, float x, float y, const
 }
 
 void TTovikRenderItem::DrawOpacityContext(uint64_t hdc, float x, float y, const TTovikPosition* clip) {
+    DrawLayers(hdc, x, y, clip, GroupZIndexes());
+}
+
+std::vector<int32_t> TTovikRenderItem::GroupZIndexes() const {
     // The positioned boxes inside the group are stacked by its nearest positioned ancestor (or
-    // the root); the group paints those that lie inside it, in their z-order.
+    // the root); the group takes those that lie inside it.
     const TTovikRenderItem* stack = ParentItem();
     while (stack != nullptr && stack->Parent != nullptr && stack->Css().Position == epStatic)
         stack = stack->ParentItem();
-    DrawLayers(hdc, x, y, clip,
-               stack != nullptr ? DistinctZIndexes(stack->PositionedBoxes.get(), this, stack) : std::vector<int32_t>());
+    return stack != nullptr ? DistinctZIndexes(stack->PositionedBoxes.get(), this, stack) : std::vector<int32_t>();
 }
 
 void TTovikRenderItem::DrawLayers(uint64_t hdc, float x, float y, const TTovikPosition* clip,
@@ -406,7 +409,18 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
                                                    float clientX, float clientY) const {
     if (IsSkipped())
         return nullptr;
-    const std::vector<int32_t> zIndexes = DistinctZIndexes(PositionedBoxes.get(), nullptr, nullptr);
+    if (TTovikElement* hit = GetLayerByPoint(x, y, clientX, clientY,
+                                             DistinctZIndexes(PositionedBoxes.get(), nullptr, nullptr), filter, data))
+        return hit;
+    const bool fixed = IsFixed(*this);
+    if (IsPointInside(fixed ? clientX : x, fixed ? clientY : y) && Accepts(filter, data, this))
+        return Element;
+    return nullptr;
+}
+
+TTovikElement* TTovikRenderItem::GetLayerByPoint(float x, float y, float clientX, float clientY,
+                                                 const std::vector<int32_t>& zIndexes, TTovikRenderFilter filter,
+                                                 void* data) const {
     const auto query = [&](TTovikDrawPhase phase, int32_t z) {
         return GetChildByPoint(x, y, clientX, clientY, phase, z, filter, data);
     };
@@ -421,9 +435,6 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
         if (*z < 0)
             if (TTovikElement* hit = query(dpPositionedBoxes, *z))
                 return hit;
-    const bool fixed = IsFixed(*this);
-    if (IsPointInside(fixed ? clientX : x, fixed ? clientY : y) && Accepts(filter, data, this))
-        return Element;
     return nullptr;
 }
 
@@ -456,12 +467,23 @@ TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX
         float px = lx;
         float py = ly;
         ChildPoint(*child, false, px, py);
-        const bool inlineLevel = IsInlineLevel(*child);
-        const bool floated = IsFloated(*child);
-        const bool registered = child->Positioned;
         const auto itself = [&](float qx, float qy) -> TTovikElement* {
             return child->IsPointInside(qx, qy) && Accepts(filter, data, child) ? child->Element : nullptr;
         };
+        if (IsOpacityGroup(*child)) {
+            // Painted whole among the blocks, positioned boxes inside included: hit the same way.
+            if (phase != dpBlockBoxes)
+                continue;
+            if (TTovikElement* hit =
+                    child->GetLayerByPoint(px, py, clientX, clientY, child->GroupZIndexes(), filter, data))
+                return hit;
+            if (TTovikElement* hit = itself(px, py))
+                return hit;
+            continue;
+        }
+        const bool inlineLevel = IsInlineLevel(*child);
+        const bool floated = IsFloated(*child);
+        const bool registered = child->Positioned;
         if (phase == dpBlockBoxes && !inlineLevel && !floated && !registered) {
             if (TTovikElement* hit = child->GetChildByPoint(px, py, clientX, clientY, phase, zIndex, filter, data))
                 return hit;

@@ -229,6 +229,11 @@ private:
     // The positioned boxes of the negative z-indexes, the three phases of the in-flow content, then
     // the positioned boxes of the other z-indexes (ascending).
     void DrawLayers(uint64_t hdc, float x, float y, const TTovikPosition* clip, const std::vector<int32_t>& zIndexes);
+    // The same layers hit-tested in the reverse order.
+    TTovikElement* GetLayerByPoint(float x, float y, float clientX, float clientY, const std::vector<int32_t>& zIndexes,
+                                   TTovikRenderFilter filter, void* data) const;
+    // The z-indexes of the positioned boxes inside this opacity group, ascending.
+    std::vector<int32_t> GroupZIndexes() const;
     // Lays out the positioned box P in this containing box (RenderPositioned).
     void LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport);
 };

@@ -78,26 +78,6 @@ private:
     std::unique_ptr<TTovikDocument> m_doc;
 };
 
-// Gives flex and grid containers a block box while their own box classes are not registered, so
-// that they stand in the tree as the atomic inline boxes they are.
-class TFlexAndGridAsBlocks {
-public:
-    TFlexAndGridAsBlocks() : m_flex(TovikRenderFlexClass), m_grid(TovikRenderGridClass) {
-        if (TovikRenderFlexClass == nullptr)
-            TovikRenderFlexClass = TovikRenderBlockClass;
-        if (TovikRenderGridClass == nullptr)
-            TovikRenderGridClass = TovikRenderBlockClass;
-    }
-    ~TFlexAndGridAsBlocks() {
-        TovikRenderFlexClass = m_flex;
-        TovikRenderGridClass = m_grid;
-    }
-
-private:
-    TTovikRenderNodeFactory m_flex;
-    TTovikRenderNodeFactory m_grid;
-};
-
 constexpr const char* kBody = "<body style='margin:0'>";
 // A box of 100 x 100 at the page's top left corner of the colour, with more style.
 std::string Square(std::string_view id, std::string_view colour, std::string_view style = "") {
@@ -130,7 +110,12 @@ TEST(TTovikRenderItemPaint, StackingOrderAndHitsMirrorIt) {
          std::string(kBody) + "<div id='group' style='opacity:0.5'>" + Square("inner", "red", absolute + "z-index:2") +
              "</div>" + Square("outer", "lime", absolute + "z-index:1"),
          {"red", "lime"},
-         "inner"},
+         "outer"},
+        {"an opacity group stacks the positioned boxes inside it",
+         std::string(kBody) + "<div id='group' style='opacity:0.5'>" + Square("under", "red", absolute + "z-index:-1") +
+             Square("base", "yellow") + "</div>",
+         {"red", "yellow"},
+         "base"},
         {"a box without visibility neither paints nor holds a point",
          std::string(kBody) + Square("under", "red") + Square("hidden", "lime", absolute + "visibility:hidden"),
          {"red"},
@@ -230,6 +215,28 @@ TEST(TTovikRenderItemPaint, StickyShiftOfTheLastPaintIsHitTested) {
     EXPECT_EQ(page.Hit(10, 279), "parent");
 }
 
+TEST(TTovikRenderItemPaint, StickyShiftsKeepTheBoxInViewAndInItsParent) {
+    struct TCase {
+        const char* style;
+        float scroll, dx, dy;
+    };
+    // The parent reaches from 700 to 1000 on the page; the box, 100 x 20, is its last child, at 980;
+    // the viewport is 600 high. At the end of its parent, top:0 cannot move it down.
+    const TCase cases[] = {
+        {"top:0", 0, 0, 0},      {"top:0", 990, 0, 0},    {"bottom:0", 0, 0, -280}, {"bottom:0", 300, 0, -100},
+        {"bottom:0", 400, 0, 0}, {"left:10px", 0, 10, 0}, {"right:0", 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << " at " << c.scroll);
+        TPage page(std::string(kBody) + "<div style='height:700px'></div><div style='height:300px'>" +
+                   "<div style='height:280px'></div><div id='sticky' style='position:sticky;width:100px;height:20px;" +
+                   c.style + "'></div></div><div style='height:2000px'></div>");
+        page.Paint(0, -c.scroll);
+        EXPECT_EQ(page.Box("sticky")->StickyShiftX, c.dx);
+        EXPECT_EQ(page.Box("sticky")->StickyShiftY, c.dy);
+    }
+}
+
 TEST(TTovikRenderItemPaint, FixedBoxesPaintAndHitInTheViewport) {
     TPage page(std::string(kBody) + Square("fixed", "red", "position:fixed;top:0;left:0") +
                "<div id='long' style='height:3000px'></div>");
@@ -270,7 +277,6 @@ TEST(TTovikRenderItemPaint, ScrollThumbs) {
 }
 
 TEST(TTovikRenderItemPaint, AtomicInlineBoxesPaintOnceAndWhole) {
-    const TFlexAndGridAsBlocks flexAndGrid;
     for (const char* display : {"inline-block", "inline-flex", "inline-grid"}) {
         SCOPED_TRACE(display);
         TPage page(std::string(kBody) + "<span>a</span><div id='atom' style='display:" + display +
