@@ -16,8 +16,8 @@ namespace {
 
 using TCalls = std::vector<std::string>;
 
-// A page laid out over a recording container, painted the way the document paints it (the root
-// element, then the root box's stacking context) and hit-tested at its root box.
+// A page laid out over a recording container, painted by the document (the root element, then the
+// root box's stacking context) and hit-tested at its root box.
 class TPage {
 public:
     explicit TPage(std::string_view html) : m_doc(LayoutHtml(html, m_container)) {}
@@ -28,8 +28,7 @@ public:
     // The calls of one paint at the offset, fills shown as "fill " and their colour's name.
     std::vector<std::string> Paint(float x = 0, float y = 0) {
         m_container.Calls.clear();
-        m_doc->RootElement->Draw(1, x, y, nullptr, m_doc->RootRender.get());
-        Root().DrawStackingContext(1, x, y, nullptr, true);
+        m_doc->Draw(1, x, y, nullptr);
         std::vector<std::string> calls;
         for (const std::string& call : m_container.Calls)
             calls.push_back(Short(call));
