@@ -12,7 +12,7 @@
 // factor, in all and for the layout alone. BM_FlexAndGridAgainstBlocks and BM_FlexAndGridGrowth
 // lay out sentence divs over the fixed-metric host as blocks, as the items of a wrapping flex row
 // and of a ten-column grid, and report the time against the blocks', the layouts per item and the
-// time of each doubling.
+// time of each doubling. BM_TableAgainstBlocks times table layout against the same text in blocks.
 #include "DocFiles.h"
 #include "FakeContainer.h"
 #include "FileContainer.h"
@@ -182,6 +182,52 @@ void BM_ParagraphGrowth(benchmark::State& state) {
     state.counters["x4/x2"] = seconds[2] / std::max(seconds[1], 1e-9);
 }
 
+// A table of rows x 10 cells, a sentence in each, or the same sentences in 10 x rows divs.
+std::string TablePage(int rows, bool asTable) {
+    std::string html = asTable ? "<table>" : "<div>";
+    for (int r = 0; r < rows; ++r) {
+        if (asTable)
+            html += "<tr>";
+        for (int c = 0; c < 10; ++c) {
+            html += asTable ? "<td>" : "<div>";
+            html += "The quick brown fox jumps over the lazy dog in cell " + std::to_string(r * 10 + c) + ".";
+            html += asTable ? "</td>" : "</div>";
+        }
+        if (asTable)
+            html += "</tr>";
+    }
+    return html + (asTable ? "</table>" : "</div>");
+}
+
+// Table layout measures every cell twice (minimum and maximum width) before the final layout:
+// the layout alone of 100 rows of 10 cells at width 800 against the same 1,000 sentences as block
+// divs ("table/blocks"), and the table's layout at 100, 200 and 400 rows, each doubling as a factor.
+void BM_TableAgainstBlocks(benchmark::State& state) {
+    TovikInitialize();
+    TFakeContainer container;
+    std::unique_ptr<TTovikDocument> blocks =
+        TTovikDocument::CreateFromString(TablePage(100, false), &container, "", "");
+    std::unique_ptr<TTovikDocument> tables[3];
+    for (int i = 0; i < 3; ++i)
+        tables[i] = TTovikDocument::CreateFromString(TablePage(100 << i, true), &container, "", "");
+    double blockSeconds = 0;
+    double tableSeconds[3] = {};
+    for (auto _ : state) {
+        TClock::time_point start = TClock::now();
+        benchmark::DoNotOptimize(LayoutDocument(*blocks, 800));
+        blockSeconds += Seconds(start);
+        for (int i = 0; i < 3; ++i) {
+            start = TClock::now();
+            benchmark::DoNotOptimize(LayoutDocument(*tables[i], 800));
+            tableSeconds[i] += Seconds(start);
+        }
+    }
+    state.counters["blocks ms"] = blockSeconds * 1000 / double(state.iterations());
+    state.counters["table/blocks"] = tableSeconds[0] / std::max(blockSeconds, 1e-9);
+    state.counters["x2"] = tableSeconds[1] / std::max(tableSeconds[0], 1e-9);
+    state.counters["x4/x2"] = tableSeconds[2] / std::max(tableSeconds[1], 1e-9);
+}
+
 // The box of every item of the flex and grid benchmarks, counting how often items are laid out.
 class TCountingInlineContext : public TTovikRenderInlineContext {
 public:
@@ -279,6 +325,7 @@ void BM_FlexAndGridGrowth(benchmark::State& state) {
 BENCHMARK(BM_BuildAndLayoutAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LayoutGrowth)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ParagraphGrowth)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TableAgainstBlocks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FlexAndGridAgainstBlocks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FlexAndGridGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -151,3 +151,17 @@ TTovikPosition TTovikRenderNode::AbsolutePos() const {
     }
     return pos;
 }
+
+void TTovikRenderNode::DrawStackingContext(uint64_t, float, float, const TTovikPosition*, bool) {}
+
+TTovikElement* TTovikRenderNode::GetElementByPoint(TTovikRenderFilter, void*, float, float, float, float) const {
+    return nullptr;
+}
+
+TTovikElement* TTovikRenderNode::GetTextByPoint(float, float) const {
+    return nullptr;
+}
+
+TTovikElement* TTovikRenderNode::GetNearestTextByPoint(float, float) const {
+    return nullptr;
+}

@@ -18,8 +18,6 @@ constexpr uint8_t kBorderBox = 1;
 constexpr uint8_t kTableLayoutFixed = 1;
 // "top;bottom"
 constexpr uint8_t kCaptionBottom = 1;
-// "visible;hidden;collapse"
-constexpr uint8_t kVisibilityVisible = 0;
 constexpr float kLengthLimit = 10'000'000;
 constexpr uint32_t kContentMode = TTovikContainingBlockContext::kSizeModeContent;
 
@@ -53,11 +51,6 @@ bool IsPercentLength(const TTovikCssLength& length) {
 
 bool IsFixedLength(const TTovikCssLength& length) {
     return !IsAutoLength(length) && !IsPercentLength(length);
-}
-
-// The row's or table's own element paints (not skipped, visible).
-bool PaintsItself(const TTovikRenderItem* box) {
-    return !box->Skip && box->Css().Visibility == kVisibilityVisible;
 }
 
 // Gives the col width attribute of element to the columns index .. index + span - 1 that exist and
@@ -223,7 +216,7 @@ void DrawPartBackground(uint64_t hdc, float x, float y, const TTovikPosition* cl
         return;
     const TTovikBackground* background = element->GetBackground(false);
     const TTovikPosition r{x + box->Pos.X, y + box->Pos.Y, box->Pos.Width, box->Pos.Height};
-    if (background == nullptr || r.Width <= 0 || r.Height <= 0 || !PaintsItself(box) ||
+    if (background == nullptr || r.Width <= 0 || r.Height <= 0 || !box->PaintsSelf() ||
         (clip != nullptr && !r.DoesIntersect(*clip)))
         return;
     TTovikDocument* document = element->GetDocument();
@@ -605,4 +598,138 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
     // a percentage.
     const bool shrink = widthType != cbcAbsolute && !grid.HasPercent();
     return ContentOffsetWidth() + (shrink ? std::min(tableWidth, maxWidth) : tableWidth);
+}
+
+// ---- Painting and point queries ----
+
+namespace {
+
+// A point of the table's content frame mapped into the frame of box's Pos: through its inverse
+// transform when it has one.
+void MapInto(const TTovikRenderItem* box, float& x, float& y) {
+    if (box->Css().HasTransform())
+        box->MapPointInverse(x, y);
+}
+
+// A table that clips its overflow answers no point outside its content box.
+bool ClipsOut(const TTovikRenderItem& table, float x, float y) {
+    return table.Css().Overflow != ovVisible && !table.Pos.IsPointInside(x, y);
+}
+
+} // namespace
+
+void TTovikRenderTable::DrawChildren(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikDrawPhase phase,
+                                     int32_t zIndex) {
+    if (!Grid)
+        return;
+    TTovikTableGrid& grid = *Grid;
+    const TTovikPointF scroll = ScrollOffset();
+    const float ox = x + Pos.X - scroll.X;
+    const float oy = y + Pos.Y - scroll.Y;
+    for (TTovikRenderItem* caption : grid.GetCaptions()) {
+        if (phase == dpBlockBoxes && caption->PaintsSelf())
+            caption->Element->Draw(hdc, ox, oy, clip, caption);
+        caption->DrawChildren(hdc, ox, oy, clip, phase, zIndex);
+    }
+    if (phase == dpBlockBoxes) {
+        WalkColumnParts(*this, grid, cwmGroupBackgrounds, 0, hdc, ox, oy, clip);
+        WalkColumnParts(*this, grid, cwmColumnBackgrounds, 0, hdc, ox, oy, clip);
+        for (std::size_t i = 0; i < ChildCount(); ++i)
+            if (IsRowGroupDisplay(DisplayOf(Child(i))))
+                DrawPartBackground(hdc, ox, oy, clip, ChildItem(i));
+        // A row paints its background once per cell rectangle (its GetInlineBoxes).
+        for (int32_t r = 0; r < grid.RowsCount(); ++r) {
+            TTovikRenderItem* row = grid.GetRowPtr(r)->Box;
+            if (row != nullptr && row->PaintsSelf())
+                row->Element->DrawBackground(hdc, ox, oy, clip, row);
+        }
+    }
+    // A later cell paints over an earlier one where collapsed borders overlap.
+    for (int32_t r = 0; r < grid.RowsCount(); ++r)
+        for (int32_t k = 0; k < grid.ColumnsCount(); ++k) {
+            TTovikRenderItem* cell = grid.GetCell(k, r)->Box;
+            if (cell == nullptr)
+                continue;
+            if (phase == dpBlockBoxes && cell->PaintsSelf())
+                cell->Element->Draw(hdc, ox, oy, clip, cell);
+            cell->DrawChildren(hdc, ox, oy, clip, phase, zIndex);
+        }
+}
+
+TTovikElement* TTovikRenderTable::GetChildByPoint(float x, float y, float clientX, float clientY, TTovikDrawPhase,
+                                                  int32_t, TTovikRenderFilter filter, void* data) const {
+    if (!Grid || ClipsOut(*this, x, y))
+        return nullptr;
+    const TTovikTableGrid& grid = *Grid;
+    const TTovikPointF scroll = ScrollOffset();
+    const float lx = x - Pos.X + scroll.X;
+    const float ly = y - Pos.Y + scroll.Y;
+    const std::vector<TTovikRenderItem*>& captions = grid.GetCaptions();
+    for (auto it = captions.rbegin(); it != captions.rend(); ++it) {
+        float px = lx;
+        float py = ly;
+        MapInto(*it, px, py);
+        if (TTovikElement* found = (*it)->GetElementByPoint(filter, data, px, py, clientX, clientY))
+            return found;
+    }
+    for (int32_t r = grid.RowsCount() - 1; r >= 0; --r)
+        for (int32_t k = grid.ColumnsCount() - 1; k >= 0; --k) {
+            const TTovikRenderItem* cell = grid.GetCell(k, r)->Box;
+            if (cell == nullptr)
+                continue;
+            float px = lx;
+            float py = ly;
+            MapInto(cell, px, py);
+            if (TTovikElement* found = cell->GetElementByPoint(filter, data, px, py, clientX, clientY))
+                return found;
+            if (cell->IsPointInside(px, py) && (filter == nullptr || filter(data, cell)))
+                return cell->Element;
+        }
+    return nullptr;
+}
+
+TTovikElement* TTovikRenderTable::GetTextByPoint(float x, float y) const {
+    if (IsSkipped() || !Grid || ClipsOut(*this, x, y))
+        return nullptr;
+    const TTovikTableGrid& grid = *Grid;
+    const TTovikPointF scroll = ScrollOffset();
+    const float lx = x - Pos.X + scroll.X;
+    const float ly = y - Pos.Y + scroll.Y;
+    const auto ask = [&](const TTovikRenderItem* box) {
+        float px = lx;
+        float py = ly;
+        MapInto(box, px, py);
+        return box->GetTextByPoint(px, py);
+    };
+    const std::vector<TTovikRenderItem*>& captions = grid.GetCaptions();
+    for (auto it = captions.rbegin(); it != captions.rend(); ++it)
+        if (TTovikElement* found = ask(*it))
+            return found;
+    for (int32_t r = grid.RowsCount() - 1; r >= 0; --r)
+        for (int32_t k = grid.ColumnsCount() - 1; k >= 0; --k)
+            if (const TTovikRenderItem* cell = grid.GetCell(k, r)->Box)
+                if (TTovikElement* found = ask(cell))
+                    return found;
+    return nullptr;
+}
+
+void TTovikRenderTable::FindNearestText(float x, float y, TTovikNearestText& best) const {
+    if (IsSkipped() || !Grid || ClipsOut(*this, x, y))
+        return;
+    const TTovikTableGrid& grid = *Grid;
+    const TTovikPointF scroll = ScrollOffset();
+    const float lx = x - Pos.X + scroll.X;
+    const float ly = y - Pos.Y + scroll.Y;
+    const auto search = [&](const TTovikRenderItem* box) {
+        float px = lx;
+        float py = ly;
+        MapInto(box, px, py);
+        box->FindNearestText(px, py, best);
+    };
+    for (const TTovikRenderItem* caption : grid.GetCaptions())
+        search(caption);
+    for (int32_t r = 0; r < grid.RowsCount(); ++r)
+        for (int32_t k = 0; k < grid.ColumnsCount(); ++k)
+            if (const TTovikRenderItem* cell = grid.GetCell(k, r)->Box)
+                search(cell);
 }

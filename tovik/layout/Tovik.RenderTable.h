@@ -45,6 +45,21 @@ public:
     float GetDrawVerticalOffset() const override;
     float GetDrawBottomOffset() const override;
 
+    // Painting and point queries handle the table's parts themselves, all with the table's content
+    // origin: the captions, then (in the block phase) the backgrounds of column groups, columns,
+    // row groups and rows (a row's behind each of its cells), then the cells in grid order, each
+    // with its background and border before its content. Points are tested in the reverse order:
+    // captions from the last, then cells from the last row and column, so that of two cells
+    // overlapping at a collapsed border the one painted later is hit.
+    void DrawChildren(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikDrawPhase phase,
+                      int32_t zIndex) override;
+    TTovikElement* GetChildByPoint(float x, float y, float clientX, float clientY, TTovikDrawPhase phase,
+                                   int32_t zIndex, TTovikRenderFilter filter, void* data) const override;
+    TTovikElement* GetTextByPoint(float x, float y) const override;
+    // The nearest text searched in the captions, then in the cells row by row (GetNearestTextByPoint
+    // comes here).
+    void FindNearestText(float x, float y, TTovikNearestText& best) const override;
+
 private:
     void ProcessSection(TTovikRenderItem* group);
     void ProcessRow(TTovikRenderItem* row);

@@ -135,6 +135,9 @@ void TTovikTableGrid::AddCell(TTovikRenderItem* box, int32_t colSpan, int32_t ro
         return;
     const auto r = static_cast<int32_t>(m_cellRows.size() - 1);
     TTovikTableCellList& row = m_cellRows.back();
+    // A cell added to a row whose group has ended already stays inside that group too.
+    if (r < m_groupStart)
+        rowSpan = std::min(rowSpan, m_groupStart - r);
     const int32_t span = std::max(1, std::min(colSpan, kTovikTableMaxCells - m_extraSpanUsed));
     m_extraSpanUsed += span - 1;
 
@@ -156,7 +159,8 @@ void TTovikTableGrid::AddCell(TTovikRenderItem* box, int32_t colSpan, int32_t ro
     TTovikTableCell cell;
     cell.Box = box;
     cell.ColSpan = kept;
-    cell.RowSpan = rowSpan;
+    // A cell covers at least its own row, whatever its caller gives.
+    cell.RowSpan = std::max(1, rowSpan);
     cell.MinWidth = cell.MaxWidth = 0;
     cell.Borders = borders;
     cell.CssWidth = ClampCssSize(cssWidth);

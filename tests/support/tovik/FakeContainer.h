@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TFakeContainer : public TTovikContainer {
@@ -38,6 +39,8 @@ public:
     std::string Caption;
     std::string BaseUrl;
     std::string Cursor;
+    // The pointer's enter and leave reports, in order.
+    std::vector<std::pair<const TTovikElement*, TTovikMouseEvent>> MouseEvents;
 
     // The fonts alive.
     std::size_t FontCount() const { return m_fonts.size(); }
@@ -69,7 +72,9 @@ public:
     void Link(TTovikDocument* document, TTovikElement* link) override {}
     void OnAnchorClick(std::string_view url, TTovikElement* anchor) override { AnchorClicks.emplace_back(url); }
     bool OnElementClick(TTovikElement* element) override;
-    void OnMouseEvent(TTovikElement* element, TTovikMouseEvent event) override {}
+    void OnMouseEvent(TTovikElement* element, TTovikMouseEvent event) override {
+        MouseEvents.emplace_back(element, event);
+    }
     void SetCursor(std::string_view cursor) override { Cursor = cursor; }
     // ASCII letters only.
     void TransformText(std::string& text, TTovikTextTransform transform) override;

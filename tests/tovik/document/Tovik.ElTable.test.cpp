@@ -1,6 +1,7 @@
 #include "Tovik.ElTable.h"
 
 #include "FakeContainer.h"
+#include "LayoutPage.h"
 #include "StyleDump.h"
 #include "Tovik.Background.h"
 #include "Tovik.Document.h"
@@ -168,6 +169,35 @@ TEST(TTovikElTable, CellBackgroundUrlIsEscaped) {
         EXPECT_EQ(image->Url, c.url);
     }
     EXPECT_EQ(TovikCssStringEscape("a'b\\c\r\fd"), "a\\'b\\\\c\\0d \\0c d");
+}
+
+TEST(TTovikElTable, TextPositionsInASecondRowCell) {
+    // Cells hold their positions in the table's content coordinates: the text's frame is reached
+    // from the cell straight through the table, past the row and the row group.
+    TFakeContainer container;
+    const std::unique_ptr<TTovikDocument> doc =
+        LayoutHtml(R"(<!DOCTYPE html><body style="margin:0"><p style="margin:0;height:40px"></p>)"
+                   R"(<table style="margin-left:10px"><tr><td>a</td></tr><tr><td>hello</td></tr></table>)",
+                   container);
+    const TTovikElement* text = nullptr;
+    for (const std::unique_ptr<TTovikElement>& element : doc->Elements)
+        if (element->IsText()) {
+            std::string content;
+            element->GetText(content);
+            if (content == "hello")
+                text = element.get();
+        }
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->GetRenderItem(), nullptr);
+    float x = 0;
+    float y = 0;
+    doc->RenderOrigin(text->GetRenderItem(), x, y);
+    // The table's content box at (10, 40); the second cell's content at (3, 23) in it.
+    EXPECT_EQ(x, 10 + 3);
+    EXPECT_EQ(y, 40 + 23);
+    // Glyphs are 8 px wide: 17 px into the text lies nearest the boundary after "he".
+    EXPECT_EQ(doc->ComputeTextOffset(text, 10 + 3 + 17, 40 + 23 + 5), 2);
+    EXPECT_EQ(doc->ComputeTextOffset(text, 10 + 3 + 100, 40 + 23 + 5), 5);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,6 +159,21 @@ TEST(TTovikRenderTable, Layout) {
          "        part tbody 2,2 18x18\n"
          "          row tr 2,2 18x18\n"
          "            ifc td 3,3 16x16 p=1,1,1,1\n"},
+        {"a table in a flex item shrinks to its content",
+         R"(<div style="display:flex"><div><table><tr><td>ab</td><td>c</td></tr></table></div></div>)",
+         "        table table 0,0 34x22\n"
+         "          part tbody 2,2 30x18\n"
+         "            row tr 2,2 30x18\n"
+         "              ifc td 3,3 16x16 p=1,1,1,1\n"
+         "              ifc td 23,3 8x16 p=1,1,1,1\n"},
+        {"a table in a 200px grid cell is stretched to it; its columns share the room by their widths",
+         R"(<div style="display:grid;grid-template-columns:200px 1fr"><table><tr><td>ab</td><td>c</td></tr></table>)"
+         R"(<div>x</div></div>)",
+         "      table table 0,0 200x22\n"
+         "        part tbody 2,2 196x18\n"
+         "          row tr 2,2 196x18\n"
+         "            ifc td 3,3 123x16 p=1,1,1,1\n"
+         "            ifc td 130,3 67x16 p=1,1,1,1\n"},
         {"fixed layout: the columns split the width, whatever the content",
          R"(<table style="table-layout:fixed;width:206px"><tr><td style="width:50px">abcdefgh</td><td>b</td></table>)",
          "    table table 0,0 206x22\n"
@@ -239,6 +255,135 @@ TEST(TTovikRenderTable, TableWithoutCells) {
                                "      ifc caption 0,0 2x16\n"
                                "    table table 0,18 0x0\n"
                                "    table table 0,18 50x2\n");
+}
+
+// ---- Painting and point queries ----
+
+// A page laid out over a recording container, painted as the document paints it (the root
+// element, then the root box's stacking context) and hit-tested at its root box.
+class TPaintedPage {
+public:
+    explicit TPaintedPage(std::string_view body) : m_doc(Layout(body, m_container)) {}
+
+    TTovikDocument& Doc() { return *m_doc; }
+    TTovikRenderItem& Root() { return static_cast<TTovikRenderItem&>(*m_doc->RootRender); }
+    // The fills of one paint as "colour [x y w h]" (colour as #RRGGBBAA), and the borders and text
+    // as "borders [x y w h]" and "text <text>".
+    std::vector<std::string> Paint() {
+        m_container.Calls.clear();
+        m_doc->RootElement->Draw(1, 0, 0, nullptr, m_doc->RootRender.get());
+        Root().DrawStackingContext(1, 0, 0, nullptr, true);
+        std::vector<std::string> calls;
+        for (const std::string& call : m_container.Calls) {
+            const std::size_t open = call.find('[');
+            const std::string rect = call.substr(open, call.find(']', open) - open + 1);
+            if (call.starts_with("DrawSolidFill("))
+                calls.push_back(call.substr(call.rfind('#'), 9) + " " + rect);
+            else if (call.starts_with("DrawBorders("))
+                calls.push_back("borders " + call.substr(call.find('[', call.find(']') + 1), std::string::npos));
+            else if (call.starts_with("DrawText("))
+                calls.push_back(
+                    "text " + call.substr(call.find('"') + 1, call.find('"', call.find('"') + 1) - call.find('"') - 1));
+        }
+        return calls;
+    }
+    // The id of the element hit at the document point; "-" for an element without id, "" for none.
+    std::string Hit(float x, float y) { return Id(Root().GetElementByPoint(nullptr, nullptr, x, y, x, y)); }
+    std::string TextAt(float x, float y) { return Text(Root().GetTextByPoint(x, y)); }
+    std::string NearestText(float x, float y) { return Text(Root().GetNearestTextByPoint(x, y)); }
+
+private:
+    static std::string Id(const TTovikElement* element) {
+        return element == nullptr ? "" : std::string(element->GetAttr("id", "-"));
+    }
+    static std::string Text(const TTovikElement* element) {
+        std::string text;
+        if (element != nullptr)
+            element->GetText(text);
+        return text;
+    }
+
+    TRecordingContainer m_container;
+    std::unique_ptr<TTovikDocument> m_doc;
+};
+
+TEST(TTovikRenderTable, PaintsPartBackgroundsBeforeTheCells) {
+    // Spacing 0 and a 10 px offset of the table: column groups, columns, row groups, the row once
+    // per cell, then each cell.
+    TPaintedPage page(
+        R"(<table style="border-spacing:0;margin:10px;background:#000001"><colgroup style="background:#000002">)"
+        R"(<col style="background:#000003"><col></colgroup><tbody style="background:#000004">)"
+        R"(<tr style="background:#000005"><td style="background:#000006;padding:0;width:20px;height:10px"></td>)"
+        R"(<td style="background:#000007;padding:0;width:30px;height:10px"></td></tr></tbody></table>)");
+    EXPECT_EQ(page.Paint(), (std::vector<std::string>{
+                                "#000001FF [10 10 50 10]",
+                                "#000002FF [10 10 50 10]",
+                                "#000003FF [10 10 20 10]",
+                                "#000004FF [10 10 50 10]",
+                                "#000005FF [10 10 20 10]",
+                                "#000005FF [30 10 30 10]",
+                                "#000006FF [10 10 20 10]",
+                                "#000007FF [30 10 30 10]",
+                            }));
+}
+
+TEST(TTovikRenderTable, ColumnGroupBackgroundCoversItsOwnColumnsOnly) {
+    // A colgroup of span 3 holding two cols lies over those two columns; the third column is not
+    // its own.
+    TPaintedPage page(
+        R"(<table style="border-spacing:0"><colgroup span=3 style="background:#000002"><col><col></colgroup>)"
+        R"(<tr><td style="padding:0;width:10px;height:5px"></td><td style="padding:0;width:10px;height:5px"></td>)"
+        R"(<td style="padding:0;width:10px;height:5px"></td></tr></table>)");
+    EXPECT_EQ(page.Paint(), (std::vector<std::string>{"#000002FF [0 0 20 5]"}));
+}
+
+TEST(TTovikRenderTable, CaptionsAndCellsPaintTheirContent) {
+    TPaintedPage page(R"(<table><caption style="caption-side:bottom">cap</caption><tr><td>a</td><td>b</td></tr>)"
+                      R"(<tr><td colspan=2>c</td></tr></table>)");
+    EXPECT_EQ(page.Paint(), (std::vector<std::string>{"text cap", "text a", "text b", "text c"}));
+}
+
+TEST(TTovikRenderTable, InlineTableBackgroundIsPaintedOnceBeforeItsCells) {
+    TPaintedPage page(R"(<p style="margin:0">x <span style="display:inline-table;background:#000001">)"
+                      R"(<span style="display:table-cell;background:#000002">in</span></span> y</p>)");
+    const std::vector<std::string> calls = page.Paint();
+    std::vector<std::string> fills;
+    for (const std::string& call : calls)
+        if (call.starts_with("#"))
+            fills.push_back(call.substr(0, 9));
+    EXPECT_EQ(fills, (std::vector<std::string>{"#000001FF", "#000002FF"}));
+}
+
+TEST(TTovikRenderTable, PointQueries) {
+    // Collapsed borders: the cells b and c overlap by their shared border; the later one is hit.
+    TPaintedPage page(R"(<table id=t style="border-collapse:collapse"><caption id=cap>cap</caption><tr>)"
+                      R"(<td id=a style="border:4px solid;padding:0;width:10px;height:10px">a</td>)"
+                      R"(<td id=b style="border:4px solid;padding:0;width:10px;height:10px">b</td></tr></table>)"
+                      R"(<table id=s style="border-spacing:10px"><tr><td id=c>c</td><td id=d>d</td></tr></table>)");
+    // Caption 0-16; the row 16-40: cell a's border box 0-16, cell b's 12-28 (shared 12-16).
+    EXPECT_EQ(page.Hit(4, 8), "cap");
+    EXPECT_EQ(page.Hit(2, 20), "a");
+    EXPECT_EQ(page.Hit(14, 20), "b");
+    EXPECT_EQ(page.Hit(26, 20), "b");
+    EXPECT_EQ(page.Hit(30, 20), "-"); // the body
+    // Table s starts at y 40: the spacing around its cells belongs to the table itself.
+    EXPECT_EQ(page.Hit(5, 45), "s");
+    EXPECT_EQ(page.Hit(12, 55), "c");
+    EXPECT_EQ(page.TextAt(4, 8), "cap");
+    EXPECT_EQ(page.TextAt(20, 22), "b");
+    EXPECT_EQ(page.TextAt(1, 70), "");
+    // The nearest text: the run right of the point on the same line beats the one below it.
+    EXPECT_EQ(page.NearestText(60, 22), "b");
+    EXPECT_EQ(page.NearestText(300, 55), "d");
+}
+
+TEST(TTovikRenderTable, TableWithoutGridPaintsAndHitsNothing) {
+    TTovikRenderTable table(nullptr);
+    table.DrawChildren(1, 0, 0, nullptr, dpBlockBoxes, 0);
+    EXPECT_EQ(table.GetChildByPoint(0, 0, 0, 0, dpBlockBoxes, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(table.GetTextByPoint(0, 0), nullptr);
+    EXPECT_EQ(table.GetNearestTextByPoint(0, 0), nullptr);
+    EXPECT_EQ(table.GetDrawVerticalOffset(), 0);
 }
 
 } // namespace
