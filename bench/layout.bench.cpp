@@ -9,13 +9,18 @@
 // worst page of at least 4 KB; with VANTREL_BENCH_PAGES set it also lists every page's ratio on
 // standard error (size, ratio, layout alone against parse, path). BM_LayoutGrowth times the
 // largest page with its body repeated 1, 2 and 4 times and reports the time of each doubling as a
-// factor, in all and for the layout alone.
+// factor, in all and for the layout alone. BM_FlexAndGridAgainstBlocks and BM_FlexAndGridGrowth
+// lay out sentence divs over the fixed-metric host as blocks, as the items of a wrapping flex row
+// and of a ten-column grid, and report the time against the blocks', the layouts per item and the
+// time of each doubling. BM_TableAgainstBlocks times table layout against the same text in blocks.
 #include "DocFiles.h"
+#include "FakeContainer.h"
 #include "FileContainer.h"
 #include "LayoutPage.h"
 #include "Tovik.Document.h"
 #include "Tovik.HtmlParser.h"
 #include "Tovik.Init.h"
+#include "Tovik.RenderInlineContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -177,8 +182,151 @@ void BM_ParagraphGrowth(benchmark::State& state) {
     state.counters["x4/x2"] = seconds[2] / std::max(seconds[1], 1e-9);
 }
 
+// A table of rows x 10 cells, a sentence in each, or the same sentences in 10 x rows divs.
+std::string TablePage(int rows, bool asTable) {
+    std::string html = asTable ? "<table>" : "<div>";
+    for (int r = 0; r < rows; ++r) {
+        if (asTable)
+            html += "<tr>";
+        for (int c = 0; c < 10; ++c) {
+            html += asTable ? "<td>" : "<div>";
+            html += "The quick brown fox jumps over the lazy dog in cell " + std::to_string(r * 10 + c) + ".";
+            html += asTable ? "</td>" : "</div>";
+        }
+        if (asTable)
+            html += "</tr>";
+    }
+    return html + (asTable ? "</table>" : "</div>");
+}
+
+// Table layout measures every cell twice (minimum and maximum width) before the final layout:
+// the layout alone of 100 rows of 10 cells at width 800 against the same 1,000 sentences as block
+// divs ("table/blocks"), and the table's layout at 100, 200 and 400 rows, each doubling as a factor.
+void BM_TableAgainstBlocks(benchmark::State& state) {
+    TovikInitialize();
+    TFakeContainer container;
+    std::unique_ptr<TTovikDocument> blocks =
+        TTovikDocument::CreateFromString(TablePage(100, false), &container, "", "");
+    std::unique_ptr<TTovikDocument> tables[3];
+    for (int i = 0; i < 3; ++i)
+        tables[i] = TTovikDocument::CreateFromString(TablePage(100 << i, true), &container, "", "");
+    double blockSeconds = 0;
+    double tableSeconds[3] = {};
+    for (auto _ : state) {
+        TClock::time_point start = TClock::now();
+        benchmark::DoNotOptimize(LayoutDocument(*blocks, 800));
+        blockSeconds += Seconds(start);
+        for (int i = 0; i < 3; ++i) {
+            start = TClock::now();
+            benchmark::DoNotOptimize(LayoutDocument(*tables[i], 800));
+            tableSeconds[i] += Seconds(start);
+        }
+    }
+    state.counters["blocks ms"] = blockSeconds * 1000 / double(state.iterations());
+    state.counters["table/blocks"] = tableSeconds[0] / std::max(blockSeconds, 1e-9);
+    state.counters["x2"] = tableSeconds[1] / std::max(tableSeconds[0], 1e-9);
+    state.counters["x4/x2"] = tableSeconds[2] / std::max(tableSeconds[1], 1e-9);
+}
+
+// The box of every item of the flex and grid benchmarks, counting how often items are laid out.
+class TCountingInlineContext : public TTovikRenderInlineContext {
+public:
+    using TTovikRenderInlineContext::TTovikRenderInlineContext;
+    static inline int64_t Layouts = 0;
+
+    float _RenderContent(float x, float y, bool secondPass, const TTovikContainingBlockContext& cb,
+                         TTovikFormattingContext* fmt) override {
+        ++Layouts;
+        return TTovikRenderInlineContext::_RenderContent(x, y, secondPass, cb, fmt);
+    }
+};
+
+std::unique_ptr<TTovikRenderBlock> NewCountingInlineContext(TTovikElement* element) {
+    return std::make_unique<TCountingInlineContext>(element);
+}
+
+// items divs holding a sentence each inside a container with the given style.
+std::string SentencePage(const char* containerStyle, int items) {
+    std::string html = std::string("<body style='margin:0'><div style='") + containerStyle + "'>";
+    for (int i = 0; i < items; ++i)
+        html += "<div>The quick brown fox jumps over the lazy dog " + std::to_string(i) + ".</div>";
+    return html + "</div>";
+}
+
+// The layout of one page over the fixed-metric host at width 800: its time (the best of three)
+// and the layouts of its items (sentence blocks) per item.
+struct TSentenceLayout {
+    double Seconds = 0;
+    double LayoutsPerItem = 0;
+};
+
+TSentenceLayout LayOutSentences(const char* containerStyle, int items) {
+    TFakeContainer container;
+    const TTovikRenderBlockClassRef saved = TovikRenderInlineContextClass;
+    TovikRenderInlineContextClass = NewCountingInlineContext;
+    std::unique_ptr<TTovikDocument> document =
+        TTovikDocument::CreateFromString(SentencePage(containerStyle, items), &container, "", "");
+    TovikRenderInlineContextClass = saved;
+    TSentenceLayout result;
+    // The best of three layouts, so that a machine busy with other work disturbs the figures less;
+    // the layouts are counted in the first.
+    for (int run = 0; run < 3; ++run) {
+        TCountingInlineContext::Layouts = 0;
+        const TClock::time_point start = TClock::now();
+        benchmark::DoNotOptimize(LayoutDocument(*document, 800));
+        const double seconds = Seconds(start);
+        result.Seconds = run == 0 ? seconds : std::min(result.Seconds, seconds);
+        if (run == 0)
+            result.LayoutsPerItem = double(TCountingInlineContext::Layouts) / items;
+    }
+    return result;
+}
+
+constexpr const char* kBlocks = "";
+constexpr const char* kFlexRow = "display:flex;flex-wrap:wrap";
+constexpr const char* kGrid = "display:grid;grid-template-columns:repeat(10,1fr)";
+
+// 1,000 sentence divs in a wrapping flex row and in a ten-column fr grid against the same divs as
+// blocks: the time of each as a factor of the blocks' and the layouts per item.
+void BM_FlexAndGridAgainstBlocks(benchmark::State& state) {
+    TovikInitialize();
+    TSentenceLayout blocks;
+    TSentenceLayout flex;
+    TSentenceLayout grid;
+    for (auto _ : state) {
+        blocks = LayOutSentences(kBlocks, 1000);
+        flex = LayOutSentences(kFlexRow, 1000);
+        grid = LayOutSentences(kGrid, 1000);
+    }
+    state.counters["blocks ms"] = blocks.Seconds * 1000;
+    state.counters["flex/blocks"] = flex.Seconds / std::max(blocks.Seconds, 1e-9);
+    state.counters["grid/blocks"] = grid.Seconds / std::max(blocks.Seconds, 1e-9);
+    state.counters["block layouts/item"] = blocks.LayoutsPerItem;
+    state.counters["flex layouts/item"] = flex.LayoutsPerItem;
+    state.counters["grid layouts/item"] = grid.LayoutsPerItem;
+}
+
+// 1,000, 2,000 and 4,000 sentence divs in the flex row and in the grid: each doubling as a factor.
+void BM_FlexAndGridGrowth(benchmark::State& state) {
+    TovikInitialize();
+    double flex[3] = {};
+    double grid[3] = {};
+    for (auto _ : state)
+        for (int i = 0; i < 3; ++i) {
+            flex[i] = LayOutSentences(kFlexRow, 1000 << i).Seconds;
+            grid[i] = LayOutSentences(kGrid, 1000 << i).Seconds;
+        }
+    state.counters["flex x2"] = flex[1] / std::max(flex[0], 1e-9);
+    state.counters["flex x4/x2"] = flex[2] / std::max(flex[1], 1e-9);
+    state.counters["grid x2"] = grid[1] / std::max(grid[0], 1e-9);
+    state.counters["grid x4/x2"] = grid[2] / std::max(grid[1], 1e-9);
+}
+
 BENCHMARK(BM_BuildAndLayoutAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LayoutGrowth)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ParagraphGrowth)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TableAgainstBlocks)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlexAndGridAgainstBlocks)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlexAndGridGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1,7 +1,7 @@
 // Fuzzes layout: the first two bytes give the layout width (0 to 4095 px), the rest is an HTML page
 // that is built into a document over the fixed-metric host; the page is laid out as the document
-// lays it out (normal flow with its lines, positioned boxes, document size), then again at the same
-// width, and dumped.
+// lays it out (normal flow with its lines, flex and grid containers, positioned boxes, document
+// size), then again at the same width, and dumped.
 //
 // It defends against crashes, hangs and leaks in building, normalising and laying out the render
 // tree (text cut inside words included), and checks that the results are finite and that

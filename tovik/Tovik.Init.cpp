@@ -7,7 +7,10 @@
 #include "Tovik.MediaQuery.h"
 #include "Tovik.RenderBlock.h"
 #include "Tovik.RenderBlockContext.h"
+#include "Tovik.RenderFlex.h"
+#include "Tovik.RenderGrid.h"
 #include "Tovik.RenderInlineContext.h"
+#include "Tovik.RenderTable.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
 #include "Tovik.WebColor.h"
@@ -15,9 +18,9 @@
 // The start-up order is fixed: named colours, known names, media features, the selector unit's
 // shared token, the grid layout registration, the SVG animation's number format, the
 // generated-content hook, the property keyword and shorthand tables, the named character
-// references, the HTML parser's marker node, and the block and inline formatting-context
-// registrations. Each step is a call into the unit that owns the table; shut-down runs the
-// steps' counterparts in reverse order.
+// references, the HTML parser's marker node, the block and inline formatting-context registrations
+// with the flex container's, and the table box factories. Each step is a call into the unit that
+// owns the table; shut-down runs the steps' counterparts in reverse order.
 
 namespace {
 bool g_initialized = false;
@@ -31,6 +34,7 @@ void TovikInitialize() {
     InitStringIds();
     InitSupportedFeatures();
     InitCssSelector();
+    InitRenderGrid();
     InitElBeforeAfter();
     InitStyleTables();
     InitEntities();
@@ -38,12 +42,16 @@ void TovikInitialize() {
     InitRenderBlock();
     InitRenderBlockContext();
     InitRenderInlineContext();
+    InitRenderFlex();
+    InitRenderTable();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeRenderTable();
+    FinalizeRenderFlex();
     FinalizeRenderInlineContext();
     FinalizeRenderBlockContext();
     FinalizeRenderBlock();
@@ -51,6 +59,7 @@ void TovikFinalize() {
     FinalizeEntities();
     FinalizeStyleTables();
     FinalizeElBeforeAfter();
+    FinalizeRenderGrid();
     FinalizeCssSelector();
     FinalizeSupportedFeatures();
     FinalizeStringIds();

@@ -7,6 +7,7 @@
 #include "Tovik.ElAnchor.h"
 #include "Tovik.ElDetails.h"
 #include "Tovik.ElMisc.h"
+#include "Tovik.ElTable.h"
 #include "Tovik.ElText.h"
 #include "Tovik.HtmlParser.h"
 #include "Tovik.HtmlTag.h"
@@ -109,6 +110,12 @@ TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTo
             element = std::make_unique<TTovikElDetails>(this);
         else if (tagName == "summary")
             element = std::make_unique<TTovikElSummary>(this);
+        else if (tagName == "table")
+            element = std::make_unique<TTovikElTable>(this);
+        else if (tagName == "tr")
+            element = std::make_unique<TTovikElTr>(this);
+        else if (tagName == "td" || tagName == "th")
+            element = std::make_unique<TTovikElTd>(this);
         else
             element = std::make_unique<TTovikHtmlTag>(this);
     }
@@ -301,7 +308,7 @@ void TTovikDocument::Rebuild() {
         TRebuildingGuard rebuilding(Rebuilding);
         DropRenderTree();
 
-        SelectionStart = SelectionEnd = WordAnchor = nullptr;
+        SelectionStartElement = SelectionEndElement = WordAnchor = nullptr;
         SelectionStartOffset = SelectionEndOffset = 0;
         SelectionStartIndex = SelectionEndIndex = -1;
         Selecting = false;

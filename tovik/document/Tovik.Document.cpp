@@ -15,7 +15,7 @@ TTovikDocument::TTovikDocument(TTovikContainer* container) : Container(container
 TTovikDocument::~TTovikDocument() {
     // Nothing may reach an element through the document while the elements are freed.
     HoveredElement = PressedElement = FocusedElement = nullptr;
-    SelectionStart = SelectionEnd = nullptr;
+    SelectionStartElement = SelectionEndElement = nullptr;
     RootElement = nullptr;
     RootRender.reset();
     if (Container != nullptr) {
@@ -109,8 +109,8 @@ void TTovikDocument::UnregisterElement(TTovikElement* element) {
 }
 
 void TTovikDocument::ForgetElement(TTovikElement* element) {
-    for (TTovikElement** reference : {&HoveredElement, &PressedElement, &FocusedElement, &SelectionStart, &SelectionEnd,
-                                      &WordAnchor, &TitleElement})
+    for (TTovikElement** reference : {&HoveredElement, &PressedElement, &FocusedElement, &SelectionStartElement,
+                                      &SelectionEndElement, &WordAnchor, &TitleElement})
         if (*reference == element)
             *reference = nullptr;
     SelectedSet.erase(element);

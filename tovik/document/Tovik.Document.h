@@ -87,8 +87,8 @@ public:
     TTovikElement* PressedElement = nullptr;
     TTovikElement* FocusedElement = nullptr;
     TTovikElement* TitleElement = nullptr;
-    TTovikElement* SelectionStart = nullptr;
-    TTovikElement* SelectionEnd = nullptr;
+    TTovikElement* SelectionStartElement = nullptr;
+    TTovikElement* SelectionEndElement = nullptr;
     TTovikElement* WordAnchor = nullptr;
     std::unordered_map<TTovikElement*, bool> SelectedSet;
     // Fired when the render tree was marked dirty and after a rebuild, with the document.
@@ -106,6 +106,8 @@ public:
     bool Selecting = false;
     // The positions of the fixed-position boxes found by the last layout.
     std::vector<TTovikPosition> FixedBoxes;
+    // Where the button last went down, in document coordinates.
+    TTovikPointF PressPoint{};
 
     // The author style texts in the order they were collected.
     std::vector<TTovikCssText> StyleTexts;
@@ -177,6 +179,24 @@ public:
     // case, or beginning so and going on with "-" (en matches en, EN and en-GB, not eng).
     bool MatchLang(std::string_view language) const;
 
+    // ---- Layout and painting ----
+    // Lays the page out at maxWidth: the render tree is rebuilt first when marked dirty, the root
+    // box is laid out at (0, 0) in a containing block as wide as maxWidth and as high as the
+    // viewport, then the absolute and fixed boxes (the fixed-box list is emptied only when there
+    // are such boxes), then the document size. Answers the width the content wants; 0 without a
+    // root element or render tree.
+    float Render(float maxWidth);
+    // The document size from the last Render.
+    float Width() const { return m_width; }
+    float Height() const { return m_height; }
+    // ---- Anchors and text positions ----
+    // The document position of the frame the box's Pos is given in: the positions of its position
+    // parents less their scroll offsets (table parts count in their table's frame).
+    void RenderOrigin(const TTovikRenderNode* item, float& x, float& y) const;
+    // The byte offset in the text element's display text nearest to the document point; 0 for an
+    // element that is not laid out as text or has no font.
+    int32_t ComputeTextOffset(const TTovikElement* element, float x, float y) const;
+
 private:
     // The elements made for a parse node and its subtree, appended to list.
     void CreateNode(const TTovikHtmlNode& node, std::vector<TTovikElement*>& list, bool splitText);
@@ -201,4 +221,7 @@ private:
 
     // Set while one title element is made when it must not become the document's title.
     bool m_titleScratch = false;
+    // The document size from the last Render.
+    float m_width = 0;
+    float m_height = 0;
 };

@@ -103,6 +103,36 @@ int32_t TTovikRenderNode::TextStart() const {
     return 0;
 }
 
+float TTovikRenderNode::Render(float, float, const TTovikContainingBlockContext&, TTovikFormattingContext*, bool) {
+    return 0;
+}
+
+bool TTovikRenderNode::FetchPositioned() {
+    return false;
+}
+
+void TTovikRenderNode::RenderPositioned(TTovikRenderType) {}
+
+void TTovikRenderNode::CalcDocumentSize(TTovikSize&, float, float) {}
+
+bool TTovikRenderNode::HasScrollView() const {
+    return false;
+}
+
+TTovikPointF TTovikRenderNode::ScrollOffset() const {
+    return {0, 0};
+}
+
+bool TTovikRenderNode::IsScrollable(bool, float) const {
+    return false;
+}
+
+void TTovikRenderNode::ScrollBy(bool, float) {}
+
+const TTovikRenderNode* TTovikRenderNode::TextPartAt(float) const {
+    return nullptr;
+}
+
 TTovikRenderNode* TTovikRenderNode::PositionParent() const {
     if (Element == nullptr || !TovikIsTableInternal(Element->Css().Display))
         return Parent;
@@ -120,4 +150,18 @@ TTovikPosition TTovikRenderNode::AbsolutePos() const {
         pos.Y += node->Pos.Y;
     }
     return pos;
+}
+
+void TTovikRenderNode::DrawStackingContext(uint64_t, float, float, const TTovikPosition*, bool) {}
+
+TTovikElement* TTovikRenderNode::GetElementByPoint(TTovikRenderFilter, void*, float, float, float, float) const {
+    return nullptr;
+}
+
+TTovikElement* TTovikRenderNode::GetTextByPoint(float, float) const {
+    return nullptr;
+}
+
+TTovikElement* TTovikRenderNode::GetNearestTextByPoint(float, float) const {
+    return nullptr;
 }

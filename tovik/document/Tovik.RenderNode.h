@@ -20,10 +20,17 @@
 #include <vector>
 
 class TTovikElement;
+class TTovikFormattingContext;
 class TTovikRenderNode;
 enum TTovikDisplay : uint8_t;
 
+// Which positioned boxes RenderPositioned lays out.
+enum TTovikRenderType : uint8_t { rtAbsoluteAndFixed, rtAbsoluteOnly, rtFixedOnly };
+
 using TTovikRenderNodeList = std::vector<std::unique_ptr<TTovikRenderNode>>;
+// Whether a point query may report box; data is the pointer the caller handed to the query. A null
+// filter accepts every box.
+using TTovikRenderFilter = bool (*)(void* data, const TTovikRenderNode* box);
 
 class TTovikRenderNode {
 public:
@@ -91,6 +98,47 @@ public:
     // table (captions, row groups, rows, column parts, cells), which hold Pos in their table's
     // content coordinates; null for the root.
     TTovikRenderNode* PositionParent() const;
+
+    // ---- What the document runs on its boxes: layout, scrolling and text positions ----
+    // The layout entry: lays the box out with its margin box at (x, y) in the parent's content
+    // coordinates and answers the width its content wants. A plain box lays out nothing: 0.
+    virtual float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
+                         bool secondPass);
+    // Registers the positioned descendants with the boxes that stack them; true when one of them is
+    // absolute or fixed. A plain box has none.
+    virtual bool FetchPositioned();
+    // Lays out the absolute and fixed boxes registered in the subtree.
+    virtual void RenderPositioned(TTovikRenderType renderType);
+    // Grows size by the subtree's extent, with the parent's content origin at (x, y).
+    virtual void CalcDocumentSize(TTovikSize& size, float x, float y);
+    // Whether the box keeps scroll offsets (its overflow scrolls), and the offsets; (0, 0) for a box
+    // that does not scroll.
+    virtual bool HasScrollView() const;
+    virtual TTovikPointF ScrollOffset() const;
+    // Whether scrolling the box by delta, vertically or horizontally, would move it, and the scroll;
+    // a box without scroll offsets never moves.
+    virtual bool IsScrollable(bool vertical, float delta) const;
+    virtual void ScrollBy(bool vertical, float delta);
+    // Of a text run and the parts cut from it for later lines, the part whose line is nearest to
+    // the height y in the parent's content coordinates; null for a box that is not a text run.
+    virtual const TTovikRenderNode* TextPartAt(float y) const;
+
+    // ---- Painting and point queries ----
+    // The layout's boxes answer these; a plain box paints nothing and holds no point.
+    // Paints the box's content in stacking order: the children in their phases, and with
+    // withPositioned the positioned boxes this box stacks too. The box's content box lies at
+    // (x + Pos.X, y + Pos.Y) on the canvas; the box's own background is its element's to paint.
+    virtual void DrawStackingContext(uint64_t hdc, float x, float y, const TTovikPosition* clip, bool withPositioned);
+    // The innermost element under the point (x, y) given in the frame of Pos, in the reverse of the
+    // painting order; boxes of fixed position are tested at (clientX, clientY), the same point in
+    // the viewport. Only boxes the filter accepts are reported.
+    virtual TTovikElement* GetElementByPoint(TTovikRenderFilter filter, void* data, float x, float y, float clientX,
+                                             float clientY) const;
+    // The text element whose run holds the point; null when none does.
+    virtual TTovikElement* GetTextByPoint(float x, float y) const;
+    // The text element whose run is nearest to the point, a line's distance outweighing any
+    // distance along it; null when the subtree has no text.
+    virtual TTovikElement* GetNearestTextByPoint(float x, float y) const;
 
     // The margin box's height: the content height plus the vertical paddings, borders and margins.
     float MarginBoxHeight() const { return Pos.Height + Paddings.Height() + Borders.Height() + Margins.Height(); }

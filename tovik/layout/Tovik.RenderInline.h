@@ -81,6 +81,7 @@ public:
     // Of this part and the parts after it, the one whose vertical centre is nearest to y (the
     // earlier one on a tie).
     const TTovikRenderText* PartAt(float y) const;
+    const TTovikRenderNode* TextPartAt(float y) const override { return PartAt(y); }
 };
 
 // Appends the number in its shortest form, and "x,y wxh" for the rectangle.

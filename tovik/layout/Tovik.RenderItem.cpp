@@ -581,6 +581,27 @@ void PlaceOnAxis(TTovikRenderItem* box, const TPositionAxis& axis, bool replaced
 
 } // namespace
 
+TTovikPointF TTovikRenderItem::ScrollOffset() const {
+    if (!ScrollView)
+        return {0, 0};
+    return {ScrollView->GetLeft(), ScrollView->GetTop()};
+}
+
+bool TTovikRenderItem::IsScrollable(bool vertical, float delta) const {
+    if (!ScrollView)
+        return false;
+    return vertical ? ScrollView->IsVScrollable(delta) : ScrollView->IsHScrollable(delta);
+}
+
+void TTovikRenderItem::ScrollBy(bool vertical, float delta) {
+    if (!ScrollView)
+        return;
+    if (vertical)
+        ScrollView->VScroll(delta);
+    else
+        ScrollView->HScroll(delta);
+}
+
 bool TTovikRenderItem::FetchPositioned() {
     if (PositionedBoxes)
         PositionedBoxes->clear();

@@ -26,10 +26,27 @@
 #include <string_view>
 #include <vector>
 
+class TTovikContainer;
 class TTovikElement;
 
-// Which positioned boxes RenderPositioned lays out.
-enum TTovikRenderType : uint8_t { rtAbsoluteAndFixed, rtAbsoluteOnly, rtFixedOnly };
+// The phases in which DrawChildren paints and GetChildByPoint tests the children of a box.
+enum TTovikDrawPhase : uint8_t {
+    // In-flow boxes that are neither inline nor floated; opacity groups are painted whole here.
+    dpBlockBoxes = 1,
+    // Floated boxes, each painted whole without its positioned boxes.
+    dpFloatBoxes = 2,
+    // Inline-level boxes; atomic inline boxes painted whole; the box's scroll thumbs at the end.
+    dpInlineBoxes = 3,
+    // Positioned boxes of one z-index, each painted whole with its positioned boxes.
+    dpPositionedBoxes = 4,
+};
+
+// The nearest text run met so far by a search and its distance (horizontal plus 10,000 times the
+// vertical distance); Element is null before the first run.
+struct TTovikNearestText {
+    TTovikElement* Element = nullptr;
+    float Distance = 0;
+};
 
 // The three boxes an inline box is split into around a block; all null when nothing was split.
 struct TTovikSplitResult {
@@ -87,6 +104,20 @@ public:
     virtual void ClearInlineBoxes();
     // Moves the box down by dy.
     virtual void YShift(float dy);
+    // Paints the children of this box in one phase (positioned boxes: those of zIndex only), with
+    // the box's content box at (x + Pos.X, y + Pos.Y), clipped to the padding box when the box
+    // clips its overflow. A table paints its parts itself.
+    virtual void DrawChildren(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikDrawPhase phase,
+                              int32_t zIndex);
+    // The innermost element under (x, y), in the frame of Pos, among the children of this box that
+    // belong to the phase, last painted first; null when none.
+    virtual TTovikElement* GetChildByPoint(float x, float y, float clientX, float clientY, TTovikDrawPhase phase,
+                                           int32_t zIndex, TTovikRenderFilter filter, void* data) const;
+    TTovikElement* GetTextByPoint(float x, float y) const override;
+    TTovikElement* GetNearestTextByPoint(float x, float y) const override;
+    // Offers every text run of the subtree that paints itself to best, with (x, y) in the frame of
+    // Pos; a run replaces best only when strictly nearer.
+    virtual void FindNearestText(float x, float y, TTovikNearestText& best) const;
     // The box's kind as the render-tree dump names it.
     virtual std::string_view DumpKind() const;
     // Lines the dump adds after the box's own line and before its children (the line boxes of an
@@ -112,7 +143,7 @@ public:
     // answers the width its content wants. A box that establishes a block formatting context lays
     // out in a new one, freed when the layout ends (also when it throws).
     float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
-                 bool secondPass);
+                 bool secondPass) override;
     // Recomputes the paddings, the horizontal borders and the margins against parentWidth.
     void CalcOutlines(float parentWidth);
     // The containing block this box offers its content, derived from the one it is laid out in.
@@ -140,27 +171,69 @@ public:
     // ---- Positioned boxes, document size, redraw boxes ----
     // Registers every positioned descendant with the box that stacks and contains it; true when
     // one of them is absolute or fixed.
-    bool FetchPositioned();
+    bool FetchPositioned() override;
     // Registers box with the nearest box that is not static, or the root.
     void AddPositioned(TTovikRenderItem* box);
     // The offset from this containing box (the root for a fixed box) to the frame of box's Pos.
     TTovikPointF ElementStaticOffset(const TTovikRenderItem* box) const;
     // Places and sizes the absolute and fixed boxes registered here, recursively, and orders each
     // list by z-index.
-    void RenderPositioned(TTovikRenderType renderType);
+    void RenderPositioned(TTovikRenderType renderType) override;
     // Grows size by the box's extent; (x, y) are the document coordinates of the parent's content
     // origin. Creates or refreshes the scroll views of scrolling boxes.
-    void CalcDocumentSize(TTovikSize& size, float x, float y);
+    void CalcDocumentSize(TTovikSize& size, float x, float y) override;
+    // The document's wheel and text-offset questions, answered from ScrollView.
+    bool HasScrollView() const override { return ScrollView != nullptr; }
+    TTovikPointF ScrollOffset() const override;
+    bool IsScrollable(bool vertical, float delta) const override;
+    void ScrollBy(bool vertical, float delta) override;
     // Grows box by the area this subtree paints, transforms included.
     void GetRedrawBox(TTovikPosition& box, float x, float y) const;
     // The element's transform about its origin, with the parent's content origin at (x, y); false
     // when the element has none.
     bool BuildTransformMatrix(float x, float y, TTovikMatrix& m) const;
 
+    // ---- Painting and point queries ----
+    void DrawStackingContext(uint64_t hdc, float x, float y, const TTovikPosition* clip, bool withPositioned) override;
+    // Paints an opacity group whole, with the positioned boxes inside it, whatever stacks them.
+    void DrawOpacityContext(uint64_t hdc, float x, float y, const TTovikPosition* clip);
+    // The shift that keeps a sticky box within the viewport and its parent's content box, the
+    // parent's content origin being at (x, y) on the canvas.
+    void ComputeStickyShift(TTovikContainer& container, float x, float y, float& dx, float& dy) const;
+    // Paints the overlay scroll thumbs of the box's scroll view within rect, its content box.
+    void DrawScrollbars(uint64_t hdc, TTovikContainer& container, const TTovikPosition& rect) const;
+    // The transform is one that cannot be painted (a scale of 0, coefficients beyond 1e7).
+    bool HasDegenerateTransform() const;
+    // Maps a point of the parent's content frame through the inverse of the box's transform; a
+    // transform that cannot be inverted sends it to (-1e20, -1e20), where nothing is.
+    void MapPointInverse(float& x, float& y) const;
+    // Not skipped, not display none and visible (a text run takes its parent element's visibility).
+    bool PaintsSelf() const;
+    // The box clips its overflow and the point (in the frame of Pos) lies outside its padding box;
+    // with only overflow-x clipping, outside it horizontally.
+    bool IsPointClipped(float x, float y) const;
+    // The point (in the frame of Pos) is on the box: on one of its line fragments for inline boxes
+    // and table rows, else in its border box; right and bottom edges outside, NaN nowhere.
+    bool IsPointInside(float x, float y) const;
+    // The box produces nothing: Skip is set or its display is none.
+    bool IsSkipped() const;
+    TTovikElement* GetElementByPoint(TTovikRenderFilter filter, void* data, float x, float y, float clientX,
+                                     float clientY) const override;
+    // The document's container; null for a box outside a document.
+    TTovikContainer* GetContainer() const;
+
     // A length of the element's style in pixels, percentages against base.
     float ToPixels(const TTovikCssLength& length, float base) const;
 
 private:
+    // The positioned boxes of the negative z-indexes, the three phases of the in-flow content, then
+    // the positioned boxes of the other z-indexes (ascending).
+    void DrawLayers(uint64_t hdc, float x, float y, const TTovikPosition* clip, const std::vector<int32_t>& zIndexes);
+    // The same layers hit-tested in the reverse order.
+    TTovikElement* GetLayerByPoint(float x, float y, float clientX, float clientY, const std::vector<int32_t>& zIndexes,
+                                   TTovikRenderFilter filter, void* data) const;
+    // The z-indexes of the positioned boxes inside this opacity group, ascending.
+    std::vector<int32_t> GroupZIndexes() const;
     // Lays out the positioned box P in this containing box (RenderPositioned).
     void LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport);
 };

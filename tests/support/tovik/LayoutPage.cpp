@@ -1,6 +1,5 @@
 #include "LayoutPage.h"
 
-#include "Tovik.Container.h"
 #include "Tovik.RenderItem.h"
 
 namespace {
@@ -12,25 +11,8 @@ std::unique_ptr<TTovikRenderNode> MakePlainItem(TTovikElement* element) {
 } // namespace
 
 TTovikSize LayoutDocument(TTovikDocument& document, float width) {
-    TTovikSize size{0, 0};
-    auto* root = static_cast<TTovikRenderItem*>(document.RootRender.get());
-    if (root == nullptr)
-        return size;
-    TTovikPosition viewport{0, 0, width, 0};
-    if (document.Container != nullptr)
-        document.Container->GetViewport(viewport);
-    TTovikContainingBlockContext cb;
-    cb.Init();
-    cb.Width = TTovikTypedPixel::Create(width, cbcAbsolute);
-    cb.RenderWidth = cb.Width;
-    cb.Height = TTovikTypedPixel::Create(viewport.Height, cbcAbsolute);
-    root->Render(0, 0, cb, nullptr, false);
-    if (root->FetchPositioned()) {
-        document.FixedBoxes.clear();
-        root->RenderPositioned(rtAbsoluteAndFixed);
-    }
-    root->CalcDocumentSize(size, 0, 0);
-    return size;
+    document.Render(width);
+    return {document.Width(), document.Height()};
 }
 
 std::unique_ptr<TTovikDocument> LayoutHtml(std::string_view html, TTovikContainer& container, float width) {

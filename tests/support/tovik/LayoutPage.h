@@ -1,7 +1,4 @@
-// Layout for the tests of the layout layer, in the order the document lays a page out: the root box
-// rendered at (0, 0) in a containing block as wide as the layout width and as high as the
-// viewport, no formatting context; then the positioned boxes (the fixed-box list emptied first,
-// only when there are absolute or fixed boxes); then the document size from (0, 0).
+// Layout for the tests of the layout layer: pages laid out by the document's Render.
 //
 // TPlainInlineBoxes stands in for the inline layout while it lives: inline elements and text get
 // plain render items (kind "box"), so that block layout sees them, splits them and wraps them, and
@@ -18,7 +15,7 @@
 
 class TTovikContainer;
 
-// Lays the document's render tree out at width; answers the document size.
+// Lays the document out at width (TTovikDocument::Render); answers the document size.
 TTovikSize LayoutDocument(TTovikDocument& document, float width = 800);
 // A document of the HTML text over container, laid out at width.
 std::unique_ptr<TTovikDocument> LayoutHtml(std::string_view html, TTovikContainer& container, float width = 800);

@@ -412,7 +412,7 @@ TEST(TTovikDocument, UnregisteringFreesASubtreeAndForgetsIt) {
     TTovikHtmlTag* after = tree.Tag(root, "span");
     tree.Doc.HoveredElement = p;
     tree.Doc.FocusedElement = text;
-    tree.Doc.SelectionStart = text;
+    tree.Doc.SelectionStartElement = text;
     tree.Doc.TitleElement = div;
     tree.Doc.SelectedSet[text] = true;
     tree.Doc.PressedElement = after;
@@ -424,7 +424,7 @@ TEST(TTovikDocument, UnregisteringFreesASubtreeAndForgetsIt) {
     EXPECT_EQ(tree.Doc.Elements[1].get(), after);
     EXPECT_EQ(tree.Doc.HoveredElement, nullptr);
     EXPECT_EQ(tree.Doc.FocusedElement, nullptr);
-    EXPECT_EQ(tree.Doc.SelectionStart, nullptr);
+    EXPECT_EQ(tree.Doc.SelectionStartElement, nullptr);
     EXPECT_EQ(tree.Doc.TitleElement, nullptr);
     EXPECT_TRUE(tree.Doc.SelectedSet.empty());
     EXPECT_EQ(tree.Doc.PressedElement, after);

@@ -1,0 +1,268 @@
+#include "Tovik.RenderFlex.h"
+
+#include "FakeContainer.h"
+#include "LayoutPage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The dump's boxes only: without the line boxes, their items and the text runs.
+std::string Boxes(const std::string& dump) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < dump.size()) {
+        std::size_t end = dump.find('\n', start);
+        end = end == std::string::npos ? dump.size() : end + 1;
+        const std::string_view line(dump.data() + start, end - start);
+        const std::string_view rest = line.substr(line.find_first_not_of(' '));
+        if (!rest.starts_with("line ") && !rest.starts_with("item ") && !rest.starts_with("text "))
+            out += line;
+        start = end;
+    }
+    return out;
+}
+
+struct TPage {
+    const char* name;
+    const char* html;
+    const char* dump;
+};
+
+// Lays every page out at 800 px over the fixed-metric host (16 px text, 8 px per byte, lines 16 px
+// high) in a body without margins, and compares the boxes below the body.
+void ExpectBoxes(const std::vector<TPage>& pages) {
+    for (const TPage& page : pages) {
+        SCOPED_TRACE(page.name);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc =
+            LayoutHtml(std::string("<body style='margin:0'>") + page.html, container);
+        std::string boxes = Boxes(DumpLayout(*doc));
+        // The html and body lines.
+        for (int i = 0; i < 2; ++i)
+            boxes.erase(0, boxes.find('\n') + 1);
+        EXPECT_EQ(boxes, page.dump);
+    }
+}
+
+// The rules of the windowed program's shared sheet that lay its panels out with flex.
+constexpr const char* kPanelSheet =
+    "<style>.head{display:flex;align-items:center;gap:16px}.head>b{width:64px;height:64px;flex:none}"
+    ".row{display:flex;gap:14px;align-items:flex-start}.row>b{width:32px;height:32px;flex:none}"
+    ".row>div{flex:1;min-width:0;overflow-wrap:anywhere}"
+    ".stat{display:flex;align-items:center;gap:6px}.stat b{display:block;flex:none;width:18px;height:18px}"
+    ".stat i{width:12px}"
+    ".days{display:flex;justify-content:space-between;padding:0 6px}</style>";
+
+TEST(TTovikRenderFlex, PanelRulesOfTheSharedSheet) {
+    const std::string sheet = kPanelSheet;
+    const std::string longWord(120, 'a');
+    const std::string rowPage = sheet + "<div class=row><b></b><div>" + longWord + "</div></div>";
+    ExpectBoxes({
+        {"a 64 px box beside two lines of text, centred, 16 px apart",
+         (sheet + "<div class=head><b></b><div><div>Firefox</div><div>~/Library/Caches</div></div></div>").c_str(),
+         "    flex div 0,0 800x64\n"
+         "      ifc b 0,0 64x64\n"
+         "      bfc div 80,16 128x32\n"
+         "        ifc div 0,0 128x16\n"
+         "        ifc div 0,16 128x16\n"},
+        {"a long word in the flexible text breaks: the row keeps its width", rowPage.c_str(),
+         "    flex div 0,0 800x32\n"
+         "      ifc b 0,0 32x32\n"
+         "      ifc div 46,0 754x32\n"},
+        {"an 18 px block, a 12 px i and text, centred, 6 px apart",
+         (sheet + "<div class=stat><b></b><i></i>Folder size</div>").c_str(),
+         "    flex div 0,0 800x18\n"
+         "      ifc b 0,0 18x18\n"
+         "      ifc i 24,9 12x0\n"
+         "      ifc #anon 42,1 88x16\n"},
+        {"three labels spaced between inside the padding",
+         (sheet + "<div class=days><span>Mo</span><span>Tu</span><span>We</span></div>").c_str(),
+         "    flex div 6,0 788x16 p=0,6,0,6\n"
+         "      ifc span 0,0 16x16\n"
+         "      ifc span 386,0 16x16\n"
+         "      ifc span 772,0 16x16\n"},
+        {"seven labels: the last ends at the padding, not a pixel past it",
+         (sheet + "<div class=days><span>Mo</span><span>Tu</span><span>We</span><span>Th</span><span>Fr</span>"
+                  "<span>Sa</span><span>Su</span></div>")
+             .c_str(),
+         "    flex div 6,0 788x16 p=0,6,0,6\n"
+         "      ifc span 0,0 16x16\n"
+         "      ifc span 128.66666,0 16x16\n"
+         "      ifc span 257.3333,0 16x16\n"
+         "      ifc span 385.99997,0 16x16\n"
+         "      ifc span 514.6666,0 16x16\n"
+         "      ifc span 643.33325,0 16x16\n"
+         "      ifc span 771.9999,0 16x16\n"},
+    });
+}
+
+TEST(TTovikRenderFlex, ItemsAndLines) {
+    ExpectBoxes({
+        {"100 + 100 + 100 with a gap of 1 does not fit 300: the third wraps",
+         "<div style='display:flex;width:300px;flex-wrap:wrap;column-gap:1px'><p style='margin:0;width:100px;"
+         "height:10px'></p><p style='margin:0;width:100px;height:10px'></p><p style='margin:0;width:100px;"
+         "height:10px'></p></div>",
+         "    flex div 0,0 300x20\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 101,0 100x10\n"
+         "      ifc p 0,10 100x10\n"},
+        {"without the gap the three fit",
+         "<div style='display:flex;width:300px;flex-wrap:wrap'><p style='margin:0;width:100px;height:10px'></p>"
+         "<p style='margin:0;width:100px;height:10px'></p><p style='margin:0;width:100px;height:10px'></p></div>",
+         "    flex div 0,0 300x10\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 100,0 100x10\n"
+         "      ifc p 200,0 100x10\n"},
+        {"a br starts a new line under nowrap and is no item",
+         "<div style='display:flex;width:300px'><p style='margin:0;width:100px;height:10px'></p><br>"
+         "<p style='margin:0;width:100px;height:20px'></p></div>",
+         "    flex div 0,0 300x30\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc br 0,0 0x0\n"
+         "      ifc p 0,10 100x20\n"},
+        {"order 2, 1, 1: second, third, first",
+         "<div style='display:flex'><p style='margin:0;order:2;width:10px;height:10px'></p>"
+         "<p style='margin:0;order:1;width:20px;height:10px'></p><p style='margin:0;order:1;width:30px;"
+         "height:10px'></p></div>",
+         "    flex div 0,0 800x10\n"
+         "      ifc p 50,0 10x10\n"
+         "      ifc p 0,0 20x10\n"
+         "      ifc p 20,0 30x10\n"},
+        {"an absolute child takes no place in the line",
+         "<div style='display:flex;position:relative'><p style='margin:0;width:100px;height:10px'></p>"
+         "<p style='position:absolute;margin:0;width:50px;height:10px'></p><p style='margin:0;width:100px;"
+         "height:10px'></p></div>",
+         "    flex div 0,0 800x10\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 0,0 50x10\n"
+         "      ifc p 100,0 100x10\n"},
+        {"runs of text become anonymous blocks without their outer white space",
+         "<div style='display:flex'> ab <p style='margin:0;width:10px;height:10px'></p> cd <i>e</i>f </div>",
+         "    flex div 0,0 800x16\n"
+         "      ifc #anon 0,0 16x16\n"
+         "      ifc p 16,0 10x10\n"
+         "      ifc #anon 26,0 16x16\n"
+         "      ifc i 42,0 8x16\n"
+         "      ifc #anon 50,0 8x16\n"},
+        {"wrap-reverse packs the lines at the cross end, the first line last",
+         "<div style='display:flex;width:100px;height:100px;flex-wrap:wrap-reverse;align-content:flex-start'>"
+         "<p style='margin:0;width:60px;height:10px'></p><p style='margin:0;width:60px;height:20px'></p></div>",
+         "    flex div 0,0 100x100\n"
+         "      ifc p 0,90 60x10\n"
+         "      ifc p 0,70 60x20\n"},
+        {"space-between with 10 px too little cross space packs at the start",
+         "<div style='display:flex;width:100px;height:20px;flex-wrap:wrap;align-content:space-between'>"
+         "<p style='margin:0;width:60px;height:15px'></p><p style='margin:0;width:60px;height:15px'></p></div>",
+         "    flex div 0,0 100x20\n"
+         "      ifc p 0,0 60x15\n"
+         "      ifc p 0,15 60x15\n"},
+        {"an auto-height column stacks its items at their sizes, stretched across",
+         "<div style='display:flex;flex-direction:column;width:100px'><p style='margin:0;height:10px'></p>"
+         "<p style='margin:0;height:20px;width:50px'></p></div>",
+         "    flex div 0,0 100x30\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 0,10 50x20\n"},
+    });
+}
+
+TEST(TTovikRenderFlex, FlexibleLengths) {
+    ExpectBoxes({
+        {"grow 0.5 alone takes half of the 100 px free",
+         "<div style='display:flex;width:300px'><p style='margin:0;width:200px;height:10px;flex-grow:0.5'></p></div>",
+         "    flex div 0,0 300x10\n"
+         "      ifc p 0,0 250x10\n"},
+        {"grow 1 and 2 share 90 px as 30 and 60",
+         "<div style='display:flex;width:300px'><p style='margin:0;width:100px;flex-grow:1'></p>"
+         "<p style='margin:0;width:110px;flex-grow:2'></p></div>",
+         "    flex div 0,0 300x0\n"
+         "      ifc p 0,0 130x0\n"
+         "      ifc p 130,0 170x0\n"},
+        {"an item clamped to its max-width is frozen, the neighbour takes the rest",
+         "<div style='display:flex;width:300px'><p style='margin:0;width:100px;flex-grow:1;max-width:120px'></p>"
+         "<p style='margin:0;width:100px;flex-grow:1'></p></div>",
+         "    flex div 0,0 300x0\n"
+         "      ifc p 0,0 120x0\n"
+         "      ifc p 120,0 180x0\n"},
+        {"bases 100 and 300 lose 1:3 of the 200 px overflow",
+         "<div style='display:flex;width:200px'><p style='margin:0;flex-basis:100px'></p>"
+         "<p style='margin:0;flex-basis:300px;flex-shrink:-1'></p></div>",
+         "    flex div 0,0 200x0\n"
+         "      ifc p 0,0 50x0\n"
+         "      ifc p 50,0 150x0\n"},
+        {"a width is the automatic minimum: those items do not shrink",
+         "<div style='display:flex;width:200px'><p style='margin:0;width:100px'></p>"
+         "<p style='margin:0;width:300px'></p></div>",
+         "    flex div 0,0 200x0\n"
+         "      ifc p 0,0 100x0\n"
+         "      ifc p 100,0 300x0\n"},
+        // Factors x 1000 pass 32 bits here: 3e9 cannot convert, and two of 1.5e9 sum negative.
+        {"huge factors grow as 2:1:1",
+         "<div style='display:flex;width:300px'><p style='margin:0;height:10px;flex-grow:3000000'></p>"
+         "<p style='margin:0;height:10px;flex-grow:1500000'></p><p style='margin:0;height:10px;"
+         "flex-grow:1500000'></p></div>",
+         "    flex div 0,0 300x10\n"
+         "      ifc p 0,0 150x10\n"
+         "      ifc p 150,0 75x10\n"
+         "      ifc p 225,0 75x10\n"},
+        {"a row keeps a basis of 33.4",
+         "<div style='display:flex;width:300px'><p style='margin:0;flex-basis:33.4px;height:5px'></p></div>",
+         "    flex div 0,0 300x5\n"
+         "      ifc p 0,0 33.4x5\n"},
+        {"a column rounds a basis of 33.4 to 33, outlines added",
+         "<div style='display:flex;flex-direction:column;height:200px'><p style='margin:0;flex-basis:33.4px'></p>"
+         "<p style='margin:0;flex-basis:33.4px;padding:1px'></p></div>",
+         "    flex div 0,0 800x200\n"
+         "      ifc p 0,0 800x33\n"
+         "      ifc p 1,34 798x33 p=1,1,1,1\n"},
+    });
+}
+
+TEST(TTovikRenderFlex, Alignment) {
+    ExpectBoxes({
+        {"margin-left auto pushes the item to the end",
+         "<div style='display:flex;width:300px'><p style='margin:0 0 0 auto;width:100px;height:10px'></p></div>",
+         "    flex div 0,0 300x10\n"
+         "      ifc p 200,0 100x10 m=0,0,0,200\n"},
+        {"two auto margins halve the free space around the item",
+         "<div style='display:flex;width:300px'><p style='margin:0 auto;width:100px;height:10px'></p>"
+         "<p style='margin:0;width:100px;height:10px'></p></div>",
+         "    flex div 0,0 300x10\n"
+         "      ifc p 50,0 100x10 m=0,50,0,50\n"
+         "      ifc p 200,0 100x10\n"},
+        {"self-end stretches like stretch; end moves to the cross end",
+         "<div style='display:flex;width:300px;height:50px'><p style='margin:0;width:100px;align-self:self-end'>"
+         "</p><p style='margin:0;width:100px;height:10px;align-self:end'></p></div>",
+         "    flex div 0,0 300x50\n"
+         "      ifc p 0,0 100x50\n"
+         "      ifc p 100,40 100x10\n"},
+        {"row baselines meet; the line covers the highest ascent and the deepest descent",
+         "<div style='display:flex;align-items:baseline'><p style='margin:0;font-size:32px'>A</p>"
+         "<p style='margin:0;padding-top:20px'>b</p></div>",
+         "    flex div 0,0 800x39.199997\n"
+         "      ifc p 0,7.199999 16x32\n"
+         "      ifc p 16,20 8x16 p=20,0,0,0\n"},
+        {"a column with width 300 and max-width 200 limits its line to 200",
+         "<div style='display:flex;flex-direction:column;width:300px;max-width:200px'>"
+         "<p style='margin:0;height:10px'></p></div>",
+         "    flex div 0,0 200x10\n"
+         "      ifc p 0,0 200x10\n"},
+        // Six shares of 31 / 7 leave a remainder of rounding noise, which must not move any item.
+        {"space-evenly with 31 px free",
+         "<div style='display:flex;width:295px;justify-content:space-evenly'><p style='margin:0;width:44px'></p>"
+         "<p style='margin:0;width:44px'></p><p style='margin:0;width:44px'></p><p style='margin:0;width:44px'>"
+         "</p><p style='margin:0;width:44px'></p><p style='margin:0;width:44px'></p></div>",
+         "    flex div 0,0 295x0\n"
+         "      ifc p 4.428571,0 44x0\n"
+         "      ifc p 52.85714,0 44x0\n"
+         "      ifc p 101.28571,0 44x0\n"
+         "      ifc p 149.71428,0 44x0\n"
+         "      ifc p 198.14285,0 44x0\n"
+         "      ifc p 246.57143,0 44x0\n"},
+    });
+}
+
+} // namespace

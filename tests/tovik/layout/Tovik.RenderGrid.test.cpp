@@ -1,0 +1,125 @@
+#include "Tovik.RenderGrid.h"
+
+#include "FakeContainer.h"
+#include "LayoutPage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The dump's boxes only: without the line boxes, their items and the text runs.
+std::string Boxes(const std::string& dump) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < dump.size()) {
+        std::size_t end = dump.find('\n', start);
+        end = end == std::string::npos ? dump.size() : end + 1;
+        const std::string_view line(dump.data() + start, end - start);
+        const std::string_view rest = line.substr(line.find_first_not_of(' '));
+        if (!rest.starts_with("line ") && !rest.starts_with("item ") && !rest.starts_with("text "))
+            out += line;
+        start = end;
+    }
+    return out;
+}
+
+struct TPage {
+    const char* name;
+    const char* html;
+    const char* dump;
+};
+
+// Lays every page out at 800 px over the fixed-metric host (16 px text, 8 px per byte) in a body
+// without margins, and compares the boxes below the body.
+void ExpectBoxes(const std::vector<TPage>& pages) {
+    for (const TPage& page : pages) {
+        SCOPED_TRACE(page.name);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc =
+            LayoutHtml(std::string("<body style='margin:0'>") + page.html, container);
+        std::string boxes = Boxes(DumpLayout(*doc));
+        for (int i = 0; i < 2; ++i)
+            boxes.erase(0, boxes.find('\n') + 1);
+        EXPECT_EQ(boxes, page.dump);
+    }
+}
+
+TEST(TTovikRenderGrid, ColumnsFromTheTemplate) {
+    ExpectBoxes({
+        {"1fr 1fr with a 20 px gap in 300",
+         "<div style='display:grid;width:300px;grid-template-columns:1fr 1fr;column-gap:20px'>"
+         "<p style='margin:0;height:10px'></p><p style='margin:0;height:10px'></p></div>",
+         "    grid div 0,0 300x10\n"
+         "      ifc p 0,0 140x10\n"
+         "      ifc p 160,0 140x10\n"},
+        {"a 10% gap is 10 px, text becomes an item of its own",
+         "<div style='display:grid;width:300px;grid-template-columns:100px 100px;column-gap:10%'>"
+         "<p style='margin:0;height:10px'></p> ab </div>",
+         "    grid div 0,0 300x16\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc #anon 110,0 100x16\n"},
+        {"an auto column takes the free space",
+         "<div style='display:grid;width:400px;grid-template-columns:100px auto'>"
+         "<p style='margin:0;height:10px'></p><p style='margin:0;height:10px;width:50px'></p></div>",
+         "    grid div 0,0 400x10\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 100,0 50x10\n"},
+        {"centred, it keeps its content and both columns move by 125",
+         "<div style='display:grid;width:400px;grid-template-columns:100px auto;justify-content:center'>"
+         "<p style='margin:0;height:10px'></p><p style='margin:0;height:10px;width:50px'></p></div>",
+         "    grid div 0,0 400x10\n"
+         "      ifc p 125,0 100x10\n"
+         "      ifc p 225,0 50x10\n"},
+        {"overflowing auto columns are sized again from their items' narrowest layout",
+         "<div style='display:grid;width:100px;grid-template-columns:auto auto'>"
+         "<div>aaaa bbbb cccc</div><div>aaaa bbbb cccc</div></div>",
+         "    grid div 0,0 100x48\n"
+         "      ifc div 0,0 50x48\n"
+         "      ifc div 50,0 50x48\n"},
+        {"a grid without items or tracks is empty", "<div style='display:grid'></div>", "    grid div 0,0 800x0\n"},
+    });
+}
+
+TEST(TTovikRenderGrid, RowsAndCells) {
+    ExpectBoxes({
+        {"auto rows keep their content; the extra height stays below the last row",
+         "<div style='display:grid;height:200px'><p style='margin:0;height:30px'></p>"
+         "<p style='margin:0;height:40px'></p></div>",
+         "    grid div 0,0 800x200\n"
+         "      ifc p 0,0 800x30\n"
+         "      ifc p 0,30 800x40\n"},
+        {"an item taller than its row after the final layout sizes the rows once more",
+         "<div style='display:grid;height:100px'><p style='margin:0;height:150%'></p></div>",
+         "    grid div 0,0 800x100\n"
+         "      ifc p 0,0 800x337.5\n"},
+        {"baseline aligns at the start, self-end at the end",
+         "<div style='display:grid;grid-template-columns:100px 100px 100px;grid-template-rows:100px'>"
+         "<p style='margin:0;height:20px;align-self:baseline'></p><p style='margin:0;height:20px;"
+         "align-self:self-end'></p><p style='margin:0;height:20px;align-self:center'></p></div>",
+         "    grid div 0,0 800x100\n"
+         "      ifc p 0,0 100x20\n"
+         "      ifc p 100,80 100x20\n"
+         "      ifc p 200,40 100x20\n"},
+        {"auto margins centre an item and push another to the end; too wide, it stays at the start",
+         "<div style='display:grid;grid-template-columns:200px 200px 50px'>"
+         "<p style='margin:0 auto;width:80px;height:10px'></p><p style='margin:0 0 0 auto;width:80px;height:10px'>"
+         "</p><p style='margin:0 0 0 auto;width:80px;height:10px'></p></div>",
+         "    grid div 0,0 800x10\n"
+         "      ifc p 60,0 80x10\n"
+         "      ifc p 320,0 80x10\n"
+         "      ifc p 400,0 80x10\n"},
+        {"placed by lines, spans and auto-placement",
+         "<div style='display:grid;grid-template-columns:100px 100px 100px'>"
+         "<p style='margin:0;height:10px;grid-column:2 / span 2'></p><p style='margin:0;height:20px'></p>"
+         "<p style='margin:0;height:10px;grid-row:1;grid-column:1'></p></div>",
+         "    grid div 0,0 800x30\n"
+         "      ifc p 100,0 200x10\n"
+         "      ifc p 0,10 100x20\n"
+         "      ifc p 0,0 100x10\n"},
+    });
+}
+
+} // namespace

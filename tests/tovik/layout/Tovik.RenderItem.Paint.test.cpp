@@ -1,0 +1,331 @@
+#include "Tovik.RenderItem.h"
+
+#include "CallRecord.h"
+#include "FakeContainer.h"
+#include "LayoutPage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TCalls = std::vector<std::string>;
+
+// A page laid out over a recording container, painted the way the document paints it (the root
+// element, then the root box's stacking context) and hit-tested at its root box.
+class TPage {
+public:
+    explicit TPage(std::string_view html) : m_doc(LayoutHtml(html, m_container)) {}
+
+    TTovikDocument& Doc() { return *m_doc; }
+    TTovikRenderItem& Root() { return static_cast<TTovikRenderItem&>(*m_doc->RootRender); }
+
+    // The calls of one paint at the offset, fills shown as "fill " and their colour's name.
+    std::vector<std::string> Paint(float x = 0, float y = 0) {
+        m_container.Calls.clear();
+        m_doc->RootElement->Draw(1, x, y, nullptr, m_doc->RootRender.get());
+        Root().DrawStackingContext(1, x, y, nullptr, true);
+        std::vector<std::string> calls;
+        for (const std::string& call : m_container.Calls)
+            calls.push_back(Short(call));
+        return calls;
+    }
+    // Only the fills of one paint.
+    std::vector<std::string> Fills(float x = 0, float y = 0) {
+        std::vector<std::string> fills;
+        for (const std::string& call : Paint(x, y))
+            if (call.starts_with("fill "))
+                fills.push_back(call.substr(5));
+        return fills;
+    }
+    // The id of the element hit at the document point (and client point); "-" for an element
+    // without id, "" for none.
+    std::string Hit(float x, float y) { return Hit(x, y, x, y); }
+    std::string Hit(float x, float y, float clientX, float clientY) {
+        const TTovikElement* hit = Root().GetElementByPoint(nullptr, nullptr, x, y, clientX, clientY);
+        return hit == nullptr ? "" : std::string(hit->GetAttr("id", "-"));
+    }
+    // The calls of the last paint as recorded.
+    const TCalls& RawCalls() const { return m_container.Calls; }
+    TTovikRenderItem* Box(std::string_view id) {
+        for (const std::unique_ptr<TTovikElement>& element : m_doc->Elements)
+            if (element->GetAttr("id", "") == id)
+                return static_cast<TTovikRenderItem*>(element->GetRenderItem());
+        return nullptr;
+    }
+
+private:
+    static std::string Short(const std::string& call) {
+        static const std::pair<const char*, const char*> kNames[] = {
+            {"#FF0000FF", "red"},  {"#00FF00FF", "lime"},    {"#0000FFFF", "blue"},  {"#FFFF00FF", "yellow"},
+            {"#00FFFFFF", "aqua"}, {"#FF00FFFF", "fuchsia"}, {"#808080A0", "thumb"},
+        };
+        if (!call.starts_with("DrawSolidFill("))
+            return call;
+        const std::string colour = call.substr(call.rfind('#'), 9);
+        for (const auto& [hex, name] : kNames)
+            if (colour == hex)
+                return std::string("fill ") + name;
+        return "fill " + colour;
+    }
+
+    TRecordingContainer m_container;
+    std::unique_ptr<TTovikDocument> m_doc;
+};
+
+constexpr const char* kBody = "<body style='margin:0'>";
+// A box of 100 x 100 at the page's top left corner of the colour, with more style.
+std::string Square(std::string_view id, std::string_view colour, std::string_view style = "") {
+    return "<div id='" + std::string(id) + "' style='width:100px;height:100px;background:" + std::string(colour) + ";" +
+           std::string(style) + "'></div>";
+}
+
+TEST(TTovikRenderItemPaint, StackingOrderAndHitsMirrorIt) {
+    struct TCase {
+        const char* name;
+        std::string html;
+        TCalls fills;
+        const char* hit; // at (50, 50)
+    };
+    const std::string absolute = "position:absolute;top:0;left:0;";
+    const TCase cases[] = {
+        {"z-indexes 1, -1, 0 around blocks, floats and inlines",
+         std::string(kBody) + Square("z1", "red", absolute + "z-index:1") +
+             Square("zm1", "lime", absolute + "z-index:-1") + Square("z0", "blue", absolute + "z-index:0") +
+             Square("float", "aqua", "float:left") + Square("block", "yellow") +
+             Square("inline", "fuchsia", "display:inline-block"),
+         {"lime", "yellow", "aqua", "fuchsia", "blue", "red"},
+         "z1"},
+        {"equal z-indexes in registration order",
+         std::string(kBody) + Square("first", "red", absolute + "z-index:3") +
+             Square("second", "lime", absolute + "z-index:3"),
+         {"red", "lime"},
+         "second"},
+        {"a positioned box inside an opacity group paints in the group",
+         std::string(kBody) + "<div id='group' style='opacity:0.5'>" + Square("inner", "red", absolute + "z-index:2") +
+             "</div>" + Square("outer", "lime", absolute + "z-index:1"),
+         {"red", "lime"},
+         "outer"},
+        {"an opacity group stacks the positioned boxes inside it",
+         std::string(kBody) + "<div id='group' style='opacity:0.5'>" + Square("under", "red", absolute + "z-index:-1") +
+             Square("base", "yellow") + "</div>",
+         {"red", "yellow"},
+         "base"},
+        {"a box without visibility neither paints nor holds a point",
+         std::string(kBody) + Square("under", "red") + Square("hidden", "lime", absolute + "visibility:hidden"),
+         {"red"},
+         "under"},
+        {"scale(0) neither paints nor holds a point",
+         std::string(kBody) + Square("under", "red") + Square("flat", "lime", absolute + "transform:scale(0)"),
+         {"red"},
+         "under"},
+        {"a transform that cannot be inverted paints but holds no point",
+         std::string(kBody) + Square("under", "red") + Square("tiny", "lime", absolute + "transform:scale(0.00001)"),
+         {"red", "lime"},
+         "under"},
+        {"the clip of overflow hidden keeps points out",
+         std::string(kBody) + Square("under", "red") +
+             "<div style='position:absolute;top:0;left:0;width:10px;"
+             "height:10px;overflow:hidden'>" +
+             Square("clipped", "lime") + "</div>",
+         {"red", "lime"},
+         "under"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPage page(c.html);
+        EXPECT_EQ(page.Fills(), c.fills);
+        EXPECT_EQ(page.Hit(50, 50), c.hit);
+    }
+}
+
+TEST(TTovikRenderItemPaint, OpacityGroupsAndTransformsWrapTheirBox) {
+    TPage page(std::string(kBody) + "<div style='opacity:0.5'>" + Square("inner", "red") + "</div>" +
+               Square("moved", "lime", "transform:translate(100px,0) scale(2)"));
+    const TCalls calls = page.Paint();
+    // Scaled by 2 about its centre (50, 150), then moved 100 px right: x from 50 to 250, y from 50
+    // to 250. Applying the operations in the other order would reach from 150 to 350.
+    for (const TCalls& run :
+         {TCalls{"PushOpacity(0.5)", "fill red", "PopOpacity()"},
+          TCalls{"SaveState()", "ConcatMatrix(matrix[2 0 0 2 50 -150])", "fill lime", "RestoreState()"}})
+        EXPECT_NE(std::search(calls.begin(), calls.end(), run.begin(), run.end()), calls.end())
+            << testing::PrintToString(calls);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "SaveState()"),
+              std::count(calls.begin(), calls.end(), "RestoreState()"));
+    const struct {
+        float x, y;
+        const char* hit;
+    } points[] = {{120, 60, "moved"}, {249, 249, "moved"}, {260, 150, "-"}, {30, 150, "-"}, {30, 30, "inner"}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(page.Hit(p.x, p.y), p.hit);
+    }
+}
+
+TEST(TTovikRenderItemPaint, ClipsOfOverflow) {
+    struct TCase {
+        const char* style;
+        const char* clip;
+        const char* below; // the hit under the box (and the page), where the child overflows it
+    };
+    const TCase cases[] = {
+        // Only overflow-x clips: the sides are cut, the clip reaches 1e6 above and below.
+        {"overflow-x:hidden", "SetClip([5 -999995 110 2000060], [0 0 0 0 0 0 0 0])", "child"},
+        // The padding box, its corners the border radii less the border widths.
+        {"overflow:hidden;border-radius:10px", "SetClip([5 5 110 60], [8 8 8 8 8 8 8 8])", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.style);
+        TPage page(std::string(kBody) + "<div style='border:2px solid;margin:3px;padding:5px;width:100px;height:50px;" +
+                   c.style + "'>" + Square("child", "red", "width:200px") + "</div>");
+        const TCalls calls = page.Paint();
+        const auto clip = std::find(calls.begin(), calls.end(), c.clip);
+        ASSERT_NE(clip, calls.end()) << testing::PrintToString(calls);
+        EXPECT_EQ(std::find(clip, calls.end(), "fill red") - clip, 1) << "the child paints inside the clip";
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), c.clip), std::count(calls.begin(), calls.end(), "DelClip()"));
+        // Right of the box the child is clipped away in both cases.
+        EXPECT_EQ(page.Hit(150, 20), "-");
+        EXPECT_EQ(page.Hit(50, 100), c.below);
+    }
+}
+
+TEST(TTovikRenderItemPaint, StickyShiftOfTheLastPaintIsHitTested) {
+    TPage page(std::string(kBody) + "<div id='parent' style='height:300px'>" +
+               "<div id='sticky' style='position:sticky;top:0;height:20px;background:red'></div></div>" +
+               "<div style='height:2000px'></div>");
+    // Before any paint there is no shift.
+    EXPECT_EQ(page.Hit(10, 10), "sticky");
+    EXPECT_EQ(page.Hit(10, 110), "parent");
+    // Scrolled by 100: the box stays at the top of the canvas, 100 px down the page.
+    TCalls calls = page.Paint(0, -100);
+    ASSERT_EQ(std::count(calls.begin(), calls.end(), "fill red"), 1);
+    EXPECT_EQ(page.Box("sticky")->StickyShiftY, 100);
+    EXPECT_EQ(page.Hit(10, 10), "parent");
+    EXPECT_EQ(page.Hit(10, 110), "sticky");
+    EXPECT_EQ(page.Box("sticky")->Pos.Y, 0) << "the shift lasts only while the box paints";
+    // Scrolled by 290: the parent's bottom pushes it up to 280.
+    page.Paint(0, -290);
+    EXPECT_EQ(page.Box("sticky")->StickyShiftY, 280);
+    EXPECT_EQ(page.Hit(10, 299), "sticky");
+    EXPECT_EQ(page.Hit(10, 279), "parent");
+}
+
+TEST(TTovikRenderItemPaint, StickyShiftsKeepTheBoxInViewAndInItsParent) {
+    struct TCase {
+        const char* style;
+        float scroll, dx, dy;
+    };
+    // The parent reaches from 700 to 1000 on the page; the box, 100 x 20, is its last child, at 980;
+    // the viewport is 600 high. At the end of its parent, top:0 cannot move it down.
+    const TCase cases[] = {
+        {"top:0", 0, 0, 0},      {"top:0", 990, 0, 0},    {"bottom:0", 0, 0, -280}, {"bottom:0", 300, 0, -100},
+        {"bottom:0", 400, 0, 0}, {"left:10px", 0, 10, 0}, {"right:0", 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << " at " << c.scroll);
+        TPage page(std::string(kBody) + "<div style='height:700px'></div><div style='height:300px'>" +
+                   "<div style='height:280px'></div><div id='sticky' style='position:sticky;width:100px;height:20px;" +
+                   c.style + "'></div></div><div style='height:2000px'></div>");
+        page.Paint(0, -c.scroll);
+        EXPECT_EQ(page.Box("sticky")->StickyShiftX, c.dx);
+        EXPECT_EQ(page.Box("sticky")->StickyShiftY, c.dy);
+    }
+}
+
+TEST(TTovikRenderItemPaint, FixedBoxesPaintAndHitInTheViewport) {
+    TPage page(std::string(kBody) + Square("fixed", "red", "position:fixed;top:0;left:0") +
+               "<div id='long' style='height:3000px'></div>");
+    const TCalls calls = page.Paint(0, -500);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "fill red"), calls.end());
+    // Scrolled by 500: the document point (10, 510) is the client point (10, 10).
+    EXPECT_EQ(page.Hit(10, 510, 10, 10), "fixed");
+    EXPECT_EQ(page.Hit(10, 10, 10, 510), "long");
+}
+
+TEST(TTovikRenderItemPaint, ScrollThumbs) {
+    struct TCase {
+        float view, content, scroll;
+        TTovikPosition thumb;
+    };
+    // A 100 px view of 400 px: 100² / 400 = 25 long, at 150 of 300 half of the remaining 75 down;
+    // 40 px over 1000 px: the minimum of 24.
+    const TCase cases[] = {
+        {100, 400, 0, {92, 0, 6, 25}},
+        {100, 400, 150, {92, 37.5f, 6, 25}},
+        {40, 1000, 960, {32, 16, 6, 24}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.view << " over " << c.content << " at " << c.scroll);
+        const std::string view = std::to_string(static_cast<int>(c.view)) + "px";
+        TPage page(std::string(kBody) + "<div id='view' style='overflow:auto;width:" + view + ";height:" + view +
+                   "'><div style='width:10px;height:" + std::to_string(static_cast<int>(c.content)) +
+                   "px'></div></div>");
+        TTovikRenderItem* box = page.Box("view");
+        ASSERT_NE(box->ScrollView, nullptr);
+        box->ScrollView->VScroll(c.scroll);
+        page.Paint();
+        // The thumb comes last, after the content it overlays.
+        EXPECT_EQ(page.RawCalls().back(),
+                  FormatCall("DrawSolidFill", uint64_t{1}, c.thumb, TTovikBorderRadiuses{3, 3, 3, 3, 3, 3, 3, 3},
+                             TTovikWebColor::Create(128, 128, 128, 160)));
+    }
+}
+
+TEST(TTovikRenderItemPaint, AtomicInlineBoxesPaintOnceAndWhole) {
+    for (const char* display : {"inline-block", "inline-flex", "inline-grid"}) {
+        SCOPED_TRACE(display);
+        TPage page(std::string(kBody) + "<span>a</span><div id='atom' style='display:" + display +
+                   ";background:lime'>" + Square("inner", "red", "opacity:0.5") + "</div>");
+        EXPECT_EQ(page.Fills(), (TCalls{"lime", "red"}));
+        EXPECT_EQ(page.Hit(50, 50), "inner");
+    }
+}
+
+TEST(TTovikRenderItemPaint, PointsOnTheBorderBox) {
+    TPage page(std::string(kBody) + "<div style='padding:10px'><div id='box' style='border:2px solid;padding:3px;"
+                                    "width:15px;height:15px'></div></div>");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The border box reaches from 10 to 35 on both axes; its right and bottom edges are outside;
+    // a point with a NaN is nowhere, not even on the page.
+    const struct {
+        float x, y;
+        const char* hit;
+    } points[] = {{10, 10, "box"}, {34.9f, 34.9f, "box"}, {35, 20, "-"}, {20, 35, "-"},
+                  {9.9f, 20, "-"}, {nan, 20, ""},         {20, nan, ""}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(page.Hit(p.x, p.y), p.hit);
+    }
+}
+
+TEST(TTovikRenderItemPaint, TextUnderAndNearestToAPoint) {
+    // Runs of 8 px per byte, 16 px high: "ab" from (0, 0) to (16, 16), "cdefgh" from (0, 16) to
+    // (48, 32).
+    TPage page(std::string(kBody) + "<p style='margin:0'>ab</p><p style='margin:0'>cdefgh</p>");
+    const auto text = [](const TTovikElement* element) {
+        return element == nullptr ? std::string() : std::string(element->GetDisplayText());
+    };
+    const struct {
+        float x, y;
+        const char* under;
+        const char* nearest;
+    } points[] = {
+        {5, 5, "ab", "ab"},
+        // 3 px right of the first run beats 1 px above the second.
+        {19, 15, "", "ab"},
+        {19, 17, "cdefgh", "cdefgh"},
+        {500, 400, "", "cdefgh"},
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(text(page.Root().GetTextByPoint(p.x, p.y)), p.under);
+        EXPECT_EQ(text(page.Root().GetNearestTextByPoint(p.x, p.y)), p.nearest);
+    }
+}
+
+} // namespace

@@ -1,0 +1,682 @@
+#include "Tovik.FlexItem.h"
+
+#include "Tovik.Element.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using TCb = TTovikContainingBlockContext;
+
+// "content-box;border-box"
+constexpr uint8_t kBorderBox = 1;
+// flex-basis keywords "auto;content;fit-content;min-content;max-content".
+enum : int32_t { kBasisAuto, kBasisContent, kBasisFitContent, kBasisMinContent, kBasisMaxContent };
+// The largest factor x 1000 kept: the style admits factors up to 10^9, and the sums of many items
+// must stay well inside 64 bits.
+constexpr double kMaxScaledFactor = 1e12;
+
+// A flex factor x 1000, rounded with halves to even; fallback for a negative or undefined factor.
+int64_t ScaledFactor(float factor, int64_t fallback) {
+    if (!(factor >= 0))
+        return fallback;
+    return static_cast<int64_t>(TovikRound(std::min(static_cast<double>(factor) * 1000, kMaxScaledFactor)));
+}
+
+// A flex basis that counts as a length: not a keyword and not negative.
+bool BasisIsLength(const TTovikCssLength& basis) {
+    return !basis.IsPredefined() && !(basis.Val() < 0 && basis.Units() != cssUnitsCalc);
+}
+
+} // namespace
+
+// ---- TTovikFlexItem ----
+
+TTovikFlexItem::TTovikFlexItem(TTovikRenderItem* box) : Box(box) {
+    MaxSize.Init(0);
+    AutoMarginMainStart.Init(0);
+    AutoMarginMainEnd.Init(0);
+}
+
+TTovikFlexItem::~TTovikFlexItem() = default;
+
+bool TTovikFlexItem::BorderBox() const {
+    return Box->Css().BoxSizing == kBorderBox;
+}
+
+float TTovikFlexItem::ItemOutlineWidth() const {
+    const float margins = Box->Margins.Left + Box->Margins.Right;
+    return BorderBox() ? margins : margins + Box->Borders.Width() + Box->Paddings.Width();
+}
+
+float TTovikFlexItem::ItemOutlineHeight() const {
+    const float margins = Box->Margins.Top + Box->Margins.Bottom;
+    return BorderBox() ? margins : margins + Box->Borders.Height() + Box->Paddings.Height();
+}
+
+void TTovikFlexItem::Init(const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt, int32_t alignItems) {
+    const TTovikCssProperties& css = Box->Css();
+    Grow = ScaledFactor(css.FlexGrow, 0);
+    Shrink = ScaledFactor(css.FlexShrink, 1000);
+    Box->CalcOutlines(cb.RenderWidth.Value);
+    Order = css.Order;
+    DirectionSpecificInit(cb, fmt);
+    Align = css.AlignSelf != faAuto ? css.AlignSelf : alignItems;
+    MainSize = BaseSize;
+    if (MainSize < MinSize)
+        MainSize = MinSize;
+    else if (!MaxSize.IsDefault() && MainSize > MaxSize.Value)
+        MainSize = MaxSize.Value;
+    Frozen = false;
+}
+
+int TTovikFlexItem::CompareTo(const TTovikFlexItem& other) const {
+    if (Order != other.Order)
+        return Order < other.Order ? -1 : 1;
+    if (Index != other.Index)
+        return Index < other.Index ? -1 : 1;
+    return 0;
+}
+
+void TTovikFlexItem::RenderCrossFromCss(TTovikFlexLine&, const TTovikContainingBlockContext&,
+                                        TTovikFormattingContext*) {}
+
+void TTovikFlexItem::Place(float p, TTovikFlexLine& line, const TTovikContainingBlockContext& cb,
+                           TTovikFormattingContext* fmt) {
+    ApplyMainAutoMargins();
+    SetMainPosition(p);
+    if (ApplyCrossAutoMargins(line.CrossStart, line.CrossSize))
+        return;
+    switch (Align) {
+    case faBaseline:
+    case faCenter:
+    case faStart:
+    case faEnd:
+    case faFlexStart:
+    case faFlexEnd:
+        RenderCrossFromCss(line, cb, fmt);
+        break;
+    default:
+        break;
+    }
+    const auto atStart = [&] { SetCrossPosition(line.CrossStart); };
+    const auto atEnd = [&] { SetCrossPosition(line.CrossStart + line.CrossSize - GetElCrossSize()); };
+    switch (Align) {
+    case faBaseline:
+        AlignBaseline(line, cb, fmt);
+        break;
+    case faCenter:
+        SetCrossPosition(line.CrossStart + line.CrossSize / 2 - GetElCrossSize() / 2);
+        break;
+    case faStart:
+        atStart();
+        break;
+    case faEnd:
+        atEnd();
+        break;
+    case faFlexStart:
+        line.WrapReverse ? atEnd() : atStart();
+        break;
+    case faFlexEnd:
+        line.WrapReverse ? atStart() : atEnd();
+        break;
+    default:
+        AlignStretch(line, cb, fmt);
+        break;
+    }
+}
+
+// ---- Rows: main axis x, cross axis y ----
+
+void TTovikFlexItemRow::ApplyMainAutoMargins() {
+    if (!AutoMarginMainStart.IsDefault()) {
+        Box->Pos.X += AutoMarginMainStart.Value - Box->Margins.Left;
+        Box->Margins.Left = AutoMarginMainStart.Value;
+    }
+    if (!AutoMarginMainEnd.IsDefault())
+        Box->Margins.Right = AutoMarginMainEnd.Value;
+}
+
+bool TTovikFlexItemRow::ApplyCrossAutoMargins(float crossStart, float crossSize) {
+    const int flags = (AutoMarginCrossStart ? 1 : 0) + (AutoMarginCrossEnd ? 1 : 0);
+    if (flags == 0)
+        return false;
+    const float share = std::max(0.0f, (crossSize - GetElCrossSize()) / static_cast<float>(flags));
+    if (AutoMarginCrossStart)
+        Box->Margins.Top = share;
+    if (AutoMarginCrossEnd)
+        Box->Margins.Bottom = share;
+    Box->Pos.Y = crossStart + Box->ContentOffsetTop();
+    return true;
+}
+
+void TTovikFlexItemRow::SetMainPosition(float position) {
+    Box->Pos.X = position + Box->ContentOffsetLeft();
+}
+
+void TTovikFlexItemRow::SetCrossPosition(float position) {
+    Box->Pos.Y = position + Box->ContentOffsetTop();
+}
+
+float TTovikFlexItemRow::GetElMainSize() const {
+    return Box->MarginBoxWidth();
+}
+
+float TTovikFlexItemRow::GetElCrossSize() const {
+    return Box->MarginBoxHeight();
+}
+
+void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
+    const TTovikCssProperties& css = Box->Css();
+    const float w = cb.RenderWidth.Value;
+    if (css.Margins.Left.IsPredefined())
+        AutoMarginMainStart.SetValue(0);
+    if (css.Margins.Right.IsPredefined())
+        AutoMarginMainEnd.SetValue(0);
+    AutoMarginCrossStart = css.Margins.Top.IsPredefined();
+    AutoMarginCrossEnd = css.Margins.Bottom.IsPredefined();
+
+    // The narrowest layout: as wide as the box's own margins, borders and paddings.
+    float minContent = 0;
+    bool minContentKnown = false;
+    const auto layOutNarrowest = [&] {
+        minContent = Box->Render(0, 0, cb.NewWidth(Box->ContentOffsetWidth(), TCb::kSizeModeContent), fmt, false);
+        minContentKnown = true;
+        return minContent;
+    };
+    if (!css.MinWidth.IsPredefined()) {
+        MinSize = css.MinWidth.CalcPercent(w) + ItemOutlineWidth();
+    } else {
+        layOutNarrowest();
+        MinSize = Box->ContentOffsetWidth() + Box->GetIntrinsicMinWidth();
+    }
+    if (!css.MaxWidth.IsPredefined())
+        MaxSize.SetValue(css.MaxWidth.CalcPercent(w) + ItemOutlineWidth());
+    if (css.MinWidth.IsPredefined() && css.MinWidth.Predef() == 0)
+        MaxSize.ClampMax(MinSize);
+
+    const TTovikCssLength& basis = css.FlexBasis;
+    const auto maxContent = [&] {
+        Box->Render(0, 0, cb.NewWidth(w, TCb::kSizeModeContent), fmt, false);
+        return Box->MarginBoxWidth();
+    };
+    // The width a content-mode layout answers already holds the box's margins, borders and
+    // paddings: it is the outer size as it stands.
+    if (BasisIsLength(basis)) {
+        BaseSize = basis.CalcPercent(w) + ItemOutlineWidth();
+    } else {
+        switch (basis.IsPredefined() ? basis.Predef() : kBasisAuto) {
+        case kBasisAuto:
+            BaseSize = !css.Width.IsPredefined() ? css.Width.CalcPercent(w) + ItemOutlineWidth() : maxContent();
+            break;
+        case kBasisContent:
+        case kBasisFitContent:
+            BaseSize = layOutNarrowest();
+            break;
+        case kBasisMinContent:
+            BaseSize = minContentKnown ? minContent : layOutNarrowest();
+            break;
+        case kBasisMaxContent:
+            BaseSize = maxContent();
+            break;
+        default:
+            BaseSize = 0;
+            break;
+        }
+    }
+    ScaledShrink = static_cast<float>(Shrink) * (BaseSize - ItemOutlineWidth());
+}
+
+void TTovikFlexItemRow::AlignStretch(TTovikFlexLine& line, const TTovikContainingBlockContext& cb,
+                                     TTovikFormattingContext* fmt) {
+    SetCrossPosition(line.CrossStart);
+    if (Box->Css().Height.IsPredefined()) {
+        const float bpH = BorderBox() ? Box->Borders.Width() + Box->Paddings.Width() : 0;
+        const float bpV = BorderBox() ? Box->Borders.Height() + Box->Paddings.Height() : 0;
+        Box->Render(Box->MarginBoxLeft(), Box->MarginBoxTop(),
+                    cb.NewWidthHeight(Box->Pos.Width + bpH, line.CrossSize - Box->ContentOffsetHeight() + bpV,
+                                      TCb::kSizeModeExactWidth | TCb::kSizeModeExactHeight),
+                    fmt, false);
+    }
+    ApplyMainAutoMargins();
+}
+
+void TTovikFlexItemRow::AlignBaseline(TTovikFlexLine& line, const TTovikContainingBlockContext&,
+                                      TTovikFormattingContext*) {
+    SetCrossPosition(line.FirstBaseline.GetOffsetFromTop(line.CrossSize) + line.CrossStart - Box->GetFirstBaseline());
+}
+
+// ---- Columns: main axis y, cross axis x ----
+
+void TTovikFlexItemColumn::ApplyMainAutoMargins() {
+    if (!AutoMarginMainStart.IsDefault()) {
+        Box->Pos.Y += AutoMarginMainStart.Value - Box->Margins.Top;
+        Box->Margins.Top = AutoMarginMainStart.Value;
+    }
+    if (!AutoMarginMainEnd.IsDefault())
+        Box->Margins.Bottom = AutoMarginMainEnd.Value;
+}
+
+bool TTovikFlexItemColumn::ApplyCrossAutoMargins(float crossStart, float crossSize) {
+    const int flags = (AutoMarginCrossStart ? 1 : 0) + (AutoMarginCrossEnd ? 1 : 0);
+    if (flags == 0)
+        return false;
+    const float share = std::max(0.0f, (crossSize - GetElCrossSize()) / static_cast<float>(flags));
+    if (AutoMarginCrossStart)
+        Box->Margins.Left = share;
+    if (AutoMarginCrossEnd)
+        Box->Margins.Right = share;
+    Box->Pos.X = crossStart + Box->ContentOffsetLeft();
+    return true;
+}
+
+void TTovikFlexItemColumn::SetMainPosition(float position) {
+    Box->Pos.Y = position + Box->ContentOffsetTop();
+}
+
+void TTovikFlexItemColumn::SetCrossPosition(float position) {
+    Box->Pos.X = position + Box->ContentOffsetLeft();
+}
+
+float TTovikFlexItemColumn::GetElMainSize() const {
+    return Box->MarginBoxHeight();
+}
+
+float TTovikFlexItemColumn::GetElCrossSize() const {
+    return Box->MarginBoxWidth();
+}
+
+void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
+    const TTovikCssProperties& css = Box->Css();
+    const float h = cb.Height.Value;
+    const bool autoHeight = cb.Height.ValueType == cbcAuto;
+    if (css.Margins.Top.IsPredefined())
+        AutoMarginMainStart.SetValue(0);
+    if (css.Margins.Bottom.IsPredefined())
+        AutoMarginMainEnd.SetValue(0);
+    AutoMarginCrossStart = css.Margins.Left.IsPredefined();
+    AutoMarginCrossEnd = css.Margins.Right.IsPredefined();
+
+    if (!css.MinHeight.IsPredefined()) {
+        MinSize = css.MinHeight.CalcPercent(h) + ItemOutlineHeight();
+    } else {
+        Box->Render(0, 0, cb.NewWidth(cb.RenderWidth.Value, TCb::kSizeModeContent), fmt, false);
+        MinSize = Box->MarginBoxHeight();
+    }
+    if (!css.MaxHeight.IsPredefined() && !(css.MaxHeight.PercentRelative() && autoHeight))
+        MaxSize.SetValue(css.MaxHeight.CalcPercent(h) + ItemOutlineHeight());
+    if (css.MinHeight.IsPredefined() && css.MinHeight.Predef() == 0)
+        MaxSize.ClampMax(MinSize);
+
+    const auto fitContent = [&] {
+        Box->Render(0, 0, cb, fmt, false);
+        return Box->MarginBoxHeight();
+    };
+    const TTovikCssLength& basis = css.FlexBasis;
+    if (BasisIsLength(basis)) {
+        if (autoHeight && (basis.PercentRelative() || basis.Val() == 0))
+            BaseSize = fitContent();
+        else if (basis.PercentRelative())
+            BaseSize = basis.CalcPercent(h) + ItemOutlineHeight();
+        else
+            BaseSize = TovikRound(basis.CalcPercent(h)) + ItemOutlineHeight();
+    } else {
+        switch (basis.IsPredefined() ? basis.Predef() : kBasisAuto) {
+        case kBasisAuto:
+            if (!css.Height.IsPredefined() && (!css.Height.PercentRelative() || !autoHeight))
+                BaseSize = css.Height.CalcPercent(h) + ItemOutlineHeight();
+            else
+                BaseSize = fitContent();
+            break;
+        case kBasisContent:
+        case kBasisFitContent:
+        case kBasisMaxContent:
+            BaseSize = fitContent();
+            break;
+        case kBasisMinContent:
+            BaseSize = MinSize;
+            break;
+        default:
+            BaseSize = 0;
+            break;
+        }
+    }
+    ScaledShrink = static_cast<float>(Shrink) * (BaseSize - ItemOutlineHeight());
+}
+
+float TTovikFlexItemColumn::StretchWidth(const TTovikFlexLine& line) const {
+    const float bpH = BorderBox() ? Box->Borders.Width() + Box->Paddings.Width() : 0;
+    return line.CrossSize - Box->ContentOffsetWidth() + bpH;
+}
+
+float TTovikFlexItemColumn::StretchHeight() const {
+    const float bpV = BorderBox() ? Box->Borders.Height() + Box->Paddings.Height() : 0;
+    return MainSize - Box->ContentOffsetHeight() + bpV;
+}
+
+void TTovikFlexItemColumn::AlignStretch(TTovikFlexLine& line, const TTovikContainingBlockContext& cb,
+                                        TTovikFormattingContext* fmt) {
+    // A box with a width of its own keeps it; the others take the line's cross size.
+    const uint32_t mode = Box->Css().Width.IsPredefined() ? TCb::kSizeModeExactWidth | TCb::kSizeModeExactHeight
+                                                          : TCb::kSizeModeExactHeight;
+    Box->Render(line.CrossStart, Box->MarginBoxTop(), cb.NewWidthHeight(StretchWidth(line), StretchHeight(), mode), fmt,
+                false);
+    ApplyMainAutoMargins();
+}
+
+void TTovikFlexItemColumn::AlignBaseline(TTovikFlexLine& line, const TTovikContainingBlockContext&,
+                                         TTovikFormattingContext*) {
+    // Baselines are not shared across columns.
+    if (line.WrapReverse)
+        SetCrossPosition(line.CrossStart + line.CrossSize - GetElCrossSize());
+    else
+        SetCrossPosition(line.CrossStart);
+}
+
+void TTovikFlexItemColumn::RenderCrossFromCss(TTovikFlexLine& line, const TTovikContainingBlockContext& cb,
+                                              TTovikFormattingContext* fmt) {
+    if (Box->Css().Width.IsPredefined())
+        return;
+    Box->Render(Box->MarginBoxLeft(), Box->MarginBoxTop(),
+                cb.NewWidthHeight(StretchWidth(line), StretchHeight(), TCb::kSizeModeExactHeight), fmt, false);
+}
+
+// ---- TTovikFlexLine ----
+
+TTovikFlexLine::TTovikFlexLine(bool reverseMain, bool wrapReverse)
+    : ReverseMain(reverseMain), WrapReverse(wrapReverse) {}
+
+TTovikFlexLine::~TTovikFlexLine() = default;
+
+float TTovikFlexLine::TotalMainGap() const {
+    return Gap > 0 && Items.size() >= 2 ? static_cast<float>(Items.size() - 1) * Gap : 0;
+}
+
+void TTovikFlexLine::Init(float m, bool skipDistribution, bool isRow, const TTovikContainingBlockContext& cb,
+                          TTovikFormattingContext* fmt) {
+    if (!skipDistribution)
+        DistributeFreeSpace(m - TotalMainGap());
+    MainSize = CrossSize = 0;
+    FirstBaseline.SetValues(0, tbtNone);
+    LastBaseline.SetValues(0, tbtNone);
+
+    if (!isRow) {
+        bool hasLimit = false;
+        float limit = 0;
+        if (cb.Width.ValueType != cbcAuto) {
+            hasLimit = true;
+            limit = cb.Width.Value;
+        }
+        if (cb.MaxWidth.ValueType != cbcNone) {
+            limit = hasLimit ? std::min(limit, cb.MaxWidth.Value) : cb.MaxWidth.Value;
+            hasLimit = true;
+        }
+        for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
+            TTovikRenderItem* box = item->Box;
+            const float r = box->Render(0, 0, cb, fmt, false);
+            box->Render(0, 0,
+                        cb.NewWidthHeight(r - box->ContentOffsetWidth(), item->MainSize - box->ContentOffsetHeight(),
+                                          TTovikContainingBlockContext::kSizeModeExactWidth |
+                                              TTovikContainingBlockContext::kSizeModeExactHeight),
+                        fmt, false);
+            MainSize += box->MarginBoxHeight();
+            CrossSize = std::max(CrossSize, box->MarginBoxWidth());
+        }
+        if (hasLimit)
+            CrossSize = std::min(CrossSize, limit);
+        return;
+    }
+
+    bool hasLimit = false;
+    float limit = 0;
+    if (cb.Height.ValueType != cbcAuto) {
+        hasLimit = true;
+        limit = cb.Height.Value;
+    }
+    if (cb.MaxHeight.ValueType != cbcNone) {
+        limit = hasLimit ? std::min(limit, cb.MaxHeight.Value) : cb.MaxHeight.Value;
+        hasLimit = true;
+    }
+    if (hasLimit && cb.MinHeight.ValueType != cbcNone)
+        limit = std::max(limit, cb.MinHeight.Value);
+    float topmost = 0;
+    float bottommost = 0;
+    float tallest = 0;
+    for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
+        TTovikRenderItem* box = item->Box;
+        box->Render(
+            0, 0,
+            cb.NewWidth(item->MainSize - item->ItemOutlineWidth(), TTovikContainingBlockContext::kSizeModeExactWidth),
+            fmt, false);
+        if (item->Align == faBaseline) {
+            FirstBaseline.BaselineType = WrapReverse ? tbtLast : tbtFirst;
+            const float b = -box->GetFirstBaseline();
+            const float a = box->MarginBoxHeight() + b;
+            topmost = std::min(topmost, b);
+            bottommost = std::max(bottommost, a);
+        } else {
+            tallest = std::max(tallest, box->MarginBoxHeight());
+        }
+        MainSize += box->MarginBoxWidth();
+    }
+    CrossSize = std::max(bottommost - topmost, tallest);
+    if (hasLimit)
+        CrossSize = std::min(CrossSize, limit);
+    if (FirstBaseline.BaselineType == tbtFirst)
+        FirstBaseline.Value = -topmost;
+    else if (FirstBaseline.BaselineType == tbtLast)
+        FirstBaseline.Value = bottommost;
+}
+
+void TTovikFlexLine::DistributeFreeSpace(float freeSpace) {
+    if (freeSpace <= MainSize - TotalMainGap())
+        DistributeFreeSpaceShrink(freeSpace);
+    else
+        DistributeFreeSpaceGrow(freeSpace);
+}
+
+void TTovikFlexLine::DistributeFreeSpaceGrow(float freeSpace) {
+    float initial = freeSpace;
+    bool allFrozen = true;
+    for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
+        if (item->Grow == 0 || item->MainSize < item->BaseSize) {
+            item->Frozen = true;
+            item->Violation = 1;
+            initial -= item->MainSize;
+        } else {
+            initial -= item->BaseSize;
+            allFrozen = false;
+        }
+    }
+    if (allFrozen)
+        return;
+    // Every round freezes at least one item, so there are at most as many rounds as items.
+    for (std::size_t round = 0; round <= Items.size(); ++round) {
+        float remaining = freeSpace;
+        int64_t growSum = 0;
+        for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
+            remaining -= item->Frozen ? item->MainSize : item->BaseSize;
+            if (!item->Frozen)
+                growSum += item->Grow;
+        }
+        // Factors summing to less than 1 take only that part of the initial free space.
+        if (growSum < 1000)
+            remaining = std::min(remaining, static_cast<float>(growSum) * initial / 1000);
+        if (remaining != 0 && growSum > 0)
+            for (const std::unique_ptr<TTovikFlexItem>& item : Items)
+                if (!item->Frozen)
+                    item->MainSize =
+                        item->BaseSize + static_cast<float>(item->Grow) * remaining / static_cast<float>(growSum);
+        if (FixMinMaxViolations())
+            return;
+    }
+}
+
+void TTovikFlexLine::DistributeFreeSpaceShrink(float freeSpace) {
+    float initial = freeSpace;
+    bool allFrozen = true;
+    for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
+        if (item->Shrink == 0 || item->BaseSize < item->MainSize) {
+            item->Frozen = true;
+            item->Violation = 1;
+            initial -= item->MainSize;
+        } else {
+            initial -= item->BaseSize;
+            allFrozen = false;
+        }
+    }
+    if (allFrozen)
+        return;
+    for (std::size_t round = 0; round <= Items.size(); ++round) {
+        float remaining = freeSpace;
+        int64_t shrinkSum = 0;
+        float scaledSum = 0;
+        for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
+            remaining -= item->Frozen ? item->MainSize : item->BaseSize;
+            if (!item->Frozen) {
+                shrinkSum += item->Shrink;
+                scaledSum += item->ScaledShrink;
+            }
+        }
+        if (shrinkSum < 1000)
+            remaining = std::max(remaining, static_cast<float>(shrinkSum) * initial / 1000);
+        if (remaining != 0 && scaledSum != 0)
+            for (const std::unique_ptr<TTovikFlexItem>& item : Items)
+                if (!item->Frozen)
+                    item->MainSize = item->BaseSize + remaining * item->ScaledShrink / scaledSum;
+        if (FixMinMaxViolations())
+            return;
+    }
+}
+
+bool TTovikFlexLine::FixMinMaxViolations() {
+    float total = 0;
+    for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
+        if (item->Frozen)
+            continue;
+        if (item->MainSize < item->MinSize) {
+            total += item->MinSize - item->MainSize;
+            item->MainSize = item->MinSize;
+            item->Violation = 2;
+        } else if (!item->MaxSize.IsDefault() && item->MainSize > item->MaxSize.Value) {
+            total += item->MaxSize.Value - item->MainSize;
+            item->MainSize = item->MaxSize.Value;
+            item->Violation = 3;
+        }
+    }
+    if (total == 0) {
+        for (const std::unique_ptr<TTovikFlexItem>& item : Items)
+            item->Frozen = true;
+        return true;
+    }
+    const uint8_t kind = total > 0 ? 2 : 3;
+    bool done = true;
+    for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
+        if (item->Frozen)
+            continue;
+        if (item->Violation == kind) {
+            item->Frozen = true;
+        } else {
+            item->Violation = 0;
+            done = false;
+        }
+    }
+    return done;
+}
+
+bool TTovikFlexLine::DistributeMainAutoMargins(float freeSpace) {
+    if (!(freeSpace > 0) || (NumAutoMarginMainStart == 0 && NumAutoMarginMainEnd == 0))
+        return false;
+    const float share = freeSpace / static_cast<float>(NumAutoMarginMainStart + NumAutoMarginMainEnd);
+    for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
+        if (!item->AutoMarginMainStart.IsDefault()) {
+            item->AutoMarginMainStart.SetValue(share);
+            item->MainSize += share;
+        }
+        if (!item->AutoMarginMainEnd.IsDefault()) {
+            item->AutoMarginMainEnd.SetValue(share);
+            item->MainSize += share;
+        }
+    }
+    MainSize += freeSpace;
+    return true;
+}
+
+float TTovikFlexLine::CalculateItemsPosition(float m, int32_t justifyContent, bool isRow,
+                                             const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
+    float freeSpace = m - MainSize - TotalMainGap();
+    DistributeMainAutoMargins(freeSpace);
+    freeSpace = m - MainSize - TotalMainGap();
+
+    const std::size_t count = Items.size();
+    const auto n = static_cast<float>(count);
+    int32_t j = justifyContent;
+    if (j == fjSpaceBetween && (count == 1 || freeSpace < 0))
+        j = fjFlexStart;
+    else if ((j == fjSpaceAround || j == fjSpaceEvenly) && (count == 1 || freeSpace < 0))
+        j = fjCenter;
+    else if (!isRow && (j == fjLeft || j == fjRight))
+        j = fjStart;
+
+    float offset = 0;
+    float spacing = 0;
+    float before = 0;
+    float remainder = 0;
+    switch (j) {
+    case fjFlexEnd:
+        offset = ReverseMain ? 0 : freeSpace;
+        break;
+    case fjCenter:
+        offset = freeSpace / 2;
+        break;
+    case fjSpaceBetween:
+        if (count > 1) {
+            spacing = freeSpace / (n - 1);
+            remainder = freeSpace - (n - 1) * spacing;
+        }
+        break;
+    case fjSpaceAround:
+        spacing = freeSpace / (2 * n);
+        before = spacing;
+        remainder = freeSpace - n * spacing * 2;
+        break;
+    case fjStart:
+    case fjLeft:
+        offset = 0;
+        break;
+    case fjEnd:
+    case fjRight:
+        offset = freeSpace;
+        break;
+    case fjSpaceEvenly:
+        before = freeSpace / (n + 1);
+        remainder = freeSpace - (n + 1) * before;
+        break;
+    default: // normal, flex-start, stretch
+        offset = ReverseMain ? freeSpace : 0;
+        break;
+    }
+
+    // The remainder is what the even shares leave over; it is handed out a whole pixel at a time,
+    // never its rounding noise.
+    float bottom = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        TTovikFlexItem& item = *Items[i];
+        offset += before;
+        if (i > 0 && Gap > 0)
+            offset += Gap;
+        if (before > 0 && remainder >= 1) {
+            offset += 1;
+            remainder -= 1;
+        }
+        item.Place(offset, *this, cb, fmt);
+        offset += item.GetElMainSize() + spacing;
+        bottom = std::max(bottom, item.Box->MarginBoxBottom());
+        if (spacing > 0 && remainder >= 1) {
+            offset += 1;
+            remainder -= 1;
+        }
+    }
+    return bottom;
+}

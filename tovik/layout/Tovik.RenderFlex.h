@@ -1,0 +1,52 @@
+// The box of a flex container (display flex and inline-flex). The block box sizes it; its content
+// layout follows CSS Flexible Box Layout: the in-flow children become flex items, break into flex
+// lines, each line resolves its flexible lengths and places its items, and the lines are spread
+// along the cross axis by align-content.
+//
+// Once the tree is built the container normalises its children (TovikConvertInlines, shared with
+// the grid container): block-level children stay, each run of text becomes one anonymous block,
+// and any other child is wrapped in an anonymous block of its own.
+#pragma once
+
+#include "Tovik.FlexItem.h"
+#include "Tovik.RenderBlock.h"
+
+#include <memory>
+#include <vector>
+
+class TTovikRenderFlex : public TTovikRenderBlock {
+public:
+    using TTovikRenderBlock::TTovikRenderBlock;
+    ~TTovikRenderFlex() override;
+
+    // The lines of the last layout; the items in them refer to child boxes without owning them.
+    std::vector<std::unique_ptr<TTovikFlexLine>> Lines;
+
+    std::unique_ptr<TTovikRenderNode> Init() override;
+    float GetFirstBaseline() const override;
+    float GetLastBaseline() const override;
+    std::unique_ptr<TTovikRenderItem> Clone() const override;
+    std::string_view DumpKind() const override { return "flex"; }
+    float _RenderContent(float x, float y, bool secondPass, const TTovikContainingBlockContext& cb,
+                         TTovikFormattingContext* fmt) override;
+
+private:
+    std::vector<std::unique_ptr<TTovikFlexLine>> GetLines(float m, const TTovikContainingBlockContext& cb,
+                                                          TTovikFormattingContext* fmt, bool isRow, bool singleLine);
+    float Baseline(bool last) const;
+};
+
+// Normalises the children of a flex or grid container: a text run that is white space while no
+// text is pending is dropped; consecutive text runs go into one anonymous "display: block" block of
+// the container's element, less the space runs at their end (nothing at all when only those
+// remain); a block-level child stays; any other child goes into an anonymous block of its own
+// element. The children are initialised, and the container registers with its element.
+void TovikConvertInlines(TTovikRenderBlock& container);
+
+// A row or column gap in pixels: 0 for a keyword or a negative value; a percentage counts its
+// number as pixels.
+float TovikGapVal(const TTovikCssLength& gap);
+
+// Sets the element factory of flex containers; FinalizeRenderFlex clears it.
+void InitRenderFlex();
+void FinalizeRenderFlex();
