@@ -189,7 +189,56 @@ public:
     // The document size from the last Render.
     float Width() const { return m_width; }
     float Height() const { return m_height; }
+    // Paints the page with the document's origin at (x, y): the root element's own background and
+    // borders, then the render tree in stacking order. clip may be null.
+    void Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip);
+
+    // ---- Pointer and wheel input ----
+    // (x, y) is the point in document coordinates, (clientX, clientY) the same point in the view;
+    // fixed boxes are hit-tested with the latter. redraw is the host's and may be null; nothing is
+    // added to it. The pointer operations need a container and answer whether styles changed.
+    // The pointer moved: hover moves to the innermost element under it and the cursor follows.
+    bool OnMouseOver(std::vector<TTovikPosition>* redraw, float x, float y, float clientX, float clientY);
+    // The pointer left the view: hover and press end without a click.
+    bool OnMouseLeave(std::vector<TTovikPosition>* redraw);
+    // The button went down: the element under the point is pressed; the focus goes when that element
+    // cannot take it. With the container's click trigger tctMouseDown the click fires here (not on
+    // the second press of a double click).
+    bool OnLButtonDown(std::vector<TTovikPosition>* redraw, bool isDouble, float x, float y, float clientX,
+                       float clientY);
+    // The button went up: with the click trigger tctMouseUp, a click when the element under the
+    // point is the pressed one, or its ancestor or descendant.
+    bool OnLButtonUp(std::vector<TTovikPosition>* redraw, float x, float y, float clientX, float clientY);
+    // A wheel turn of delta (120 a notch, positive towards the top) over the point: the element
+    // under it may use it, else the nearest box up the render tree that can scroll that way (one
+    // that cannot scroll vertically at all scrolls sideways), 40 px a notch. False when nothing
+    // used it, and the view then scrolls the page.
+    bool DispatchMouseWheel(float x, float y, float clientX, float clientY, int32_t delta);
+
+    // ---- Focus and keyboard ----
+    // Moves the focus (null: none), with the focus pseudo-classes and the elements' focus and blur.
+    void SetFocus(TTovikElement* element);
+    // Gives the focus to the next (previous) element in list order that can take it, from the
+    // focused one (from the start, or the end, without one); with wrap the search goes round once,
+    // ending at the focused element itself. True when an element took the focus.
+    bool FocusNext(bool wrap);
+    bool FocusPrev(bool wrap);
+    // The focused element's answers; false without a focused element.
+    bool DispatchKeyDown(uint16_t key, TTovikShiftState shift);
+    bool DispatchUtf8KeyPress(std::string_view text);
+    bool DispatchDblClick();
+    bool DispatchMouseDrag(float x, float y);
+    // The caret of a focused editable text control in document coordinates, for the input method.
+    // No element kind edits text yet: false, and the outputs stay as they are.
+    bool GetFocusedCaretPos(float& x, float& y, float& height) const;
+
     // ---- Anchors and text positions ----
+    // The first element in list order with that id that is not generated; in quirks mode the id is
+    // compared in lower case. Null when none.
+    TTovikElement* GetElementById(std::string_view id) const;
+    // The element a fragment link names: by id, else the first element whose name attribute is
+    // exactly name. Null when none.
+    TTovikElement* FindAnchorTarget(std::string_view name) const;
     // The document position of the frame the box's Pos is given in: the positions of its position
     // parents less their scroll offsets (table parts count in their table's frame).
     void RenderOrigin(const TTovikRenderNode* item, float& x, float& y) const;
@@ -197,7 +246,39 @@ public:
     // element that is not laid out as text or has no font.
     int32_t ComputeTextOffset(const TTovikElement* element, float x, float y) const;
 
+    // ---- Text selection ----
+    // The selection runs from a start to an end point, each a text element and a byte offset in its
+    // display text, over whole text elements in list order; the start may follow the end. Points
+    // are document coordinates; the client coordinates are taken for symmetry and not used.
+    // Starts a drag selection at the text under the point (or the nearest text).
+    void SelectionStart(float x, float y, float clientX, float clientY);
+    // Moves the drag's end; true when the selection changed.
+    bool SelectionMove(float x, float y, float clientX, float clientY);
+    // Extends a word selection by whole elements from its anchor to the element at the point.
+    bool SelectionMoveWord(float x, float y, float clientX, float clientY);
+    // Selects the text element under the point whole (not a space); true when one was selected.
+    bool SelectWord(float x, float y);
+    // The drag ended; the selection stays.
+    void SelectionEnd() { Selecting = false; }
+    // Selects from the first to the last text element.
+    void SelectAll();
+    void ClearSelection();
+    bool HasSelection() const { return !SelectedSet.empty(); }
+    // Fills the selected set with the text elements between the two ends that can be selected
+    // (user-select not none, visible, not inside an element with display none).
+    void BuildSelectedElements();
+    // The selected byte range of the element's display text; false when it is empty.
+    bool IsSelectedPartial(const TTovikElement* element, int32_t& start, int32_t& end) const;
+    // The selected text: blanks collapsed outside preformatted text, one line feed between blocks
+    // and per line break between selected text.
+    std::string GetSelectedText() const;
+
 private:
+    // The text element under the point, else the nearest one.
+    TTovikElement* TextAtPoint(float x, float y) const;
+    // The index of the element in the list; -1 when it is not there.
+    std::ptrdiff_t IndexOf(const TTovikElement* element) const;
+
     // The elements made for a parse node and its subtree, appended to list.
     void CreateNode(const TTovikHtmlNode& node, std::vector<TTovikElement*>& list, bool splitText);
     // A text or space element of the piece, registered and appended to list.
@@ -225,3 +306,10 @@ private:
     float m_width = 0;
     float m_height = 0;
 };
+
+// The element or an ancestor has display none.
+bool TovikInUndisplayedSubtree(const TTovikElement* element);
+// The element is focusable and not inside an undisplayed subtree.
+bool TovikCanTakeFocus(const TTovikElement* element);
+// An anonymous box or generated content (no tag, ::before or ::after).
+bool TovikIsGenerated(const TTovikElement* element);

@@ -157,6 +157,28 @@ void TTovikElText::ComputeStyles(bool) {
     m_metricsFlag = css.FontMetrics.DrawSpaces;
 }
 
+void TTovikElText::DrawSelection(uint64_t hdc, TTovikContainer& container, std::string_view text, int32_t start,
+                                 const TTovikPosition& pos) const {
+    int32_t selStart = 0;
+    int32_t selEnd = 0;
+    if (IsSpace() || !GetDocument()->IsSelectedPartial(this, selStart, selEnd))
+        return;
+    const int32_t length = static_cast<int32_t>(text.size());
+    const int32_t a = std::max(selStart - start, 0);
+    const int32_t b = std::min(selEnd - start, length);
+    if (a >= b)
+        return;
+    constexpr TTovikWebColor kHighlight = TTovikWebColor::Create(51, 153, 255, 102);
+    if (a == 0 && b == length) {
+        container.DrawHighlight(hdc, pos, kHighlight);
+        return;
+    }
+    const uint64_t font = Parent()->Css().Font;
+    const float left = a == 0 ? 0 : container.TextWidth(text.substr(0, static_cast<std::size_t>(a)), font);
+    const float right = container.TextWidth(text.substr(0, static_cast<std::size_t>(b)), font);
+    container.DrawHighlight(hdc, {pos.X + left, pos.Y, right - left, pos.Height}, kHighlight);
+}
+
 void TTovikElText::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
     if (IsWhiteSpace() && !m_metricsFlag)
         return;
@@ -176,7 +198,7 @@ void TTovikElText::Draw(uint64_t hdc, float x, float y, const TTovikPosition* cl
         return;
     const TTovikCssProperties& css = parent->Css();
     const std::string text = item->Text();
-    // The selection highlight comes before the text once the document keeps a text selection.
+    DrawSelection(hdc, *container, text, item->TextStart(), pos);
     container->DrawText(hdc, text, css.Font, css.Color, pos);
 
     if (css.Display == tdInline || css.TextDecorationLine == 0)

@@ -8,8 +8,11 @@
 #include "Tovik.Element.h"
 #include "Tovik.Utf8.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+class TTovikContainer;
 
 class TTovikElText : public TTovikElement {
 public:
@@ -47,6 +50,10 @@ public:
     std::string DumpGetName() const override;
 
 protected:
+    // Fills the selected part of the run's text (its bytes start at offset start of the display
+    // text) with the selection colour under the rectangle pos; space elements show no selection.
+    void DrawSelection(uint64_t hdc, TTovikContainer& container, std::string_view text, int32_t start,
+                       const TTovikPosition& pos) const;
     // The dump of the text after the kind's name.
     std::string QuotedText() const;
 

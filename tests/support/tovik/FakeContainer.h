@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TFakeContainer : public TTovikContainer {
@@ -27,7 +28,8 @@ public:
 
     // Style-sheet texts by URL; an imported sheet's base URL becomes its URL.
     std::map<std::string, std::string, std::less<>> Sheets;
-    // Image sizes by URL; other images are not available (0 x 0).
+    // Image sizes by URL; other images are not available (0 x 0). A URL asked for with a base URL is
+    // looked up as the path it names beside the base ("../b.png" with "/a/c.css": "/b.png").
     std::map<std::string, TTovikSize, std::less<>> ImageSizes;
     // The elements whose click the host handles.
     std::set<const TTovikElement*> HandledClicks;
@@ -38,6 +40,8 @@ public:
     std::string Caption;
     std::string BaseUrl;
     std::string Cursor;
+    // The pointer's enter and leave reports, in order.
+    std::vector<std::pair<const TTovikElement*, TTovikMouseEvent>> MouseEvents;
 
     // The fonts alive.
     std::size_t FontCount() const { return m_fonts.size(); }
@@ -69,7 +73,9 @@ public:
     void Link(TTovikDocument* document, TTovikElement* link) override {}
     void OnAnchorClick(std::string_view url, TTovikElement* anchor) override { AnchorClicks.emplace_back(url); }
     bool OnElementClick(TTovikElement* element) override;
-    void OnMouseEvent(TTovikElement* element, TTovikMouseEvent event) override {}
+    void OnMouseEvent(TTovikElement* element, TTovikMouseEvent event) override {
+        MouseEvents.emplace_back(element, event);
+    }
     void SetCursor(std::string_view cursor) override { Cursor = cursor; }
     // ASCII letters only.
     void TransformText(std::string& text, TTovikTextTransform transform) override;

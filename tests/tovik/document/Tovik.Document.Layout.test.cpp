@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -91,6 +93,152 @@ TEST(TTovikDocumentRender, RebuildsADirtyRenderTreeFirst) {
     EXPECT_FALSE(doc->RenderTreeDirty);
     EXPECT_EQ(a->GetRenderItem(), nullptr);
     EXPECT_EQ(doc->Height(), 16); // the body's margins
+}
+
+} // namespace
+
+namespace {
+
+// The text element whose text is text.
+const TTovikElement* TextElement(const TTovikDocument& doc, std::string_view text) {
+    for (const auto& element : doc.Elements)
+        if (element->IsText() && element->GetDisplayText() == text)
+            return element.get();
+    return nullptr;
+}
+
+TEST(TTovikDocumentRender, TextOffsetsCountUtf8BytesOfTheNearestLine) {
+    // Every byte is 8 px wide in the 16 px font of the fake host. "héllo" ends at 48, "wörld"
+    // starts at 56; the 10-byte word of the narrow paragraph (at y 16) is cut after 5 bytes.
+    struct TCase {
+        const char* text;
+        float x, y;
+        int32_t offset;
+    };
+    const TCase cases[] = {
+        {"héllo", -5, 8, 0},       // left of the first character
+        {"héllo", 24, 8, 3},       // after "hé": three bytes
+        {"héllo", 500, 8, 6},      // beyond the end: the whole byte length
+        {"wörld", 56 + 24, 8, 3},  // after "wö"
+        {"abcdefghij", 16, 40, 7}, // second line: the part from byte 5, two bytes in
+        {"abcdefghij", 16, 20, 2}, // first line
+    };
+    TFakeContainer container;
+    auto doc = Build("<body style='margin:0'><p style='margin:0'>héllo wörld</p>"
+                     "<p style='margin:0;width:40px;overflow-wrap:break-word'>abcdefghij</p>",
+                     container);
+    doc->Render(800);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        const TTovikElement* text = TextElement(*doc, c.text);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(doc->ComputeTextOffset(text, c.x, c.y), c.offset);
+    }
+    // Elements that are no text run answer 0.
+    EXPECT_EQ(doc->ComputeTextOffset(doc->RootElement, 30, 8), 0);
+}
+
+TEST(TTovikDocumentRender, RenderOriginSubtractsScrollOffsets) {
+    TFakeContainer container;
+    auto doc = Build("<body style='margin:0'><div style='height:30px'></div>"
+                     "<div id=s style='margin-left:5px;height:40px;overflow:auto'><p id=p style='margin:0'>text</p>"
+                     "<div style='height:400px'></div></div>",
+                     container);
+    doc->Render(800);
+    TTovikRenderNode* scroller = ById(*doc, "s")->GetRenderItem();
+    scroller->ScrollBy(true, 25);
+    float x = 0;
+    float y = 0;
+    doc->RenderOrigin(ById(*doc, "p")->GetRenderItem(), x, y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 30 - 25);
+    // Offsets follow the scroll: the first byte lies 25 px higher on the page.
+    EXPECT_EQ(doc->ComputeTextOffset(TextElement(*doc, "text"), 17, 30 - 25 + 8), 1);
+}
+
+} // namespace
+namespace {
+
+TEST(TTovikDocumentRender, TextInATableCellCountsTheTableFrameOnce) {
+    // Rows, row groups and cells keep their positions in the table's content coordinates: the
+    // wrapped cell lies at (24, 44) in the table, the table at (10, 0) on the page.
+    TFakeContainer container;
+    auto doc = Build("<body style='margin:0'><table style='border-spacing:4px;margin-left:10px'><caption>cap</caption>"
+                     "<tr><td style='padding:0;height:20px'>ab</td></tr><tr><td style='padding:0'>cd</td>"
+                     "<td style='padding:0;width:32px;overflow-wrap:break-word'>efghijkl</td></tr></table>",
+                     container);
+    doc->Render(800);
+    const TTovikElement* text = TextElement(*doc, "efghijkl");
+    ASSERT_NE(text, nullptr);
+    float x = 0;
+    float y = 0;
+    doc->RenderOrigin(text->GetRenderItem(), x, y);
+    EXPECT_EQ(x, 34);
+    EXPECT_EQ(y, 44);
+    // The second line, "ijkl" from byte 4, one byte in.
+    EXPECT_EQ(doc->ComputeTextOffset(text, 34 + 8, 44 + 16 + 4), 5);
+}
+
+} // namespace
+namespace {
+
+TEST(TTovikDocumentDraw, PaintsTheRootThenTheTreeAtTheOrigin) {
+    TRecordingContainer container;
+    TTovikDocument empty(&container);
+    empty.Draw(7, 0, 0, nullptr);
+    EXPECT_TRUE(container.Calls.empty());
+
+    auto doc = Build("<html style='background:#0f0'><body style='margin:0;background:#00f'>"
+                     "<div style='background:#f00;height:10px'>ab</div>",
+                     container);
+    doc->Render(800);
+    doc->Draw(7, 3, -5, nullptr);
+    EXPECT_EQ(container.Calls, (std::vector<std::string>{
+                                   "DrawSolidFill(7, [3 -5 800 10], [0 0 0 0 0 0 0 0], #00FF00FF)",
+                                   "DrawSolidFill(7, [3 -5 800 10], [0 0 0 0 0 0 0 0], #0000FFFF)",
+                                   "DrawSolidFill(7, [3 -5 800 10], [0 0 0 0 0 0 0 0], #FF0000FF)",
+                                   "DrawText(7, \"ab\", 1, #000000FF, [3 -5 16 16])",
+                               }));
+}
+
+TEST(TTovikDocumentDraw, SelectedTextIsHighlightedUnderItsRun) {
+    // Runs at 8 px a byte: "héllo" 0 to 48, "wörld" 56 to 104; the second paragraph is cut after
+    // "abcde" (y 16) and goes on with "fghij" (y 32).
+    struct TCase {
+        const char* name;
+        float fromX, fromY, toX, toY;
+        std::vector<std::string> highlights;
+    };
+    const TCase cases[] = {
+        {"inside one run: the widths of the bytes before each end", 8, 8, 24, 8, {"[8 0 16 16]"}},
+        {"backwards over two runs", 80, 8, 24, 8, {"[24 0 24 16]", "[56 0 24 16]"}},
+        {"whole runs as one rectangle each; none for the space", 0, 8, 104, 8, {"[0 0 48 16]", "[56 0 48 16]"}},
+        {"across the cut of a word", 16, 24, 16, 40, {"[16 16 24 16]", "[0 32 16 16]"}},
+        {"same offset: nothing", 24, 8, 24, 8, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRecordingContainer container;
+        auto doc = Build("<body style='margin:0'><p style='margin:0'>héllo wörld</p>"
+                         "<p style='margin:0;width:40px;overflow-wrap:break-word'>abcdefghij</p>",
+                         container);
+        doc->Render(800);
+        doc->SelectionStart(c.fromX, c.fromY, c.fromX, c.fromY);
+        doc->SelectionMove(c.toX, c.toY, c.toX, c.toY);
+        doc->Draw(1, 0, 0, nullptr);
+        std::vector<std::string> highlights;
+        for (std::size_t i = 0; i < container.Calls.size(); ++i) {
+            const std::string& call = container.Calls[i];
+            if (call.starts_with("DrawHighlight(1, ")) {
+                highlights.push_back(call.substr(17, call.find(']') - 16));
+                EXPECT_NE(call.find("#3399FF66"), std::string::npos) << call;
+                // The highlight lies under the run's text.
+                ASSERT_LT(i + 1, container.Calls.size());
+                EXPECT_TRUE(container.Calls[i + 1].starts_with("DrawText(")) << container.Calls[i + 1];
+            }
+        }
+        EXPECT_EQ(highlights, c.highlights);
+    }
 }
 
 } // namespace
