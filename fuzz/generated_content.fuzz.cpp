@@ -4,11 +4,12 @@
 // and counters() find something. It defends against reads past the end of strings and escapes
 // (a backslash or a run of hexadecimal digits at the very end, unterminated strings and functions),
 // escapes outside Unicode, and children or retired children leaked or freed too early. It checks
-// that every child is a word without white space or a single white-space byte, and that a string
-// read stops within the text.
+// that every child is a word without white space, a single white-space byte or an image of a URL,
+// and that a string read stops within the text.
 #include "FuzzSupport.h"
 #include "Tovik.Document.h"
 #include "Tovik.ElBeforeAfter.h"
+#include "Tovik.ElImage.h"
 #include "Tovik.ElText.h"
 #include "Tovik.StringId.h"
 
@@ -25,6 +26,11 @@ bool IsWhiteSpace(char c) {
 void CheckChildren(const TTovikElBeforeAfterBase& generated) {
     for (const TTovikElement* child : generated.Children()) {
         Check(child->Parent() == &generated);
+        // url() makes an image of a URL that is not empty.
+        if (const auto* image = dynamic_cast<const TTovikElImage*>(child)) {
+            Check(!image->ImageSrc.empty());
+            continue;
+        }
         const std::string text = child->GetTextContent();
         Check(!text.empty());
         if (child->IsSpace()) {

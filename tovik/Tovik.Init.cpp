@@ -9,6 +9,7 @@
 #include "Tovik.RenderBlockContext.h"
 #include "Tovik.RenderFlex.h"
 #include "Tovik.RenderGrid.h"
+#include "Tovik.RenderImage.h"
 #include "Tovik.RenderInlineContext.h"
 #include "Tovik.RenderTable.h"
 #include "Tovik.StringId.h"
@@ -19,7 +20,7 @@
 // shared token, the grid layout registration, the SVG animation's number format, the
 // generated-content hook, the property keyword and shorthand tables, the named character
 // references, the HTML parser's marker node, the block and inline formatting-context registrations
-// with the flex container's, and the table box factories. Each step is a call into the unit that
+// with the flex container's, and the table and replaced box factories. Each step is a call into the unit that
 // owns the table; shut-down runs the steps' counterparts in reverse order.
 
 namespace {
@@ -44,12 +45,14 @@ void TovikInitialize() {
     InitRenderInlineContext();
     InitRenderFlex();
     InitRenderTable();
+    InitRenderImage();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeRenderImage();
     FinalizeRenderTable();
     FinalizeRenderFlex();
     FinalizeRenderInlineContext();

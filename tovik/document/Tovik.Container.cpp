@@ -84,6 +84,10 @@ void TTovikContainer::DrawHighlight(uint64_t, const TTovikPosition&, const TTovi
 
 void TTovikContainer::DrawLine(uint64_t, const TTovikWebColor&, uint8_t, float, float, float, float, float) {}
 
+TTovikCanvas* TTovikContainer::NativeCanvas() {
+    return nullptr;
+}
+
 std::size_t TTovikContainer::TextOffsetAtX(std::string_view text, uint64_t font, float x) {
     std::size_t best = 0;
     float bestDistance = std::fabs(x);

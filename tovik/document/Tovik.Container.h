@@ -33,6 +33,7 @@
 
 class TTovikAnimatedImage;
 class TTovikAnimationCursorBase;
+class TTovikCanvas;
 class TTovikDocument;
 class TTovikSvgAnimTimeline;
 
@@ -178,6 +179,10 @@ public:
     // does nothing.
     virtual void DrawLine(uint64_t hdc, const TTovikWebColor& color, uint8_t style, float x1, float y1, float x2,
                           float y2, float lineWidth);
+    // The drawing canvas of the native container (TTovikNativeContainer), on which the elements that
+    // paint themselves (inline SVG, the form controls) draw directly; null for any other host (the
+    // default), under which those elements draw only their box.
+    virtual TTovikCanvas* NativeCanvas();
 
     // The byte offset of the code-point boundary in text whose measured prefix is nearest to x; a
     // tie keeps the shorter prefix. 0 for x at or before the start, text.size() past the end.

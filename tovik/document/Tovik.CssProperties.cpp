@@ -251,7 +251,12 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
         convert(*offset);
     ZIndex = length(tsid_z_index, false, autoKeyword, &C::ZIndex);
 
-    Content = element->GetPropertyString(tsid_content, false, "", &C::Content);
+    // Content with a url() stays a token list, which keeps the base URL of its sheet.
+    if (const TTovikPropertyValue& content = element->OwnStyle.GetProperty(tsid_content);
+        content.Kind == pkTokenVec && !content.HasVar)
+        Content = TovikCssGetRepr(content.TokenVec, 0, -1, true);
+    else
+        Content = element->GetPropertyString(tsid_content, false, "", &C::Content);
     Cursor = element->GetPropertyString(tsid_cursor, true, "auto", &C::Cursor);
     Transform = element->GetPropertyString(tsid_transform, false, "", &C::Transform);
     TransformOps = ParseTransformOps(Transform);

@@ -5,8 +5,11 @@
 
 #include "Tovik.Container.h"
 #include "Tovik.ElAnchor.h"
+#include "Tovik.ElBeforeAfter.h"
 #include "Tovik.ElDetails.h"
+#include "Tovik.ElImage.h"
 #include "Tovik.ElMisc.h"
+#include "Tovik.ElSvg.h"
 #include "Tovik.ElTable.h"
 #include "Tovik.ElText.h"
 #include "Tovik.HtmlParser.h"
@@ -110,6 +113,12 @@ TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTo
             element = std::make_unique<TTovikElDetails>(this);
         else if (tagName == "summary")
             element = std::make_unique<TTovikElSummary>(this);
+        else if (tagName == "img")
+            element = std::make_unique<TTovikElImage>(this);
+        else if (tagName == "video" || tagName == "audio")
+            element = std::make_unique<TTovikElVideo>(this);
+        else if (tagName == "svg")
+            element = std::make_unique<TTovikElSvg>(this);
         else if (tagName == "table")
             element = std::make_unique<TTovikElTable>(this);
         else if (tagName == "tr")
@@ -291,6 +300,10 @@ void TTovikDocument::RebuildRenderTree() {
         return;
     TRebuildingGuard rebuilding(Rebuilding);
     DropRenderTree();
+    // No box points to the children that generated content replaced any more.
+    for (const std::unique_ptr<TTovikElement>& element : Elements)
+        if (auto* generated = dynamic_cast<TTovikElBeforeAfterBase*>(element.get()))
+            generated->FlushRetired();
     DropElements([](TTovikElement& element) { return IsAnonymousBox(element); });
     RebuildRenderItems();
 }

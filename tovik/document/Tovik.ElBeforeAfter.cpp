@@ -1,6 +1,7 @@
 #include "Tovik.ElBeforeAfter.h"
 
 #include "Tovik.Document.h"
+#include "Tovik.ElImage.h"
 #include "Tovik.ElText.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Utf8.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -64,6 +66,11 @@ std::string TTovikElBeforeAfterBase::ContentSignature() const {
             signature += '\x01';
             signature += child->GetAttr("src", "");
             signature += '\x01';
+            // The same URL from another style sheet may name another image.
+            if (const auto* image = dynamic_cast<const TTovikElImage*>(child)) {
+                signature += image->ImageBaseUrl;
+                signature += '\x01';
+            }
         }
     }
     return signature;
@@ -73,12 +80,17 @@ void TTovikElBeforeAfterBase::AddStyle(const TTovikStyle& style) {
     TTovikHtmlTag::AddStyle(style);
     const TTovikPropertyValue& value = style.GetProperty(tsid_content);
     std::string content;
-    if (value.Kind == pkString)
+    // A token list keeps the base URL of its declaration, against which url() content is resolved.
+    std::string baseUrl;
+    if (value.Kind == pkString) {
         content = value.StrVal;
-    else if (value.Kind == pkTokenVec)
+    } else if (value.Kind == pkTokenVec) {
         content = TovikTrim(TovikResolveCssVars(TovikCssGetRepr(value.TokenVec), this), kTovikWhiteSpace);
+        baseUrl = value.StrVal;
+    }
     // attr() may give something else with the same content text.
-    if (!Children().empty() && content == LastContent && TovikLowerCase(content).find("attr") == std::string::npos)
+    if (!Children().empty() && content == LastContent && baseUrl == m_contentBaseUrl &&
+        TovikLowerCase(content).find("attr") == std::string::npos)
         return;
 
     const std::string oldSignature = ContentSignature();
@@ -86,6 +98,7 @@ void TTovikElBeforeAfterBase::AddStyle(const TTovikStyle& style) {
     MutableChildren().clear();
     std::vector<std::unique_ptr<TTovikElement>> oldOwned = std::move(m_owned);
     m_owned.clear();
+    std::string oldBaseUrl = std::exchange(m_contentBaseUrl, baseUrl);
 
     if (!content.empty() && !TovikValueInList(content, kNoContentKeywords)) {
         std::string pendingName;
@@ -112,6 +125,7 @@ void TTovikElBeforeAfterBase::AddStyle(const TTovikStyle& style) {
     const auto restoreOld = [&] {
         MutableChildren() = std::move(oldChildren);
         m_owned = std::move(oldOwned);
+        m_contentBaseUrl = std::move(oldBaseUrl);
     };
     if (Children().empty()) {
         restoreOld();
@@ -173,8 +187,25 @@ void TTovikElBeforeAfterBase::AddFunction(std::string_view name, std::string_vie
     case cfCounters:
         AddText(GetCountersValue(CounterArguments(arguments)));
         break;
+    case cfUrl: {
+        std::string_view url = TovikTrim(arguments, kTovikWhiteSpace);
+        if (!url.empty() && (url.front() == '"' || url.front() == '\''))
+            url.remove_prefix(1);
+        if (!url.empty() && (url.back() == '"' || url.back() == '\''))
+            url.remove_suffix(1);
+        if (url.empty())
+            break;
+        auto image = std::make_unique<TTovikElImage>(GetDocument());
+        image->SetTagName("img");
+        image->SetAttr("src", url);
+        image->SetAttr("style", "display:inline-block");
+        image->ImageBaseUrl = m_contentBaseUrl;
+        AppendChild(image.get());
+        image->ParseAttributes();
+        m_owned.push_back(std::move(image));
+        break;
+    }
     default:
-        // url() makes an image element, which the document does not have yet.
         break;
     }
 }

@@ -2,7 +2,8 @@
 // they decorate, a TTovikElBefore as its first child and a TTovikElAfter as its last. The cascade
 // hands each the declarations of its rules (AddStyle); the content value becomes children of the
 // generated element: text and space runs for strings, and the values of attr(), counter() and
-// counters(). url() content adds nothing yet: it needs the image element.
+// counters(), and an image element for url(), whose URL is resolved against the base URL of the
+// style sheet that gave the content.
 //
 // The generated element is registered with, and owned by, the document. The children it makes are
 // not registered: it owns them. A restyle with the same content keeps the same children (their
@@ -35,14 +36,16 @@ public:
     // Drops the render boxes of the element and of its children.
     void ClearRenders() override;
     // What the children show, in order: a text child's text, and for any other child the character 1,
-    // its "src" attribute and the character 1.
+    // its "src" attribute and the character 1, followed for an image by its base URL and the
+    // character 1.
     std::string ContentSignature() const;
     // Merges the block into the own style and, when the block's content gives children that show
     // something else than the current ones, puts them in place of those (which are retired).
     void AddStyle(const TTovikStyle& style) override;
     // Appends a text child for each word of text and a space child for each white-space byte.
     void AddText(std::string_view text);
-    // Appends what attr(), counter() or counters() gives for the arguments; other names add nothing.
+    // Appends what attr(), counter(), counters() or url() gives for the arguments; other names add
+    // nothing.
     void AddFunction(std::string_view name, std::string_view arguments);
     // The UTF-8 encoding of the code point of a CSS escape's hexadecimal digits; U+FFFD for digits
     // that are no number, for 0, for a surrogate and beyond U+10FFFF.
@@ -51,6 +54,8 @@ public:
 private:
     // The children this element made and shows, which it owns.
     std::vector<std::unique_ptr<TTovikElement>> m_owned;
+    // The base URL of the content the children were built from (empty for a plain text value).
+    std::string m_contentBaseUrl;
 };
 
 class TTovikElBefore : public TTovikElBeforeAfterBase {

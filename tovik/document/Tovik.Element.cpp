@@ -13,6 +13,47 @@
 
 TTovikCreateBeforeAfterFunc TovikCreateBeforeAfterFunc = nullptr;
 
+// ---- Attribute map ----
+
+TTovikAttributeMap::TTovikAttributeMap(std::initializer_list<std::pair<std::string_view, std::string_view>> items) {
+    for (const auto& [name, value] : items)
+        insert_or_assign(name, value);
+}
+
+TTovikAttributeMap::const_iterator TTovikAttributeMap::find(std::string_view name) const {
+    const auto it = m_index.find(name);
+    return it == m_index.end() ? m_items.end() : m_items.begin() + static_cast<std::ptrdiff_t>(it->second);
+}
+
+void TTovikAttributeMap::insert_or_assign(std::string_view name, std::string_view value) {
+    (*this)[name] = value;
+}
+
+bool TTovikAttributeMap::emplace(std::string_view name, std::string_view value) {
+    if (m_index.find(name) != m_index.end())
+        return false;
+    (*this)[name] = value;
+    return true;
+}
+
+std::string& TTovikAttributeMap::operator[](std::string_view name) {
+    const auto it = m_index.find(name);
+    if (it != m_index.end())
+        return m_items[it->second].second;
+    m_index.emplace(std::string(name), m_items.size());
+    m_items.emplace_back(std::string(name), std::string());
+    return m_items.back().second;
+}
+
+void TTovikAttributeMap::erase(const_iterator position) {
+    const auto index = static_cast<std::size_t>(position - m_items.begin());
+    m_index.erase(m_items[index].first);
+    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
+    for (auto& [name, at] : m_index)
+        if (at > index)
+            --at;
+}
+
 namespace {
 
 bool IsGeneratedTag(int32_t tag) {

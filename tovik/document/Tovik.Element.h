@@ -19,11 +19,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TTovikDocument;
@@ -31,8 +33,36 @@ class TTovikElement;
 class TTovikRenderNode;
 class TTovikStylesheet;
 
-// Attribute names (as given) to values.
-using TTovikAttributeMap = std::map<std::string, std::string, std::less<>>;
+// Attribute names (as given) to values, kept in the order the names were first set, so that an
+// element written back out as markup lists them as its source did. Lookups by name go through an
+// index.
+class TTovikAttributeMap {
+public:
+    using value_type = std::pair<std::string, std::string>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    TTovikAttributeMap() = default;
+    TTovikAttributeMap(std::initializer_list<std::pair<std::string_view, std::string_view>> items);
+
+    const_iterator begin() const { return m_items.begin(); }
+    const_iterator end() const { return m_items.end(); }
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    // The entry of the name (compared exactly), or end().
+    const_iterator find(std::string_view name) const;
+    // Sets the value: a new name goes last, a known one keeps its place.
+    void insert_or_assign(std::string_view name, std::string_view value);
+    // Adds the entry unless the name is there already; true when it was added.
+    bool emplace(std::string_view name, std::string_view value);
+    // The value of the name, a new empty one at the end when the name is not there.
+    std::string& operator[](std::string_view name);
+    // Removes the entry; the others keep their order.
+    void erase(const_iterator position);
+
+private:
+    std::vector<value_type> m_items;
+    std::map<std::string, std::size_t, std::less<>> m_index;
+};
 
 // A counter name id to its value.
 using TTovikCounterMap = std::unordered_map<int32_t, int32_t>;

@@ -186,7 +186,7 @@ void TTovikHtmlTag::SetTagName(std::string_view name) {
 }
 
 void TTovikHtmlTag::SetAttr(std::string_view name, std::string_view value) {
-    m_attributes.insert_or_assign(std::string(name), std::string(value));
+    m_attributes.insert_or_assign(name, value);
     const std::string lowerName = TovikLowerCase(name);
     const bool quirks = GetDocumentMode() == tdmQuirks;
     if (lowerName == "class") {

@@ -13,6 +13,16 @@ TTovikRenderNodeFactory TovikRenderTableRowClass = nullptr;
 TTovikRenderNodeFactory TovikRenderTextClass = nullptr;
 TTovikRenderNodeFactory TovikRenderFlexClass = nullptr;
 TTovikRenderNodeFactory TovikRenderGridClass = nullptr;
+TTovikRenderNodeFactory TovikRenderImageClass = nullptr;
+
+std::unique_ptr<TTovikRenderNode> TovikCreateReplacedBox(TTovikElement* element, TTovikRenderNode* parent) {
+    if (element->Css().Display == tdNone || TovikRenderImageClass == nullptr)
+        return nullptr;
+    std::unique_ptr<TTovikRenderNode> item = TovikRenderImageClass(element);
+    if (item != nullptr)
+        item->Parent = parent;
+    return item;
+}
 
 bool TovikIsTableInternal(TTovikDisplay display) {
     switch (display) {

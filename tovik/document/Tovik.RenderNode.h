@@ -7,7 +7,7 @@
 // differently.
 //
 // The element creates its box through one factory per box class (block, inline, table, table part,
-// table row, text run, flex, grid). The factories are null until the layout library's start-up sets
+// table row, text run, flex, grid, replaced). The factories are null until the layout library's start-up sets
 // them from TovikInitialize; an element whose factory is null makes no box.
 #pragma once
 
@@ -163,3 +163,9 @@ extern TTovikRenderNodeFactory TovikRenderTableRowClass;
 extern TTovikRenderNodeFactory TovikRenderTextClass;
 extern TTovikRenderNodeFactory TovikRenderFlexClass;
 extern TTovikRenderNodeFactory TovikRenderGridClass;
+// The box of replaced elements (images, inline SVG).
+extern TTovikRenderNodeFactory TovikRenderImageClass;
+
+// A new replaced box (TovikRenderImageClass) for element under parent, without children; null when
+// the element is not displayed or the factory is not set.
+std::unique_ptr<TTovikRenderNode> TovikCreateReplacedBox(TTovikElement* element, TTovikRenderNode* parent);

@@ -4,6 +4,22 @@
 
 #include <algorithm>
 
+namespace {
+
+std::unique_ptr<TTovikRenderNode> MakeImage(TTovikElement* element) {
+    return std::make_unique<TTovikRenderImage>(element);
+}
+
+} // namespace
+
+void InitRenderImage() {
+    TovikRenderImageClass = MakeImage;
+}
+
+void FinalizeRenderImage() {
+    TovikRenderImageClass = nullptr;
+}
+
 std::unique_ptr<TTovikRenderItem> TTovikRenderImage::Clone() const {
     return std::make_unique<TTovikRenderImage>(Element);
 }

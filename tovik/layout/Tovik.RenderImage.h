@@ -19,3 +19,8 @@ public:
     // containingHeight is 0.
     float CalcMaxHeight(float naturalHeight, float containingHeight) const;
 };
+
+// Installs the factory of replaced boxes (TovikRenderImageClass); the finalizer takes it away again.
+// Called from TovikInitialize and TovikFinalize.
+void InitRenderImage();
+void FinalizeRenderImage();

@@ -500,10 +500,15 @@ TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX
             continue;
         }
         if (phase == dpPositionedBoxes && registered && child->Css().GetZIndex() == zIndex) {
-            // A fixed box lies in the viewport: it is asked at the client point.
-            const float qx = IsFixed(*child) ? clientX : px;
-            const float qy = IsFixed(*child) ? clientY : py;
-            if (TTovikElement* hit = child->GetElementByPoint(filter, data, qx, qy, clientX, clientY))
+            // A fixed box lies in the viewport: it is asked at the client point, taken through its
+            // transform as it is painted, and that point is the client point within it.
+            const bool fixed = IsFixed(*child);
+            float qx = fixed ? clientX : px;
+            float qy = fixed ? clientY : py;
+            if (fixed && child->Css().HasTransform())
+                child->MapPointInverse(qx, qy);
+            if (TTovikElement* hit =
+                    child->GetElementByPoint(filter, data, qx, qy, fixed ? qx : clientX, fixed ? qy : clientY))
                 return hit;
             if (TTovikElement* hit = itself(qx, qy))
                 return hit;

@@ -533,7 +533,15 @@ const TTovikStyle::TValueRow* TTovikStyle::FindValueRow(int32_t id) {
         {tsid_grid_row_end, gridPlacement},
         {tsid_counter_reset, counters},
         {tsid_counter_increment, counters},
-        {tsid_content, text},
+        {tsid_content,
+         [](TTovikStyle& s, const TValueCall& c) {
+             // A url() in the content is resolved against the base URL of the sheet it came from, so
+             // such a value keeps its tokens together with that base.
+             if (HasUrlToken(c.Tokens))
+                 s.AddTokenList(c.Id, c.Tokens, c.BaseUrl, c.Important, false, false);
+             else
+                 text(s, c);
+         }},
         {tsid_cursor, text},
         {tsid_transform, text},
         {tsid_transform_origin, text},

@@ -47,12 +47,6 @@ bool AnyTokenDeep(TTovikCssTokenSpan tokens, const TTest& test) {
     return false;
 }
 
-bool HasUrlToken(TTovikCssTokenSpan tokens) {
-    return AnyTokenDeep(
-        tokens,
-        [](const TTovikCssToken& token) { return token.Kind == kTovikCssUrl || IsFunctionNamed(token, "url"); });
-}
-
 // Whether text holds "var(" with the three letters in any case.
 bool ContainsVarFunc(std::string_view text) {
     for (std::size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1))
@@ -307,6 +301,12 @@ std::vector<int32_t> PropertyIds(const TTovikStyle& style) {
 }
 
 } // namespace
+
+bool HasUrlToken(TTovikCssTokenSpan tokens) {
+    return AnyTokenDeep(
+        tokens,
+        [](const TTovikCssToken& token) { return token.Kind == kTovikCssUrl || IsFunctionNamed(token, "url"); });
+}
 
 bool HasVarFunction(TTovikCssTokenSpan tokens) {
     return AnyTokenDeep(

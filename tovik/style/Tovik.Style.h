@@ -270,7 +270,8 @@ class TTovikStyleNode;
 // Custom properties ("--" names, case kept) are stored as token lists that keep the whitespace
 // between their tokens, as are values that hold var() or a calc() with font- or viewport-relative
 // units; those wait for the document layer, which calls SubstVars once the block's element is known
-// and ResolveCalc (or ResolveCalcForKey) once the sizes behind the units are.
+// and ResolveCalc (or ResolveCalcForKey) once the sizes behind the units are. A content value that
+// holds a url() is a token list too, which keeps the declaration's base URL in StrVal.
 class TTovikStyle {
 public:
     // Property id to value; written only through StoreProperty.
@@ -429,6 +430,8 @@ std::string TovikResolveCssVars(std::string_view text, const TTovikStyleNode* el
 
 // Whether any token at any depth is a function named var (any letter case).
 bool HasVarFunction(TTovikCssTokenSpan tokens);
+// Whether any token at any depth is a url token or a function named url (any letter case).
+bool HasUrlToken(TTovikCssTokenSpan tokens);
 // Whether any token at any depth is a dimension in em, rem, ex, ch, vw, vh, vmin or vmax (any case).
 bool HasCalcContextUnit(TTovikCssTokenSpan tokens);
 // Whether a calc(), min(), max() or clamp() (any case) at any depth has such a dimension among its

@@ -191,6 +191,8 @@ public:
     void DrawHighlight(uint64_t hdc, const TTovikPosition& rect, const TTovikWebColor& color) override;
     void DrawLine(uint64_t hdc, const TTovikWebColor& color, uint8_t style, float x1, float y1, float x2, float y2,
                   float lineWidth) override;
+    // TargetCanvas.
+    TTovikCanvas* NativeCanvas() override { return TargetCanvas; }
 
 private:
     double Now() const;

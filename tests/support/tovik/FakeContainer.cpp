@@ -2,6 +2,7 @@
 
 #include "CallRecord.h"
 #include "Tovik.MediaQuery.h"
+#include "Tovik.Url.h"
 
 uint64_t TFakeContainer::CreateFont(const TTovikFontDescription& description, TTovikDocument*,
                                     TTovikFontMetrics& metrics) {
@@ -20,8 +21,9 @@ float TFakeContainer::TextWidth(std::string_view text, uint64_t font) {
     return it == m_fonts.end() ? 0.0f : float(text.size()) * it->second.ChWidth;
 }
 
-void TFakeContainer::GetImageSize(std::string_view url, std::string_view, TTovikSize& size) {
-    const auto it = ImageSizes.find(url);
+void TFakeContainer::GetImageSize(std::string_view url, std::string_view baseUrl, TTovikSize& size) {
+    const std::string key = baseUrl.empty() ? std::string(url) : RemoveDotSegments(TovikUrlPathResolve(baseUrl, url));
+    const auto it = ImageSizes.find(key);
     size = it == ImageSizes.end() ? TTovikSize{0, 0} : it->second;
 }
 

@@ -28,7 +28,8 @@ public:
 
     // Style-sheet texts by URL; an imported sheet's base URL becomes its URL.
     std::map<std::string, std::string, std::less<>> Sheets;
-    // Image sizes by URL; other images are not available (0 x 0).
+    // Image sizes by URL; other images are not available (0 x 0). A URL asked for with a base URL is
+    // looked up as the path it names beside the base ("../b.png" with "/a/c.css": "/b.png").
     std::map<std::string, TTovikSize, std::less<>> ImageSizes;
     // The elements whose click the host handles.
     std::set<const TTovikElement*> HandledClicks;

@@ -99,7 +99,7 @@ TEST(TTovikElBeforeAfter, ContentBecomesChildren) {
 }
 
 TEST(TTovikElBeforeAfter, ContentThatGivesNothingMakesNoChildren) {
-    for (const char* content : {R"("")", "none", "normal", "url(pic.png)", "url('pic.png') \"\"", "attr(missing)"}) {
+    for (const char* content : {R"("")", "none", "normal", "url()", "url('') \"\"", "attr(missing)"}) {
         SCOPED_TRACE(content);
         TGenerated generated;
         TTovikHtmlTag* p = generated.Tree.Tag(generated.Root, "p");

@@ -2,46 +2,12 @@
 
 #include "FakeContainer.h"
 #include "LayoutPage.h"
-#include "Tovik.HtmlTag.h"
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <string>
 
 namespace {
-
-// A replaced element standing in for img: its natural size comes from its attributes nw and nh.
-class TTestImage : public TTovikHtmlTag {
-public:
-    using TTovikHtmlTag::TTovikHtmlTag;
-
-    bool IsReplaced() const override { return true; }
-    void GetContentSize(TTovikSize& size, float) override {
-        size = {Number(GetAttr("nw", "0")), Number(GetAttr("nh", "0"))};
-    }
-    static float Number(const std::string& text) {
-        float value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
-    }
-    std::unique_ptr<TTovikRenderNode> CreateRenderItem(TTovikRenderNode* parent) override {
-        auto item = std::make_unique<TTovikRenderImage>(this);
-        item->Parent = parent;
-        return item;
-    }
-};
-
-// Makes a TTestImage for the tag test-img.
-class TImageContainer : public TFakeContainer {
-public:
-    std::unique_ptr<TTovikElement> CreateElement(std::string_view tagName, const TTovikAttributeMap*,
-                                                 TTovikDocument* document) override {
-        if (tagName != "test-img")
-            return nullptr;
-        return std::make_unique<TTestImage>(document);
-    }
-};
 
 TEST(TTovikRenderImage, SizeFromTheNaturalSizeAndTheStyle) {
     struct TCase {
@@ -61,11 +27,11 @@ TEST(TTovikRenderImage, SizeFromTheNaturalSizeAndTheStyle) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.style << " natural " << c.nw << "x" << c.nh);
-        TImageContainer container;
-        const std::unique_ptr<TTovikDocument> doc =
-            LayoutHtml(std::string(R"(<body style="margin:0"><test-img style="display:block;)") + c.style +
-                           R"(" nw=")" + std::to_string(c.nw) + R"(" nh=")" + std::to_string(c.nh) + R"("></test-img>)",
-                       container);
+        TFakeContainer container;
+        container.ImageSizes["i.png"] = {c.nw, c.nh};
+        const std::unique_ptr<TTovikDocument> doc = LayoutHtml(
+            std::string(R"(<body style="margin:0"><img src=i.png style="display:block;)") + c.style + R"(">)",
+            container);
         const auto* image = static_cast<const TTovikRenderItem*>(doc->RootRender->Child(0)->Child(0));
         EXPECT_EQ(image->DumpKind(), "image");
         EXPECT_EQ(image->Pos.Width, c.width);
@@ -74,10 +40,10 @@ TEST(TTovikRenderImage, SizeFromTheNaturalSizeAndTheStyle) {
 }
 
 TEST(TTovikRenderImage, LineHeightIsTheMarginBoxAtTheNaturalSize) {
-    TImageContainer container;
+    TFakeContainer container;
+    container.ImageSizes["i.png"] = {400, 300};
     const std::unique_ptr<TTovikDocument> doc = LayoutHtml(
-        R"(<body style="margin:0"><test-img style="display:block;margin:10px;height:50px" nw="400" nh="300">)",
-        container);
+        R"(<body style="margin:0"><img src=i.png style="display:block;margin:10px;height:50px">)", container);
     const auto* image = static_cast<const TTovikRenderItem*>(doc->RootRender->Child(0)->Child(0));
     EXPECT_EQ(image->Pos.Height, 50);
     EXPECT_EQ(image->Element->Css().LineHeightPx, 320);

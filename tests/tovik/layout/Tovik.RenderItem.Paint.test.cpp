@@ -239,12 +239,25 @@ TEST(TTovikRenderItemPaint, StickyShiftsKeepTheBoxInViewAndInItsParent) {
 
 TEST(TTovikRenderItemPaint, FixedBoxesPaintAndHitInTheViewport) {
     TPage page(std::string(kBody) + Square("fixed", "red", "position:fixed;top:0;left:0") +
+               Square("moved", "lime", "position:fixed;top:200px;left:0;transform:translate(100px,0)") +
                "<div id='long' style='height:3000px'></div>");
+    // Scrolled by 500, fixed boxes still paint in the viewport: the transform is built there.
     const TCalls calls = page.Paint(0, -500);
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "fill red"), calls.end());
-    // Scrolled by 500: the document point (10, 510) is the client point (10, 10).
-    EXPECT_EQ(page.Hit(10, 510, 10, 10), "fixed");
-    EXPECT_EQ(page.Hit(10, 10, 10, 510), "long");
+    const TCalls moved{"SaveState()", "ConcatMatrix(matrix[1 0 0 1 100 0])", "fill lime", "RestoreState()"};
+    EXPECT_NE(std::search(calls.begin(), calls.end(), moved.begin(), moved.end()), calls.end())
+        << testing::PrintToString(calls);
+    // The document point (10, 510) is the client point (10, 10).
+    const struct {
+        float x, y, clientX, clientY;
+        const char* hit;
+    } points[] = {{10, 510, 10, 10, "fixed"},
+                  {10, 10, 10, 510, "long"},
+                  {150, 750, 150, 250, "moved"},
+                  {50, 750, 50, 250, "long"}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p.clientX << "," << p.clientY);
+        EXPECT_EQ(page.Hit(p.x, p.y, p.clientX, p.clientY), p.hit);
+    }
 }
 
 TEST(TTovikRenderItemPaint, ScrollThumbs) {

@@ -1,0 +1,169 @@
+#include "Tovik.ElSvg.h"
+
+#include "Tovik.AnimatedImage.h"
+#include "Tovik.Container.h"
+#include "Tovik.RenderNode.h"
+#include "Tovik.StringId.h"
+#include "Tovik.Style.h"
+#include "Tovik.SvgAnimation.h"
+#include "Tovik.SvgRenderer.Canvas.h"
+
+#include <utility>
+
+namespace {
+
+constexpr std::string_view kSvgStart = "<svg ";
+constexpr std::string_view kSvgStartWithNamespace = "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+
+// Appends one attribute: a space, the name, "=" and the value with its var() references resolved
+// for element, escaped, in double quotes.
+void AppendAttribute(const TTovikElement* element, std::string_view name, std::string_view value, std::string& text) {
+    text += ' ';
+    text += name;
+    text += "=\"";
+    text += XmlEscape(TovikResolveCssVars(value, element));
+    text += '"';
+}
+
+// The declared text of a presentation property in the block; null when it holds none.
+const std::string* DeclaredText(const TTovikStyle& style, int32_t id, std::string& inherit) {
+    const TTovikPropertyValue& value = style.GetProperty(id);
+    if (value.Kind == pkString)
+        return &value.StrVal;
+    if (value.Kind == pkInherit) {
+        inherit = "inherit";
+        return &inherit;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string XmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+TTovikElSvg::TTovikElSvg(TTovikDocument* document) : TTovikHtmlTag(document) {
+    CssW().Display = tdInlineBlock;
+}
+
+TTovikElSvg::~TTovikElSvg() {
+    if (SvgCursor != nullptr) {
+        if (TTovikContainer* container = GetDocContainer())
+            container->ReleaseAnimationCursor(SvgCursor);
+        SvgCursor = nullptr;
+    }
+    SvgRenderer.reset();
+}
+
+void TTovikElSvg::SerializeElement(const TTovikElement* element, std::string& text) {
+    const auto* tag = dynamic_cast<const TTovikHtmlTag*>(element);
+    if (tag == nullptr) {
+        text += XmlEscape(element->GetDisplayText());
+        return;
+    }
+    const std::string_view name = tag->GetTagName();
+    if (name.empty())
+        return;
+    text += '<';
+    text += name;
+    for (const auto& [attribute, value] : tag->Attributes())
+        AppendAttribute(tag, attribute, value, text);
+    std::string inherit;
+    for (const TTovikStringId id : TovikSvgPresentationPropIds) {
+        const std::string_view property = TovikStr(id);
+        if (tag->FindAttr(property) != nullptr)
+            continue;
+        if (const std::string* declared = DeclaredText(tag->OwnStyle, id, inherit))
+            AppendAttribute(tag, property, *declared, text);
+    }
+    if (tag->Children().empty()) {
+        text += "/>";
+        return;
+    }
+    text += '>';
+    SerializeChildren(tag, text);
+    text += "</";
+    text += name;
+    text += '>';
+}
+
+void TTovikElSvg::SerializeChildren(const TTovikElement* element, std::string& text) {
+    for (const TTovikElement* child : element->Children())
+        SerializeElement(child, text);
+}
+
+std::string TTovikElSvg::SvgText() const {
+    std::string text;
+    SerializeElement(this, text);
+    if (text.find("xmlns") == std::string::npos)
+        if (const std::size_t at = text.find(kSvgStart); at != std::string::npos)
+            text.replace(at, kSvgStart.size(), kSvgStartWithNamespace);
+    return text;
+}
+
+void TTovikElSvg::EnsureParsed() {
+    if (SvgParseTried)
+        return;
+    SvgParseTried = true;
+    TTovikContainer* container = GetDocContainer();
+    TTovikCanvas* canvas = container != nullptr ? container->NativeCanvas() : nullptr;
+    if (canvas == nullptr)
+        return;
+    const std::string text = SvgText();
+    if (text.empty())
+        return;
+    SvgRenderer = std::make_unique<TTovikSvgCanvasRenderer>(*canvas);
+    if (!SvgRenderer->ParseSvg(text, SvgWidth, SvgHeight)) {
+        SvgRenderer.reset();
+        return;
+    }
+    if (SvgRenderer->HasAnimations())
+        SvgCursor = container->AcquireTimedAnimationCursor(this, SvgRenderer->CreateAnimationTimeline());
+}
+
+void TTovikElSvg::GetContentSize(TTovikSize& size, float) {
+    EnsureParsed();
+    size = {SvgWidth, SvgHeight};
+}
+
+void TTovikElSvg::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
+    TTovikHtmlTag::Draw(hdc, x, y, clip, item);
+    EnsureParsed();
+    if (SvgRenderer == nullptr || item == nullptr)
+        return;
+    TTovikPosition pos = item->Pos;
+    pos.X += x;
+    pos.Y += y;
+    pos.DoRound();
+    if ((clip != nullptr && !pos.DoesIntersect(*clip)) || pos.Width <= 0 || pos.Height <= 0)
+        return;
+    SvgRenderer->SetCurrentColor(Css().Color);
+    if (const auto* timed = dynamic_cast<const TTovikTimedAnimationCursor*>(SvgCursor))
+        SvgRenderer->SetAnimationTime(timed->CurrentSeconds());
+    SvgRenderer->RenderToRect(pos.X, pos.Y, pos.Width, pos.Height);
+}
+
+std::unique_ptr<TTovikRenderNode> TTovikElSvg::CreateRenderItem(TTovikRenderNode* parent) {
+    return TovikCreateReplacedBox(this, parent);
+}
