@@ -6,6 +6,8 @@
 
 namespace {
 
+const std::vector<TTovikFloatedBox> kNoFloats;
+
 bool Covers(const TTovikFloatedBox& box, float y) {
     return box.Pos.Y <= y && y < box.Pos.Bottom();
 }
@@ -41,11 +43,13 @@ void TTovikFormattingContext::AddFloat(const TTovikFloatedBox& floatedBox) {
             return other.Pos.Right() < box.Pos.Right();
         });
         LeftFloats.insert(at, box);
+        m_leftBottom = std::max(m_leftBottom, box.Pos.Bottom());
         LineLeftCache.Invalidate();
     } else if (box.FloatSide == efRight) {
         const auto at = std::find_if(RightFloats.begin(), RightFloats.end(),
                                      [&box](const TTovikFloatedBox& other) { return other.Pos.X > box.Pos.X; });
         RightFloats.insert(at, box);
+        m_rightBottom = std::max(m_rightBottom, box.Pos.Bottom());
         LineRightCache.Invalidate();
     }
 }
@@ -56,6 +60,7 @@ void TTovikFormattingContext::ClearFloats(int32_t context) {
         LineLeftCache.Invalidate();
     if (RemoveFloats(RightFloats, drop))
         LineRightCache.Invalidate();
+    RecomputeBottoms();
 }
 
 void TTovikFormattingContext::ClearFloatsOf(const TTovikRenderItem* box) {
@@ -64,6 +69,7 @@ void TTovikFormattingContext::ClearFloatsOf(const TTovikRenderItem* box) {
         LineLeftCache.Invalidate();
     if (RemoveFloats(RightFloats, drop))
         LineRightCache.Invalidate();
+    RecomputeBottoms();
 }
 
 float TTovikFormattingContext::GetFloatsHeight(TTovikElementFloat side) const {
@@ -97,7 +103,7 @@ float TTovikFormattingContext::GetLineLeft(float y) {
     if (!LineLeftCache.IsValid || LineLeftCache.Key != key) {
         float edge = 0;
         // The list is ordered by right edge, so the first float covering key reaches furthest.
-        for (const TTovikFloatedBox& box : LeftFloats)
+        for (const TTovikFloatedBox& box : key < m_leftBottom ? LeftFloats : kNoFloats)
             if (Covers(box, key)) {
                 edge = box.Pos.Right();
                 break;
@@ -120,7 +126,7 @@ float TTovikFormattingContext::GetLineRight(float y, float defRight) {
     }
     // The first float covering key has the smallest left edge.
     const TTovikFloatedBox* found = nullptr;
-    for (const TTovikFloatedBox& box : RightFloats)
+    for (const TTovikFloatedBox& box : key < m_rightBottom ? RightFloats : kNoFloats)
         if (Covers(box, key)) {
             found = &box;
             break;
@@ -192,12 +198,21 @@ void TTovikFormattingContext::UpdateFloats(float dy, const TTovikRenderItem* par
         if (moved)
             cache->Invalidate();
     }
+    RecomputeBottoms();
+}
+
+void TTovikFormattingContext::RecomputeBottoms() {
+    m_leftBottom = m_rightBottom = kNoBottom;
+    for (const TTovikFloatedBox& box : LeftFloats)
+        m_leftBottom = std::max(m_leftBottom, box.Pos.Bottom());
+    for (const TTovikFloatedBox& box : RightFloats)
+        m_rightBottom = std::max(m_rightBottom, box.Pos.Bottom());
 }
 
 float TTovikFormattingContext::FindMinLeft(float y, int32_t context) const {
     const float key = y + CurrentTop;
     float min = CurrentLeft;
-    for (const TTovikFloatedBox& box : LeftFloats)
+    for (const TTovikFloatedBox& box : key < m_leftBottom ? LeftFloats : kNoFloats)
         if (Covers(box, key) && box.Context == context)
             min += box.MinWidth;
     return min >= CurrentLeft ? min - CurrentLeft : 0;
@@ -206,7 +221,7 @@ float TTovikFormattingContext::FindMinLeft(float y, int32_t context) const {
 float TTovikFormattingContext::FindMinRight(float y, float right, int32_t context) const {
     const float key = y + CurrentTop;
     float min = right + CurrentLeft;
-    for (const TTovikFloatedBox& box : RightFloats)
+    for (const TTovikFloatedBox& box : key < m_rightBottom ? RightFloats : kNoFloats)
         if (Covers(box, key) && box.Context == context)
             min -= box.MinWidth;
     return min >= CurrentLeft ? min - CurrentLeft : 0;

@@ -10,6 +10,7 @@
 
 #include "Tovik.Types.h"
 
+#include <limits>
 #include <vector>
 
 class TTovikRenderItem;
@@ -78,6 +79,16 @@ public:
     // where the room left by the right floats ends.
     float FindMinLeft(float y, int32_t context) const;
     float FindMinRight(float y, float right, int32_t context) const;
+
+private:
+    // The lowest bottom of each list in the stored frame (lowest float value when empty): a query
+    // at or below it meets no float, so the lines below the floats, most lines of a long page,
+    // need not look at each float again. AddFloat lowers it; removing and moving floats, which
+    // walk the list anyway, compute it anew.
+    float m_leftBottom = kNoBottom;
+    float m_rightBottom = kNoBottom;
+    static constexpr float kNoBottom = std::numeric_limits<float>::lowest();
+    void RecomputeBottoms();
 };
 
 // Whether box is a proper ancestor of the float's box.

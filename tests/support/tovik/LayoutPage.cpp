@@ -1,5 +1,7 @@
 #include "LayoutPage.h"
 
+#include "FakeContainer.h"
+
 #include "Tovik.RenderItem.h"
 
 namespace {
@@ -38,4 +40,30 @@ TPlainInlineBoxes::~TPlainInlineBoxes() {
     TovikRenderInlineClass = m_inline;
     TovikRenderTextClass = m_text;
     TovikRenderInlineContextClass = m_context;
+}
+
+std::string BodyBoxes(std::string_view html) {
+    TFakeContainer container;
+    const std::unique_ptr<TTovikDocument> document =
+        LayoutHtml(std::string("<body style='margin:0'>") + std::string(html), container);
+    const std::string dump = DumpLayout(*document);
+    std::string out;
+    int skipped = 0;
+    std::size_t start = 0;
+    while (start < dump.size()) {
+        std::size_t end = dump.find('\n', start);
+        end = end == std::string::npos ? dump.size() : end + 1;
+        const std::string_view line(dump.data() + start, end - start);
+        const std::string_view rest = line.substr(line.find_first_not_of(' '));
+        start = end;
+        if (rest.starts_with("line ") || rest.starts_with("item ") || rest.starts_with("text "))
+            continue;
+        // The html and body lines.
+        if (skipped < 2) {
+            ++skipped;
+            continue;
+        }
+        out += line;
+    }
+    return out;
 }

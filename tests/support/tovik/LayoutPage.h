@@ -22,6 +22,11 @@ std::unique_ptr<TTovikDocument> LayoutHtml(std::string_view html, TTovikContaine
 // The render tree of the document in the layout library's dump; empty without one.
 std::string DumpLayout(const TTovikDocument& document);
 
+// The boxes of html laid out at width 800 over the fixed-metric host (TFakeContainer) in a body
+// without margins: the dump's lines below the body's, without the line boxes, their items and the
+// text runs.
+std::string BodyBoxes(std::string_view html);
+
 class TPlainInlineBoxes {
 public:
     TPlainInlineBoxes();

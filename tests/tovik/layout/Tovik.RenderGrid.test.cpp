@@ -1,6 +1,5 @@
 #include "Tovik.RenderGrid.h"
 
-#include "FakeContainer.h"
 #include "LayoutPage.h"
 
 #include <gtest/gtest.h>
@@ -10,40 +9,18 @@
 
 namespace {
 
-// The dump's boxes only: without the line boxes, their items and the text runs.
-std::string Boxes(const std::string& dump) {
-    std::string out;
-    std::size_t start = 0;
-    while (start < dump.size()) {
-        std::size_t end = dump.find('\n', start);
-        end = end == std::string::npos ? dump.size() : end + 1;
-        const std::string_view line(dump.data() + start, end - start);
-        const std::string_view rest = line.substr(line.find_first_not_of(' '));
-        if (!rest.starts_with("line ") && !rest.starts_with("item ") && !rest.starts_with("text "))
-            out += line;
-        start = end;
-    }
-    return out;
-}
-
 struct TPage {
     const char* name;
     const char* html;
     const char* dump;
 };
 
-// Lays every page out at 800 px over the fixed-metric host (16 px text, 8 px per byte) in a body
-// without margins, and compares the boxes below the body.
+// Lays every page out over the fixed-metric host (16 px text, 8 px per byte, lines 16 px high) and
+// compares the boxes below the body.
 void ExpectBoxes(const std::vector<TPage>& pages) {
     for (const TPage& page : pages) {
         SCOPED_TRACE(page.name);
-        TFakeContainer container;
-        const std::unique_ptr<TTovikDocument> doc =
-            LayoutHtml(std::string("<body style='margin:0'>") + page.html, container);
-        std::string boxes = Boxes(DumpLayout(*doc));
-        for (int i = 0; i < 2; ++i)
-            boxes.erase(0, boxes.find('\n') + 1);
-        EXPECT_EQ(boxes, page.dump);
+        EXPECT_EQ(BodyBoxes(page.html), page.dump);
     }
 }
 
