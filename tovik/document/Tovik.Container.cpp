@@ -88,6 +88,16 @@ TTovikCanvas* TTovikContainer::NativeCanvas() {
     return nullptr;
 }
 
+void TTovikContainer::SetClipboardText(std::string_view) {}
+
+std::string TTovikContainer::GetClipboardText() {
+    return {};
+}
+
+bool TTovikContainer::IsCaretVisible() const {
+    return false;
+}
+
 std::size_t TTovikContainer::TextOffsetAtX(std::string_view text, uint64_t font, float x) {
     std::size_t best = 0;
     float bestDistance = std::fabs(x);

@@ -183,6 +183,13 @@ public:
     // paint themselves (inline SVG, the form controls) draw directly; null for any other host (the
     // default), under which those elements draw only their box.
     virtual TTovikCanvas* NativeCanvas();
+    // The system clipboard as plain UTF-8 text, which the text controls copy to and paste from. The
+    // defaults keep nothing: setting does nothing and the text is empty.
+    virtual void SetClipboardText(std::string_view text);
+    virtual std::string GetClipboardText();
+    // Whether the blinking caret of a focused text control is in its shown phase; the default never
+    // shows it.
+    virtual bool IsCaretVisible() const;
 
     // The byte offset of the code-point boundary in text whose measured prefix is nearest to x; a
     // tie keeps the shorter prefix. 0 for x at or before the start, text.size() past the end.

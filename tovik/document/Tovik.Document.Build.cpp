@@ -12,6 +12,7 @@
 #include "Tovik.ElSvg.h"
 #include "Tovik.ElTable.h"
 #include "Tovik.ElText.h"
+#include "Tovik.ElTextInput.h"
 #include "Tovik.HtmlParser.h"
 #include "Tovik.HtmlTag.h"
 #include "Tovik.MediaQuery.h"
@@ -117,6 +118,10 @@ TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTo
             element = std::make_unique<TTovikElImage>(this);
         else if (tagName == "video" || tagName == "audio")
             element = std::make_unique<TTovikElVideo>(this);
+        else if (tagName == "input" && TovikInputKind(attributes) == ikTextInput)
+            element = std::make_unique<TTovikElTextInput>(this);
+        else if (tagName == "textarea")
+            element = std::make_unique<TTovikElTextArea>(this);
         else if (tagName == "svg")
             element = std::make_unique<TTovikElSvg>(this);
         else if (tagName == "table")

@@ -3,6 +3,7 @@
 // targets of fragment links.
 #include "Tovik.Container.h"
 #include "Tovik.Document.h"
+#include "Tovik.ElTextInput.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Utils.h"
 
@@ -249,8 +250,9 @@ bool TTovikDocument::DispatchMouseDrag(float x, float y) {
     return FocusedElement != nullptr && FocusedElement->OnMouseDrag(x, y);
 }
 
-bool TTovikDocument::GetFocusedCaretPos(float&, float&, float&) const {
-    return false;
+bool TTovikDocument::GetFocusedCaretPos(float& x, float& y, float& height) const {
+    const auto* control = dynamic_cast<const TTovikElTextBase*>(FocusedElement);
+    return control != nullptr && control->GetCaretDocPos(x, y, height);
 }
 
 // ---- Anchors ----

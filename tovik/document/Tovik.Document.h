@@ -228,8 +228,8 @@ public:
     bool DispatchUtf8KeyPress(std::string_view text);
     bool DispatchDblClick();
     bool DispatchMouseDrag(float x, float y);
-    // The caret of a focused editable text control in document coordinates, for the input method.
-    // No element kind edits text yet: false, and the outputs stay as they are.
+    // The caret of the focused text control in document coordinates with its height, for the input
+    // method; false when no text control has the focus or it cannot tell (no box, no canvas).
     bool GetFocusedCaretPos(float& x, float& y, float& height) const;
 
     // ---- Anchors and text positions ----

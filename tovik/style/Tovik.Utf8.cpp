@@ -168,6 +168,26 @@ void PrevUtf8Char(std::string_view text, std::size_t& position) {
         --position;
 }
 
+std::size_t Utf8NextCharPos(std::string_view text, std::size_t position) {
+    if (position >= text.size())
+        return position;
+    const uint8_t lead = static_cast<uint8_t>(text[position]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return std::min(position + length, text.size());
+}
+
+std::size_t Utf8PrevCharPos(std::string_view text, std::size_t position) {
+    PrevUtf8Char(text, position);
+    return position;
+}
+
+std::size_t Utf8CharCount(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t position = 0; position < text.size(); position = Utf8NextCharPos(text, position))
+        ++count;
+    return count;
+}
+
 void AppendUtf8Char(std::string& text, uint32_t codePoint) {
     if (codePoint < 0x80) {
         text += static_cast<char>(codePoint);

@@ -31,6 +31,16 @@ uint32_t ReadUtf8Char(std::string_view text, std::size_t& position);
 // the end is taken as text.size().
 void PrevUtf8Char(std::string_view text, std::size_t& position);
 
+// Stepping by lead bytes, for text that is known to be well-formed (the value of a text control):
+// the offset after the character that starts at position, by its lead byte alone (below 0x80 one
+// byte, below 0xE0 two, below 0xF0 three, else four), never beyond the end. A position at or past
+// the end is returned unchanged.
+std::size_t Utf8NextCharPos(std::string_view text, std::size_t position);
+// The offset of the lead byte of the character before position (PrevUtf8Char as a function).
+std::size_t Utf8PrevCharPos(std::string_view text, std::size_t position);
+// The number of Utf8NextCharPos steps from 0 to the end.
+std::size_t Utf8CharCount(std::string_view text);
+
 // Appends the 1- to 4-byte UTF-8 form of codePoint; surrogates U+D800-U+DFFF and values above
 // U+10FFFF append nothing.
 void AppendUtf8Char(std::string& text, uint32_t codePoint);

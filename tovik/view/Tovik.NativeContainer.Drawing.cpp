@@ -288,6 +288,15 @@ void TTovikNativeContainer::SetCaption(std::string_view caption) {
         CaptionChangedHandler(*this);
 }
 
+void TTovikNativeContainer::SetClipboardText(std::string_view text) {
+    if (ClipboardSetHandler)
+        ClipboardSetHandler(*this, text);
+}
+
+std::string TTovikNativeContainer::GetClipboardText() {
+    return ClipboardGetHandler ? ClipboardGetHandler(*this) : std::string();
+}
+
 void TTovikNativeContainer::OnAnchorClick(std::string_view url, TTovikElement* anchor) {
     if (AnchorClickHandler)
         AnchorClickHandler(*this, anchor, url);

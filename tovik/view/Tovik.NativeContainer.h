@@ -86,6 +86,10 @@ public:
                                              std::unique_ptr<TTovikSvgAnimTimeline> timeline)>
         AcquireTimedCursorHandler;
     std::function<void(TTovikNativeContainer& sender)> CaptionChangedHandler;
+    // The system clipboard's plain text, which the view connects; without them copying keeps
+    // nothing and pasting finds nothing.
+    std::function<void(TTovikNativeContainer& sender, std::string_view text)> ClipboardSetHandler;
+    std::function<std::string(TTovikNativeContainer& sender)> ClipboardGetHandler;
     std::string DocumentCaption;
     std::string CursorName;
     // The phase of the blinking caret; the view flips it.
@@ -193,6 +197,11 @@ public:
                   float lineWidth) override;
     // TargetCanvas.
     TTovikCanvas* NativeCanvas() override { return TargetCanvas; }
+    // Through ClipboardSetHandler and ClipboardGetHandler.
+    void SetClipboardText(std::string_view text) override;
+    std::string GetClipboardText() override;
+    // CaretVisible.
+    bool IsCaretVisible() const override { return CaretVisible; }
 
 private:
     double Now() const;

@@ -107,6 +107,8 @@ TEST(TTovikContainer, DefaultsOfTheOptionalOperations) {
     EXPECT_EQ(container.CreateSvgAnimationTimeline("a.svg", ""), nullptr);
     EXPECT_EQ(container.GetAnimatedImage("a.gif", ""), nullptr);
     EXPECT_EQ(container.ClickTrigger, tctMouseUp);
+    container.SetClipboardText("x");
+    EXPECT_EQ(container.GetClipboardText(), "");
 }
 
 } // namespace

@@ -98,6 +98,21 @@ TEST(PrevUtf8Char, StepsBackToTheLeadByte) {
     EXPECT_EQ(position, 0u);
 }
 
+TEST(Utf8NextCharPos, StepsByTheLeadByteAndCounts) {
+    // a, U+00E9 (2 bytes), U+20AC (3 bytes), U+1F600 (4 bytes), b.
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                             "b";
+    const std::pair<std::size_t, std::size_t> cases[] = {{0, 1}, {1, 3}, {3, 6}, {6, 10}, {10, 11}, {11, 11}, {40, 40}};
+    for (const auto& [from, to] : cases)
+        EXPECT_EQ(Utf8NextCharPos(text, from), to) << "from " << from;
+    // A lead byte whose character is cut off stops at the end.
+    EXPECT_EQ(Utf8NextCharPos("a\xF0\x9F", 1), 3u);
+    EXPECT_EQ(Utf8PrevCharPos(text, 10), 6u);
+    EXPECT_EQ(Utf8PrevCharPos(text, 0), 0u);
+    EXPECT_EQ(Utf8CharCount(text), 5u);
+    EXPECT_EQ(Utf8CharCount(""), 0u);
+}
+
 TEST(AppendUtf8Char, EncodesScalarValuesOnly) {
     const std::pair<uint32_t, std::string> cases[] = {
         {0, std::string(1, '\0')},

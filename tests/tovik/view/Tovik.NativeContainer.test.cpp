@@ -529,6 +529,16 @@ TEST_F(TNativeContainerTest, MediaFeaturesViewportAndCallbacks) {
     std::string culture = "y";
     container.GetLanguage(language, culture);
     EXPECT_EQ(language + "|" + culture, "en|");
+
+    // The clipboard goes to the view's handlers; without them nothing is kept.
+    container.SetClipboardText("lost");
+    EXPECT_EQ(container.GetClipboardText(), "");
+    std::string clipboard;
+    container.ClipboardSetHandler = [&](TTovikNativeContainer&, std::string_view text) { clipboard = text; };
+    container.ClipboardGetHandler = [&](TTovikNativeContainer&) { return clipboard + "!"; };
+    container.SetClipboardText("kept");
+    EXPECT_EQ(clipboard, "kept");
+    EXPECT_EQ(container.GetClipboardText(), "kept!");
 }
 
 TEST_F(TNativeContainerTest, WebFontsWithACanvasThatInstallsNone) {
