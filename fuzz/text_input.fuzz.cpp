@@ -81,13 +81,38 @@ std::string Escape(std::string_view text) {
     return escaped;
 }
 
-constexpr uint16_t kKeys[] = {kTovikKeyBack, kTovikKeyReturn, kTovikKeyEnd,   kTovikKeyHome,
-                              kTovikKeyLeft, kTovikKeyUp,     kTovikKeyRight, kTovikKeyDown,
-                              kTovikKeyDelete, kTovikKeyA,    kTovikKeyC,     kTovikKeyV,
-                              kTovikKeyX,    kTovikKeyZ,      9,              32};
+constexpr uint16_t kKeys[] = {kTovikKeyBack,
+                              kTovikKeyReturn,
+                              kTovikKeyEnd,
+                              kTovikKeyHome,
+                              kTovikKeyLeft,
+                              kTovikKeyUp,
+                              kTovikKeyRight,
+                              kTovikKeyDown,
+                              kTovikKeyDelete,
+                              kTovikKeyA,
+                              kTovikKeyC,
+                              kTovikKeyV,
+                              kTovikKeyX,
+                              kTovikKeyZ,
+                              9,
+                              32};
 
-enum TCommand : uint8_t { cType, cKey, cPaste, cClick, cDrag, cDouble, cWheel, cBlur, cFocus, cSetValue, cRebuild,
-                          cPaint, cCount };
+enum TCommand : uint8_t {
+    cType,
+    cKey,
+    cPaste,
+    cClick,
+    cDrag,
+    cDouble,
+    cWheel,
+    cBlur,
+    cFocus,
+    cSetValue,
+    cRebuild,
+    cPaint,
+    cCount
+};
 
 } // namespace
 

@@ -70,6 +70,8 @@ std::unique_ptr<TTovikElement> CreateInputElement(TTovikDocument* document, cons
         return std::make_unique<TTovikElRange>(document);
     case ikInputButton:
         return std::make_unique<TTovikElInputButton>(document);
+    case ikTextInput:
+        return std::make_unique<TTovikElTextInput>(document);
     default:
         return nullptr;
     }
@@ -137,8 +139,6 @@ TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTo
             element = std::make_unique<TTovikElImage>(this);
         else if (tagName == "video" || tagName == "audio")
             element = std::make_unique<TTovikElVideo>(this);
-        else if (tagName == "input" && TovikInputKind(attributes) == ikTextInput)
-            element = std::make_unique<TTovikElTextInput>(this);
         else if (tagName == "textarea")
             element = std::make_unique<TTovikElTextArea>(this);
         else if (tagName == "svg")

@@ -87,7 +87,8 @@ bool TTovikElTextBase::CaretToPixelXY(float& x, float& y) const {
         const std::string_view value(TextValue);
         if (IsPassword) {
             const std::string bullets = DisplayText();
-            x = canvas->MeasureText(std::string_view(bullets).substr(0, 3 * Utf8CharCount(value.substr(0, caret))), font);
+            x = canvas->MeasureText(std::string_view(bullets).substr(0, 3 * Utf8CharCount(value.substr(0, caret))),
+                                    font);
         } else {
             x = canvas->MeasureText(value.substr(0, caret), font);
         }
@@ -97,9 +98,9 @@ bool TTovikElTextBase::CaretToPixelXY(float& x, float& y) const {
     int32_t line = 0;
     int32_t col = 0;
     CaretToLineCol(line, col);
-    x = canvas->MeasureText(std::string_view(TextValue).substr(caret - static_cast<std::size_t>(col),
-                                                               static_cast<std::size_t>(col)),
-                            font) -
+    x = canvas->MeasureText(
+            std::string_view(TextValue).substr(caret - static_cast<std::size_t>(col), static_cast<std::size_t>(col)),
+            font) -
         TextScrollX;
     y = static_cast<float>(line) * LineAdvance() - TextScrollY;
     return true;
@@ -123,7 +124,8 @@ float TTovikElTextBase::CaretAlignDX() const {
     int32_t line = 0;
     int32_t col = 0;
     CaretToLineCol(line, col);
-    return AlignDX(std::string_view(TextValue).substr(static_cast<std::size_t>(CaretPos - col), static_cast<std::size_t>(GetLineEnd(line) - (CaretPos - col))));
+    return AlignDX(std::string_view(TextValue).substr(static_cast<std::size_t>(CaretPos - col),
+                                                      static_cast<std::size_t>(GetLineEnd(line) - (CaretPos - col))));
 }
 
 float TTovikElTextBase::AlignDX(std::string_view text) const {
@@ -394,8 +396,9 @@ void TTovikElTextBase::DrawContent(TTovikCanvas& canvas, const TTovikPosition& b
     const bool customBackground = HasCustomBackground(*this);
 
     const TTovikWebColor rim = customBorder ? css.Borders.Left.Color : disabled ? kRimDisabled : kRim;
-    const TTovikWebColor background =
-        customBackground ? css.Background->BackgroundColor : disabled ? kBackgroundDisabled : kBackground;
+    const TTovikWebColor background = customBackground ? css.Background->BackgroundColor
+                                      : disabled       ? kBackgroundDisabled
+                                                       : kBackground;
     const TTovikWebColor textColor = disabled ? kTextDisabled : css.Color;
     const TTovikBorderRadiuses radii =
         css.Borders.Radius.TopLeftX.IsPredefined() ? AllRadii(3) : css.Borders.Radius.CalcPercents(pw, ph);
@@ -497,6 +500,6 @@ void TTovikElTextBase::DrawContent(TTovikCanvas& canvas, const TTovikPosition& b
     float thumbLength = 0;
     float overflow = 0;
     if (ScrollbarMetrics(w, h, barX, barWidth, thumbTop, thumbLength, overflow))
-        canvas.FillRoundedRect(x + barX + 2, y + thumbTop, barWidth - 4, thumbLength,
-                               AllRadii((barWidth - 4) * 0.5f), kThumb);
+        canvas.FillRoundedRect(x + barX + 2, y + thumbTop, barWidth - 4, thumbLength, AllRadii((barWidth - 4) * 0.5f),
+                               kThumb);
 }

@@ -146,7 +146,8 @@ std::string TTovikElTextBase::GetSelectedText() const {
     if (!HasSelection())
         return {};
     const int32_t start = std::min(SelAnchor, SelEnd);
-    return TextValue.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(std::max(SelAnchor, SelEnd) - start));
+    return TextValue.substr(static_cast<std::size_t>(start),
+                            static_cast<std::size_t>(std::max(SelAnchor, SelEnd) - start));
 }
 
 // ---- Editing ----

@@ -147,8 +147,8 @@ public:
     float CaretAlignDX() const;
     // The textarea's scroll thumb for a content box of width x height; false when the text does not
     // overflow it (and always for an input).
-    bool ScrollbarMetrics(float width, float height, float& barX, float& barWidth, float& thumbTop,
-                          float& thumbLength, float& overflow) const;
+    bool ScrollbarMetrics(float width, float height, float& barX, float& barWidth, float& thumbTop, float& thumbLength,
+                          float& overflow) const;
     void ScrollToThumbTop(float top, float width, float height);
     // Scrolls so that the caret stays 4 px inside the content box.
     void AdjustScroll(float width, float height);

@@ -134,7 +134,8 @@ TEST(TTovikElTextInput, LineBreaksAndIllFormedBytesAreMendedAtTheDoor) {
 }
 
 TEST(TTovikElTextInput, CaretMovesAndDeletesWholeCharactersAndWords) {
-    TTextPage page("<input value='a\xC3\xA9'><input value='\xF0\x9F\x98\x80" "b'><input value='ab, cd'>");
+    TTextPage page("<input value='a\xC3\xA9'><input value='\xF0\x9F\x98\x80"
+                   "b'><input value='ab, cd'>");
     TTovikElTextBase& two = page.Focus(0);
     EXPECT_TRUE(page.Key(kTovikKeyBack));
     EXPECT_EQ(two.TextValue, "a");
@@ -300,8 +301,8 @@ TEST(TTovikElTextInput, DoubleClickSelectsTheWordBeforeAStop) {
 }
 
 TEST(TTovikElTextInput, SizeAttributeGivesTheNaturalWidth) {
-    const std::pair<const char*, float> cases[] = {
-        {"", 200}, {"0", 200}, {"-5", 200}, {"+5", 200}, {" 5", 200}, {"5", 50}, {"5000", 10000}, {"99999999999", 200}};
+    const std::pair<const char*, float> cases[] = {{"", 200},   {"0", 200}, {"-5", 200},     {"+5", 200},
+                                                   {" 5", 200}, {"5", 50},  {"5000", 10000}, {"99999999999", 200}};
     for (const auto& [size, width] : cases) {
         SCOPED_TRACE(size);
         TTextPage page(std::string("<input size='") + size + "'>");
@@ -427,10 +428,10 @@ TEST(TTovikElTextInput, PaintOrderAndFocusRing) {
         names.push_back(Name(call));
     // The ring and background, the clip, the lines (with the selection over the first two), the
     // caret and the thumb.
-    const std::vector<std::string> expected = {
-        "FillRoundedRect", "FillRoundedRect", "SaveState", "SetClipRect", "DrawText", "FillRect", "DrawText",
-        "DrawText",        "FillRect",        "DrawText",  "DrawText",    "DrawText", "DrawLine",
-        "FillRoundedRect", "RestoreState"};
+    const std::vector<std::string> expected = {"FillRoundedRect", "FillRoundedRect", "SaveState",   "SetClipRect",
+                                               "DrawText",        "FillRect",        "DrawText",    "DrawText",
+                                               "FillRect",        "DrawText",        "DrawText",    "DrawText",
+                                               "DrawLine",        "FillRoundedRect", "RestoreState"};
     EXPECT_EQ(names, expected) << testing::PrintToString(calls);
     EXPECT_EQ(calls[0], "FillRoundedRect(0, 0, 100, 60, [0 0 0 0 0 0 0 0], #0070C9FF)");
     EXPECT_EQ(calls[1], "FillRoundedRect(2, 2, 96, 56, [0 0 0 0 0 0 0 0], #FFFFFFFF)");

@@ -84,4 +84,38 @@ TEST(TTovikRenderInput, CloneIsAnEmptyBoxOfTheSameElement) {
     EXPECT_EQ(clone->Element, box->Element);
 }
 
+// The text controls' boxes: natural size unless the style gives one, border-box by default.
+TEST(TTovikRenderInput, TextControlBoxes) {
+    struct TCase {
+        const char* html;
+        float width, height, marginBoxWidth;
+    };
+    const TCase cases[] = {
+        // 200 less 2 x 4 px padding and 2 x 1 px border; the margins come on top.
+        {"<input style='width:200px;padding:2px 4px;border:1px solid;margin:0 7px'>", 190, 16, 214},
+        // Natural: 20 (or cols) "0" characters of 8 px by one line (or rows lines) of 16 px.
+        {"<input size=5 style='padding:0'>", 40, 16, 40},
+        {"<textarea style='height:30px;padding:4px'></textarea>", 160, 22, 168},
+        {"<textarea style='height:30px;padding:4px;box-sizing:content-box'></textarea>", 160, 30, 168},
+        {"<textarea rows=3 cols=4 style='height:0;padding:0'></textarea>", 32, 48, 32},
+        {"<textarea style='height:50%;padding:0'></textarea>", 160, 32, 160},
+        {"<input style='max-width:50px;padding:0'>", 160, 16, 160},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.html);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc =
+            LayoutHtml(std::string("<style>input,textarea{font-size:16px}</style><body style='margin:0'>"
+                                   "<div style='display:flow-root'>") +
+                           c.html,
+                       container);
+        const TTovikRenderItem* box = ControlBox(*doc);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->ChildCount(), 0u);
+        EXPECT_FLOAT_EQ(box->Pos.Width, c.width);
+        EXPECT_FLOAT_EQ(box->Pos.Height, c.height);
+        EXPECT_FLOAT_EQ(box->MarginBoxWidth(), c.marginBoxWidth);
+    }
+}
+
 } // namespace
