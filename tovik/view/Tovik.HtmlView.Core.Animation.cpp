@@ -47,10 +47,12 @@ void TTovikHtmlViewCore::DoReleaseAnimationCursor(TTovikAnimationCursorBase* cur
 }
 
 bool TTovikHtmlViewCore::DoAnimationInUse(TTovikAnimatedImage* image) const {
-    return std::any_of(AnimationCursors.begin(), AnimationCursors.end(), [image](const auto& item) {
-        const auto* frames = dynamic_cast<const TTovikAnimationCursor*>(item.get());
-        return frames != nullptr && frames->Image == image;
-    });
+    return std::any_of(
+        AnimationCursors.begin(), AnimationCursors.end(),
+        [image](const auto& item) {
+            const auto* frames = dynamic_cast<const TTovikAnimationCursor*>(item.get());
+            return frames != nullptr && frames->Image == image;
+        });
 }
 
 void TTovikHtmlViewCore::ScheduleAnimTimer(uint64_t now) {

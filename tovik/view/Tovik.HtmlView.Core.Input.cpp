@@ -37,8 +37,7 @@ void TTovikHtmlViewCore::HandleMouseDown(bool isLeft, bool isDouble, int32_t x, 
     const int32_t vx = ViewPoint(x);
     const int32_t vy = ViewPoint(y);
 
-    if (ShouldDrawScrollbar() && DocumentHeight > height &&
-        float(vx) >= TovikRound(width) - thickness - 2 * margin) {
+    if (ShouldDrawScrollbar() && DocumentHeight > height && float(vx) >= TovikRound(width) - thickness - 2 * margin) {
         const float track = height - 2 * margin;
         const float thumb = std::max(height / DocumentHeight * track, float(ScrollbarSettings.MinThumbSize));
         const float max = DocumentHeight - height;
@@ -127,8 +126,8 @@ void TTovikHtmlViewCore::HandleMouseMove(int32_t x, int32_t y) {
         return;
 
     if (ScrollbarSettings.Mode == 2) {
-        const bool over = DocumentHeight > height &&
-                          float(vx) >= TovikRound(width) - std::max(2 * margin + thickness, 16.0f);
+        const bool over =
+            DocumentHeight > height && float(vx) >= TovikRound(width) - std::max(2 * margin + thickness, 16.0f);
         if (over && !ScrollbarHovered) {
             ScrollbarHovered = true;
             ShowScrollbar();

@@ -44,10 +44,10 @@ TTovikHtmlViewCore::TTovikHtmlViewCore(TTovikCanvas* canvas, TTimerFactory timer
     Container->ElementClickHandler = [this](TTovikNativeContainer&, TTovikElement* element) {
         return DoElementClick(element);
     };
-    Container->FetchUrlHandler = [this](TTovikNativeContainer&, std::string_view url, TStream& stream,
-                                        bool& success) { DoFetchUrl(url, stream, success); };
-    Container->AcquireCursorHandler = [this](TTovikNativeContainer&, TTovikElement* owner,
-                                             TTovikAnimatedImage* image) {
+    Container->FetchUrlHandler = [this](TTovikNativeContainer&, std::string_view url, TStream& stream, bool& success) {
+        DoFetchUrl(url, stream, success);
+    };
+    Container->AcquireCursorHandler = [this](TTovikNativeContainer&, TTovikElement* owner, TTovikAnimatedImage* image) {
         return DoAcquireAnimationCursor(owner, image);
     };
     Container->AnimationInUseHandler = [this](TTovikAnimatedImage* image) { return DoAnimationInUse(image); };
@@ -310,8 +310,8 @@ void TTovikHtmlViewCore::InvalidateScreenRect(const TTovikPosition& rect) {
         return;
     }
     const double scale = GetEffectiveScale();
-    HostInvalidateRect(TTovikPosition::Create(float(rect.X * scale), float(rect.Y * scale),
-                                              float(rect.Width * scale), float(rect.Height * scale)));
+    HostInvalidateRect(TTovikPosition::Create(float(rect.X * scale), float(rect.Y * scale), float(rect.Width * scale),
+                                              float(rect.Height * scale)));
 }
 
 TTovikPosition TTovikHtmlViewCore::ElementDocBounds(TTovikElement* element) const {

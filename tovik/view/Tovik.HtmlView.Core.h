@@ -47,19 +47,18 @@ using TTovikAnchorClickEvent = std::function<void(void* sender, TTovikElement* e
 // An element was clicked; true when the application handled the click.
 using TTovikElementClickEvent = std::function<bool(void* sender, TTovikElement* element)>;
 // Writes the bytes of the URL into the stream and sets success.
-using TTovikViewFetchUrlEvent =
-    std::function<void(void* sender, std::string_view url, TStream& stream, bool& success)>;
+using TTovikViewFetchUrlEvent = std::function<void(void* sender, std::string_view url, TStream& stream, bool& success)>;
 
 // The overlay scroll bar's look, owned by the view. Lengths in CSS pixels.
 class TTovikScrollbarSettings {
 public:
-    int32_t Thickness = 4;                          // width of the thumb and track
-    int32_t Margin = 2;                             // gap to the view's right, top and bottom edges
-    int32_t MinThumbSize = 16;                      // smallest thumb length
-    TTovikWebColor ThumbColor = TTovikWebColor::Create(128, 128, 128, 160);// thumb colour
-    TTovikWebColor TrackColor = TTovikWebColor::Transparent();// track colour; alpha 0 draws no track
-    uint8_t Mode = 2;                               // 0 always drawn, 1 never, 2 fading overlay, other always
-    std::function<void()> OnChange;                 // a repaint request after a change; the view's Invalidate
+    int32_t Thickness = 4;     // width of the thumb and track
+    int32_t Margin = 2;        // gap to the view's right, top and bottom edges
+    int32_t MinThumbSize = 16; // smallest thumb length
+    TTovikWebColor ThumbColor = TTovikWebColor::Create(128, 128, 128, 160); // thumb colour
+    TTovikWebColor TrackColor = TTovikWebColor::Transparent();              // track colour; alpha 0 draws no track
+    uint8_t Mode = 2;               // 0 always drawn, 1 never, 2 fading overlay, other always
+    std::function<void()> OnChange; // a repaint request after a change; the view's Invalidate
 };
 
 class TTovikHtmlViewCore {
@@ -74,19 +73,19 @@ public:
 
     // ---- Host callbacks: filled by the hosting control right after construction ----
     // Each may stay empty unless said otherwise. Rectangles and sizes are device units.
-    std::function<void()> HostInvalidate;                                // repaint the whole view
+    std::function<void()> HostInvalidate;                               // repaint the whole view
     std::function<void(const TTovikPosition& rect)> HostInvalidateRect; // repaint a part of the view
     std::function<void(TTovikCursorKind kind)> HostSetCursor;           // show a pointer shape
     std::function<void()> HostSetFocus;                                 // take the keyboard focus
     std::function<float()> HostGetViewWidth;                            // client width; must be set
     std::function<float()> HostGetViewHeight;                           // client height; must be set
-    std::function<float()> HostGetScaleFactor;              // device units per CSS pixel at zoom 1
-    std::function<TTovikWebColor()> HostGetBackgroundColor; // colour to clear with; must be set
-    std::function<void(std::string_view text)> HostCopyToClipboard; // put text on the clipboard
-    std::function<std::string()> HostGetClipboardText;              // the clipboard's text, "" when none
-    std::function<bool()> HostIsFocused;                            // the view has the focus
-    std::function<void()> HostResetCaret;                           // restart the caret blink period
-    std::function<void()> HostUpdateIme;                            // move the input method to the caret
+    std::function<float()> HostGetScaleFactor;                          // device units per CSS pixel at zoom 1
+    std::function<TTovikWebColor()> HostGetBackgroundColor;             // colour to clear with; must be set
+    std::function<void(std::string_view text)> HostCopyToClipboard;     // put text on the clipboard
+    std::function<std::string()> HostGetClipboardText;                  // the clipboard's text, "" when none
+    std::function<bool()> HostIsFocused;                                // the view has the focus
+    std::function<void()> HostResetCaret;                               // restart the caret blink period
+    std::function<void()> HostUpdateIme;                                // move the input method to the caret
 
     // ---- Events ----
     void* Sender = nullptr; // the hosting control, handed to every event

@@ -46,8 +46,7 @@ protected:
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         cairo_t* cr = cairo_create(surface);
         canvas->SetViewSize(width, height, 1);
-        core.HandlePaint(reinterpret_cast<uint64_t>(cr),
-                         TTovikPosition::Create(0, 0, float(width), float(height)));
+        core.HandlePaint(reinterpret_cast<uint64_t>(cr), TTovikPosition::Create(0, 0, float(width), float(height)));
         EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
