@@ -14,6 +14,7 @@
 #include "Tovik.Utils.h"
 #include "Tovik.WebPAnim.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -63,7 +64,16 @@ std::string ReadAll(TStream& stream) {
 }
 
 // The whole file in a memory stream; null when it cannot be read.
+// Font and style-sheet files are read whole; larger ones, and anything but a regular file (a
+// device such as /dev/zero never ends), are refused.
+constexpr uintmax_t kMaxReadFileBytes = uintmax_t(64) << 20;
+
 std::unique_ptr<TMemoryStream> ReadFile(std::string_view path) {
+    std::error_code error;
+    const std::filesystem::path filePath(path);
+    if (!std::filesystem::is_regular_file(filePath, error) ||
+        std::filesystem::file_size(filePath, error) > kMaxReadFileBytes || error)
+        return nullptr;
     try {
         TFileStream file(path, fsmOpenRead);
         auto memory = std::make_unique<TMemoryStream>();
@@ -184,14 +194,17 @@ std::string TTovikNativeContainer::ResolveUrl(std::string_view url, std::string_
         return TovikResolveUrl(TTovikUrl::Create(baseUrl), TTovikUrl::Create(url)).Url;
     if (url.size() >= 2 && StartsWith(url, "//"))
         return "https:" + std::string(url);
+    // A file path ends before its query and fragment, as in a file URL: a page that links
+    // "site.css?v=2" means the file site.css. An escaped "?" or "#" stays part of the name.
+    const std::string path = PercentDecode(url.substr(0, std::min(url.find_first_of("?#"), url.size())));
     if ((!url.empty() && (url[0] == '/' || url[0] == '\\')) || (url.size() >= 2 && url[1] == ':'))
-        return PercentDecode(url);
+        return path;
     if (baseUrl.empty())
-        return PercentDecode(url);
+        return path;
     std::string result(baseUrl);
     if (result.back() != '/')
         result += '/';
-    return result + PercentDecode(url);
+    return result + path;
 }
 
 std::string TTovikNativeContainer::CacheKey(std::string_view url, std::string_view base) const {
