@@ -1,7 +1,7 @@
 #include "General.Lang.h"
 
+#include "Platform.RcData.h"
 #include "Tovik.Utils.h"
-#include "VantrelLanguages.h"
 
 #include <glib.h>
 
@@ -171,7 +171,10 @@ TLanguage::TLanguage() {
 }
 
 void TLanguage::LoadFromResource() {
-    SetStrings(SplitLines(LanguagesResource()));
+    const std::vector<uint8_t>* resource = FindRcData("LANGUAGES");
+    if (resource == nullptr)
+        throw ELanguageError("The program carries no LANGUAGES resource");
+    SetStrings(SplitLines(std::string_view(reinterpret_cast<const char*>(resource->data()), resource->size())));
     SetCurrLang(GetDefaultLang());
 }
 

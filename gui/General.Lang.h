@@ -57,7 +57,8 @@ std::string PreferredLanguageTag();
 // end starts no further line.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// The resource cannot be read: a section or a key that occurs twice.
+// The resource cannot be read: it is missing from the resource registry, or a section or a key
+// occurs twice.
 class ELanguageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -76,7 +77,8 @@ public:
     TLanguage(TLanguage&&) = default;
     TLanguage& operator=(TLanguage&&) = default;
 
-    // Replaces the tables by those of the resource and selects GetDefaultLang().
+    // Replaces the tables by those of the resource registered as "LANGUAGES" (Platform.RcData) and
+    // selects GetDefaultLang(). Raises ELanguageError when it is missing.
     void LoadFromResource();
     // Replaces the tables by those read from lines. A language that was selected is selected again
     // (or English, when the new tables lack it). Raises ELanguageError on a duplicate section or key

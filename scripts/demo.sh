@@ -9,19 +9,8 @@ demo="$build/demo"
 home="$demo/home"
 ram="$demo/ramdisk"
 
-# A fresh sample home: Google Chrome and Mozilla Firefox with plain cache folders, Telegram already
-# redirected to a folder on the "RAM disk" beside the home.
-rm -rf "$demo"
-caches="$home/Library/Caches"
-chrome="$caches/Google/Chrome"
-mkdir -p "$chrome/Cache_Data" "$caches/Firefox/Profiles/abcd.default/cache2" "$ram/Telegram"
-head -c 1536 /dev/zero >"$chrome/Cache_Data/data_0"
-head -c 20480 /dev/zero >"$chrome/Cache_Data/data_1"
-printf 'index\n' >"$chrome/index"
-head -c 4096 /dev/zero >"$caches/Firefox/Profiles/abcd.default/cache2/entry"
-printf 'media\n' >"$ram/Telegram/media_0"
-mkdir -p "$home/Library/Application Support/Telegram Desktop/tdata"
-ln -s "$ram/Telegram" "$home/Library/Application Support/Telegram Desktop/tdata/user_data"
+# A fresh sample home (see scripts/sample-home.sh).
+"$(dirname "$0")/sample-home.sh" "$build"
 
 echo "Sample home: $home"
 echo "RAM disk:    $ram"

@@ -11,6 +11,7 @@
 #include "Tovik.RenderGrid.h"
 #include "Tovik.RenderImage.h"
 #include "Tovik.RenderInlineContext.h"
+#include "Tovik.RenderInput.h"
 #include "Tovik.RenderTable.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
@@ -20,8 +21,8 @@
 // shared token, the grid layout registration, the SVG animation's number format, the
 // generated-content hook, the property keyword and shorthand tables, the named character
 // references, the HTML parser's marker node, the block and inline formatting-context registrations
-// with the flex container's, and the table and replaced box factories. Each step is a call into the unit that
-// owns the table; shut-down runs the steps' counterparts in reverse order.
+// with the flex container's, and the table, replaced and form-control box factories. Each step is a call into the unit
+// that owns the table; shut-down runs the steps' counterparts in reverse order.
 
 namespace {
 bool g_initialized = false;
@@ -46,12 +47,14 @@ void TovikInitialize() {
     InitRenderFlex();
     InitRenderTable();
     InitRenderImage();
+    InitRenderInput();
 }
 
 void TovikFinalize() {
     if (!g_initialized)
         return;
     g_initialized = false;
+    FinalizeRenderInput();
     FinalizeRenderImage();
     FinalizeRenderTable();
     FinalizeRenderFlex();

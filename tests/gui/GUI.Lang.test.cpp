@@ -1,7 +1,10 @@
 #include "GUI.Lang.h"
 
+#include "Core.Browsers.Table.h"
+#include "Platform.RcData.h"
 #include "TScopedEnv.h"
 #include "VantrelLanguages.h"
+#include "VantrelResources.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -213,6 +216,35 @@ TEST(GuiLang, TheTranslatorStartsInTheSystemLanguage) {
     EXPECT_EQ(Lang().PluralRule(), 1);
     EXPECT_EQ(Lang().GetLanguages().size(), 33u);
     FinalizeLang();
+}
+
+TEST(GuiLang, TheTranslatorNeedsTheRegisteredResource) {
+    UnregisterRcData("LANGUAGES");
+    EXPECT_THROW(TLanguage(), ELanguageError);
+    RegisterVantrelResources();
+    EXPECT_EQ(TLanguage().Count(), 33u);
+}
+
+TEST(GuiLang, EveryCatalogueIconHasItsLogo) {
+    std::set<std::string> names{"vantrel"};
+    for (const TBrowserSpec& spec : BrowserSpecs())
+        names.insert(spec.IconName);
+    EXPECT_EQ(names.size(), 28u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t>* png = FindRcData(name);
+        ASSERT_NE(png, nullptr);
+        // A PNG whose header chunk gives 128 x 128 pixels.
+        ASSERT_GT(png->size(), 24u);
+        EXPECT_EQ(std::string(png->begin() + 1, png->begin() + 4), "PNG");
+        const auto be32 = [&](size_t at) {
+            return uint32_t((*png)[at]) << 24 | uint32_t((*png)[at + 1]) << 16 | uint32_t((*png)[at + 2]) << 8 |
+                   (*png)[at + 3];
+        };
+        EXPECT_EQ(be32(16), 128u);
+        EXPECT_EQ(be32(20), 128u);
+    }
+    EXPECT_EQ(LogoResources().size(), names.size()); // no logo nobody uses
 }
 
 } // namespace

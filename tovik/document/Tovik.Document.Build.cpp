@@ -8,7 +8,10 @@
 #include "Tovik.ElBeforeAfter.h"
 #include "Tovik.ElDetails.h"
 #include "Tovik.ElImage.h"
+#include "Tovik.ElInput.h"
 #include "Tovik.ElMisc.h"
+#include "Tovik.ElProgress.h"
+#include "Tovik.ElRange.h"
 #include "Tovik.ElSvg.h"
 #include "Tovik.ElTable.h"
 #include "Tovik.ElText.h"
@@ -53,6 +56,22 @@ bool IsGeneratedTag(int32_t tag) {
 // An anonymous box: an HTML element without a tag.
 bool IsAnonymousBox(const TTovikElement& element) {
     return element.GetTag() == -1 && dynamic_cast<const TTovikHtmlTag*>(&element) != nullptr;
+}
+
+// The element kind of an input element by its type; null for a type that makes a plain element.
+std::unique_ptr<TTovikElement> CreateInputElement(TTovikDocument* document, const TTovikAttributeMap* attributes) {
+    switch (TovikInputKind(attributes)) {
+    case ikCheckbox:
+        return std::make_unique<TTovikElCheckbox>(document);
+    case ikRadio:
+        return std::make_unique<TTovikElRadio>(document);
+    case ikRange:
+        return std::make_unique<TTovikElRange>(document);
+    case ikInputButton:
+        return std::make_unique<TTovikElInputButton>(document);
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -125,7 +144,17 @@ TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTo
             element = std::make_unique<TTovikElTr>(this);
         else if (tagName == "td" || tagName == "th")
             element = std::make_unique<TTovikElTd>(this);
-        else
+        else if (tagName == "label")
+            element = std::make_unique<TTovikElLabel>(this);
+        else if (tagName == "button")
+            element = std::make_unique<TTovikElButton>(this);
+        else if (tagName == "progress")
+            element = std::make_unique<TTovikElProgress>(this);
+        else if (tagName == "meter")
+            element = std::make_unique<TTovikElMeter>(this);
+        else if (tagName == "input")
+            element = CreateInputElement(this, attributes);
+        if (element == nullptr)
             element = std::make_unique<TTovikHtmlTag>(this);
     }
     element->SetTagName(tagName);

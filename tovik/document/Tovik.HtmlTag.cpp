@@ -199,13 +199,18 @@ void TTovikHtmlTag::SetAttr(std::string_view name, std::string_view value) {
     } else if (lowerName == "id") {
         m_id = TovikIdCS(quirks ? TovikLowerCase(value) : std::string(value));
     }
+    OnAttrChanged(lowerName);
 }
 
 void TTovikHtmlTag::RemoveAttr(std::string_view name) {
     const auto it = m_attributes.find(name);
-    if (it != m_attributes.end())
-        m_attributes.erase(it);
+    if (it == m_attributes.end())
+        return;
+    m_attributes.erase(it);
+    OnAttrChanged(TovikLowerCase(name));
 }
+
+void TTovikHtmlTag::OnAttrChanged(std::string_view) {}
 
 std::string TTovikHtmlTag::GetAttr(std::string_view name, std::string_view defaultValue) const {
     const std::string* value = FindAttr(name);

@@ -12,11 +12,13 @@
 // selector, so that a change of hover, press or focus restyles only the elements whose selectors
 // now match differently.
 //
-// Element kinds map their presentational attributes in ParseOwnAttributes (and re-read their live
-// state there). ParseAttributes does that for the element and its whole subtree, at document build
-// and rebuild; a restyle remaps only the restyled element's own attributes. Work that must happen
-// once per build, such as a style element handing its text to the document, belongs in an override
-// of ParseAttributes, not in ParseOwnAttributes.
+// Element kinds map their presentational attributes in ParseOwnAttributes. ParseAttributes does
+// that for the element and its whole subtree, at document build and rebuild; a restyle remaps only
+// the restyled element's own attributes. Work that must happen once per build, such as a style
+// element handing its text to the document, belongs in an override of ParseAttributes, not in
+// ParseOwnAttributes. Live state that the user changes (a checkbox's tick, a range's value) is never
+// read there, since both run again at every restyle and rebuild: the element takes it from its
+// attribute in OnAttrChanged.
 #pragma once
 
 #include "Tovik.Element.h"
@@ -147,6 +149,11 @@ public:
     void MapAlignToTextAlign(std::string_view text);
     // Removes the attribute's entry (the name as given); the class list and id stay as they are.
     void RemoveAttr(std::string_view name);
+    // Runs after SetAttr or RemoveAttr changed an attribute, with the name in ASCII lower case. The
+    // form controls keep their live state (checked state, value) here: the attribute sets it while
+    // the user has not changed the control, never a restyle or rebuild. A plain element does
+    // nothing.
+    virtual void OnAttrChanged(std::string_view name);
 
     // ---- Painting ----
     // The box's background and borders, then, for a list item, its marker (clipped to the content

@@ -14,14 +14,28 @@ TTovikRenderNodeFactory TovikRenderTextClass = nullptr;
 TTovikRenderNodeFactory TovikRenderFlexClass = nullptr;
 TTovikRenderNodeFactory TovikRenderGridClass = nullptr;
 TTovikRenderNodeFactory TovikRenderImageClass = nullptr;
+TTovikRenderNodeFactory TovikRenderInputClass = nullptr;
 
-std::unique_ptr<TTovikRenderNode> TovikCreateReplacedBox(TTovikElement* element, TTovikRenderNode* parent) {
-    if (element->Css().Display == tdNone || TovikRenderImageClass == nullptr)
+namespace {
+
+std::unique_ptr<TTovikRenderNode> CreateLeafBox(TTovikRenderNodeFactory factory, TTovikElement* element,
+                                                TTovikRenderNode* parent) {
+    if (element->Css().Display == tdNone || factory == nullptr)
         return nullptr;
-    std::unique_ptr<TTovikRenderNode> item = TovikRenderImageClass(element);
+    std::unique_ptr<TTovikRenderNode> item = factory(element);
     if (item != nullptr)
         item->Parent = parent;
     return item;
+}
+
+} // namespace
+
+std::unique_ptr<TTovikRenderNode> TovikCreateReplacedBox(TTovikElement* element, TTovikRenderNode* parent) {
+    return CreateLeafBox(TovikRenderImageClass, element, parent);
+}
+
+std::unique_ptr<TTovikRenderNode> TovikCreateInputBox(TTovikElement* element, TTovikRenderNode* parent) {
+    return CreateLeafBox(TovikRenderInputClass, element, parent);
 }
 
 bool TovikIsTableInternal(TTovikDisplay display) {

@@ -7,8 +7,8 @@
 // differently.
 //
 // The element creates its box through one factory per box class (block, inline, table, table part,
-// table row, text run, flex, grid, replaced). The factories are null until the layout library's start-up sets
-// them from TovikInitialize; an element whose factory is null makes no box.
+// table row, text run, flex, grid, replaced, form control). The factories are null until the layout library's start-up
+// sets them from TovikInitialize; an element whose factory is null makes no box.
 #pragma once
 
 #include "Tovik.Types.h"
@@ -165,7 +165,13 @@ extern TTovikRenderNodeFactory TovikRenderFlexClass;
 extern TTovikRenderNodeFactory TovikRenderGridClass;
 // The box of replaced elements (images, inline SVG).
 extern TTovikRenderNodeFactory TovikRenderImageClass;
+// The box of the form controls (TTovikRenderInput).
+extern TTovikRenderNodeFactory TovikRenderInputClass;
 
 // A new replaced box (TovikRenderImageClass) for element under parent, without children; null when
 // the element is not displayed or the factory is not set.
 std::unique_ptr<TTovikRenderNode> TovikCreateReplacedBox(TTovikElement* element, TTovikRenderNode* parent);
+// A new form-control box (TovikRenderInputClass) for element under parent, without children: a
+// control's child elements get no boxes. Null when the element is not displayed or the factory is
+// not set.
+std::unique_ptr<TTovikRenderNode> TovikCreateInputBox(TTovikElement* element, TTovikRenderNode* parent);

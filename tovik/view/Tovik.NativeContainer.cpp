@@ -63,7 +63,16 @@ std::string ReadAll(TStream& stream) {
 }
 
 // The whole file in a memory stream; null when it cannot be read.
+// Font and style-sheet files are read whole; larger ones, and anything but a regular file (a
+// device such as /dev/zero never ends), are refused.
+constexpr uintmax_t kMaxReadFileBytes = uintmax_t(64) << 20;
+
 std::unique_ptr<TMemoryStream> ReadFile(std::string_view path) {
+    std::error_code error;
+    const std::filesystem::path filePath(path);
+    if (!std::filesystem::is_regular_file(filePath, error) ||
+        std::filesystem::file_size(filePath, error) > kMaxReadFileBytes || error)
+        return nullptr;
     try {
         TFileStream file(path, fsmOpenRead);
         auto memory = std::make_unique<TMemoryStream>();

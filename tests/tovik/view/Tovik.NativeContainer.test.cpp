@@ -304,6 +304,19 @@ TEST(TovikNativeContainerFaults, CanvasLoadsThatRaiseGiveNoImage) {
     EXPECT_EQ(canvas.Calls.back(), "RestoreState()");
 }
 
+// A device that never ends is no font file and no style sheet: reading it once filled the memory.
+TEST_F(TNativeContainerTest, DevicesAreNotReadAsFontsOrSheets) {
+    TTovikFontFaceEntry face;
+    face.Family = "Endless";
+    face.Sources.push_back({"/dev/zero", "truetype"});
+    container.FetchAndInstallFontFace(face);
+    EXPECT_TRUE(face.Failed);
+    std::string text = "old";
+    std::string base;
+    container.ImportCss(text, "/dev/zero", base);
+    EXPECT_EQ(text, "");
+}
+
 TEST_F(TNativeContainerTest, ImportCssBasesAndCache) {
     served["http://a.org/css/site.css?v=1"] = "p { color: red }\r\nb {}\rend";
     std::string text;

@@ -1,6 +1,6 @@
 // tovik-render as its users run it: SVG files under tests/fixtures/view/svg rendered to PNG and
-// compared with the reference pictures beside them (TOVIK_REBASELINE=1 rewrites those), the
-// picture's size, and the exit status for bad input and usage.
+// compared with the reference pictures beside them (TOVIK_REBASELINE=1 rewrites those), HTML pages
+// with their images, the picture's size, and the exit status for bad input and usage.
 #include "ReferenceImage.h"
 #include "TestPaths.h"
 
@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,23 @@ TEST_F(TovikRender, RendersTheFixturesLikeTheirReferences) {
     }
 }
 
+// Small pages drawn at 320 x 240 with the pinned fonts: borders (styles, radii) and backgrounds
+// (colours, gradients, a tiled image, a clip box), floats with text around them, text (fonts,
+// styles, alignment, lists, sub- and superscripts), images named relative to the page (one with an
+// escape in its name, one missing), a linked sheet whose image is named relative to the sheet,
+// and a web font: DejaVu Sans Mono under a made-up family, read from a "file:" URL.
+TEST_F(TovikRender, RendersThePagesLikeTheirReferences) {
+    for (const char* name : {"borders-backgrounds", "floats", "text", "image", "linked-sheet", "web-font"}) {
+        SCOPED_TRACE(name);
+        const std::string page = FixturesDir() + "/view/html/" + name;
+        const std::string out = Path(std::string(name) + ".png");
+        ASSERT_EQ(Run({page + ".html", out, "--width", "320", "--height", "240"}), 0);
+        const TRasterImage picture = ReadPngFile(out);
+        ASSERT_EQ(picture.Width, 320);
+        EXPECT_TRUE(MatchesReference(picture, page + ".png", std::string("html-") + name));
+    }
+}
+
 TEST_F(TovikRender, SizesThePictureFromTheDocumentOrTheOptions) {
     const std::string sized =
         WriteSvg("sized.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='80' "
@@ -147,6 +165,7 @@ TEST_F(TovikRender, RepeatPrintsOnlyTheTime) {
 
 TEST_F(TovikRender, ExitStatusForBadInputAndUsage) {
     const std::string svg = SvgFixture("gradients.svg");
+    // Text that does not begin like SVG is drawn as an HTML page, whatever the file's name.
     const std::string notSvg = WriteSvg("not.svg", "this is no SVG document");
     // A document of ten million pixels a side is more than any picture the canvas makes.
     const std::string huge =
@@ -158,7 +177,7 @@ TEST_F(TovikRender, ExitStatusForBadInputAndUsage) {
         {{Path("missing.svg"), Path("out.png")}, 1},
         {{FixturesDir(), Path("out.png")}, 1},
         {{"/dev/zero", Path("out.png")}, 1}, // endless: refused once it passes the size limit
-        {{notSvg, Path("out.png")}, 1},
+        {{notSvg, Path("out.png")}, 0},
         {{huge, Path("out.png")}, 1},
         {{svg, Path("no-such-folder/out.png")}, 1},
         {{svg, Path("")}, 1},
@@ -175,6 +194,94 @@ TEST_F(TovikRender, ExitStatusForBadInputAndUsage) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         EXPECT_EQ(Run(c.args), c.status);
     }
+}
+
+// The colour of a pixel of a picture as "#rrggbbaa".
+std::string PixelAt(const TRasterImage& picture, int x, int y) {
+    const uint8_t* p = &picture.Pixels[std::size_t(y) * picture.Stride + std::size_t(x) * 4];
+    char text[10];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", p[0], p[1], p[2], p[3]);
+    return text;
+}
+
+// A page is drawn on white in a viewport of 800 x 600 unless told otherwise; --full paints the
+// whole page, at least the viewport's height, and cuts a page taller than the largest picture.
+TEST_F(TovikRender, DrawsAPageInItsViewportOrWhole) {
+    const auto page = [&](const std::string& name, int height) {
+        return WriteSvg(name, "<!doctype html><body style='margin:0'><div style='height:" + std::to_string(height) +
+                                  "px;background:#00f'></div>");
+    };
+    const std::string tall = page("tall.html", 1500);
+    const std::string short_ = page("short.html", 10);
+    const std::string endless = page("endless.html", 40000);
+    struct TCase {
+        std::vector<std::string> args;
+        int32_t width, height;
+    } const cases[] = {
+        {{tall, Path("out.png")}, 800, 600},
+        {{tall, Path("out.png"), "--width", "300", "--height", "200"}, 300, 200},
+        {{tall, Path("out.png"), "--full"}, 800, 1500},
+        {{short_, Path("out.png"), "--full", "--height", "50"}, 800, 50},
+        {{endless, Path("out.png"), "--full", "--width", "10"}, 10, 32767},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ASSERT_EQ(Run(c.args), 0);
+        const TRasterImage picture = ReadPngFile(Path("out.png"));
+        EXPECT_EQ(picture.Width, c.width);
+        EXPECT_EQ(picture.Height, c.height);
+    }
+    ASSERT_EQ(Run({short_, Path("out.png"), "--width", "40", "--height", "30"}), 0);
+    const TRasterImage picture = ReadPngFile(Path("out.png"));
+    EXPECT_EQ(PixelAt(picture, 5, 5), "#0000ffff");
+    EXPECT_EQ(PixelAt(picture, 5, 20), "#ffffffff");
+}
+
+// Images: a relative name resolves in the page's folder whatever the working folder, a "file:"
+// URL is read, another scheme is refused and a missing file draws nothing; none stops the page.
+TEST_F(TovikRender, PageImagesComeFromItsFolderAndFileUrls) {
+    ASSERT_EQ(Run({WriteSvg("red.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'>"
+                                       "<rect width='20' height='20' fill='#f00'/></svg>"),
+                   Path("red.png")}),
+              0);
+    const std::string html = WriteSvg(
+        "images.html", "<body style='margin:0;line-height:0'><img src=red.png><img src='file://" + Path("red.png") +
+                           "'><img src='http://example.invalid/red.png' width=20 height=20>"
+                           "<img src=missing.png width=20 height=20><img src=red%2Epng>");
+    ASSERT_EQ(Run({html, Path("out.png"), "--width", "100", "--height", "20"}), 0);
+    const TRasterImage picture = ReadPngFile(Path("out.png"));
+    ASSERT_EQ(picture.Width, 100);
+    EXPECT_EQ(PixelAt(picture, 10, 10), "#ff0000ff");
+    EXPECT_EQ(PixelAt(picture, 30, 10), "#ff0000ff");
+    EXPECT_EQ(PixelAt(picture, 50, 10), "#ffffffff");
+    EXPECT_EQ(PixelAt(picture, 70, 10), "#ffffffff");
+    EXPECT_EQ(PixelAt(picture, 90, 10), "#ff0000ff");
+}
+
+TEST_F(TovikRender, ExitStatusForBadPages) {
+    const std::string html = WriteSvg("page.html", "<p>Hello</p>");
+    std::string binary = "<p>Hello\x01</p>";
+    const std::string binaryPage = WriteSvg("binary.html", binary);
+    struct TCase {
+        std::vector<std::string> args;
+        int status;
+    } const cases[] = {
+        {{binaryPage, Path("out.png")}, 1},
+        {{html, Path("no-such-folder/out.png")}, 1},
+        // Too many pixels for the canvas.
+        {{html, Path("out.png"), "--width", "32767", "--height", "32767"}, 1},
+        {{html, Path("out.png"), "--width", "32767", "--height", "1"}, 0},
+        {{html, Path("out.png"), "--height", "0"}, 2},
+        {{html, Path("out.png"), "--full", "--width", "32768"}, 2},
+        {{html, Path("out.png"), "--repeat", "1"}, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(Run(c.args), c.status);
+    }
+    // The empty page is a white picture.
+    ASSERT_EQ(Run({WriteSvg("empty.html", ""), Path("out.png"), "--width", "4", "--height", "4"}), 0);
+    EXPECT_EQ(PixelAt(ReadPngFile(Path("out.png")), 2, 2), "#ffffffff");
 }
 
 } // namespace

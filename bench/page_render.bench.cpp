@@ -1,0 +1,90 @@
+// Cost of drawing real pages against laying them out, as tovik-render draws them: the HTML pages
+// that the layout benchmark reads (Debian's /usr/share/doc, in path order, up to 32 MB), each built
+// over the native container and the cairo canvas with its folder as base (THtmlPage). For every
+// page, in one run: "layout" times Render(800); "viewport" paints the first 800 x 600 pixels on
+// white and encodes them as PNG; "whole" does the same for the whole page (cut where the canvas's
+// largest picture ends). Building the document and freeing it are timed in none.
+//
+// BM_DrawAgainstLayout reports the viewport and whole-page times against the layout's, summed over
+// the pages. Targets: viewport at most 1 (only what meets the clip is drawn), whole page at most 4
+// (painting shapes and rasterises every word, where layout mostly hits the width cache). With
+// VANTREL_BENCH_PAGES set it lists every page (size, layout ms, viewport and whole ratios, path) on
+// standard error.
+#include "DocFiles.h"
+#include "HtmlPage.h"
+#include "Platform.Stream.h"
+#include "Tovik.Canvas.CG.h"
+#include "Tovik.Init.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMaxSample = 32u << 20;
+constexpr int32_t kWidth = 800;
+constexpr int32_t kHeight = 600;
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::time_point start) {
+    return std::chrono::duration<double>(TClock::now() - start).count();
+}
+
+// Paints the first height rows of the laid-out page and encodes them as PNG.
+void PaintToPng(THtmlPage& page, int32_t height) {
+    page.Paint(height);
+    TMemoryStream png;
+    page.SavePng(png);
+    benchmark::DoNotOptimize(png.Size());
+    page.EndPaint();
+}
+
+void BM_DrawAgainstLayout(benchmark::State& state) {
+    TovikInitialize();
+    const std::vector<TDocFile> pages = ReadDocFilesUnder("/usr/share/doc", {".html", ".htm"}, kMaxSample);
+    if (pages.empty()) {
+        state.SkipWithError("no HTML files under /usr/share/doc");
+        return;
+    }
+    const bool list = std::getenv("VANTREL_BENCH_PAGES") != nullptr;
+    TTovikCGCanvas canvas;
+    double layout = 0, viewport = 0, whole = 0;
+    for (auto _ : state)
+        for (const TDocFile& file : pages) {
+            if (PageTextKind(file.Text) != ptkHtml)
+                continue;
+            THtmlPage page(canvas, file.Path.parent_path().string(), true);
+            page.Load(file.Text, kWidth, kHeight);
+            TClock::time_point start = TClock::now();
+            page.Layout();
+            const double layoutSeconds = Seconds(start);
+            start = TClock::now();
+            PaintToPng(page, kHeight);
+            const double viewportSeconds = Seconds(start);
+            const int64_t tallest = std::min<int64_t>(kPageMaxSide, kPageMaxPixels / kWidth);
+            start = TClock::now();
+            PaintToPng(page, int32_t(std::min(page.FullHeight(), tallest)));
+            const double wholeSeconds = Seconds(start);
+            layout += layoutSeconds;
+            viewport += viewportSeconds;
+            whole += wholeSeconds;
+            if (list)
+                std::fprintf(stderr, "%8zu %8.2f %6.2f %6.2f %s\n", file.Text.size(), layoutSeconds * 1000,
+                             viewportSeconds / std::max(layoutSeconds, 1e-9),
+                             wholeSeconds / std::max(layoutSeconds, 1e-9), file.Path.c_str());
+        }
+    state.counters["pages"] = double(pages.size());
+    state.counters["layout s"] = layout;
+    state.counters["viewport"] = viewport / std::max(layout, 1e-9);
+    state.counters["whole"] = whole / std::max(layout, 1e-9);
+}
+BENCHMARK(BM_DrawAgainstLayout)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "GUI.Common.h"
+
+#include "Core.Cache.h"
+#include "Core.Text.h"
+#include "GUI.HtmlText.h"
+#include "GUI.Lang.h"
+
+#include <gtkmm.h>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+// The window a dialog belongs to: the active one, else the first visible one; null when none.
+Gtk::Window* DialogParent() {
+    Gtk::Window* visible = nullptr;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_type_hint() != Gdk::WINDOW_TYPE_HINT_NORMAL)
+            continue;
+        if (window->is_active())
+            return window;
+        if (visible == nullptr && window->get_visible())
+            visible = window;
+    }
+    return visible;
+}
+
+class TGtkDialogs : public TGuiDialogs {
+public:
+    bool MessageBox(const std::string& text, TMessageKind kind) override {
+        const bool confirm = kind == mkConfirm;
+        const Gtk::MessageType type = confirm ? Gtk::MESSAGE_QUESTION : Gtk::MESSAGE_ERROR;
+        const Gtk::ButtonsType buttons = confirm ? Gtk::BUTTONS_OK_CANCEL : Gtk::BUTTONS_OK;
+        std::unique_ptr<Gtk::MessageDialog> dialog;
+        if (Gtk::Window* parent = DialogParent())
+            dialog = std::make_unique<Gtk::MessageDialog>(*parent, DisplayText(text), false, type, buttons, true);
+        else
+            dialog = std::make_unique<Gtk::MessageDialog>(DisplayText(text), false, type, buttons, true);
+        dialog->set_title(std::string(kProductName));
+        if (confirm)
+            dialog->set_default_response(Gtk::RESPONSE_OK);
+        const int response = dialog->run();
+        return !confirm || response == Gtk::RESPONSE_OK;
+    }
+
+    bool SelectDirectory(const std::string& title, std::string& folder) override {
+        Gtk::FileChooserDialog dialog(DisplayText(title), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+        if (Gtk::Window* parent = DialogParent())
+            dialog.set_transient_for(*parent);
+        dialog.set_modal(true);
+        dialog.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+        dialog.add_button("_OK", Gtk::RESPONSE_ACCEPT);
+        dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
+        if (dialog.run() != Gtk::RESPONSE_ACCEPT)
+            return false;
+        // The file name in the system's own bytes, which the core keeps as they are.
+        folder = dialog.get_filename();
+        return !folder.empty();
+    }
+};
+
+std::unique_ptr<TGuiDialogs>& DialogsInstance() {
+    static std::unique_ptr<TGuiDialogs> instance;
+    return instance;
+}
+
+// text without the spaces and control characters around it.
+std::string Trimmed(std::string_view text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
+    return std::string(text.substr(first, last - first));
+}
+
+void TranslateOne(Gtk::Widget& widget) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+        const std::string text = Trimmed(label->get_text().raw());
+        if (!text.empty())
+            label->set_text(Lang().GetMultiLine(text));
+    }
+    if (widget.get_has_tooltip()) {
+        const std::string hint = Trimmed(widget.get_tooltip_text().raw());
+        if (!hint.empty())
+            widget.set_tooltip_text(Lang().GetMultiLine(hint));
+    }
+}
+
+} // namespace
+
+TGuiDialogs& GDialogs() {
+    std::unique_ptr<TGuiDialogs>& instance = DialogsInstance();
+    if (!instance)
+        instance = std::make_unique<TGtkDialogs>();
+    return *instance;
+}
+
+std::unique_ptr<TGuiDialogs> ExchangeDialogs(std::unique_ptr<TGuiDialogs> dialogs) {
+    return std::exchange(DialogsInstance(), std::move(dialogs));
+}
+
+void TranslateComponents(Gtk::Widget& widget) {
+    TranslateOne(widget);
+    // Every child, internal ones too (a button's label, a frame's caption).
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        std::vector<Gtk::Widget*> children;
+        container->forall([&children](Gtk::Widget& child) { children.push_back(&child); });
+        for (Gtk::Widget* child : children)
+            TranslateComponents(*child);
+    }
+}
+
+void ShowError(const std::string& text) {
+    GDialogs().MessageBox(text, TGuiDialogs::mkError);
+}
+
+std::string CacheErrorText(const std::exception& e) {
+    if (const auto* cacheError = dynamic_cast<const ECacheError*>(&e)) {
+        try {
+            return Format(Lang().GetItemName(cacheError->Pattern),
+                          {DisplayText(cacheError->Arg1), DisplayText(cacheError->Arg2)});
+        } catch (const EConvertError&) {
+            // A translation that does not fit its arguments: the English message is still right.
+        }
+    }
+    return DisplayText(e.what());
+}
+
+void ShowCacheError(const std::exception& e) {
+    ShowError(CacheErrorText(e));
+}
+
+bool ConfirmPrompt(const std::string& text) {
+    return GDialogs().MessageBox(text, TGuiDialogs::mkConfirm);
+}
+
+std::string FormatSize(uint64_t size) {
+    std::array<std::string, SByteUnits.size()> words;
+    std::array<std::string_view, SByteUnits.size()> units;
+    for (size_t i = 0; i < SByteUnits.size(); ++i) {
+        words[i] = Lang().GetItemName(SByteUnits[i]);
+        units[i] = words[i];
+    }
+    return FormatByteSize(size, units, DefaultFormatSettings().DecimalSeparator);
+}

@@ -1,0 +1,120 @@
+#include "HtmlPage.h"
+
+#include "Platform.Stream.h"
+#include "Tovik.Canvas.h"
+#include "Tovik.Html.h"
+#include "Tovik.Url.h"
+#include "Tovik.Utils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <ios>
+
+TPageTextKind PageTextKind(std::string_view text) {
+    if (TovikIsBinaryString(text))
+        return ptkBinary;
+    return TovikIsLikelySvg(text) ? ptkSvg : ptkHtml;
+}
+
+TPageReadResult ReadPageFile(std::string_view path, std::string& text) {
+    text.clear();
+    std::ifstream in{std::string(path), std::ios::binary};
+    if (!in)
+        return prUnreadable;
+    char chunk[65536];
+    try {
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            if (text.size() + std::size_t(in.gcount()) > kPageMaxFileBytes)
+                return prTooLarge;
+            text.append(chunk, std::size_t(in.gcount()));
+        }
+    } catch (const std::ios_base::failure&) {
+        // A folder given as the file: its stream buffer raises on the first read.
+        return prUnreadable;
+    }
+    return in.bad() ? prUnreadable : prRead;
+}
+
+std::string FileUrlPath(std::string_view url) {
+    const TTovikUrl parsed = TTovikUrl::Create(url);
+    if (!TovikEqualI(parsed.Scheme, "file") || !parsed.Path.starts_with('/'))
+        return {};
+    if (!parsed.Authority.empty() && !TovikEqualI(parsed.Authority, "localhost"))
+        return {};
+    return PercentDecode(parsed.Path);
+}
+
+THtmlPage::THtmlPage(TTovikCanvas& canvas, std::string_view baseFolder, bool readFileUrls)
+    : Container(&canvas), m_canvas(canvas) {
+    Container.DocumentBaseUrl = baseFolder;
+    if (readFileUrls)
+        Container.FetchUrlHandler = [](TTovikNativeContainer&, std::string_view url, TStream& stream, bool& success) {
+            const std::string path = FileUrlPath(url);
+            std::string bytes;
+            if (path.empty() || ReadPageFile(path, bytes) != prRead)
+                return;
+            stream.Write(bytes.data(), bytes.size());
+            success = true;
+        };
+}
+
+THtmlPage::~THtmlPage() {
+    EndPaint();
+}
+
+void THtmlPage::Load(std::string_view html, int32_t width, int32_t height) {
+    Document.reset();
+    Container.ReleaseDocumentImages();
+    Container.ClearCssCache();
+    m_width = width;
+    m_height = height;
+    Container.ViewportWidth = float(width);
+    Container.ViewportHeight = float(height);
+    Document = TTovikDocument::CreateFromString(html, &Container, TovikDefaultMasterCss(), "");
+}
+
+float THtmlPage::Layout() {
+    if (Document == nullptr)
+        return 0;
+    Container.ViewportWidth = float(m_width);
+    Container.ViewportHeight = float(m_height);
+    Document->Render(float(m_width));
+    return Document->Height();
+}
+
+int64_t THtmlPage::FullHeight() const {
+    const double height = Document == nullptr ? 0 : std::ceil(double(Document->Height()));
+    // A height past any picture (or not a number) counts as one row more than the largest.
+    if (!(height <= double(kPageMaxSide)))
+        return std::max<int64_t>(m_height, int64_t(kPageMaxSide) + 1);
+    return std::max<int64_t>(m_height, int64_t(height));
+}
+
+bool THtmlPage::Paint(int32_t height) {
+    EndPaint();
+    m_canvas.BeginOffscreen(m_width, height, TTovikWebColor::Create(255, 255, 255, 255));
+    void* pixels = nullptr;
+    int32_t lockedWidth = 0, lockedHeight = 0, stride = 0;
+    m_painting = true;
+    if (!m_canvas.LockOffscreenPixels(pixels, lockedWidth, lockedHeight, stride)) {
+        EndPaint();
+        return false;
+    }
+    m_canvas.UnlockOffscreenPixels(pixels);
+    if (Document != nullptr) {
+        const TTovikPosition clip{0, 0, float(m_width), float(height)};
+        Document->Draw(0, 0, 0, &clip);
+    }
+    return true;
+}
+
+void THtmlPage::SavePng(TStream& stream) {
+    m_canvas.SaveAsPng(stream);
+}
+
+void THtmlPage::EndPaint() {
+    if (m_painting)
+        m_canvas.EndOffscreen();
+    m_painting = false;
+}
