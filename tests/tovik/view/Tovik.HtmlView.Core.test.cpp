@@ -458,6 +458,21 @@ TEST_F(TViewCoreTest, ScrollKeysAndTheWheelMoveWithinTheDocument) {
     EXPECT_EQ(core.ScrollY, 600);
 }
 
+TEST_F(TViewCoreTest, TabMovesThroughTheControlsAndLeavesTheLastOneToTheHost) {
+    Load("<input id=a type=range><input id=b type=range>");
+    TTovikElement* first = core.Document->GetElementById("a");
+    TTovikElement* second = core.Document->GetElementById("b");
+    EXPECT_TRUE(core.HandleKeyDown(VK_TAB, 0, false));
+    EXPECT_EQ(core.Document->FocusedElement, first);
+    EXPECT_TRUE(core.HandleKeyDown(VK_TAB, 0, false));
+    EXPECT_EQ(core.Document->FocusedElement, second);
+    EXPECT_FALSE(core.HandleKeyDown(VK_TAB, 0, false));
+    EXPECT_EQ(core.Document->FocusedElement, second);
+    EXPECT_TRUE(core.HandleKeyDown(VK_TAB, kTovikShiftKey, false));
+    EXPECT_EQ(core.Document->FocusedElement, first);
+    EXPECT_FALSE(core.HandleKeyDown(VK_TAB, kTovikShiftKey, false));
+}
+
 TEST_F(TViewCoreTest, CommandCCopiesTheSelectionAndIsAlwaysUsed) {
     Load(kLinkPage);
     std::vector<std::string> copied;
