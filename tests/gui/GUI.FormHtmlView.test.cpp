@@ -27,14 +27,9 @@ using GuiFormHtmlView = TGuiWindowTest;
 
 // Counts the pixels of the view's picture within a small distance of rgb.
 int PixelsNear(TFormHtmlView& view, uint32_t rgb) {
-    const int width = view.get_allocated_width();
-    const int height = view.get_allocated_height();
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
-    {
-        auto cr = Cairo::Context::create(surface);
-        gtk_widget_draw(GTK_WIDGET(view.gobj()), cr->cobj());
-    }
-    surface->flush();
+    const auto surface = TGuiWindowTest::DrawWidget(view);
+    const int width = surface->get_width();
+    const int height = surface->get_height();
     int count = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {

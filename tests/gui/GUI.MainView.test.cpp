@@ -3,12 +3,14 @@
 #include "Core.Browsers.Table.h"
 #include "FakeDialogs.h"
 #include "GuiWindowTest.h"
+#include "RecordingOpener.h"
 
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +87,17 @@ TEST_F(GuiMainView, AWiderWindowMakesTheIntroductionShorter) {
     Settle(300);
     EXPECT_LT(window.hvIntro.get_allocated_height(), narrow);
     EXPECT_GT(window.hvIntro.get_allocated_height(), 0);
+}
+
+TEST_F(GuiMainView, TheIntroductionsLinkOpensTheArticle) {
+    MakeCaches(1);
+    TRecordingOpener opener(Outside() + "/bin");
+    TfmBrowserCacheSetup window;
+    window.show();
+    Settle(300);
+    // Whatever link of the introduction is clicked, the article opens, without a shell between.
+    window.hvIntro.OnAnchorClick()(&window.hvIntro, nullptr, "https://elsewhere.example/");
+    EXPECT_EQ(opener.Arguments(), std::vector<std::string>{ArticleUrl});
 }
 
 TEST_F(GuiMainView, TheIntroductionIsTranslatedAndLinksTheArticle) {

@@ -6,8 +6,12 @@
 #include "GUI.Lang.h"
 #include "TTempHome.h"
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
 
 #include <chrono>
 
@@ -25,13 +29,26 @@ protected:
     }
 
 public:
-    // Runs the main loop until pred holds or ten seconds have passed; answers pred.
+    // Runs the main loop until pred holds or the time is up (generous: the sanitized build on a busy
+    // machine is slow); answers pred.
     template <typename TPred>
-    static bool RunUntil(TPred pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    static bool RunUntil(TPred pred, std::chrono::seconds limit = std::chrono::seconds(30)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
         while (!pred() && std::chrono::steady_clock::now() < end)
             Glib::MainContext::get_default()->iteration(false);
         return pred();
+    }
+    // The widget drawn as GTK draws it, on an image surface of its allocated size (premultiplied
+    // B, G, R, A in memory).
+    static Cairo::RefPtr<Cairo::ImageSurface> DrawWidget(Gtk::Widget& widget) {
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
+                                                   widget.get_allocated_height());
+        {
+            auto cr = Cairo::Context::create(surface);
+            gtk_widget_draw(widget.gobj(), cr->cobj());
+        }
+        surface->flush();
+        return surface;
     }
     // Runs what the main loop has pending, for a little while.
     static void Settle(int milliseconds = 100) {

@@ -153,14 +153,9 @@ TfmBrowserCache* PanelOf(TfmBrowserCacheSetup& window, const std::string& path) 
 
 // The window's picture, drawn as GTK draws it, as RGBA.
 TRasterImage DrawWindow(Gtk::Window& window) {
-    const int width = window.get_allocated_width();
-    const int height = window.get_allocated_height();
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
-    {
-        auto cr = Cairo::Context::create(surface);
-        gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
-    }
-    surface->flush();
+    const auto surface = TGuiWindowTest::DrawWidget(window);
+    const int width = surface->get_width();
+    const int height = surface->get_height();
     TRasterImage image{width, height, 4, width * 4, std::vector<uint8_t>(size_t(width) * height * 4)};
     const uint8_t* data = surface->get_data();
     for (int y = 0; y < height; ++y)
@@ -254,7 +249,8 @@ TEST_F(GuiStartUp, TheProgramShowsItsWindowAndKeepsRunning) {
     const char* argv[] = {VANTREL_PATH, nullptr};
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, VANTREL_PATH, nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
-    const bool shown = RunUntil([] { return DisplayHasWindow("Vantrel "); });
+    // The sanitized program may take a while to start on a busy machine.
+    const bool shown = RunUntil([] { return DisplayHasWindow("Vantrel "); }, 120s);
     std::this_thread::sleep_for(2s);
     int status = 0;
     const bool running = waitpid(child, &status, WNOHANG) == 0;
