@@ -124,6 +124,13 @@ TEST(TTovikRenderFlex, ItemsAndLines) {
          "      ifc #anon 26,0 16x16\n"
          "      ifc i 42,0 8x16\n"
          "      ifc #anon 50,0 8x16\n"},
+        // A flex item's display is blockified, so the image is an item of its own, not wrapped.
+        {"an image between runs of text is an item between their anonymous blocks",
+         "<div style='display:flex'>x<img alt=ab>y</div>",
+         "    flex div 0,0 800x16\n"
+         "      ifc #anon 0,0 8x16\n"
+         "      image img 8,0 16x16\n"
+         "      ifc #anon 24,0 8x16\n"},
         {"wrap-reverse packs the lines at the cross end, the first line last",
          "<div style='display:flex;width:100px;height:100px;flex-wrap:wrap-reverse;align-content:flex-start'>"
          "<p style='margin:0;width:60px;height:10px'></p><p style='margin:0;width:60px;height:20px'></p></div>",
