@@ -1,0 +1,133 @@
+// The view's timers on a real GLib main loop (no display needed): a timer fires at its interval
+// until stopped, restarts when changed, and a view core on these timers arms nothing for a still
+// page while an animation of 100 ms frames wakes it about ten times a second, not at 60 Hz.
+#include "Platform.Stream.h"
+#include "Tovik.Canvas.CG.h"
+#include "Tovik.GlibTimer.h"
+#include "Tovik.HtmlView.Core.h"
+#include "Tovik.NativeContainer.h"
+
+#include <cairo.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+void RunLoopFor(unsigned ms) {
+    GMainLoop* loop = g_main_loop_new(nullptr, false);
+    g_timeout_add(
+        ms,
+        [](gpointer data) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+}
+
+uint64_t Expiries(const std::unique_ptr<TTimer>& timer) {
+    auto* glib = dynamic_cast<TGlibTimer*>(timer.get());
+    return glib != nullptr ? glib->Expiries() : 0;
+}
+
+TEST(TGlibTimer, FiresWhileEnabledAndStopsFromItsHandler) {
+    const std::unique_ptr<TTimer> timer = NewTimer(GlibTimerFactory());
+    auto* glib = dynamic_cast<TGlibTimer*>(timer.get());
+    ASSERT_NE(glib, nullptr);
+    int fired = 0;
+    timer->OnTimer = [&] {
+        if (++fired == 3)
+            timer->SetEnabled(false);
+    };
+    timer->SetInterval(10);
+    EXPECT_FALSE(glib->Armed());
+    timer->SetEnabled(true);
+    EXPECT_TRUE(glib->Armed());
+    RunLoopFor(150);
+    EXPECT_EQ(fired, 3);
+    EXPECT_FALSE(glib->Armed());
+
+    // A handler that sets a new interval restarts the period; the old timeout ends.
+    fired = 0;
+    timer->OnTimer = [&] {
+        ++fired;
+        timer->SetInterval(1000);
+    };
+    timer->SetInterval(10);
+    timer->SetEnabled(true);
+    RunLoopFor(100);
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(glib->Armed());
+    // Freeing a running timer cuts its timeout.
+}
+
+// A view core over the cairo canvas painting into a picture, with GLib timers.
+class TCoreOnGlib : public ::testing::Test {
+protected:
+    TTovikCGCanvas canvas;
+    std::unique_ptr<TTovikHtmlViewCore> core;
+    cairo_surface_t* surface = nullptr;
+
+    void SetUp() override {
+        core = std::make_unique<TTovikHtmlViewCore>(&canvas, GlibTimerFactory());
+        core->HostGetViewWidth = [] { return 800.0f; };
+        core->HostGetViewHeight = [] { return 600.0f; };
+        core->HostGetBackgroundColor = [] { return TTovikWebColor::Create(255, 255, 255, 255); };
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
+    }
+    void TearDown() override {
+        core.reset();
+        cairo_surface_destroy(surface);
+    }
+    void Paint() {
+        cairo_t* cr = cairo_create(surface);
+        core->HandlePaint(reinterpret_cast<uint64_t>(cr), TTovikPosition::Create(0, 0, 800, 600));
+        cairo_destroy(cr);
+    }
+    uint64_t AllExpiries() {
+        return Expiries(core->AnimationTimer) + Expiries(core->AutoScrollTimer) + Expiries(core->ScrollbarFadeTimer);
+    }
+};
+
+TEST_F(TCoreOnGlib, AStillPageArmsNoTimer) {
+    core->LoadFromString("<h1>Still</h1><p>Nothing moves here.</p>", "");
+    core->HandleResize();
+    Paint();
+    RunLoopFor(500);
+    EXPECT_EQ(AllExpiries(), 0u);
+    EXPECT_FALSE(core->AnimationTimer->Enabled());
+}
+
+TEST_F(TCoreOnGlib, AnAnimationOf100MsFramesFiresAboutTenTimesASecond) {
+    // A looping GIF of three 100 ms frames.
+    const std::string frame("\x21\xF9\x04\x00\x0A\x00\x00\x00"
+                            "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00",
+                            23);
+    std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19);
+    gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (int i = 0; i < 3; ++i)
+        gif += frame;
+    gif += ";";
+    auto stream = std::make_unique<TMemoryStream>();
+    stream->Write(gif.data(), gif.size());
+    stream->SetPosition(0);
+    ASSERT_TRUE(core->Container->AddPendingImage("#anim", std::move(stream)));
+    core->LoadFromString("<p>Moving:</p><img src='#anim' width=20 height=20>", "");
+    core->HandleResize();
+    Paint();
+    ASSERT_FALSE(core->AnimationCursors.empty());
+    RunLoopFor(2000);
+    const uint64_t fired = Expiries(core->AnimationTimer);
+    std::printf("a 100 ms animation on the GLib loop for 2 s: the animation timer fired %llu times\n",
+                static_cast<unsigned long long>(fired));
+    // About 20 (one per frame), never the 125 of a 16 ms poll.
+    EXPECT_GE(fired, 14u);
+    EXPECT_LE(fired, 24u);
+}
+
+} // namespace
