@@ -1,18 +1,23 @@
-// Cost of building and laying out real pages against parsing them: the HTML pages that Debian
-// installs under /usr/share/doc, read as the parser benchmark reads them (in path order, up to
-// 32 MB), each with its linked sheets through the file-reading host (a sheet read from disk once,
-// then served from its cache). For every page, in the same run, "parse" times TovikParseHtml alone
-// and "build + layout" times CreateFromString followed by a layout at width 800 as the document
-// lays out (normal flow, positioned boxes, document size); freeing is timed in neither.
+// Cost of building, laying out, painting and copying real pages against parsing them: the HTML
+// pages that Debian installs under /usr/share/doc, read as the parser benchmark reads them (in path
+// order, up to 32 MB), each with its linked sheets through the file-reading host (a sheet read from
+// disk once, then served from its cache; the host draws nothing). For every page, in the same run,
+// "parse" times TovikParseHtml alone; "build + layout" times CreateFromString followed by the
+// document's Render at width 800 (normal flow with its lines, positioned boxes, document size);
+// "paint" times the document's Draw of the whole page; "copy" times SelectAll and GetSelectedText;
+// freeing is timed in none.
 //
-// BM_BuildAndLayoutAgainstParse reports the ratio of the two in total and for the median and the
-// worst page of at least 4 KB; with VANTREL_BENCH_PAGES set it also lists every page's ratio on
-// standard error (size, ratio, layout alone against parse, path). BM_LayoutGrowth times the
-// largest page with its body repeated 1, 2 and 4 times and reports the time of each doubling as a
-// factor, in all and for the layout alone. BM_FlexAndGridAgainstBlocks and BM_FlexAndGridGrowth
-// lay out sentence divs over the fixed-metric host as blocks, as the items of a wrapping flex row
-// and of a ten-column grid, and report the time against the blocks', the layouts per item and the
-// time of each doubling. BM_TableAgainstBlocks times table layout against the same text in blocks.
+// BM_BuildAndLayoutAgainstParse reports the ratio of build + layout to the parse in total and for
+// the median and the worst page of at least 4 KB, and the ratios of the layout alone, the paint and
+// the copy in total; with VANTREL_BENCH_PAGES set it also lists every page's ratios on standard
+// error (size, build + layout, layout alone, paint, copy, path). BM_LayoutGrowth times the largest
+// page with its body repeated 1, 2 and 4 times and reports the time of each doubling as a factor,
+// for build + layout, the layout alone, the paint and the copy. BM_ParagraphGrowth lays out one
+// paragraph of 10,000, 20,000 and 40,000 words. BM_FlexAndGridAgainstBlocks and
+// BM_FlexAndGridGrowth lay out sentence divs over the fixed-metric host as blocks, as the items of
+// a wrapping flex row and of a ten-column grid, and report the time against the blocks', the
+// layouts per item and the time of each doubling. BM_TableAgainstBlocks times table layout against
+// the same text in blocks.
 #include "DocFiles.h"
 #include "FakeContainer.h"
 #include "FileContainer.h"
@@ -57,15 +62,19 @@ double TimeParse(const std::string& text) {
     return seconds;
 }
 
-// The time of building the document and, apart, of laying it out.
+// The times of building the document, of laying it out, of painting it and of copying all its text.
 struct TBuildTimes {
     double Build = 0;
     double Layout = 0;
+    double Paint = 0;
+    double Copy = 0;
 
     double Total() const { return Build + Layout; }
     void Add(const TBuildTimes& other) {
         Build += other.Build;
         Layout += other.Layout;
+        Paint += other.Paint;
+        Copy += other.Copy;
     }
 };
 
@@ -78,6 +87,14 @@ TBuildTimes TimeBuildAndLayout(const std::string& text, TFileContainer& containe
     const TTovikSize size = LayoutDocument(*document, 800);
     benchmark::DoNotOptimize(size);
     times.Layout = Seconds(start);
+    start = TClock::now();
+    document->Draw(1, 0, 0, nullptr);
+    times.Paint = Seconds(start);
+    start = TClock::now();
+    document->SelectAll();
+    const std::string copied = document->GetSelectedText();
+    benchmark::DoNotOptimize(copied.data());
+    times.Copy = Seconds(start);
     document.reset();
     return times;
 }
@@ -107,14 +124,18 @@ void BM_BuildAndLayoutAgainstParse(benchmark::State& state) {
         const double ratio = parse[i] > 0 ? build[i].Total() / parse[i] : 0;
         if (Pages()[i].Text.size() >= kSmallPage)
             ratios.push_back(ratio);
-        if (list)
-            std::fprintf(stderr, "%8zu %6.2f %6.2f %s\n", Pages()[i].Text.size(), ratio,
-                         parse[i] > 0 ? build[i].Layout / parse[i] : 0.0, Pages()[i].Path.c_str());
+        if (list) {
+            const double p = std::max(parse[i], 1e-12);
+            std::fprintf(stderr, "%8zu %6.2f %6.2f %6.2f %6.2f %s\n", Pages()[i].Text.size(), ratio,
+                         build[i].Layout / p, build[i].Paint / p, build[i].Copy / p, Pages()[i].Path.c_str());
+        }
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["pages"] = double(Pages().size());
     state.counters["ratio"] = parseTotal > 0 ? buildTotal.Total() / parseTotal : 0;
     state.counters["layout"] = parseTotal > 0 ? buildTotal.Layout / parseTotal : 0;
+    state.counters["paint"] = parseTotal > 0 ? buildTotal.Paint / parseTotal : 0;
+    state.counters["copy"] = parseTotal > 0 ? buildTotal.Copy / parseTotal : 0;
     state.counters["median"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.counters["worst"] = ratios.empty() ? 0 : ratios.back();
 }
@@ -152,6 +173,10 @@ void BM_LayoutGrowth(benchmark::State& state) {
     state.counters["x4/x2"] = times[2].Total() / std::max(times[1].Total(), 1e-9);
     state.counters["layout x2"] = times[1].Layout / std::max(times[0].Layout, 1e-9);
     state.counters["layout x4/x2"] = times[2].Layout / std::max(times[1].Layout, 1e-9);
+    state.counters["paint x2"] = times[1].Paint / std::max(times[0].Paint, 1e-9);
+    state.counters["paint x4/x2"] = times[2].Paint / std::max(times[1].Paint, 1e-9);
+    state.counters["copy x2"] = times[1].Copy / std::max(times[0].Copy, 1e-9);
+    state.counters["copy x4/x2"] = times[2].Copy / std::max(times[1].Copy, 1e-9);
 }
 
 // One paragraph of words wrapping over many lines: the kept-run scans, the re-fitting of lines and

@@ -17,6 +17,7 @@ void TFakeContainer::DeleteFont(uint64_t font) {
 }
 
 float TFakeContainer::TextWidth(std::string_view text, uint64_t font) {
+    ++TextWidthCalls;
     const auto it = m_fonts.find(font);
     return it == m_fonts.end() ? 0.0f : float(text.size()) * it->second.ChWidth;
 }

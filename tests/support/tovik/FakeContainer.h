@@ -42,6 +42,8 @@ public:
     std::string Cursor;
     // The pointer's enter and leave reports, in order.
     std::vector<std::pair<const TTovikElement*, TTovikMouseEvent>> MouseEvents;
+    // How often text was measured.
+    int TextWidthCalls = 0;
 
     // The fonts alive.
     std::size_t FontCount() const { return m_fonts.size(); }

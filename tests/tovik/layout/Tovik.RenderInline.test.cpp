@@ -62,4 +62,41 @@ TEST(TTovikRenderText, CutTwiceAndDiscardedNewestFirst) {
     EXPECT_EQ(run->Parent->ChildCount(), children);
 }
 
+// The run holds 0-based byte offsets while the cut is found on 1-based positions: cuts after the
+// first and before the last byte, no room at all, and a run that fits, which is measured once.
+TEST(TTovikRenderText, TakeHeadCutsFromTheFirstToTheLastByte) {
+    struct TCase {
+        float room;
+        const char* head;
+        const char* tail; // null: the run fits and stays whole
+        int32_t tailStart;
+        int measured; // at most this many measurements
+    };
+    const TCase cases[] = {
+        {64, "abcdefgh", nullptr, 0, 1}, {8, "a", "bcdefgh", 1, 8},  {56, "abcdefg", "h", 7, 8},
+        {0, "a", "bcdefgh", 1, 8},       {-3, "a", "bcdefgh", 1, 8},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.room);
+        TFakeContainer container; // 8 px per byte
+        const std::unique_ptr<TTovikDocument> doc = LayoutHtml("<p>abcdefgh</p>", container);
+        TTovikRenderText* run = FirstRun(static_cast<TTovikRenderItem*>(doc->RootRender.get()));
+        ASSERT_NE(run, nullptr);
+        container.TextWidthCalls = 0;
+        TTovikRenderText* tail = run->TakeHead(c.room);
+        EXPECT_LE(container.TextWidthCalls, c.measured);
+        EXPECT_GE(container.TextWidthCalls, 1);
+        EXPECT_EQ(run->Text(), c.head);
+        EXPECT_EQ(run->Pos.Width, 8 * float(std::string_view(c.head).size()));
+        if (c.tail == nullptr) {
+            EXPECT_EQ(tail, nullptr);
+            continue;
+        }
+        ASSERT_NE(tail, nullptr);
+        EXPECT_EQ(tail->Text(), c.tail);
+        EXPECT_EQ(tail->TextStart(), c.tailStart);
+        EXPECT_EQ(tail->Pos.Width, 8 * float(std::string_view(c.tail).size()));
+    }
+}
+
 } // namespace

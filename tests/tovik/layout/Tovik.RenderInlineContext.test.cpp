@@ -76,6 +76,15 @@ TEST(TTovikRenderInlineContext, LinesOfSmallPages) {
          "        item \"b\" 16,0 8x16\n"
          "      line 0,16 8x16 base=3.1999998\n"
          "        item \"c\" 0,16 8x16\n"},
+        {"spaces after a br collapse away", "<p style='margin:0;width:100px'>a<br>  b</p>",
+         "bfc html 0,0 800x32\n"
+         "  bfc body 0,0 800x32\n"
+         "    ifc p 0,0 100x32\n"
+         "      line 0,0 8x16 base=3.1999998\n"
+         "        item \"a\" 0,0 8x16\n"
+         "      line 0,16 8x16 base=3.1999998\n"
+         "        item \"b\" 0,16 8x16\n"
+         "      ifc br 8,0 0x0 skip\n"},
         {"nowrap never wraps", "<p style='margin:0;width:100px;white-space:nowrap'>  a  b\nc dddddddddddddddddddd</p>",
          "bfc html 0,0 800x16\n"
          "  bfc body 0,0 800x16\n"
