@@ -12,13 +12,27 @@ bool RasterWritePng(const uint8_t* rgba, std::size_t size, int32_t width, int32_
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGBA;
-    // The first call only measures the file; the second writes it into a buffer of that size.
-    png_alloc_size_t length = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &length, 0, rgba, 0, nullptr)) {
-        png_image_free(&image);
+    // One pass into a buffer guessed from the picture's size, which fits a page or a drawing (they
+    // compress well); a picture that needs more is written again into a buffer of the size the
+    // first pass reported.
+    const std::size_t guess = std::size_t(width) * std::size_t(height) / 2 + 65536;
+    png.resize(guess);
+    png_alloc_size_t length = guess;
+    if (png_image_write_to_memory(&image, png.data(), &length, 0, rgba, 0, nullptr)) {
+        png.resize(length);
+        return true;
+    }
+    png_image_free(&image);
+    if (length <= guess) {
+        png.clear();
         return false;
     }
     png.resize(length);
+    image = png_image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGBA;
     if (!png_image_write_to_memory(&image, png.data(), &length, 0, rgba, 0, nullptr)) {
         png_image_free(&image);
         png.clear();

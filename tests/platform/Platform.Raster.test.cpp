@@ -101,6 +101,25 @@ TEST(RasterReadImage, RefusesUnknownHugeAndCutPictures) {
     }
 }
 
+// The writer guesses the file's size for one pass; noise outgrows the guess and is written again.
+TEST(RasterWritePng, PicturesThatCompressBadlyAreWrittenWhole) {
+    for (const int32_t side : {16, 256}) {
+        SCOPED_TRACE(side);
+        TBytes rgba(std::size_t(side) * side * 4);
+        uint32_t noise = 7;
+        for (uint8_t& byte : rgba) {
+            noise = noise * 1103515245u + 12345u;
+            byte = uint8_t(noise >> 16);
+        }
+        TBytes png;
+        ASSERT_TRUE(RasterWritePng(rgba.data(), rgba.size(), side, side, png));
+        TRasterImage image;
+        ASSERT_TRUE(RasterReadImage(png.data(), png.size(), image));
+        EXPECT_EQ(image.Width, side);
+        EXPECT_EQ(image.Pixels, rgba);
+    }
+}
+
 TEST(RasterWritePng, RefusesWhatItCannotWrite) {
     const TBytes rgba(16, 0x80);
     TBytes png = {1, 2, 3};

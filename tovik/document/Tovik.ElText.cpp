@@ -180,7 +180,8 @@ void TTovikElText::DrawSelection(uint64_t hdc, TTovikContainer& container, std::
 }
 
 void TTovikElText::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
-    if (IsWhiteSpace() && !m_metricsFlag)
+    // A forced line break of preformatted text only ends its line: its line feed has no glyph.
+    if ((IsWhiteSpace() && !m_metricsFlag) || IsBreak())
         return;
     if (item == nullptr)
         return;

@@ -355,9 +355,11 @@ void TTovikCanvas::WriteBmpStream(TStream& stream, const void* pixels, int32_t w
 void TTovikCanvas::WritePngStream(TStream& stream, const void* pixels, int32_t width, int32_t height, int32_t stride) {
     if (pixels == nullptr || width < 1 || height < 1 || stride < int64_t(width) * 4)
         return;
-    std::vector<uint8_t> rgba(std::size_t(width) * std::size_t(height) * 4);
+    // Every byte is written below: the buffer is not cleared first (a page's picture is large).
+    const std::size_t size = std::size_t(width) * std::size_t(height) * 4;
+    const std::unique_ptr<uint8_t[]> rgba(new uint8_t[size]);
     const auto* bytes = static_cast<const uint8_t*>(pixels);
-    uint8_t* out = rgba.data();
+    uint8_t* out = rgba.get();
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* in = bytes + std::size_t(stride) * std::size_t(row);
         for (int32_t col = 0; col < width; ++col, in += 4, out += 4) {
@@ -372,7 +374,7 @@ void TTovikCanvas::WritePngStream(TStream& stream, const void* pixels, int32_t w
         }
     }
     std::vector<uint8_t> png;
-    if (!RasterWritePng(rgba.data(), rgba.size(), width, height, png))
+    if (!RasterWritePng(rgba.get(), size, width, height, png))
         throw EStreamError("The picture cannot be written as PNG");
     stream.Write(png.data(), png.size());
 }

@@ -14,6 +14,7 @@
 #include "Tovik.Utils.h"
 #include "Tovik.WebPAnim.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -193,14 +194,17 @@ std::string TTovikNativeContainer::ResolveUrl(std::string_view url, std::string_
         return TovikResolveUrl(TTovikUrl::Create(baseUrl), TTovikUrl::Create(url)).Url;
     if (url.size() >= 2 && StartsWith(url, "//"))
         return "https:" + std::string(url);
+    // A file path ends before its query and fragment, as in a file URL: a page that links
+    // "site.css?v=2" means the file site.css. An escaped "?" or "#" stays part of the name.
+    const std::string path = PercentDecode(url.substr(0, std::min(url.find_first_of("?#"), url.size())));
     if ((!url.empty() && (url[0] == '/' || url[0] == '\\')) || (url.size() >= 2 && url[1] == ':'))
-        return PercentDecode(url);
+        return path;
     if (baseUrl.empty())
-        return PercentDecode(url);
+        return path;
     std::string result(baseUrl);
     if (result.back() != '/')
         result += '/';
-    return result + PercentDecode(url);
+    return result + path;
 }
 
 std::string TTovikNativeContainer::CacheKey(std::string_view url, std::string_view base) const {

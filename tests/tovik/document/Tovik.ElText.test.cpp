@@ -115,6 +115,24 @@ TEST(TTovikElText, ABlockParentsDecorationsAreDrawnUnderItsText) {
     }
 }
 
+// The line feed that ends a line of preformatted text was drawn as a glyph (a return arrow) where
+// it was the last thing in its block.
+TEST(TTovikElText, AForcedBreakDrawsNothing) {
+    TRecordingContainer container;
+    TElementTree tree(&container);
+    TTovikHtmlTag* pre = tree.Root("pre");
+    pre->CssW().WhiteSpace = wsPre;
+    pre->CssW().Color = TTovikWebColor::Black();
+    GiveFont(container, tree.Doc, pre);
+    TTovikElText* lineFeed = tree.Space(pre, "\n");
+    lineFeed->ComputeStyles(true);
+    ASSERT_TRUE(lineFeed->IsBreak());
+    TTextRun run(lineFeed, "\n");
+    run.Pos = {0, 0, 8, 16};
+    lineFeed->Draw(0, 0, 0, nullptr, &run);
+    EXPECT_TRUE(container.Calls.empty());
+}
+
 TEST(TTovikElText, BreakClassesOfTheEdgesDecideWhatKeepsTogether) {
     struct TCase {
         const char* earlier;

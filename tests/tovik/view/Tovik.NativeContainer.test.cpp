@@ -95,6 +95,11 @@ TEST_F(TNativeContainerTest, ResolvesUrls) {
         {"\\win", "/docs/", "\\win"},
         {"", "/docs", "/docs/"},
         {"rel.png", "", "rel.png"},
+        // A file path drops its query and fragment; escaped, "?" and "#" belong to the name.
+        {"site.css?v=2", "/docs", "/docs/site.css"},
+        {"/abs/pic.svg#frag", "/docs", "/abs/pic.svg"},
+        {"a%3Fb%23c.png?x#y", "", "a?b#c.png"},
+        {"x.png?q", "https://a.org/d/", "https://a.org/d/x.png?q"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.url) + " against " + c.base);
@@ -105,7 +110,7 @@ TEST_F(TNativeContainerTest, ResolvesUrls) {
     EXPECT_EQ(container.CacheKey("#logo", "/x"), "#logo");
     EXPECT_EQ(container.CacheKey("@logo", "/x"), "@logo");
     EXPECT_EQ(container.CacheKey("data:,", "/x"), "data:,");
-    EXPECT_EQ(container.CacheKey("#", "/x"), "/x/#");
+    EXPECT_EQ(container.CacheKey("#", "/x"), "/x/");
 }
 
 TEST(TovikNativeContainerRoutines, SchemesAndSniffing) {
