@@ -47,17 +47,6 @@ std::string_view TrimControls(std::string_view text) {
     return text;
 }
 
-// The content box of item moved by (x, y), not rounded; false when a clip is given and misses
-// it, or the box is empty.
-bool ContentRect(const TTovikRenderNode& item, float x, float y, const TTovikPosition* clip, TTovikPosition& rect) {
-    rect = item.Pos;
-    rect.X += x;
-    rect.Y += y;
-    if (clip != nullptr && !rect.DoesIntersect(*clip))
-        return false;
-    return rect.Width > 0 && rect.Height > 0;
-}
-
 } // namespace
 
 TTovikElCheckable* FindFirstInput(TTovikElement* element) {
@@ -115,17 +104,15 @@ std::unique_ptr<TTovikRenderNode> TTovikElCheckable::CreateRenderItem(TTovikRend
     return TovikCreateInputBox(this, parent);
 }
 
-TTovikCanvas* TTovikElCheckable::BeginDraw(uint64_t hdc, float x, float y, const TTovikPosition* clip,
-                                           TTovikRenderNode* item, TTovikPosition& rect) {
+void TTovikElCheckable::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
     TTovikHtmlTag::Draw(hdc, x, y, clip, item);
     TTovikCanvas* canvas = GetCanvas(*this);
-    if (canvas == nullptr || item == nullptr || !ContentRect(*item, x, y, clip, rect))
-        return nullptr;
-    return canvas;
-}
-
-void TTovikElCheckable::StateColors(TTovikWebColor& fill, TTovikWebColor& rim) const {
+    TTovikPosition rect;
+    if (canvas == nullptr || item == nullptr || !ControlRect(*item, x, y, clip, rect))
+        return;
     const bool disabled = IsEffectivelyDisabled();
+    TTovikWebColor fill;
+    TTovikWebColor rim;
     if (Checked) {
         fill = disabled ? Rgb(140, 140, 140) : kTovikAccentColor;
         rim = disabled ? Rgb(120, 120, 120) : Rgb(0, 97, 169);
@@ -133,6 +120,8 @@ void TTovikElCheckable::StateColors(TTovikWebColor& fill, TTovikWebColor& rim) c
         fill = disabled ? Rgb(160, 160, 160) : Rgb(192, 192, 192);
         rim = disabled ? Rgb(140, 140, 140) : Rgb(160, 160, 160);
     }
+    // Laid out on a 24-unit grid scaled to the width; the height does not scale it.
+    DrawMark(*canvas, rect, rect.Width / 24, fill, rim);
 }
 
 void TTovikElCheckbox::Toggle() {
@@ -142,24 +131,16 @@ void TTovikElCheckbox::Toggle() {
     SetChecked(!Checked);
 }
 
-void TTovikElCheckbox::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
-    TTovikPosition rect;
-    TTovikCanvas* canvas = BeginDraw(hdc, x, y, clip, item, rect);
-    if (canvas == nullptr)
-        return;
-    TTovikWebColor fill;
-    TTovikWebColor rim;
-    StateColors(fill, rim);
-    // Laid out on a 24-unit grid scaled to the width.
-    const float u = rect.Width / 24;
+void TTovikElCheckbox::DrawMark(TTovikCanvas& canvas, const TTovikPosition& rect, float u, const TTovikWebColor& fill,
+                                const TTovikWebColor& rim) {
     const TTovikBorderRadiuses radii = AllRadii(4 * u);
-    canvas->FillRoundedRect(rect.X + 2.5f * u, rect.Y + 2.5f * u, rect.Width - 5 * u, rect.Height - 5 * u, radii, rim);
-    canvas->FillRoundedRect(rect.X + 3.5f * u, rect.Y + 3.5f * u, rect.Width - 7 * u, rect.Height - 7 * u, radii, fill);
+    canvas.FillRoundedRect(rect.X + 2.5f * u, rect.Y + 2.5f * u, rect.Width - 5 * u, rect.Height - 5 * u, radii, rim);
+    canvas.FillRoundedRect(rect.X + 3.5f * u, rect.Y + 3.5f * u, rect.Width - 7 * u, rect.Height - 7 * u, radii, fill);
     if (!Checked)
         return;
     const float tick[] = {rect.X + 7 * u,  rect.Y + 12 * u, rect.X + 10 * u,
                           rect.Y + 15 * u, rect.X + 17 * u, rect.Y + 8 * u};
-    canvas->StrokePolyline(tick, kWhite, 2 * u);
+    canvas.StrokePolyline(tick, kWhite, 2 * u);
 }
 
 std::string TTovikElCheckbox::DumpGetName() const {
@@ -187,19 +168,12 @@ void TTovikElRadio::UncheckSiblings() {
     UncheckRadiosInTree(scope, this, *name);
 }
 
-void TTovikElRadio::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
-    TTovikPosition rect;
-    TTovikCanvas* canvas = BeginDraw(hdc, x, y, clip, item, rect);
-    if (canvas == nullptr)
-        return;
-    TTovikWebColor fill;
-    TTovikWebColor rim;
-    StateColors(fill, rim);
-    const float u = rect.Width / 24;
+void TTovikElRadio::DrawMark(TTovikCanvas& canvas, const TTovikPosition& rect, float u, const TTovikWebColor& fill,
+                             const TTovikWebColor& rim) {
     const float cx = rect.X + 0.5f * rect.Width;
     const float cy = rect.Y + 0.5f * rect.Height;
     const auto circle = [&](float radius, const TTovikWebColor& color) {
-        canvas->FillEllipse(cx - radius, cy - radius, 2 * radius, 2 * radius, color);
+        canvas.FillEllipse(cx - radius, cy - radius, 2 * radius, 2 * radius, color);
     };
     circle(9.5f * u, rim);
     circle(8.5f * u, fill);
@@ -268,7 +242,7 @@ void TTovikElButton::Draw(uint64_t hdc, float x, float y, const TTovikPosition* 
     TTovikHtmlTag::Draw(hdc, x, y, clip, item);
     TTovikCanvas* canvas = GetCanvas(*this);
     TTovikPosition rect;
-    if (canvas == nullptr || item == nullptr || !ContentRect(*item, x, y, clip, rect))
+    if (canvas == nullptr || item == nullptr || !ControlRect(*item, x, y, clip, rect))
         return;
     const TTovikMargins& paddings = item->Paddings;
     const float px = rect.X - paddings.Left;

@@ -58,13 +58,14 @@ public:
     // A form-control box without children.
     std::unique_ptr<TTovikRenderNode> CreateRenderItem(TTovikRenderNode* parent) override;
 
+    // The inherited painting, then the control in the colours of its state (DrawMark).
+    void Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) override;
+
 protected:
-    // The canvas and content box to draw the control in, after the inherited painting; null when
-    // there is nothing to draw (no canvas, outside the clip, an empty box).
-    TTovikCanvas* BeginDraw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item,
-                            TTovikPosition& rect);
-    // The fill and rim colours of the control's state.
-    void StateColors(TTovikWebColor& fill, TTovikWebColor& rim) const;
+    // Draws the control into its content box rect on a grid of u = a 24th of the width, in the fill
+    // and rim colours of its checked and disabled state.
+    virtual void DrawMark(TTovikCanvas& canvas, const TTovikPosition& rect, float u, const TTovikWebColor& fill,
+                          const TTovikWebColor& rim) = 0;
 };
 
 class TTovikElCheckbox : public TTovikElCheckable {
@@ -73,9 +74,12 @@ public:
 
     // Flips Checked (and marks it dirty) unless the checkbox is disabled.
     void Toggle() override;
-    // A rounded square on a 24-unit grid scaled to the width, ticked with a white stroke.
-    void Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) override;
     std::string DumpGetName() const override;
+
+protected:
+    // A rounded square, ticked with a white stroke.
+    void DrawMark(TTovikCanvas& canvas, const TTovikPosition& rect, float u, const TTovikWebColor& fill,
+                  const TTovikWebColor& rim) override;
 };
 
 class TTovikElRadio : public TTovikElCheckable {
@@ -88,9 +92,12 @@ public:
     // Unchecks the radios of the same name (compared exactly) in the nearest form, or outside every
     // form when the radio is in none. A radio without a name is a group of its own.
     void UncheckSiblings();
-    // A ring with a white dot when selected.
-    void Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) override;
     std::string DumpGetName() const override;
+
+protected:
+    // A ring, with a white dot when selected.
+    void DrawMark(TTovikCanvas& canvas, const TTovikPosition& rect, float u, const TTovikWebColor& fill,
+                  const TTovikWebColor& rim) override;
 };
 
 class TTovikElLabel : public TTovikHtmlTag {

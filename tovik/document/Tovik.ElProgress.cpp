@@ -26,25 +26,10 @@ private:
     TTovikCanvas& m_canvas;
 };
 
-// The canvas and gauge rectangle of a progress or meter after the inherited painting; null when
-// nothing of the gauge is to be drawn.
-TTovikCanvas* GaugeCanvas(const TTovikHtmlTag& element, float x, float y, const TTovikPosition* clip,
-                          const TTovikRenderNode* item, TTovikPosition& rect) {
-    TTovikCanvas* canvas = GetCanvas(element);
-    if (canvas == nullptr || item == nullptr || !GaugeRect(*item, x, y, rect))
-        return nullptr;
-    if (clip != nullptr && !rect.DoesIntersect(*clip))
-        return nullptr;
-    return canvas;
-}
-
 } // namespace
 
 bool GaugeRect(const TTovikRenderNode& item, float x, float y, TTovikPosition& rect) {
-    rect = item.Pos;
-    rect.X += x;
-    rect.Y += y;
-    return rect.Width > 0 && rect.Height > 0;
+    return ControlRect(item, x, y, nullptr, rect);
 }
 
 void DrawTrack(TTovikCanvas& canvas, const TTovikPosition& rect, float radius) {
@@ -135,16 +120,30 @@ TTovikWebColor MeterColor(float value, float low, float high, float optimum) {
     return value >= low && value <= high ? kGreen : kYellow;
 }
 
-// ---- Progress ----
+// ---- Gauges ----
 
-void TTovikElProgress::GetContentSize(TTovikSize& size, float) {
+void TTovikElGauge::GetContentSize(TTovikSize& size, float) {
     size = {160, 16};
 }
 
-void TTovikElProgress::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
+std::unique_ptr<TTovikRenderNode> TTovikElGauge::CreateRenderItem(TTovikRenderNode* parent) {
+    return TovikCreateInputBox(this, parent);
+}
+
+TTovikCanvas* TTovikElGauge::BeginGauge(uint64_t hdc, float x, float y, const TTovikPosition* clip,
+                                        TTovikRenderNode* item, TTovikPosition& rect) {
     TTovikHtmlTag::Draw(hdc, x, y, clip, item);
+    TTovikCanvas* canvas = GetCanvas(*this);
+    if (canvas == nullptr || item == nullptr || !ControlRect(*item, x, y, clip, rect))
+        return nullptr;
+    return canvas;
+}
+
+// ---- Progress ----
+
+void TTovikElProgress::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
     TTovikPosition rect;
-    TTovikCanvas* canvas = GaugeCanvas(*this, x, y, clip, item, rect);
+    TTovikCanvas* canvas = BeginGauge(hdc, x, y, clip, item, rect);
     if (canvas == nullptr)
         return;
     const float radius = rect.Height * 0.5f;
@@ -160,24 +159,15 @@ void TTovikElProgress::Draw(uint64_t hdc, float x, float y, const TTovikPosition
         DrawValueBar(*canvas, rect, value / max, radius, kTovikAccentColor);
 }
 
-std::unique_ptr<TTovikRenderNode> TTovikElProgress::CreateRenderItem(TTovikRenderNode* parent) {
-    return TovikCreateInputBox(this, parent);
-}
-
 std::string TTovikElProgress::DumpGetName() const {
     return "progress";
 }
 
 // ---- Meter ----
 
-void TTovikElMeter::GetContentSize(TTovikSize& size, float) {
-    size = {160, 16};
-}
-
 void TTovikElMeter::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
-    TTovikHtmlTag::Draw(hdc, x, y, clip, item);
     TTovikPosition rect;
-    TTovikCanvas* canvas = GaugeCanvas(*this, x, y, clip, item, rect);
+    TTovikCanvas* canvas = BeginGauge(hdc, x, y, clip, item, rect);
     if (canvas == nullptr)
         return;
     const float min = AttrFloat(*this, "min", 0);
@@ -190,10 +180,6 @@ void TTovikElMeter::Draw(uint64_t hdc, float x, float y, const TTovikPosition* c
     DrawTrack(*canvas, rect, radius);
     const float fraction = max > min ? (value - min) / (max - min) : 0;
     DrawValueBar(*canvas, rect, fraction, radius, MeterColor(value, low, high, optimum));
-}
-
-std::unique_ptr<TTovikRenderNode> TTovikElMeter::CreateRenderItem(TTovikRenderNode* parent) {
-    return TovikCreateInputBox(this, parent);
 }
 
 std::string TTovikElMeter::DumpGetName() const {

@@ -1,7 +1,7 @@
-// The progress and meter elements: replaced gauges with the natural size 160 x 16, laid out as
-// form-control boxes, that paint a grey pill-shaped track and a coloured bar straight onto the
-// native container's canvas (Tovik.FormControl). They hold no state: their numbers are read from
-// the attributes at every paint. A progress bar without a value shows static diagonal stripes.
+// The progress and meter elements, and the base they share with the range control: replaced
+// gauges with the natural size 160 x 16, laid out as form-control boxes. Progress and meter paint a grey pill-shaped
+// track and a coloured bar straight onto the native container's canvas (Tovik.FormControl). They hold no state: their
+// numbers are read from the attributes at every paint. A progress bar without a value shows static diagonal stripes.
 #pragma once
 
 #include "Tovik.HtmlTag.h"
@@ -31,28 +31,39 @@ void DrawValueBar(TTovikCanvas& canvas, const TTovikPosition& rect, float fracti
 // The meter's bar colour: green in the optimum region, yellow one region off, red two off.
 TTovikWebColor MeterColor(float value, float low, float high, float optimum);
 
-class TTovikElProgress : public TTovikHtmlTag {
+// What progress bars, meters and ranges share: replaced elements with the natural size 160 x 16,
+// laid out as form-control boxes.
+class TTovikElGauge : public TTovikHtmlTag {
 public:
     using TTovikHtmlTag::TTovikHtmlTag;
 
     bool IsReplaced() const override { return true; }
     // 160 x 16 whatever the available width.
     void GetContentSize(TTovikSize& size, float availableWidth) override;
+    std::unique_ptr<TTovikRenderNode> CreateRenderItem(TTovikRenderNode* parent) override;
+
+protected:
+    // The inherited painting, then the canvas to draw the gauge on and its rectangle (the content
+    // box); null when nothing of the gauge is to be drawn (no canvas, an empty box, outside the
+    // clip).
+    TTovikCanvas* BeginGauge(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item,
+                             TTovikPosition& rect);
+};
+
+class TTovikElProgress : public TTovikElGauge {
+public:
+    using TTovikElGauge::TTovikElGauge;
+
     // The track, then the bar of value / max, or the stripes without a value.
     void Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) override;
-    std::unique_ptr<TTovikRenderNode> CreateRenderItem(TTovikRenderNode* parent) override;
     std::string DumpGetName() const override;
 };
 
-class TTovikElMeter : public TTovikHtmlTag {
+class TTovikElMeter : public TTovikElGauge {
 public:
-    using TTovikHtmlTag::TTovikHtmlTag;
+    using TTovikElGauge::TTovikElGauge;
 
-    bool IsReplaced() const override { return true; }
-    // 160 x 16 whatever the available width.
-    void GetContentSize(TTovikSize& size, float availableWidth) override;
     // The track, then the bar of the value between min and max in the colour of its region.
     void Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) override;
-    std::unique_ptr<TTovikRenderNode> CreateRenderItem(TTovikRenderNode* parent) override;
     std::string DumpGetName() const override;
 };

@@ -159,19 +159,10 @@ void TTovikElRange::OnAttrChanged(std::string_view name) {
     ClampValue();
 }
 
-void TTovikElRange::GetContentSize(TTovikSize& size, float) {
-    size = {160, 16};
-}
-
 void TTovikElRange::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
-    TTovikHtmlTag::Draw(hdc, x, y, clip, item);
-    TTovikCanvas* canvas = GetCanvas(*this);
-    if (canvas == nullptr || item == nullptr)
-        return;
-    TTovikPosition rect = item->Pos;
-    rect.X += x;
-    rect.Y += y;
-    if ((clip != nullptr && !rect.DoesIntersect(*clip)) || rect.Width <= 0 || rect.Height <= 0)
+    TTovikPosition rect;
+    TTovikCanvas* canvas = BeginGauge(hdc, x, y, clip, item, rect);
+    if (canvas == nullptr)
         return;
     const TRangeColors& colors = IsEffectivelyDisabled() ? kDisabledColors : kEnabledColors;
     const float r = rect.Height * 0.5f;
@@ -188,10 +179,6 @@ void TTovikElRange::Draw(uint64_t hdc, float x, float y, const TTovikPosition* c
     canvas->FillEllipse(cx - r, cy - r, 2 * r, 2 * r, colors.Rim);
     if (r > 1)
         canvas->FillEllipse(cx - (r - 1), cy - (r - 1), 2 * (r - 1), 2 * (r - 1), colors.Face);
-}
-
-std::unique_ptr<TTovikRenderNode> TTovikElRange::CreateRenderItem(TTovikRenderNode* parent) {
-    return TovikCreateInputBox(this, parent);
 }
 
 std::string TTovikElRange::DumpGetName() const {

@@ -8,15 +8,15 @@
 // changes while the user has not moved the slider (ValueDirty); restyles and rebuilds leave it.
 #pragma once
 
-#include "Tovik.HtmlTag.h"
+#include "Tovik.ElProgress.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 
-class TTovikElRange : public TTovikHtmlTag {
+class TTovikElRange : public TTovikElGauge {
 public:
-    using TTovikHtmlTag::TTovikHtmlTag;
+    using TTovikElGauge::TTovikElGauge;
 
     // The lower end, and the upper end (never below the lower one).
     float RangeMin = 0;
@@ -42,7 +42,6 @@ public:
     // value as the user's.
     void SetValueFromLocalX(float localX);
 
-    bool IsReplaced() const override { return true; }
     // Takes the focus and moves the thumb under the press; false when disabled.
     bool OnLButtonDown() override;
     // Page Up and Down move by a tenth of the range, End and Home to the ends, the arrows by
@@ -56,10 +55,7 @@ public:
     void ParseOwnAttributes() override;
     // min, max and step set the ends and step; value sets the value while ValueDirty is clear.
     void OnAttrChanged(std::string_view name) override;
-    // 160 x 16 whatever the available width.
-    void GetContentSize(TTovikSize& size, float availableWidth) override;
     // The track, the filled part and the thumb; no focus ring.
     void Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) override;
-    std::unique_ptr<TTovikRenderNode> CreateRenderItem(TTovikRenderNode* parent) override;
     std::string DumpGetName() const override;
 };

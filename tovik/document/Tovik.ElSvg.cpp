@@ -15,13 +15,58 @@ namespace {
 constexpr std::string_view kSvgStart = "<svg ";
 constexpr std::string_view kSvgStartWithNamespace = "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
 
+// Appends text to out with the double quote, "&", "<" and ">" written as entities; the runs between
+// them are copied whole. A short text is scanned byte by byte; in a long one (path data above all,
+// which holds none of the four) each of the four is looked for with one forward search at a time.
+void AppendXmlEscaped(std::string_view text, std::string& out) {
+    static constexpr char kSpecial[] = {'"', '&', '<', '>'};
+    static constexpr std::string_view kEntity[] = {"&quot;", "&amp;", "&lt;", "&gt;"};
+    constexpr std::size_t kShort = 64;
+    std::size_t run = 0;
+    if (text.size() < kShort) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            int k = 0;
+            while (k < 4 && text[i] != kSpecial[k])
+                ++k;
+            if (k == 4)
+                continue;
+            out.append(text.substr(run, i - run));
+            out.append(kEntity[k]);
+            run = i + 1;
+        }
+        out.append(text.substr(run));
+        return;
+    }
+    std::size_t next[4];
+    for (int k = 0; k < 4; ++k)
+        next[k] = text.find(kSpecial[k]);
+    for (;;) {
+        int first = 0;
+        for (int k = 1; k < 4; ++k)
+            if (next[k] < next[first])
+                first = k;
+        const std::size_t at = next[first];
+        if (at == std::string_view::npos)
+            break;
+        out.append(text.substr(run, at - run));
+        out.append(kEntity[first]);
+        run = at + 1;
+        next[first] = text.find(kSpecial[first], run);
+    }
+    out.append(text.substr(run));
+}
+
 // Appends one attribute: a space, the name, "=" and the value with its var() references resolved
-// for element, escaped, in double quotes.
+// for element, escaped, in double quotes. A value without a parenthesis holds no var() and is
+// written as it stands, without a copy.
 void AppendAttribute(const TTovikElement* element, std::string_view name, std::string_view value, std::string& text) {
     text += ' ';
     text += name;
     text += "=\"";
-    text += XmlEscape(TovikResolveCssVars(value, element));
+    if (value.find('(') == std::string_view::npos)
+        AppendXmlEscaped(value, text);
+    else
+        AppendXmlEscaped(TovikResolveCssVars(value, element), text);
     text += '"';
 }
 
@@ -42,24 +87,7 @@ const std::string* DeclaredText(const TTovikStyle& style, int32_t id, std::strin
 std::string XmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "&quot;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    AppendXmlEscaped(text, out);
     return out;
 }
 
@@ -79,7 +107,7 @@ TTovikElSvg::~TTovikElSvg() {
 void TTovikElSvg::SerializeElement(const TTovikElement* element, std::string& text) {
     const auto* tag = dynamic_cast<const TTovikHtmlTag*>(element);
     if (tag == nullptr) {
-        text += XmlEscape(element->GetDisplayText());
+        AppendXmlEscaped(element->GetDisplayText(), text);
         return;
     }
     const std::string_view name = tag->GetTagName();
@@ -89,14 +117,17 @@ void TTovikElSvg::SerializeElement(const TTovikElement* element, std::string& te
     text += name;
     for (const auto& [attribute, value] : tag->Attributes())
         AppendAttribute(tag, attribute, value, text);
+    // Most elements of a picture declare nothing of their own: their style is not searched.
     std::string inherit;
-    for (const TTovikStringId id : TovikSvgPresentationPropIds) {
-        const std::string_view property = TovikStr(id);
-        if (tag->FindAttr(property) != nullptr)
-            continue;
-        if (const std::string* declared = DeclaredText(tag->OwnStyle, id, inherit))
-            AppendAttribute(tag, property, *declared, text);
-    }
+    if (!tag->OwnStyle.Properties.empty())
+        for (const TTovikStringId id : TovikSvgPresentationPropIds) {
+            const std::string* declared = DeclaredText(tag->OwnStyle, id, inherit);
+            if (declared == nullptr)
+                continue;
+            const std::string_view property = TovikStr(id);
+            if (tag->FindAttr(property) == nullptr)
+                AppendAttribute(tag, property, *declared, text);
+        }
     if (tag->Children().empty()) {
         text += "/>";
         return;

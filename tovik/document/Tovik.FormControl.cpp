@@ -2,6 +2,7 @@
 
 #include "Tovik.Container.h"
 #include "Tovik.HtmlTag.h"
+#include "Tovik.RenderNode.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Utils.h"
 
@@ -12,6 +13,15 @@
 TTovikCanvas* GetCanvas(const TTovikHtmlTag& element) {
     TTovikContainer* container = element.GetDocContainer();
     return container != nullptr ? container->NativeCanvas() : nullptr;
+}
+
+bool ControlRect(const TTovikRenderNode& item, float x, float y, const TTovikPosition* clip, TTovikPosition& rect) {
+    rect = item.Pos;
+    rect.X += x;
+    rect.Y += y;
+    if (clip != nullptr && !rect.DoesIntersect(*clip))
+        return false;
+    return rect.Width > 0 && rect.Height > 0;
 }
 
 float AttrFloat(const TTovikHtmlTag& element, std::string_view name, float defaultValue, bool& found) {

@@ -18,6 +18,8 @@
 
 class TTovikCanvas;
 class TTovikHtmlTag;
+class TTovikRenderNode;
+struct TTovikPosition;
 
 // The accent of checked checkboxes and radios, progress bars, the range's fill and the text
 // fields' focus ring.
@@ -26,6 +28,10 @@ inline constexpr TTovikWebColor kTovikAccentColor = TTovikWebColor::Create(0, 11
 // The canvas of the element's document container when that is the native container; null
 // otherwise (no document, no container, another host).
 TTovikCanvas* GetCanvas(const TTovikHtmlTag& element);
+
+// The control's content box (item's Pos moved by (x, y), not rounded); false when it is empty or a
+// clip is given that it misses, so that nothing of the control is to be drawn.
+bool ControlRect(const TTovikRenderNode& item, float x, float y, const TTovikPosition* clip, TTovikPosition& rect);
 
 // A number attribute: the value trimmed of space, line feed, carriage return, tab and form feed,
 // then its leading run of digits and "." converted as a whole. An absent or empty run, a run that

@@ -190,6 +190,11 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
     } else {
         layOutNarrowest();
         MinSize = Box->ContentOffsetWidth() + Box->GetIntrinsicMinWidth();
+        // CSS Flexible Box Layout's automatic minimum size never exceeds the item's specified width:
+        // a width:100% item holding a long unbreakable line stays as wide as its container, and
+        // its text wraps there.
+        if (!css.Width.IsPredefined())
+            MinSize = std::min(MinSize, css.Width.CalcPercent(w) + ItemOutlineWidth());
     }
     if (!css.MaxWidth.IsPredefined())
         MaxSize.SetValue(css.MaxWidth.CalcPercent(w) + ItemOutlineWidth());

@@ -63,6 +63,10 @@ TEST(TTovikElSvg, TheSubtreeIsWrittenBackAsSvgText) {
 TEST(TTovikElSvg, XmlEscapeTakesTheFourSpecialCharacters) {
     EXPECT_EQ(XmlEscape(R"(a"b&c<d>e'f)"), "a&quot;b&amp;c&lt;d&gt;e'f");
     EXPECT_EQ(XmlEscape(""), "");
+    // Long texts are searched for each character in turn: repeats, neighbours and both ends.
+    const std::string path(100, '0');
+    EXPECT_EQ(XmlEscape("<" + path + "&&\"" + path + "><"), "&lt;" + path + "&amp;&amp;&quot;" + path + "&gt;&lt;");
+    EXPECT_EQ(XmlEscape(path + "'"), path + "'");
 }
 
 TEST(TTovikElSvg, UnderAnotherHostThePictureIsNeverParsed) {

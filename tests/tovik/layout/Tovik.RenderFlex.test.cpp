@@ -182,6 +182,14 @@ TEST(TTovikRenderFlex, FlexibleLengths) {
          "    flex div 0,0 200x0\n"
          "      ifc p 0,0 100x0\n"
          "      ifc p 100,0 300x0\n"},
+        {"a width caps the automatic minimum: a 100% item keeps its line's width over a long word",
+         "<div style='display:flex;width:300px'><div style='width:100%'><p style='margin:0'>"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</p><p style='margin:0'>ab cd</p>"
+         "</div></div>",
+         "    flex div 0,0 300x32\n"
+         "      bfc div 0,0 300x32\n"
+         "        ifc p 0,0 300x16\n"
+         "        ifc p 0,16 300x16\n"},
         // Factors x 1000 pass 32 bits here: 3e9 cannot convert, and two of 1.5e9 sum negative.
         {"huge factors grow as 2:1:1",
          "<div style='display:flex;width:300px'><p style='margin:0;height:10px;flex-grow:3000000'></p>"

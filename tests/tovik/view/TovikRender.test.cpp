@@ -103,9 +103,12 @@ TEST_F(TovikRender, RendersTheFixturesLikeTheirReferences) {
 // (colours, gradients, a tiled image, a clip box), floats with text around them, text (fonts,
 // styles, alignment, lists, sub- and superscripts), images named relative to the page (one with an
 // escape in its name, one missing), a linked sheet whose image is named relative to the sheet,
-// and a web font: DejaVu Sans Mono under a made-up family, read from a "file:" URL.
+// a web font: DejaVu Sans Mono under a made-up family, read from a "file:" URL; replaced images (an
+// animated GIF's first frame, an SVG file at its size and stretched, a missing image's two-word alt
+// under a narrow max-width) and an inline SVG with a linear gradient, a CSS fill and currentColor.
 TEST_F(TovikRender, RendersThePagesLikeTheirReferences) {
-    for (const char* name : {"borders-backgrounds", "floats", "text", "image", "linked-sheet", "web-font"}) {
+    for (const char* name : {"borders-backgrounds", "floats", "text", "image", "linked-sheet", "web-font",
+                             "replaced-images", "inline-svg"}) {
         SCOPED_TRACE(name);
         const std::string page = FixturesDir() + "/view/html/" + name;
         const std::string out = Path(std::string(name) + ".png");
