@@ -3,6 +3,7 @@
 #   make            build the programs, libraries, tests, tools and benchmarks
 #   make test       build and run every test (SANITIZE=1: with AddressSanitizer and UBSan)
 #   make demo       build the console program only and run its whole job on a sample home
+#   make run        build the windowed program and start it on a fresh sample home (ARGS=... passes options)
 #   make bench      run the benchmarks
 #   make fuzz       build the libFuzzer targets with clang (build-fuzz/fuzz/fuzz_<name>)
 #   make format     run clang-format on every source file
@@ -31,7 +32,7 @@ SANITIZE_FLAGS = -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVANTREL_BENCH=ON
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test demo bench fuzz format format-check clean
+.PHONY: all deps configure build test demo run bench fuzz format format-check clean
 
 all: build
 
@@ -50,6 +51,12 @@ test: build
 demo: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target vantrelcli
 	@scripts/demo.sh $(BUILD_DIR)
+
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target vantrel
+	@scripts/sample-home.sh $(BUILD_DIR)
+	@echo "Sample home: $(BUILD_DIR)/demo/home; a folder to move caches to: $(BUILD_DIR)/demo/ramdisk"
+	@HOME="$$(cd $(BUILD_DIR)/demo/home && pwd)" $(BUILD_DIR)/gui/vantrel $(ARGS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

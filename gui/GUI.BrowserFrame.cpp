@@ -4,9 +4,194 @@
 #include "GUI.HtmlText.h"
 #include "GUI.Lang.h"
 #include "GUI.SharedStyle.h"
+#include "Platform.RcData.h"
+
+#include <gdkmm/pixbufloader.h>
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kLogoSize = 64;
+constexpr int kButtonWidth = 100;
+constexpr int kButtonHeight = 30;
+
+// The logo stored under iconName, scaled to the logo size.
+Glib::RefPtr<Gdk::Pixbuf> LoadLogo(const std::string& iconName) {
+    const std::vector<uint8_t>* bytes = FindRcData(iconName);
+    if (bytes == nullptr)
+        throw std::runtime_error("The program carries no logo named " + iconName);
+    auto loader = Gdk::PixbufLoader::create("png");
+    loader->write(bytes->data(), bytes->size());
+    loader->close();
+    return loader->get_pixbuf()->scale_simple(kLogoSize, kLogoSize, Gdk::INTERP_BILINEAR);
+}
+
+} // namespace
+
+TfmBrowserCache::TfmBrowserCache()
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), lbCacheLocation("Current cache location"), btMoveCache("Move..."),
+      btRestoreDefault("Restore Default"), m_mailbox([this](const TCacheSizeResult& r) { SizeResult(r); }) {
+    pack_start(gbBrowser, Gtk::PACK_SHRINK);
+    gbBrowser.add(m_row);
+
+    imLogo.set_size_request(kLogoSize, kLogoSize);
+    imLogo.set_margin_start(10);
+    imLogo.set_valign(Gtk::ALIGN_CENTER);
+    m_row.pack_start(imLogo, Gtk::PACK_SHRINK);
+
+    m_details.set_margin_start(28);
+    m_details.set_margin_end(12);
+    m_row.pack_start(m_details, Gtk::PACK_EXPAND_WIDGET);
+
+    lbCacheLocation.set_halign(Gtk::ALIGN_START);
+    lbCacheLocation.set_margin_top(4);
+    m_details.pack_start(lbCacheLocation, Gtk::PACK_SHRINK);
+
+    edCacheLocation.set_editable(false);
+    edCacheLocation.set_can_focus(false);
+    edCacheLocation.set_margin_top(3);
+    m_details.pack_start(edCacheLocation, Gtk::PACK_SHRINK);
+
+    m_buttons.set_margin_top(6);
+    m_buttons.set_margin_bottom(8);
+    m_details.pack_start(m_buttons, Gtk::PACK_SHRINK);
+    btMoveCache.set_size_request(kButtonWidth, kButtonHeight);
+    btMoveCache.set_valign(Gtk::ALIGN_START);
+    m_buttons.pack_start(btMoveCache, Gtk::PACK_SHRINK);
+    btRestoreDefault.set_size_request(kButtonWidth, kButtonHeight);
+    btRestoreDefault.set_valign(Gtk::ALIGN_START);
+    btRestoreDefault.set_margin_start(12);
+    m_buttons.pack_start(btRestoreDefault, Gtk::PACK_SHRINK);
+
+    // The status area is never lower than the buttons; the view in it is centred with 4 pixels
+    // above and below, and shown only when there is a line to show.
+    pnRedirectionStatus.set_shadow_type(Gtk::SHADOW_IN);
+    pnRedirectionStatus.set_margin_start(15);
+    pnRedirectionStatus.set_size_request(-1, kButtonHeight);
+    pnRedirectionStatus.set_valign(Gtk::ALIGN_START);
+    m_buttons.pack_start(pnRedirectionStatus, Gtk::PACK_EXPAND_WIDGET);
+    hvStatus.set_margin_start(5);
+    hvStatus.set_margin_end(5);
+    hvStatus.set_margin_top(4);
+    hvStatus.set_margin_bottom(4);
+    hvStatus.set_valign(Gtk::ALIGN_CENTER);
+    hvStatus.set_no_show_all(true);
+    pnRedirectionStatus.add(hvStatus);
+
+    btMoveCache.signal_clicked().connect([this] { btMoveCacheClick(); });
+    btRestoreDefault.signal_clicked().connect([this] { btRestoreDefaultClick(); });
+    show_all();
+}
+
+TfmBrowserCache::~TfmBrowserCache() {
+    SizeThread.reset();
+}
+
+void TfmBrowserCache::SetBrowser(const TBrowser& browser) {
+    Browser = &browser;
+    // Names are the system's bytes; they are shown as UTF-8, and the core keeps the bytes.
+    gbBrowser.set_label(DisplayText(browser.Title()));
+    edCacheLocation.set_text(DisplayText(browser.CachePath));
+    imLogo.set(LoadLogo(browser.Spec.IconName));
+    UpdateInfo();
+}
+
+void TfmBrowserCache::UpdateInfo() {
+    SizeThread.reset();
+    const TCacheStatus status = GetStatus(*Browser);
+    btMoveCache.set_sensitive(status.State != csAbsent);
+    btRestoreDefault.set_sensitive(InRedirectedStates(status.State));
+    if (InRedirectedStates(status.State)) {
+        const TStatusLine line = RedirectionLine(status);
+        ShowStatus(line.Html, line.CssClass);
+        return;
+    }
+    ShowStatus("", "");
+    // Only a plain folder is measured here; a linked cache shows where it leads instead.
+    if (status.State == csFolder)
+        SizeThread = std::make_unique<TCacheSizeThread>(status.Location, ++m_generation, m_mailbox);
+}
+
+void TfmBrowserCache::ShowStatus(const std::string& html, const std::string& cssClass) {
+    // The status area is never lower than the buttons (the theme decides their height).
+    int minimum = 0;
+    int natural = 0;
+    btMoveCache.get_preferred_height(minimum, natural);
+    pnRedirectionStatus.set_size_request(-1, std::max(natural, kButtonHeight));
+    hvStatus.set_visible(!html.empty());
+    if (html.empty())
+        return;
+    hvStatus.ShowBody(StatusBody(html, cssClass), StatusCss());
+}
+
+void TfmBrowserCache::SizeResult(const TCacheSizeResult& result) {
+    // A result of a worker that was replaced or asked to stop is stale.
+    if (!SizeThread || SizeThread->Generation() != result.Generation || SizeThread->Terminated())
+        return;
+    try {
+        SizeDone(result.Size, result.Files);
+    } catch (const std::exception& e) {
+        ShowCacheError(e);
+    }
+}
+
+void TfmBrowserCache::SizeDone(uint64_t size, uint64_t files) {
+    const std::string line = SizeLine(size, files);
+    if (!line.empty())
+        ShowStatus(line, "");
+}
+
+void TfmBrowserCache::btMoveCacheClick() {
+    try {
+        std::string target;
+        CheckNotRunning(*Browser);
+        if (!GDialogs().SelectDirectory(Lang().GetItemName("Select the new cache location"), target))
+            return;
+        CheckTarget(*Browser, target);
+        std::string prompt = Lang().GetItemName(
+            InRedirectedStates(GetStatus(*Browser).State)
+                ? "The symbolic link in the cache folder will be replaced by a link to the selected folder. The "
+                  "folder it points to now is left as it is."
+                : "The regular cache folder will be deleted and a symbolic link will be created instead.");
+        if (TargetHasContent(target))
+            prompt = Format(Lang().GetItemName("The selected folder is not empty. %s will treat everything in it as "
+                                               "cache and may delete it."),
+                            {DisplayText(Browser->Spec.Name)}) +
+                     "\n\n" + prompt;
+        Perform(prompt, target);
+    } catch (const std::exception& e) {
+        ShowCacheError(e);
+    }
+}
+
+void TfmBrowserCache::btRestoreDefaultClick() {
+    try {
+        CheckNotRunning(*Browser);
+        Perform(Lang().GetItemName("The symbolic link in the cache folder will be deleted and a regular cache folder "
+                                   "will be created."),
+                "");
+    } catch (const std::exception& e) {
+        ShowCacheError(e);
+    }
+}
+
+void TfmBrowserCache::Perform(const std::string& prompt, const std::string& target) {
+    if (!ConfirmPrompt(prompt + "\n\n" + Lang().GetItemName("Continue?")))
+        return;
+    try {
+        if (!target.empty())
+            Relocate(*Browser, target);
+        else
+            Restore(*Browser);
+    } catch (const std::exception& e) {
+        ShowCacheError(e);
+    }
+    // What is on disk now, whether the operation went through or stopped half-way.
+    UpdateInfo();
+}
 
 TStatusLine RedirectionLine(const TCacheStatus& status) {
     if (!InRedirectedStates(status.State))

@@ -7,12 +7,20 @@
 #pragma once
 
 #include "Core.Cache.h"
+#include "GUI.FormHtmlView.h"
 
 #include <glibmm/dispatcher.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -91,3 +99,52 @@ std::string StatusBody(const std::string& html, const std::string& cssClass);
 // The style sheet after the shared base sheet: bold status text that breaks anywhere, the linked
 // accent and the dangling red.
 std::string StatusCss();
+
+// The panel of one cache. Its texts are English until the main window translates it; SetBrowser
+// binds it to its cache once.
+class TfmBrowserCache : public Gtk::Box {
+public:
+    TfmBrowserCache();
+    // Joins a running size worker before the widgets go.
+    ~TfmBrowserCache() override;
+
+    // Binds the panel: title, cache path, logo (raises when the program carries no logo of the
+    // icon name), then UpdateInfo.
+    void SetBrowser(const TBrowser& browser);
+    // Reads the cache's state afresh: stops the size worker, enables the buttons by the state, shows
+    // the redirection line, or starts measuring a plain folder.
+    void UpdateInfo();
+    // Shows a status line of class cssClass; an empty html hides the status view.
+    void ShowStatus(const std::string& html, const std::string& cssClass);
+    // A size result: shown when the size and the count are both above 0.
+    void SizeDone(uint64_t size, uint64_t files);
+
+    // The button handlers.
+    void btMoveCacheClick();
+    void btRestoreDefaultClick();
+    // Asks prompt (with "Continue?"); on OK relocates to target, or restores when target is empty;
+    // shows an error; refreshes in every case once asked.
+    void Perform(const std::string& prompt, const std::string& target);
+
+    const TBrowser* Browser = nullptr; // owned by the main window's list
+    std::unique_ptr<TCacheSizeThread> SizeThread;
+
+    Gtk::Frame gbBrowser;
+    Gtk::Image imLogo;
+    Gtk::Label lbCacheLocation;
+    Gtk::Entry edCacheLocation;
+    Gtk::Button btMoveCache;
+    Gtk::Button btRestoreDefault;
+    Gtk::Frame pnRedirectionStatus;
+    TFormHtmlView hvStatus;
+
+private:
+    void SizeResult(const TCacheSizeResult& result);
+
+    Gtk::Box m_row{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Box m_details{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL};
+    uint64_t m_generation = 0;
+    // Where the workers post; the destructor joins the worker before the mailbox goes.
+    TCacheSizeMailbox m_mailbox;
+};

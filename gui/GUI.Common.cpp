@@ -76,8 +76,23 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first));
 }
 
-void TranslateOne(Gtk::Widget& widget) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+// Translates one widget's own texts; answers the child that shows its caption (a button's or a
+// frame's label), which must not be translated a second time.
+Gtk::Widget* TranslateOne(Gtk::Widget& widget) {
+    Gtk::Widget* caption = nullptr;
+    if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) {
+        const std::string text = Trimmed(button->get_label().raw());
+        if (!text.empty()) {
+            button->set_label(Lang().GetMultiLine(text));
+            caption = button->get_child();
+        }
+    } else if (auto* frame = dynamic_cast<Gtk::Frame*>(&widget)) {
+        const std::string text = Trimmed(frame->get_label().raw());
+        if (!text.empty()) {
+            frame->set_label(Lang().GetMultiLine(text));
+            caption = frame->get_label_widget();
+        }
+    } else if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
         const std::string text = Trimmed(label->get_text().raw());
         if (!text.empty())
             label->set_text(Lang().GetMultiLine(text));
@@ -87,6 +102,7 @@ void TranslateOne(Gtk::Widget& widget) {
         if (!hint.empty())
             widget.set_tooltip_text(Lang().GetMultiLine(hint));
     }
+    return caption;
 }
 
 } // namespace
@@ -103,13 +119,14 @@ std::unique_ptr<TGuiDialogs> ExchangeDialogs(std::unique_ptr<TGuiDialogs> dialog
 }
 
 void TranslateComponents(Gtk::Widget& widget) {
-    TranslateOne(widget);
-    // Every child, internal ones too (a button's label, a frame's caption).
+    Gtk::Widget* caption = TranslateOne(widget);
+    // Every child, internal ones too, except the caption just translated.
     if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
         std::vector<Gtk::Widget*> children;
         container->forall([&children](Gtk::Widget& child) { children.push_back(&child); });
         for (Gtk::Widget* child : children)
-            TranslateComponents(*child);
+            if (child != caption)
+                TranslateComponents(*child);
     }
 }
 

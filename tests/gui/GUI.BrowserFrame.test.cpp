@@ -1,13 +1,24 @@
 #include "GUI.BrowserFrame.h"
 
+#include "FakeDialogs.h"
+#include "GUI.HtmlText.h"
 #include "GUI.Lang.h"
 #include "GUI.SharedStyle.h"
+#include "GuiWindowTest.h"
+#include "Tovik.Types.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <gtkmm/window.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The translator in a language, and the number settings of a locale, for one test.
 class GuiStatusLines : public ::testing::Test {
@@ -89,6 +100,159 @@ TEST_F(GuiStatusLines, TheStatusDocumentCarriesTheLineAndItsClasses) {
     EXPECT_EQ(css.find(BaseCss()), 0u);
     EXPECT_NE(css.find(".dangling{color:var(--red)}"), std::string::npos);
     EXPECT_NE(css.find(".linked{color:var(--accent)}"), std::string::npos);
+}
+
+// A panel bound to a cache of the temporary home, with fake dialogs.
+class GuiBrowserPanel : public TGuiWindowTest {
+protected:
+    // Chrome's cache on macOS: $HOME/Library/Caches/Google/Chrome.
+    static std::string ChromeCache() { return Caches() + "/Google/Chrome"; }
+
+    // Binds a new panel to the first cache found.
+    void Bind() {
+        m_list = TBrowserList::Scan();
+        ASSERT_FALSE(m_list.Empty());
+        m_panel = std::make_unique<TfmBrowserCache>();
+        m_window.add(*m_panel);
+        m_window.show_all();
+        m_panel->SetBrowser(m_list.At(0));
+    }
+    // The status line shown, "" when the status view is hidden.
+    std::string Shown() const {
+        if (!m_panel->hvStatus.get_visible())
+            return "";
+        const std::string& html = m_panel->hvStatus.ShownHtml();
+        const size_t start = html.find("<body>") + 6;
+        return html.substr(start, html.find("</body>") - start);
+    }
+    bool WalkDone() {
+        return RunUntil([&] { return !Shown().empty(); });
+    }
+
+    TScopedFakeDialogs m_dialogs;
+    TBrowserList m_list;
+    Gtk::Window m_window;
+    std::unique_ptr<TfmBrowserCache> m_panel;
+};
+
+TEST_F(GuiBrowserPanel, AFolderShowsItsSizeOnceMeasured) {
+    WriteFile(ChromeCache() + "/a", std::string(1536, 'x'));
+    WriteFile(ChromeCache() + "/sub/b", std::string(512, 'x'));
+    Bind();
+    EXPECT_EQ(Shown(), ""); // nothing before the walk ends
+    EXPECT_TRUE(m_panel->btMoveCache.get_sensitive());
+    EXPECT_FALSE(m_panel->btRestoreDefault.get_sensitive());
+    ASSERT_TRUE(WalkDone());
+    EXPECT_EQ(Shown(), "<div class=\"status \">2.00 KB&emsp;2 files</div>");
+    EXPECT_EQ(m_panel->gbBrowser.get_label(), "Google Chrome");
+    EXPECT_EQ(m_panel->edCacheLocation.get_text(), ChromeCache());
+}
+
+TEST_F(GuiBrowserPanel, AnEmptyFolderNeverShowsALine) {
+    MakeFolder(ChromeCache() + "/empty");
+    Bind();
+    Settle(300);
+    EXPECT_EQ(Shown(), "");
+    EXPECT_GE(m_panel->pnRedirectionStatus.get_allocated_height(), m_panel->btMoveCache.get_allocated_height());
+}
+
+TEST_F(GuiBrowserPanel, RedirectedCachesShowWhereTheyLead) {
+    MakeFolder(Caches() + "/Google");
+    MakeFolder(Outside() + "/t  &<x>");
+    MakeLink(ChromeCache(), Outside() + "/t  &<x>");
+    Bind();
+    EXPECT_EQ(Shown(), "<div class=\"status linked\">Redirected to <b>" + HtmlText(Outside()) +
+                           "/t &nbsp;&amp;&lt;x&gt;</b></div>");
+    EXPECT_TRUE(m_panel->btRestoreDefault.get_sensitive());
+    fs::remove(Outside() + "/t  &<x>");
+    m_panel->UpdateInfo();
+    EXPECT_EQ(Shown(), "<div class=\"status dangling\">Redirected to <b>" + HtmlText(Outside()) +
+                           "/t &nbsp;&amp;&lt;x&gt;</b> (target folder is missing!)</div>");
+    EXPECT_TRUE(m_panel->btRestoreDefault.get_sensitive());
+}
+
+TEST_F(GuiBrowserPanel, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
+    const std::string target = Outside() + "/caf\xE9  \x1B";
+    MakeFolder(Caches() + "/Google");
+    MakeFolder(target);
+    MakeLink(ChromeCache(), target);
+    Bind();
+    const std::string html = m_panel->hvStatus.ShownHtml();
+    EXPECT_TRUE(g_utf8_validate(html.data(), static_cast<gssize>(html.size()), nullptr));
+    EXPECT_FALSE(TovikIsBinaryString(html));
+    EXPECT_NE(Shown().find("/caf\xEF\xBF\xBD &nbsp;\xEF\xBF\xBD</b>"), std::string::npos);
+    // Restoring works on the bytes: the link goes and the odd target stays.
+    m_dialogs->Confirmations = {true};
+    m_panel->btRestoreDefaultClick();
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(ChromeCache())));
+    EXPECT_TRUE(fs::is_directory(target));
+}
+
+TEST_F(GuiBrowserPanel, MovingAsksThenLinksTheCacheToTheChosenFolder) {
+    WriteFile(ChromeCache() + "/data", "x");
+    WriteFile(Outside() + "/full/old", "x");
+    Bind();
+    // A cancelled picker and a cancelled confirmation change nothing and say nothing.
+    m_dialogs->Folders = {std::nullopt, Outside() + "/ram", Outside() + "/full"};
+    m_panel->btMoveCacheClick();
+    m_dialogs->Confirmations = {false};
+    m_panel->btMoveCacheClick();
+    EXPECT_TRUE(fs::is_regular_file(ChromeCache() + "/data"));
+    ASSERT_EQ(m_dialogs->Messages.size(), 1u);
+    EXPECT_EQ(m_dialogs->Messages[0].Text, "The regular cache folder will be deleted and a symbolic link will be "
+                                           "created instead.\n\nContinue?");
+    // A folder with content is named in a warning before the question; OK moves.
+    m_dialogs->Confirmations = {true};
+    m_panel->btMoveCacheClick();
+    ASSERT_EQ(m_dialogs->Messages.size(), 2u);
+    EXPECT_EQ(m_dialogs->Messages[1].Text.rfind("The selected folder is not empty. Google Chrome will treat "
+                                                "everything in it as cache and may delete it.\n\nThe regular",
+                                                0),
+              0u);
+    EXPECT_EQ(fs::read_symlink(ChromeCache()), Outside() + "/full");
+    EXPECT_EQ(Shown(), "<div class=\"status linked\">Redirected to <b>" + HtmlText(Outside()) + "/full</b></div>");
+    EXPECT_EQ(m_dialogs->Titles, std::vector<std::string>(3, "Select the new cache location"));
+}
+
+TEST_F(GuiBrowserPanel, ErrorsAreShownAndThePanelReadsTheStateAgain) {
+    WriteFile(ChromeCache() + "/data", "x");
+    Bind();
+    // The cache itself as the target.
+    m_dialogs->Folders = {ChromeCache() + "/inner"};
+    m_panel->btMoveCacheClick();
+    ASSERT_EQ(m_dialogs->Messages.size(), 1u);
+    EXPECT_EQ(m_dialogs->Messages[0].Kind, TGuiDialogs::mkError);
+    EXPECT_NE(m_dialogs->Messages[0].Text.find("because that folder is"), std::string::npos);
+    // The program runs.
+    TFakeProcess chrome("Google Chrome");
+    m_panel->btMoveCacheClick();
+    m_panel->btRestoreDefaultClick();
+    ASSERT_EQ(m_dialogs->Messages.size(), 3u);
+    EXPECT_EQ(m_dialogs->Messages[2].Text, "The 'Google Chrome' process is running. Please close Google Chrome.");
+    EXPECT_TRUE(fs::is_regular_file(ChromeCache() + "/data"));
+}
+
+TEST_F(GuiBrowserPanel, AnAbsentCacheCannotBeMoved) {
+    // Chrome's folder is there at scan time and gone when the panel reads it.
+    MakeFolder(ChromeCache());
+    m_list = TBrowserList::Scan();
+    fs::remove(ChromeCache());
+    m_panel = std::make_unique<TfmBrowserCache>();
+    m_panel->SetBrowser(m_list.At(0));
+    EXPECT_FALSE(m_panel->btMoveCache.get_sensitive());
+    EXPECT_FALSE(m_panel->btRestoreDefault.get_sensitive());
+    EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(GuiBrowserPanel, ARefreshMidWalkShowsOnlyTheNewResult) {
+    WriteFile(ChromeCache() + "/data", std::string(100, 'x'));
+    Bind();
+    // The first walk's result may or may not have been posted; only the latest worker's counts.
+    WriteFile(ChromeCache() + "/more", std::string(100, 'x'));
+    m_panel->UpdateInfo();
+    ASSERT_TRUE(WalkDone());
+    Settle();
+    EXPECT_EQ(Shown(), "<div class=\"status \">200 bytes&emsp;2 files</div>");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "OSUtil.Linux.h"
 
 #include "Core.Platform.h"
+#include "RecordingOpener.h"
 #include "TScopedEnv.h"
 #include "TTempHome.h"
 
@@ -22,45 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// An "xdg-open" found first in PATH that writes its arguments, each ended by a NUL byte, to a
-// record file and exits with the code in VANTREL_OPENER_EXIT.
-class TRecordingOpener {
-public:
-    // The opener and its record live in folder.
-    explicit TRecordingOpener(const std::string& folder) : m_folder(folder) {
-        TTempHome::MakeFolder(folder);
-        const std::string script = folder + "/xdg-open";
-        std::ofstream(script) << "#!/bin/sh\n"
-                                 "printf '%s\\0' \"$@\" > \"$VANTREL_OPENER_RECORD.part\"\n"
-                                 "mv \"$VANTREL_OPENER_RECORD.part\" \"$VANTREL_OPENER_RECORD\"\n"
-                                 "exit \"${VANTREL_OPENER_EXIT:-0}\"\n";
-        fs::permissions(script, fs::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        m_env.Set("PATH", folder + ":" + (path ? path : "/usr/bin:/bin"));
-        m_env.Set("VANTREL_OPENER_RECORD", Record());
-    }
-
-    std::string Record() const { return m_folder + "/record"; }
-    void ExitWith(int code) { m_env.Set("VANTREL_OPENER_EXIT", std::to_string(code)); }
-
-    // The arguments of the last run, waiting up to five seconds for an opener that was not waited for.
-    std::vector<std::string> Arguments() const {
-        for (int i = 0; i < 500 && !fs::exists(Record()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream file(Record(), std::ios::binary);
-        std::vector<std::string> args;
-        std::string arg;
-        while (std::getline(file, arg, '\0'))
-            args.push_back(arg);
-        fs::remove(Record());
-        return args;
-    }
-
-private:
-    std::string m_folder;
-    TScopedEnv m_env;
-};
 
 // The tests work in the temporary folders of TTempHome.
 using OSUtilLinux = TTempHome;

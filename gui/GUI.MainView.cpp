@@ -1,0 +1,159 @@
+#include "GUI.MainView.h"
+
+#include "Core.Text.h"
+#include "GUI.Common.h"
+#include "GUI.HtmlText.h"
+#include "GUI.Lang.h"
+#include "GUI.SharedStyle.h"
+#include "OSUtil.Linux.h"
+
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
+#include <glibmm/main.h>
+
+#include <algorithm>
+#include <thread>
+
+TfmBrowserCacheSetup* fmBrowserCacheSetup = nullptr;
+
+std::string IntroBody() {
+    return "<p>" +
+           HtmlText(Lang().GetItemName("This application helps you move your browser cache to another location. "
+                                       "Moving the cache to a RAM disk can improve your computer performance and "
+                                       "extend your SSD's lifespan.")) +
+           "</p><p>" + HtmlText(Lang().GetItemName("Need more information?")) + "<br>" +
+           LinkHtml(ArticleUrl, Lang().GetItemName("Read this quick introduction to RAM disk software.")) + "</p>";
+}
+
+std::string IntroCss() {
+    return BaseCss() + "p{margin:0 0 .8em}p:last-child{margin:0}a{font-weight:bold;text-decoration:underline}";
+}
+
+std::string NoBrowsersText() {
+    std::string text = Lang().GetItemName("No supported web browsers have been found.") + "\n\n" +
+                       Lang().GetItemName("Currently supported browsers are:") + "\n";
+    const std::vector<std::string> names = SupportedNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : "\n") + names[i];
+    return text;
+}
+
+TfmBrowserCacheSetup::TfmBrowserCacheSetup() {
+    fmBrowserCacheSetup = this;
+    m_layout.set_border_width(kBorderWidth);
+    add(m_layout);
+
+    pnIntro.set_shadow_type(Gtk::SHADOW_IN);
+    pnIntro.property_margin() = kAround;
+    hvIntro.set_margin_start(8);
+    hvIntro.set_margin_end(8);
+    hvIntro.set_margin_top(4);
+    hvIntro.set_margin_bottom(4);
+    pnIntro.add(hvIntro);
+    m_layout.pack_start(pnIntro, Gtk::PACK_SHRINK);
+
+    sbBrowsers.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    sbBrowsers.set_shadow_type(Gtk::SHADOW_NONE);
+    sbBrowsers.add(sbBrowsersContent);
+    m_layout.pack_start(sbBrowsers, Gtk::PACK_EXPAND_WIDGET);
+    m_layout.show_all();
+
+    hvIntro.OnAnchorClick() = [this](void*, TTovikElement*, std::string_view url) { IntroAnchorClick(url); };
+
+    set_default_size(750, 173);
+    TranslateComponents(*this);
+    set_title(Format("%s %s", {std::string(kProductName), ProductVersion()}));
+    FoundCaches = TBrowserList::Scan();
+    if (FoundCaches.Empty())
+        ReportNoBrowsers();
+}
+
+TfmBrowserCacheSetup::~TfmBrowserCacheSetup() {
+    m_queuedFit.disconnect();
+    Frames.clear();
+    if (fmBrowserCacheSetup == this)
+        fmBrowserCacheSetup = nullptr;
+}
+
+void TfmBrowserCacheSetup::ReportNoBrowsers() {
+    ShowError(NoBrowsersText());
+}
+
+void TfmBrowserCacheSetup::on_show() {
+    Gtk::Window::on_show();
+    try {
+        if (!IntroShown) {
+            IntroShown = true;
+            ShowIntro();
+            AddFrames();
+        }
+        FitHeight(0);
+    } catch (const std::exception& e) {
+        ShowError(DisplayText(e.what()));
+    }
+    // Once more when GTK has finished the pending layout.
+    m_queuedFit.disconnect();
+    m_queuedFit = Glib::signal_idle().connect([this] {
+        FitHeight(0);
+        return false;
+    });
+}
+
+void TfmBrowserCacheSetup::ShowIntro() {
+    hvIntro.ShowBody(IntroBody(), IntroCss());
+}
+
+void TfmBrowserCacheSetup::AddFrames() {
+    for (size_t i = 0; i < FoundCaches.Count(); ++i) {
+        auto frame = std::make_unique<TfmBrowserCache>();
+        frame->set_name(Format("fmBrowserCache%d", {i}));
+        TranslateComponents(*frame);
+        frame->property_margin() = kAround;
+        sbBrowsersContent.pack_start(*frame, Gtk::PACK_SHRINK);
+        Frames.push_back(std::move(frame));
+    }
+    sbBrowsersContent.show_all();
+    for (size_t i = 0; i < FoundCaches.Count(); ++i)
+        Frames[i]->SetBrowser(FoundCaches.At(i));
+}
+
+int TfmBrowserCacheSetup::ContentHeight() {
+    int width = 0;
+    int height = 0;
+    get_size(width, height);
+    const int inner = std::max(1, width - 2 * kBorderWidth);
+    int minimum = 0;
+    int intro = 0;
+    pnIntro.get_preferred_height_for_width(inner - 2 * kAround, minimum, intro);
+    int panels = 0;
+    sbBrowsersContent.get_preferred_height_for_width(inner, minimum, panels);
+    return 2 * kBorderWidth + intro + 2 * kAround + panels;
+}
+
+void TfmBrowserCacheSetup::FitHeight(int) {
+    Glib::RefPtr<Gdk::Display> display = get_display();
+    Glib::RefPtr<Gdk::Monitor> monitor;
+    if (get_window())
+        monitor = display->get_monitor_at_window(get_window());
+    if (!monitor)
+        monitor = display->get_primary_monitor();
+    if (!monitor && display->get_n_monitors() > 0)
+        monitor = display->get_monitor(0);
+    Gdk::Rectangle area(0, 0, 1280, 1024);
+    if (monitor)
+        monitor->get_workarea(area);
+    const int limit = area.get_height() * 3 / 4;
+    const int height = std::min(ContentHeight(), limit);
+    int width = 0;
+    int unused = 0;
+    get_size(width, unused);
+    resize(width, height);
+    move(area.get_x() + (area.get_width() - width) / 2, area.get_y() + (area.get_height() - height) / 2);
+    sbBrowsers.get_vadjustment()->set_value(0);
+}
+
+void TfmBrowserCacheSetup::IntroAnchorClick(std::string_view) {
+    // The introduction has one link. The opener may wait for the browser it starts, so it runs on a
+    // thread of its own that nothing waits for; it shares no state with the program.
+    std::thread([] { TPlatformOSUtil().OpenURL(ArticleUrl); }).detach();
+}

@@ -1,0 +1,77 @@
+#include "GUI.Common.h"
+
+#include "Core.Cache.h"
+#include "FakeDialogs.h"
+#include "GUI.Lang.h"
+#include "GuiWindowTest.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <string>
+
+namespace {
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+class GuiCommon : public TGuiWindowTest {};
+
+TEST_F(GuiCommon, TranslatesEveryLabelAndHintInside) {
+    Lang().SetCurrLang("German");
+    Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+    Gtk::Label label("  Current cache location ");
+    Gtk::Button move("Move...");
+    Gtk::Frame frame("Restore Default");
+    Gtk::Label unknown("Not a key");
+    Gtk::Label empty("");
+    move.set_tooltip_text(" Continue? ");
+    box.pack_start(label);
+    box.pack_start(move);
+    box.pack_start(frame);
+    frame.add(unknown);
+    box.pack_start(empty);
+    TranslateComponents(box);
+    EXPECT_EQ(label.get_text(), Lang().GetItemName("Current cache location"));
+    EXPECT_EQ(move.get_label(), Lang().GetItemName("Move") + "...");
+    EXPECT_EQ(frame.get_label(), Lang().GetItemName("Restore Default"));
+    EXPECT_EQ(move.get_tooltip_text(), Lang().GetItemName("Continue?"));
+    EXPECT_EQ(unknown.get_text(), "Not a key");
+    EXPECT_EQ(empty.get_text(), "");
+    EXPECT_NE(move.get_label(), "Move...");
+}
+
+TEST_F(GuiCommon, CacheErrorsAreShownTranslatedWithTheirNamesReadable) {
+    TScopedFakeDialogs dialogs;
+    Lang().SetCurrLang("German");
+    const std::string pattern = "Cannot delete %s: %s";
+    ShowCacheError(ECacheError(pattern, "/tmp/caf\xE9 &  x\x1B", "Permission denied"));
+    ShowCacheError(std::runtime_error("plain \xFF"));
+    ASSERT_EQ(dialogs->Messages.size(), 2u);
+    EXPECT_EQ(dialogs->Messages[0].Text,
+              Format(Lang().GetItemName(pattern), {"/tmp/caf" + kReplacement + " &  x\x1B", "Permission denied"}));
+    EXPECT_NE(dialogs->Messages[0].Text.find("/tmp/caf"), std::string::npos);
+    EXPECT_EQ(dialogs->Messages[0].Kind, TGuiDialogs::mkError);
+    EXPECT_EQ(dialogs->Messages[1].Text, "plain " + kReplacement);
+    // A pattern the translations do not know is shown in English.
+    EXPECT_EQ(CacheErrorText(ECacheError("The link %s does not lead to %s.", "/a", "/b")),
+              "The link /a does not lead to /b.");
+}
+
+TEST_F(GuiCommon, ConfirmationsAnswerOkOrCancel) {
+    TScopedFakeDialogs dialogs;
+    dialogs->Confirmations = {true, false};
+    EXPECT_TRUE(ConfirmPrompt("Go?"));
+    EXPECT_FALSE(ConfirmPrompt("Go?"));
+    EXPECT_EQ(dialogs->Messages.back().Kind, TGuiDialogs::mkConfirm);
+}
+
+TEST_F(GuiCommon, SizesUseTheTranslatedUnitsAndTheLocaleSeparator) {
+    const TFormatSettings saved = DefaultFormatSettings();
+    DefaultFormatSettings().DecimalSeparator = ",";
+    Lang().SetCurrLang("Russian");
+    EXPECT_EQ(FormatSize(1536), "1,50 " + Lang().GetItemName("KB"));
+    EXPECT_EQ(FormatSize(12), "12 " + Lang().GetItemName("bytes"));
+    DefaultFormatSettings() = saved;
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "GUI.MainView.h"
+
+#include "Core.Browsers.Table.h"
+#include "FakeDialogs.h"
+#include "GuiWindowTest.h"
+#include "RecordingOpener.h"
+
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class GuiMainView : public TGuiWindowTest {
+protected:
+    // Makes the caches of the first count catalogue programs that have a folder of their own on
+    // this system (no profiles), as plain folders holding one file.
+    static void MakeCaches(size_t count) {
+        size_t made = 0;
+        for (const TBrowserSpec& spec : BrowserSpecs()) {
+            if (made == count)
+                break;
+            const TOSLocation& location = spec.Locations.at(kBuildOS);
+            if (location.Processes.empty() || location.HasProfiles)
+                continue;
+            const std::string base = location.Base == bfCaches ? Caches() : AppSupport();
+            const std::string path = base + "/" + location.Folders.front();
+            if (Exists(path))
+                continue;
+            WriteFile(path + "/data", "x");
+            ++made;
+        }
+        ASSERT_EQ(made, count);
+    }
+    static int WorkAreaHeight(Gtk::Window& window) {
+        Gdk::Rectangle area;
+        window.get_display()->get_monitor_at_window(window.get_window())->get_workarea(area);
+        return area.get_height();
+    }
+    static int ClientHeight(Gtk::Window& window) {
+        int width = 0;
+        int height = 0;
+        window.get_size(width, height);
+        return height;
+    }
+
+    TScopedFakeDialogs m_dialogs;
+};
+
+TEST_F(GuiMainView, TwoCachesFitExactly) {
+    MakeCaches(2);
+    TfmBrowserCacheSetup window;
+    window.show();
+    Settle(300);
+    ASSERT_EQ(window.Frames.size(), 2u);
+    EXPECT_TRUE(RunUntil([&] { return ClientHeight(window) == window.ContentHeight(); }))
+        << ClientHeight(window) << " vs " << window.ContentHeight();
+    EXPECT_LT(ClientHeight(window), WorkAreaHeight(window) * 3 / 4);
+    EXPECT_EQ(window.Frames[1]->get_name(), "fmBrowserCache1");
+    EXPECT_EQ(window.get_title().rfind("Vantrel ", 0), 0u);
+    EXPECT_TRUE(m_dialogs->Messages.empty());
+}
+
+TEST_F(GuiMainView, ManyCachesTakeThreeQuartersOfTheWorkArea) {
+    // Every program of the catalogue that has a folder of its own here: 25 caches.
+    MakeCaches(25);
+    TfmBrowserCacheSetup window;
+    window.show();
+    Settle(300);
+    ASSERT_EQ(window.Frames.size(), 25u);
+    EXPECT_GT(window.ContentHeight(), WorkAreaHeight(window));
+    // 768 on a 1280 x 1024 screen, once the display has answered the resize.
+    const int limit = WorkAreaHeight(window) * 3 / 4;
+    EXPECT_TRUE(RunUntil([&] { return ClientHeight(window) == limit; })) << ClientHeight(window) << " vs " << limit;
+}
+
+TEST_F(GuiMainView, AWiderWindowMakesTheIntroductionShorter) {
+    MakeCaches(1);
+    TfmBrowserCacheSetup window;
+    window.show();
+    Settle(300);
+    const int narrow = window.hvIntro.get_allocated_height();
+    window.resize(1200, ClientHeight(window));
+    Settle(300);
+    EXPECT_LT(window.hvIntro.get_allocated_height(), narrow);
+    EXPECT_GT(window.hvIntro.get_allocated_height(), 0);
+}
+
+TEST_F(GuiMainView, TheIntroductionsLinkOpensTheArticle) {
+    MakeCaches(1);
+    TRecordingOpener opener(Outside() + "/bin");
+    TfmBrowserCacheSetup window;
+    window.show();
+    Settle(300);
+    // Whatever link of the introduction is clicked, the article opens, without a shell between.
+    window.hvIntro.OnAnchorClick()(&window.hvIntro, nullptr, "https://elsewhere.example/");
+    EXPECT_EQ(opener.Arguments(), std::vector<std::string>{ArticleUrl});
+}
+
+TEST_F(GuiMainView, TheIntroductionIsTranslatedAndLinksTheArticle) {
+    Lang().SetCurrLang("French");
+    EXPECT_NE(IntroBody().find(std::string("<a href=\"") + ArticleUrl + "\">" +
+                               Lang().GetItemName("Read this quick introduction to RAM disk software.") + "</a>"),
+              std::string::npos);
+    EXPECT_EQ(IntroBody().rfind("<p>" + Lang().GetItemName("This application helps you move your browser cache to "
+                                                           "another location. Moving the cache to a RAM disk can "
+                                                           "improve your computer performance and extend your SSD's "
+                                                           "lifespan."),
+                                0),
+              0u);
+}
+
+} // namespace
