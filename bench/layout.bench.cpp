@@ -11,9 +11,10 @@
 // the median and the worst page of at least 4 KB, and the ratios of the layout alone, the paint and
 // the copy in total; with VANTREL_BENCH_PAGES set it also lists every page's ratios on standard
 // error (size, build + layout, layout alone, paint, copy, path). BM_LayoutGrowth times the largest
-// page with its body repeated 1, 2 and 4 times and reports the time of each doubling as a factor,
-// for build + layout, the layout alone, the paint and the copy. BM_ParagraphGrowth lays out one
-// paragraph of 10,000, 20,000 and 40,000 words. BM_FlexAndGridAgainstBlocks and
+// page of at most 1 MB with its body repeated 1, 2 and 4 times and reports the time of each
+// doubling as a factor, for build + layout, the layout alone, the paint and the copy.
+// BM_ParagraphGrowth lays out one paragraph of 10,000, 20,000 and 40,000 words. Times are the
+// thread's CPU time. BM_FlexAndGridAgainstBlocks and
 // BM_FlexAndGridGrowth lay out sentence divs over the fixed-metric host as blocks, as the items of
 // a wrapping flex row and of a ten-column grid, and report the time against the blocks', the
 // layouts per item and the time of each doubling. BM_TableAgainstBlocks times table layout against
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +43,25 @@ namespace {
 
 constexpr std::size_t kMaxSample = 32u << 20;
 constexpr std::size_t kSmallPage = 4096;
+constexpr std::size_t kMaxGrowthPage = 1u << 20;
 
-using TClock = std::chrono::steady_clock;
+// The thread's CPU time: the ratios are taken in one run on a machine that may be busy with other
+// work, which wall-clock time would count against whichever step it interrupted.
+struct TThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<TThreadClock>;
+    static constexpr bool is_steady = true;
+
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
+
+using TClock = TThreadClock;
 
 const std::vector<TDocFile>& Pages() {
     static const std::vector<TDocFile> pages = ReadDocFilesUnder("/usr/share/doc", {".html", ".htm"}, kMaxSample);
@@ -160,8 +179,13 @@ void BM_LayoutGrowth(benchmark::State& state) {
         state.SkipWithError("no HTML files under /usr/share/doc");
         return;
     }
-    const TDocFile& largest = *std::max_element(
-        Pages().begin(), Pages().end(), [](const auto& a, const auto& b) { return a.Text.size() < b.Text.size(); });
+    // The largest page of at most 1 MB: four times a larger one (Node.js's single-page manual is
+    // 8 MB) would build a document of many gigabytes.
+    const auto bySize = [](const TDocFile& a, const TDocFile& b) {
+        const auto key = [](const TDocFile& page) { return page.Text.size() <= kMaxGrowthPage ? page.Text.size() : 0; };
+        return key(a) < key(b);
+    };
+    const TDocFile& largest = *std::max_element(Pages().begin(), Pages().end(), bySize);
     TFileContainer container(largest.Path.parent_path());
     const std::string pages[3] = {largest.Text, RepeatBody(largest.Text, 2), RepeatBody(largest.Text, 4)};
     TBuildTimes times[3];
@@ -195,6 +219,9 @@ void BM_ParagraphGrowth(benchmark::State& state) {
     std::unique_ptr<TTovikDocument> documents[3];
     for (int i = 0; i < 3; ++i)
         documents[i] = TTovikDocument::CreateFromString(page(10000 << i), &container, "", "");
+    // One layout each before timing, so that the first timed layout does not pay for first use.
+    for (int i = 0; i < 3; ++i)
+        benchmark::DoNotOptimize(LayoutDocument(*documents[i], 400));
     double seconds[3] = {};
     for (auto _ : state)
         for (int i = 0; i < 3; ++i) {

@@ -80,6 +80,9 @@ void TTovikHtmlViewCore::HandleMouseDown(bool isLeft, bool isDouble, int32_t x, 
         (document->PressedElement != nullptr && document->PressedElement->IsReplaced()))
         return;
     PressMaySelect = true;
+    // The drag starts here: the first move measures its sideways distance from the press.
+    LastDragX = vx;
+    LastDragY = vy;
     if (isDouble) {
         if (document->SelectWord(float(vx), docY)) {
             WordSelecting = true;
