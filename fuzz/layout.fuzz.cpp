@@ -1,8 +1,8 @@
 // Fuzzes layout, painting and the document's input: the first two bytes give the layout width (0 to
 // 4095 px); the rest up to the first NUL byte is an HTML page that is built into a document over
 // the recording host (fixed metrics, one line per drawing call); what follows the NUL byte is a
-// list of operations of six bytes each (see RunOperation), the pointer, wheel and selection calls
-// the view makes, at points from the input.
+// list of operations of six bytes each (see RunOperation), the pointer, wheel, selection and key
+// calls the view makes, at points from the input.
 //
 // The page is laid out as the document lays it out (TTovikDocument::Render: normal flow with its
 // lines, flex, grid and table containers, positioned boxes, document size), then again at the same
@@ -13,10 +13,10 @@
 //
 // It defends against crashes, hangs and leaks in building, normalising, laying out, painting and
 // hit testing the render tree (text cut inside words included), in hover and press restyles, the
-// wheel's walk up the scrolling boxes and the selection, and checks that layouts are finite and
-// repeat themselves, that every paint balances its state saves, opacity layers and clips, and that
-// the copied text stays within the page's text. Exact layouts and paints are pinned by the unit
-// tests.
+// wheel's walk up the scrolling boxes, the selection and the form controls' clicks, drags and
+// keys, and checks that layouts are finite and repeat themselves, that every paint balances its
+// state saves, opacity layers and clips, and that the copied text stays within the page's text.
+// Exact layouts and paints are pinned by the unit tests.
 #include "FakeContainer.h"
 #include "FuzzSupport.h"
 #include "LayoutPage.h"
@@ -107,7 +107,7 @@ void RunOperation(TTovikDocument& document, TRecordingContainer& container, floa
     const float clientX = x;
     const float clientY = y - float(extra) * 8;
     std::vector<TTovikPosition> redraw;
-    // Codes 12 to 15 are kept for keyboard input.
+    // Codes 14 and 15 are kept for keyboard input.
     switch (op[0] % 16) {
     case 0:
         document.OnMouseOver(&redraw, x, y, clientX, clientY);
@@ -148,6 +148,15 @@ void RunOperation(TTovikDocument& document, TRecordingContainer& container, floa
         // Restyles by hover, press or focus lay out and paint anew, the page where the point is.
         Layout(document, width);
         Paint(document, container, std::isnan(x) ? 0 : x, std::isnan(y) ? 0 : y);
+        break;
+    case 12:
+        // A key to the focused element (a range takes the arrows, Page Up and Down, Home and End): the
+        // extra byte is the virtual key code, the low bits of the first x byte the modifiers.
+        document.DispatchKeyDown(extra, static_cast<TTovikShiftState>(op[1] & 15));
+        break;
+    case 13:
+        // The pointer dragged with the button down, sent to the focused element.
+        document.DispatchMouseDrag(x, y);
         break;
     default:
         break;

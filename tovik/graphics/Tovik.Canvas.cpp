@@ -364,11 +364,15 @@ void TTovikCanvas::WritePngStream(TStream& stream, const void* pixels, int32_t w
         const uint8_t* in = bytes + std::size_t(stride) * std::size_t(row);
         for (int32_t col = 0; col < width; ++col, in += 4, out += 4) {
             const unsigned alpha = in[3];
-            for (int c = 0; c < 3; ++c) {
-                unsigned value = in[2 - c]; // red, green, blue from blue, green, red
-                if (alpha > 0 && alpha < 255)
-                    value = std::min(255u, (value * 255 + alpha / 2) / alpha);
-                out[c] = uint8_t(value);
+            // Red, green, blue from blue, green, red; only a partly transparent pixel is divided
+            // by its alpha (most of a page is opaque).
+            if (alpha == 255 || alpha == 0) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    out[c] = uint8_t(std::min(255u, (in[2 - c] * 255u + alpha / 2) / alpha));
             }
             out[3] = uint8_t(alpha);
         }
