@@ -2,8 +2,8 @@
 // created (the scan), shown with its introduction and panels, the size of the full cache measured
 // and shown, and that frame drawn; against a minimal GTK window with one label doing the same (its
 // first frame drawn). Ten runs, the two kinds interleaved; the median of the ratios is reported as
-// "ratio" (the target: at most 3). The home is a temporary one with a full, an empty, a redirected
-// and a dangling cache. Needs a display: run it under `xvfb-run -a`.
+// "ratio" (the target: at most 3), with the medians of both times. The home is a temporary one with a full, an empty, a
+// redirected and a dangling cache. Needs a display: run it under `xvfb-run -a`.
 #include "GUI.Common.h"
 #include "GUI.MainView.h"
 #include "Vantrel.h"
@@ -102,27 +102,31 @@ double MinimalFirstFrame() {
     return seconds;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void BM_StartUpToFirstCompleteFrame(benchmark::State& state) {
     if (!g_ready) {
         state.SkipWithError("no display: run under xvfb-run -a");
         return;
     }
     std::vector<double> ratios;
-    double vantrel = 0;
-    double minimal = 0;
+    std::vector<double> programs;
+    std::vector<double> baselines;
     for (auto _ : state) {
         const double baseline = MinimalFirstFrame();
         const double program = VantrelFirstFrame();
         state.SetIterationTime(program);
         ratios.push_back(program / baseline);
-        vantrel += program;
-        minimal += baseline;
+        programs.push_back(program);
+        baselines.push_back(baseline);
     }
-    std::sort(ratios.begin(), ratios.end());
-    const size_t n = ratios.size();
-    state.counters["ratio"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-    state.counters["vantrel_ms"] = 1000 * vantrel / double(n);
-    state.counters["minimal_ms"] = 1000 * minimal / double(n);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["vantrel_ms"] = 1000 * Median(programs);
+    state.counters["minimal_ms"] = 1000 * Median(baselines);
 }
 BENCHMARK(BM_StartUpToFirstCompleteFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -58,12 +58,8 @@ public:
         m_view.set_size_request(-1, -1);
         m_window.add(m_view);
         m_view.OnFetchUrl() = [](void*, std::string_view url, TStream& stream, bool& success) {
-            const std::string path = FileUrlPath(url);
-            std::string bytes;
-            if (path.empty() || ReadPageFile(path, bytes) != prRead)
-                return;
-            stream.Write(bytes.data(), bytes.size());
-            success = true;
+            if (ReadFileUrl(url, stream))
+                success = true;
         };
         m_view.OnAnchorClick() = [this](void*, TTovikElement*, std::string_view url) { FollowLink(url); };
         m_view.OnAfterPaint() = [this](void*) { JumpToPendingFragment(); };

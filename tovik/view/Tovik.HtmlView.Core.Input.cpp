@@ -234,15 +234,7 @@ bool TTovikHtmlViewCore::HandleMouseWheel(int32_t delta, bool zoomModifier, int3
             return true;
         }
     }
-    const float target = Clamp(float(ScrollY - (delta / 120.0) * 40), 0, MaxScroll(height));
-    if (target != ScrollY) {
-        if (ScrollbarSettings.Mode == 2)
-            ShowScrollbar();
-        SetScrollY(target);
-        Invalidate();
-    }
-    if (ScrollbarSettings.Mode == 2)
-        StartScrollbarHide();
+    UserScrollTo(Clamp(float(ScrollY - (delta / 120.0) * 40), 0, MaxScroll(height)));
     return true;
 }
 
@@ -305,16 +297,20 @@ bool TTovikHtmlViewCore::HandleKeyDown(TVirtualKey key, TTovikShiftState shift, 
     default:
         return false;
     }
-    target = Clamp(target, 0, max);
+    UserScrollTo(Clamp(target, 0, max));
+    return true;
+}
+
+void TTovikHtmlViewCore::UserScrollTo(float target) {
     if (target != ScrollY) {
         if (ScrollbarSettings.Mode == 2)
             ShowScrollbar();
         SetScrollY(target);
         Invalidate();
     }
+    // The overlay bar shows while the user scrolls and fades out after.
     if (ScrollbarSettings.Mode == 2)
         StartScrollbarHide();
-    return true;
 }
 
 bool TTovikHtmlViewCore::HandleCharInput(std::string_view text) {

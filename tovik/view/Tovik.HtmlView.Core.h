@@ -240,6 +240,8 @@ private:
     float ViewHeightDevice() const;
     // A device-unit coordinate of the host in whole CSS pixels of the view.
     int32_t ViewPoint(int32_t deviceUnits) const;
+    // A scroll by the wheel or a key to target (already clamped), with the fading bar shown.
+    void UserScrollTo(float target);
     // The largest scroll position for a view height in CSS pixels: 0 when the document fits.
     float MaxScroll(float viewHeight) const;
     // Draws the overlay scroll bar for a view of width x height CSS pixels inside clip.

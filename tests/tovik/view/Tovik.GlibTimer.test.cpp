@@ -1,7 +1,7 @@
 // The view's timers on a real GLib main loop (no display needed): a timer fires at its interval
 // until stopped, restarts when changed, and a view core on these timers arms nothing for a still
 // page while an animation of 100 ms frames wakes it about ten times a second, not at 60 Hz.
-#include "Platform.Stream.h"
+#include "LoopingGif.h"
 #include "Tovik.Canvas.CG.h"
 #include "Tovik.GlibTimer.h"
 #include "Tovik.HtmlView.Core.h"
@@ -98,24 +98,14 @@ TEST_F(TCoreOnGlib, AStillPageArmsNoTimer) {
     core->LoadFromString("<h1>Still</h1><p>Nothing moves here.</p>", "");
     core->HandleResize();
     Paint();
-    RunLoopFor(500);
+    RunLoopFor(2000);
     EXPECT_EQ(AllExpiries(), 0u);
     EXPECT_FALSE(core->AnimationTimer->Enabled());
 }
 
 TEST_F(TCoreOnGlib, AnAnimationOf100MsFramesFiresAboutTenTimesASecond) {
     // A looping GIF of three 100 ms frames.
-    const std::string frame("\x21\xF9\x04\x00\x0A\x00\x00\x00"
-                            "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00",
-                            23);
-    std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19);
-    gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
-    for (int i = 0; i < 3; ++i)
-        gif += frame;
-    gif += ";";
-    auto stream = std::make_unique<TMemoryStream>();
-    stream->Write(gif.data(), gif.size());
-    stream->SetPosition(0);
+    auto stream = LoopingGifStream(3, 10);
     ASSERT_TRUE(core->Container->AddPendingImage("#anim", std::move(stream)));
     core->LoadFromString("<p>Moving:</p><img src='#anim' width=20 height=20>", "");
     core->HandleResize();

@@ -2,8 +2,8 @@
 // suites named *X11 open windows and run only under tests/support/run-under-xvfb.sh (the CTest
 // "view-x11"), which sets VANTREL_XVFB. Input events are built here and handed to the widgets in
 // process.
+#include "LoopingGif.h"
 #include "Platform.Raster.h"
-#include "Platform.Stream.h"
 #include "ReferenceImage.h"
 #include "Tovik.ControlBase.h"
 #include "Tovik.Document.h"
@@ -501,16 +501,16 @@ TEST_F(TovikHtmlViewX11, CursorsFollowTheCssAndLeaveResetsThem) {
     Motion(50, 11);
     ASSERT_EQ(view->TovikCursor(), tckPointer);
     // Moving onto an inner window is no leave; a real leave resets the cursor.
-    GdkEvent* inner = NewEvent(GDK_LEAVE_NOTIFY);
-    inner->crossing.detail = GDK_NOTIFY_INFERIOR;
-    gtk_widget_event(GTK_WIDGET(view->gobj()), inner);
-    gdk_event_free(inner);
+    const auto leave = [&](GdkNotifyType detail) {
+        GdkEvent* event = NewEvent(GDK_LEAVE_NOTIFY);
+        event->crossing.detail = detail;
+        gtk_widget_event(GTK_WIDGET(view->gobj()), event);
+        gdk_event_free(event);
+    };
+    leave(GDK_NOTIFY_INFERIOR);
     EXPECT_EQ(view->Leaves, 0);
     EXPECT_EQ(view->TovikCursor(), tckPointer);
-    GdkEvent* leave = NewEvent(GDK_LEAVE_NOTIFY);
-    leave->crossing.detail = GDK_NOTIFY_ANCESTOR;
-    gtk_widget_event(GTK_WIDGET(view->gobj()), leave);
-    gdk_event_free(leave);
+    leave(GDK_NOTIFY_ANCESTOR);
     EXPECT_EQ(view->Leaves, 1);
     EXPECT_EQ(view->TovikCursor(), tckDefault);
 }
@@ -536,17 +536,7 @@ TEST_F(TovikHtmlViewX11, OwnClickCounterMakesDoubleClicksSelectWords) {
 
 TEST_F(TovikHtmlViewX11, HidingPausesAnimations) {
     // A looping GIF of three 100 ms frames.
-    const std::string frame("\x21\xF9\x04\x00\x0A\x00\x00\x00"
-                            "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00",
-                            23);
-    std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19);
-    gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
-    for (int i = 0; i < 3; ++i)
-        gif += frame;
-    gif += ";";
-    auto stream = std::make_unique<TMemoryStream>();
-    stream->Write(gif.data(), gif.size());
-    stream->SetPosition(0);
+    auto stream = LoopingGifStream(3, 10);
     ASSERT_TRUE(view->Core->Container->AddPendingImage("#anim", std::move(stream)));
     view->LoadFromString("<img src='#anim' width=20 height=20>", "");
     Show();

@@ -45,17 +45,22 @@ std::string FileUrlPath(std::string_view url) {
     return PercentDecode(parsed.Path);
 }
 
+bool ReadFileUrl(std::string_view url, TStream& stream) {
+    const std::string path = FileUrlPath(url);
+    std::string bytes;
+    if (path.empty() || ReadPageFile(path, bytes) != prRead)
+        return false;
+    stream.Write(bytes.data(), bytes.size());
+    return true;
+}
+
 THtmlPage::THtmlPage(TTovikCanvas& canvas, std::string_view baseFolder, bool readFileUrls)
     : Container(&canvas), m_canvas(canvas) {
     Container.DocumentBaseUrl = baseFolder;
     if (readFileUrls)
         Container.FetchUrlHandler = [](TTovikNativeContainer&, std::string_view url, TStream& stream, bool& success) {
-            const std::string path = FileUrlPath(url);
-            std::string bytes;
-            if (path.empty() || ReadPageFile(path, bytes) != prRead)
-                return;
-            stream.Write(bytes.data(), bytes.size());
-            success = true;
+            if (ReadFileUrl(url, stream))
+                success = true;
         };
 }
 

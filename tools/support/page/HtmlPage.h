@@ -29,6 +29,9 @@ TPageReadResult ReadPageFile(std::string_view path, std::string& text);
 // The file path of a "file:" URL ("file:///a/b%20c", "file://localhost/a", "file:/a"), percent-
 // decoded and without query or fragment; empty for any other URL or a path that is not absolute.
 std::string FileUrlPath(std::string_view url);
+// Writes the bytes of the file that a "file:" URL names into the stream; false (nothing written)
+// for any other URL or a file that cannot be read.
+bool ReadFileUrl(std::string_view url, TStream& stream);
 
 // The largest picture the cairo canvas makes: each side and the number of pixels.
 inline constexpr int32_t kPageMaxSide = 32767;
