@@ -199,6 +199,15 @@ TEST_F(GuiStartUp, EndToEndTheWindowShowsTheCachesAndMovesOne) {
                 frame->hvStatus.ShowDocument(fix(frame->hvStatus.ShownHtml()));
         }
         Settle(300);
+        // On a busy machine the window may still be answering the panels' new heights: draw it once
+        // its size is the one its content asks for.
+        EXPECT_TRUE(RunUntil([&] {
+            int width = 0;
+            int height = 0;
+            window.get_size(width, height);
+            return height == window.ContentHeight();
+        }));
+        Settle(100);
         EXPECT_TRUE(MatchesReference(DrawWindow(window), VANTREL_FIXTURES_DIR "/gui/main-window.png", "main-window"));
         // The user picks a folder and confirms; the click goes through the button.
         m_dialogs->Folders = {ram};
