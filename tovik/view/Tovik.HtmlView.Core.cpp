@@ -58,6 +58,14 @@ TTovikHtmlViewCore::TTovikHtmlViewCore(TTovikCanvas* canvas, TTimerFactory timer
                                                   std::unique_ptr<TTovikSvgAnimTimeline> timeline) {
         return DoAcquireTimedCursor(owner, std::move(timeline));
     };
+    // Text controls cut, copy and paste through the host's clipboard.
+    Container->ClipboardSetHandler = [this](TTovikNativeContainer&, std::string_view text) {
+        if (HostCopyToClipboard)
+            HostCopyToClipboard(text);
+    };
+    Container->ClipboardGetHandler = [this](TTovikNativeContainer&) {
+        return HostGetClipboardText ? HostGetClipboardText() : std::string();
+    };
 
     AnimationTimer = NewTimer(timers);
     AnimationTimer->SetInterval(16);

@@ -486,6 +486,22 @@ TEST_F(TViewCoreTest, CommandCCopiesTheSelectionAndIsAlwaysUsed) {
     EXPECT_TRUE(core.HandleKeyDown(VK_C, kTovikCtrlKey, true));
 }
 
+TEST_F(TViewCoreTest, TextControlsReachTheHostsClipboard) {
+    Load("<input id=a value=hello>");
+    std::vector<std::string> copied;
+    core.HostCopyToClipboard = [&](std::string_view text) { copied.emplace_back(text); };
+    core.HostGetClipboardText = [] { return std::string("pasted"); };
+    core.Container->SetClipboardText("cut text");
+    EXPECT_EQ(copied, (std::vector<std::string>{"cut text"}));
+    EXPECT_EQ(core.Container->GetClipboardText(), "pasted");
+    // Without a host clipboard, copying keeps nothing and pasting finds nothing.
+    core.HostCopyToClipboard = nullptr;
+    core.HostGetClipboardText = nullptr;
+    core.Container->SetClipboardText("lost");
+    EXPECT_EQ(copied.size(), 1u);
+    EXPECT_EQ(core.Container->GetClipboardText(), "");
+}
+
 TEST_F(TViewCoreTest, TheCssCursorPicksThePointerShape) {
     Load("<body style='margin:0'><div style='cursor:pointer;height:20px'></div>"
          "<div style='cursor:text;height:20px'></div><div style='cursor:wait;height:20px'></div>");
