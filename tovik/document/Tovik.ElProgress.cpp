@@ -14,18 +14,6 @@ constexpr TTovikWebColor kGreen = TTovikWebColor::Create(84, 179, 40, 255);
 constexpr TTovikWebColor kYellow = TTovikWebColor::Create(250, 196, 55, 255);
 constexpr TTovikWebColor kRed = TTovikWebColor::Create(217, 83, 79, 255);
 
-// The stripes are drawn in a state level of their own; it is closed also when drawing throws.
-class TSavedState {
-public:
-    explicit TSavedState(TTovikCanvas& canvas) : m_canvas(canvas) { m_canvas.SaveState(); }
-    ~TSavedState() { m_canvas.RestoreState(); }
-    TSavedState(const TSavedState&) = delete;
-    TSavedState& operator=(const TSavedState&) = delete;
-
-private:
-    TTovikCanvas& m_canvas;
-};
-
 } // namespace
 
 bool GaugeRect(const TTovikRenderNode& item, float x, float y, TTovikPosition& rect) {
@@ -82,7 +70,7 @@ void DrawIndeterminateStripes(TTovikCanvas& canvas, const TTovikPosition& rect, 
     const double last = std::min(total - 1, std::ceil((right - start) / step) - 1);
     if (!(first <= last))
         return;
-    TSavedState state(canvas);
+    TTovikCanvasStateGuard state(canvas);
     ClipToPill(canvas, rect.X, rect.Y, rect.Width, rect.Height);
     const auto count = static_cast<int64_t>(last - first) + 1;
     for (int64_t i = 0; i < count; ++i) {

@@ -33,19 +33,6 @@ constexpr float kCaretMargin = 4;
 constexpr float kBarWidth = 10;
 constexpr float kMinThumb = 24;
 
-// Keeps the canvas state saved for the life of the guard, so that a paint that raises still
-// restores it.
-class TCanvasStateGuard {
-public:
-    explicit TCanvasStateGuard(TTovikCanvas& canvas) : m_canvas(canvas) { m_canvas.SaveState(); }
-    ~TCanvasStateGuard() { m_canvas.RestoreState(); }
-    TCanvasStateGuard(const TCanvasStateGuard&) = delete;
-    TCanvasStateGuard& operator=(const TCanvasStateGuard&) = delete;
-
-private:
-    TTovikCanvas& m_canvas;
-};
-
 TTovikBorderRadiuses AllRadii(float radius) {
     return {radius, radius, radius, radius, radius, radius, radius, radius};
 }
@@ -420,7 +407,7 @@ void TTovikElTextBase::DrawContent(TTovikCanvas& canvas, const TTovikPosition& b
         NeedsScrollAdjust = false;
     }
 
-    TCanvasStateGuard state(canvas);
+    TTovikCanvasStateGuard state(canvas);
     canvas.SetClipRect(box, TTovikBorderRadiuses{});
     const bool selection = focused && HasSelection();
     const std::size_t selStart = selection ? static_cast<std::size_t>(std::min(SelAnchor, SelEnd)) : 0;

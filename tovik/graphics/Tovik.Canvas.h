@@ -365,3 +365,16 @@ private:
 
     std::unordered_map<uint64_t, TTextWidths> m_textWidths;
 };
+
+// Saves the canvas state for the life of the guard and restores it on every way out of the scope,
+// also when a canvas call raised, so that a paint's state stack stays balanced.
+class TTovikCanvasStateGuard {
+public:
+    explicit TTovikCanvasStateGuard(TTovikCanvas& canvas) : m_canvas(canvas) { m_canvas.SaveState(); }
+    ~TTovikCanvasStateGuard() { m_canvas.RestoreState(); }
+    TTovikCanvasStateGuard(const TTovikCanvasStateGuard&) = delete;
+    TTovikCanvasStateGuard& operator=(const TTovikCanvasStateGuard&) = delete;
+
+private:
+    TTovikCanvas& m_canvas;
+};

@@ -316,7 +316,7 @@ void TTovikSvgCanvasRenderer::FillWithPattern(const TTovikSvgState& state, TTovi
                                           : TBox{box.X + box.Width * info.X, box.Y + box.Height * info.Y,
                                                  box.Width * info.Width, box.Height * info.Height};
 
-    const TCanvasStateGuard saved(Canvas);
+    const TTovikCanvasStateGuard saved(Canvas);
     Canvas.ClipPath(rule);
     const TOpacityGuard opacity(Canvas, state.FillOpacity);
     if (info.HasTransform) {
@@ -447,7 +447,7 @@ void TTovikSvgCanvasRenderer::FillWithPattern(const TTovikSvgState& state, TTovi
         for (int64_t i = i0; i <= i1; ++i) {
             if (!ChargePatternContent())
                 return;
-            const TCanvasStateGuard tileState(Canvas);
+            const TTovikCanvasStateGuard tileState(Canvas);
             Canvas.ConcatMatrix(1, 0, 0, 1, tile.X + float(i) * tile.Width, tile.Y + float(j) * tile.Height);
             Canvas.BeginPath();
             Canvas.MoveTo(0, 0);

@@ -444,7 +444,7 @@ void TTovikSvgCanvasRenderer::RenderToRect(float x, float y, float width, float 
         TNesting(const TNesting&) = delete;
         TNesting& operator=(const TNesting&) = delete;
     } const nesting;
-    const TCanvasStateGuard saved(Canvas);
+    const TTovikCanvasStateGuard saved(Canvas);
     Canvas.ConcatMatrix(1, 0, 0, 1, x, y);
     if (ViewBoxWidth > 0.01f && ViewBoxHeight > 0.01f) {
         const float scale = std::min(width / ViewBoxWidth, height / ViewBoxHeight);

@@ -129,18 +129,6 @@ public:
     TTovikWebColor ResolveGradientFirstColor(std::string_view id);
 
 private:
-    // Saves the canvas state and restores it on every way out of the scope.
-    class TCanvasStateGuard {
-    public:
-        explicit TCanvasStateGuard(TTovikCanvas& canvas) : m_canvas(canvas) { m_canvas.SaveState(); }
-        ~TCanvasStateGuard() { m_canvas.RestoreState(); }
-        TCanvasStateGuard(const TCanvasStateGuard&) = delete;
-        TCanvasStateGuard& operator=(const TCanvasStateGuard&) = delete;
-
-    private:
-        TTovikCanvas& m_canvas;
-    };
-
     // Counters shared by every renderer of the thread, since an SVG image is drawn by the canvas
     // through the RenderToRect of the image's own renderer: the nesting of RenderToRect calls, the
     // nested renders under the outermost one, and the pattern content budget left.

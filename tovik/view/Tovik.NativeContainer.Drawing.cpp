@@ -11,19 +11,6 @@
 
 namespace {
 
-// Restores the canvas state when it goes out of scope, also when a canvas call raised, so that a
-// failed background leaves the paint's state stack balanced.
-class TCanvasStateScope {
-public:
-    explicit TCanvasStateScope(TTovikCanvas& canvas) : m_canvas(canvas) { m_canvas.SaveState(); }
-    ~TCanvasStateScope() { m_canvas.RestoreState(); }
-    TCanvasStateScope(const TCanvasStateScope&) = delete;
-    TCanvasStateScope& operator=(const TCanvasStateScope&) = delete;
-
-private:
-    TTovikCanvas& m_canvas;
-};
-
 // The control points of a quarter ellipse lie this share of the radius in from the curve's ends.
 constexpr float kCornerControl = 1 - 0.5522848f;
 
@@ -125,7 +112,7 @@ void TTovikNativeContainer::FillGradientLayer(const TTovikBackgroundLayer& layer
                                                                          const TGradient&)) {
     if (TargetCanvas == nullptr)
         return;
-    TCanvasStateScope state(*TargetCanvas);
+    TTovikCanvasStateGuard state(*TargetCanvas);
     TargetCanvas->SetClipRect(layer.ClipBox, layer.Radii);
     const TTovikPosition& box = layer.OriginBox;
     (TargetCanvas->*fill)(box.X, box.Y, box.Width, box.Height, layer.Radii, gradient);
@@ -176,7 +163,7 @@ void TTovikNativeContainer::DrawImage(uint64_t, const TTovikBackgroundLayer& lay
         return;
     bool tileX = layer.Repeat == 0 || layer.Repeat == 1;
     bool tileY = layer.Repeat == 0 || layer.Repeat == 2;
-    TCanvasStateScope state(*TargetCanvas);
+    TTovikCanvasStateGuard state(*TargetCanvas);
     TargetCanvas->SetClipRect(layer.ClipBox, layer.Radii);
     if (layer.Radii.HasRadius())
         ClipRoundedBox(*TargetCanvas, layer.ClipBox, layer.Radii);
@@ -200,7 +187,7 @@ void TTovikNativeContainer::DrawImage(uint64_t, const TTovikBackgroundLayer& lay
 void TTovikNativeContainer::DrawSolidFill(uint64_t, const TTovikBackgroundLayer& layer, const TTovikWebColor& color) {
     if (TargetCanvas == nullptr || color.Alpha == 0)
         return;
-    TCanvasStateScope state(*TargetCanvas);
+    TTovikCanvasStateGuard state(*TargetCanvas);
     TargetCanvas->SetClipRect(layer.ClipBox, layer.Radii);
     TargetCanvas->FillRoundedRect(layer.BorderBox.X, layer.BorderBox.Y, layer.BorderBox.Width, layer.BorderBox.Height,
                                   layer.Radii, color);
