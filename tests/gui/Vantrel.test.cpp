@@ -199,8 +199,10 @@ TEST_F(GuiStartUp, EndToEndTheWindowShowsTheCachesAndMovesOne) {
                 frame->hvStatus.ShowDocument(fix(frame->hvStatus.ShownHtml()));
         }
         Settle(300);
-        // On a busy machine the window may still be answering the panels' new heights: draw it once
-        // its size is the one its content asks for.
+        // The window fits its height when it is shown, which on a busy machine can come before or
+        // after the sizes have arrived: fit it again now that every panel shows its status, and
+        // draw it once the display has answered.
+        window.FitHeight(0);
         EXPECT_TRUE(RunUntil([&] {
             int width = 0;
             int height = 0;
