@@ -1,5 +1,6 @@
 #include "Tovik.RenderFlex.h"
 
+#include "BoxPages.h"
 #include "LayoutPage.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +9,6 @@
 #include <vector>
 
 namespace {
-
-struct TPage {
-    const char* name;
-    const char* html;
-    const char* dump;
-};
-
-// Lays every page out over the fixed-metric host (16 px text, 8 px per byte, lines 16 px high) and
-// compares the boxes below the body.
-void ExpectBoxes(const std::vector<TPage>& pages) {
-    for (const TPage& page : pages) {
-        SCOPED_TRACE(page.name);
-        EXPECT_EQ(BodyBoxes(page.html), page.dump);
-    }
-}
 
 // The rules of the windowed program's shared sheet that lay its panels out with flex.
 constexpr const char* kPanelSheet =

@@ -1,6 +1,7 @@
 // The view's timers on a real GLib main loop (no display needed): a timer fires at its interval
 // until stopped, restarts when changed, and a view core on these timers arms nothing for a still
 // page while an animation of 100 ms frames wakes it about ten times a second, not at 60 Hz.
+#include "GlibLoop.h"
 #include "LoopingGif.h"
 #include "Tovik.Canvas.CG.h"
 #include "Tovik.GlibTimer.h"
@@ -16,19 +17,6 @@
 #include <string>
 
 namespace {
-
-void RunLoopFor(unsigned ms) {
-    GMainLoop* loop = g_main_loop_new(nullptr, false);
-    g_timeout_add(
-        ms,
-        [](gpointer data) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(data));
-            return G_SOURCE_REMOVE;
-        },
-        loop);
-    g_main_loop_run(loop);
-    g_main_loop_unref(loop);
-}
 
 uint64_t Expiries(const std::unique_ptr<TTimer>& timer) {
     auto* glib = dynamic_cast<TGlibTimer*>(timer.get());
@@ -48,7 +36,7 @@ TEST(TGlibTimer, FiresWhileEnabledAndStopsFromItsHandler) {
     EXPECT_FALSE(glib->Armed());
     timer->SetEnabled(true);
     EXPECT_TRUE(glib->Armed());
-    RunLoopFor(150);
+    RunMainLoopFor(150);
     EXPECT_EQ(fired, 3);
     EXPECT_FALSE(glib->Armed());
 
@@ -60,7 +48,7 @@ TEST(TGlibTimer, FiresWhileEnabledAndStopsFromItsHandler) {
     };
     timer->SetInterval(10);
     timer->SetEnabled(true);
-    RunLoopFor(100);
+    RunMainLoopFor(100);
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(glib->Armed());
     // Freeing a running timer cuts its timeout.
@@ -98,7 +86,7 @@ TEST_F(TCoreOnGlib, AStillPageArmsNoTimer) {
     core->LoadFromString("<h1>Still</h1><p>Nothing moves here.</p>", "");
     core->HandleResize();
     Paint();
-    RunLoopFor(2000);
+    RunMainLoopFor(2000);
     EXPECT_EQ(AllExpiries(), 0u);
     EXPECT_FALSE(core->AnimationTimer->Enabled());
 }
@@ -111,7 +99,7 @@ TEST_F(TCoreOnGlib, AnAnimationOf100MsFramesFiresAboutTenTimesASecond) {
     core->HandleResize();
     Paint();
     ASSERT_FALSE(core->AnimationCursors.empty());
-    RunLoopFor(2000);
+    RunMainLoopFor(2000);
     const uint64_t fired = Expiries(core->AnimationTimer);
     std::printf("a 100 ms animation on the GLib loop for 2 s: the animation timer fired %llu times\n",
                 static_cast<unsigned long long>(fired));

@@ -2,6 +2,7 @@
 // suites named *X11 open windows and run only under tests/support/run-under-xvfb.sh (the CTest
 // "view-x11"), which sets VANTREL_XVFB. Input events are built here and handed to the widgets in
 // process.
+#include "GlibLoop.h"
 #include "LoopingGif.h"
 #include "Platform.Raster.h"
 #include "ReferenceImage.h"
@@ -156,20 +157,6 @@ void Pump() {
         gtk_main_iteration_do(false);
 }
 
-// Runs the main loop for about ms milliseconds.
-void RunFor(unsigned ms) {
-    GMainLoop* loop = g_main_loop_new(nullptr, false);
-    g_timeout_add(
-        ms,
-        [](gpointer data) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(data));
-            return G_SOURCE_REMOVE;
-        },
-        loop);
-    g_main_loop_run(loop);
-    g_main_loop_unref(loop);
-}
-
 // A view that records what reaches the class's entry points.
 class TRecordingView : public TTovikHtmlView {
 public:
@@ -217,7 +204,7 @@ protected:
     void Show() {
         window->show_all();
         Pump();
-        RunFor(50);
+        RunMainLoopFor(50);
         Pump();
     }
 
