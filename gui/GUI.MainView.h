@@ -44,6 +44,9 @@ public:
     void FitHeight(int data);
     // The height the content wants at the window's current width.
     int ContentHeight();
+    // The client height FitHeight gives: the content's height, at most three quarters of the work
+    // area of the window's monitor.
+    int FittedHeight();
 
     TBrowserList FoundCaches;
     bool IntroShown = false;
@@ -64,11 +67,14 @@ private:
     void ReportNoBrowsers();
     void ShowIntro();
     void IntroAnchorClick(std::string_view url);
+    // Once the main loop is idle: the fitted height again, after a panel's status line changed.
+    void QueueRefit();
 
     static constexpr int kBorderWidth = 10;
     static constexpr int kAround = 3;
     Gtk::Box m_layout{Gtk::ORIENTATION_VERTICAL};
     sigc::connection m_queuedFit;
+    sigc::connection m_queuedRefit;
 };
 
 // The main window while it exists; null otherwise.

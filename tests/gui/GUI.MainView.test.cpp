@@ -35,6 +35,8 @@ protected:
         }
         ASSERT_EQ(made, count);
     }
+    // A relocation target whose name is too long for one line of a panel's status.
+    static std::string LongTarget() { return Outside() + "/" + std::string(150, 'r'); }
     static int WorkAreaHeight(Gtk::Window& window) {
         Gdk::Rectangle area;
         window.get_display()->get_monitor_at_window(window.get_window())->get_workarea(area);
@@ -75,6 +77,43 @@ TEST_F(GuiMainView, ManyCachesTakeThreeQuartersOfTheWorkArea) {
     // 768 on a 1280 x 1024 screen, once the display has answered the resize.
     const int limit = WorkAreaHeight(window) * 3 / 4;
     EXPECT_TRUE(RunUntil([&] { return ClientHeight(window) == limit; })) << ClientHeight(window) << " vs " << limit;
+    // The last panel's status line grows when its cache moves to a folder with a long name: the
+    // window stays at the limit and the list where the user scrolled it.
+    auto scroll = window.sbBrowsers.get_vadjustment();
+    scroll->set_value(scroll->get_upper() - scroll->get_page_size());
+    const double scrolled = scroll->get_value();
+    ASSERT_GT(scrolled, 0);
+    m_dialogs->Folders = {LongTarget()};
+    window.Frames.back()->btMoveCache.clicked();
+    ASSERT_TRUE(window.Frames.back()->btRestoreDefault.get_sensitive());
+    Settle(300);
+    EXPECT_EQ(ClientHeight(window), limit);
+    EXPECT_EQ(scroll->get_value(), scrolled);
+}
+
+TEST_F(GuiMainView, TheWindowFollowsAPanelWhoseStatusLineChangesHeight) {
+    MakeCaches(2);
+    TfmBrowserCacheSetup window;
+    window.show();
+    ASSERT_TRUE(RunUntil([&] {
+        return window.Frames.size() == 2 && window.Frames[0]->hvStatus.get_visible() &&
+               window.Frames[1]->hvStatus.get_visible();
+    }));
+    ASSERT_TRUE(RunUntil([&] { return ClientHeight(window) == window.ContentHeight(); }));
+    const int before = ClientHeight(window);
+    // Moved to a folder with a long name, the panel's status line takes several lines: the window
+    // grows with it rather than cutting the panel below off.
+    m_dialogs->Folders = {LongTarget()};
+    window.Frames[0]->btMoveCache.clicked();
+    ASSERT_TRUE(window.Frames[0]->btRestoreDefault.get_sensitive());
+    EXPECT_TRUE(RunUntil([&] {
+        return ClientHeight(window) > before && ClientHeight(window) == window.ContentHeight();
+    })) << ClientHeight(window)
+        << " vs " << window.ContentHeight() << ", before " << before;
+    // Restored, the cache is an empty folder without a status line: the window is as tall as before.
+    window.Frames[0]->btRestoreDefault.clicked();
+    EXPECT_TRUE(RunUntil([&] { return ClientHeight(window) == before; })) << ClientHeight(window) << " vs " << before;
+    EXPECT_TRUE(m_dialogs->Messages.size() == 2 && m_dialogs->Messages[1].Kind == TGuiDialogs::mkConfirm);
 }
 
 TEST_F(GuiMainView, AWiderWindowMakesTheIntroductionShorter) {
