@@ -8,6 +8,7 @@
 #include <gtkmm.h>
 
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -30,33 +31,17 @@ Gtk::Window* DialogParent() {
 class TGtkDialogs : public TGuiDialogs {
 public:
     bool MessageBox(const std::string& text, TMessageKind kind) override {
-        const bool confirm = kind == mkConfirm;
-        const Gtk::MessageType type = confirm ? Gtk::MESSAGE_QUESTION : Gtk::MESSAGE_ERROR;
-        const Gtk::ButtonsType buttons = confirm ? Gtk::BUTTONS_OK_CANCEL : Gtk::BUTTONS_OK;
-        std::unique_ptr<Gtk::MessageDialog> dialog;
-        if (Gtk::Window* parent = DialogParent())
-            dialog = std::make_unique<Gtk::MessageDialog>(*parent, DisplayText(text), false, type, buttons, true);
-        else
-            dialog = std::make_unique<Gtk::MessageDialog>(DisplayText(text), false, type, buttons, true);
-        dialog->set_title(std::string(kProductName));
-        if (confirm)
-            dialog->set_default_response(Gtk::RESPONSE_OK);
+        const std::unique_ptr<Gtk::MessageDialog> dialog = CreateMessageBox(text, kind);
         const int response = dialog->run();
-        return !confirm || response == Gtk::RESPONSE_OK;
+        return kind != mkConfirm || response == Gtk::RESPONSE_OK;
     }
 
     bool SelectDirectory(const std::string& title, std::string& folder) override {
-        Gtk::FileChooserDialog dialog(DisplayText(title), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
-        if (Gtk::Window* parent = DialogParent())
-            dialog.set_transient_for(*parent);
-        dialog.set_modal(true);
-        dialog.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-        dialog.add_button("_OK", Gtk::RESPONSE_ACCEPT);
-        dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
-        if (dialog.run() != Gtk::RESPONSE_ACCEPT)
+        const std::unique_ptr<Gtk::FileChooserDialog> dialog = CreateFolderPicker(title);
+        if (dialog->run() != Gtk::RESPONSE_ACCEPT)
             return false;
         // The file name in the system's own bytes, which the core keeps as they are.
-        folder = dialog.get_filename();
+        folder = dialog->get_filename();
         return !folder.empty();
     }
 };
@@ -116,6 +101,45 @@ Gtk::Widget* TranslateOne(Gtk::Widget& widget) {
 }
 
 } // namespace
+
+std::unique_ptr<Gtk::MessageDialog> CreateMessageBox(const std::string& text, TGuiDialogs::TMessageKind kind) {
+    const bool confirm = kind == TGuiDialogs::mkConfirm;
+    const Gtk::MessageType type = confirm ? Gtk::MESSAGE_QUESTION : Gtk::MESSAGE_ERROR;
+    const Gtk::ButtonsType buttons = confirm ? Gtk::BUTTONS_OK_CANCEL : Gtk::BUTTONS_OK;
+    // As markup (escaped), because GTK sets a message given as plain text in bold: our messages are
+    // whole sentences, some of them several paragraphs, and read better in the body's weight.
+    const Glib::ustring markup = Glib::Markup::escape_text(DisplayText(text));
+    std::unique_ptr<Gtk::MessageDialog> dialog;
+    if (Gtk::Window* parent = DialogParent())
+        dialog = std::make_unique<Gtk::MessageDialog>(*parent, markup, true, type, buttons, true);
+    else
+        dialog = std::make_unique<Gtk::MessageDialog>(markup, true, type, buttons, true);
+    dialog->set_title(std::string(kProductName));
+    // GTK 3 no longer shows the icon of the message's type by itself.
+    auto* icon = Gtk::manage(new Gtk::Image());
+    icon->set_from_icon_name(confirm ? "dialog-question" : "dialog-error", Gtk::ICON_SIZE_DIALOG);
+    icon->set_valign(Gtk::ALIGN_START);
+    dialog->set_image(*icon);
+    icon->show();
+    if (confirm)
+        dialog->set_default_response(Gtk::RESPONSE_OK);
+    return dialog;
+}
+
+std::unique_ptr<Gtk::FileChooserDialog> CreateFolderPicker(const std::string& title) {
+    auto dialog = std::make_unique<Gtk::FileChooserDialog>(DisplayText(title), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    if (Gtk::Window* parent = DialogParent())
+        dialog->set_transient_for(*parent);
+    dialog->set_modal(true);
+    dialog->add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+    dialog->add_button("_OK", Gtk::RESPONSE_ACCEPT);
+    dialog->set_default_response(Gtk::RESPONSE_ACCEPT);
+    // Left to itself GTK opens on its list of recent files, where a folder typed into the location
+    // field (Ctrl+L) is not taken and OK stays disabled until the user goes to a folder.
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        dialog->set_current_folder(home);
+    return dialog;
+}
 
 TGuiDialogs& GDialogs() {
     std::unique_ptr<TGuiDialogs>& instance = DialogsInstance();

@@ -11,8 +11,10 @@
 #include <string_view>
 
 namespace Gtk {
+class FileChooserDialog;
+class MessageDialog;
 class Widget;
-}
+} // namespace Gtk
 
 // The product's name: the application title, the dialogs' caption and the start of the window's.
 inline constexpr std::string_view kProductName = "Vantrel";
@@ -27,13 +29,18 @@ public:
     // an OK button (the answer is true), mkConfirm with the question icon and OK and Cancel (true
     // when OK was chosen).
     virtual bool MessageBox(const std::string& text, TMessageKind kind) = 0;
-    // A folder picker titled title, starting nowhere in particular; false when cancelled. folder
+    // A folder picker titled title, opening in the user's home folder; false when cancelled. folder
     // receives the chosen path as the system's bytes.
     virtual bool SelectDirectory(const std::string& title, std::string& folder) = 0;
 };
 
 // The dialogs in use: the GTK ones unless a test put others in place.
 TGuiDialogs& GDialogs();
+// The GTK message box MessageBox runs: text in the body's weight beside the error or question icon,
+// the application title as caption, over the active window; a confirmation's default is OK.
+std::unique_ptr<Gtk::MessageDialog> CreateMessageBox(const std::string& text, TGuiDialogs::TMessageKind kind);
+// The GTK folder picker SelectDirectory runs, titled title, opening in the user's home folder.
+std::unique_ptr<Gtk::FileChooserDialog> CreateFolderPicker(const std::string& title);
 // Puts dialogs in place of the ones in use and returns those (null when none were made yet); null
 // brings the GTK ones back at the next use.
 std::unique_ptr<TGuiDialogs> ExchangeDialogs(std::unique_ptr<TGuiDialogs> dialogs);

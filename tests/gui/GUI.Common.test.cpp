@@ -9,6 +9,7 @@
 #include <gtkmm.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +84,50 @@ TEST_F(GuiCommon, ConfirmationsAnswerOkOrCancel) {
     EXPECT_TRUE(ConfirmPrompt("Go?"));
     EXPECT_FALSE(ConfirmPrompt("Go?"));
     EXPECT_EQ(dialogs->Messages.back().Kind, TGuiDialogs::mkConfirm);
+}
+
+// The label inside a message box that shows its text.
+Gtk::Label* MessageLabel(Gtk::MessageDialog& dialog) {
+    for (Gtk::Widget* child : dialog.get_message_area()->get_children())
+        if (auto* label = dynamic_cast<Gtk::Label*>(child); label != nullptr && label->get_visible())
+            return label;
+    return nullptr;
+}
+
+TEST_F(GuiCommon, MessageBoxesShowTheTextAsItIsBesideTheirIcon) {
+    struct TCase {
+        TGuiDialogs::TMessageKind Kind;
+        const char* Icon;
+        std::vector<Gtk::ResponseType> Buttons;
+    };
+    const std::string text = "The folder <b>&amp; \"x\"\n\nContinue?";
+    for (const TCase& c :
+         {TCase{TGuiDialogs::mkError, "dialog-error", {Gtk::RESPONSE_OK}},
+          TCase{TGuiDialogs::mkConfirm, "dialog-question", {Gtk::RESPONSE_OK, Gtk::RESPONSE_CANCEL}}}) {
+        SCOPED_TRACE(c.Icon);
+        const std::unique_ptr<Gtk::MessageDialog> dialog = CreateMessageBox(text, c.Kind);
+        EXPECT_EQ(dialog->get_title(), "Vantrel");
+        Gtk::Label* label = MessageLabel(*dialog);
+        ASSERT_NE(label, nullptr);
+        // Markup characters are shown as they are, and nothing is set in bold.
+        EXPECT_EQ(label->get_text(), text);
+        EXPECT_EQ(label->get_attributes().gobj(), nullptr);
+        auto* icon = dynamic_cast<Gtk::Image*>(dialog->get_image());
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->get_visible());
+        EXPECT_EQ(icon->property_icon_name().get_value(), c.Icon);
+        for (Gtk::ResponseType response : c.Buttons)
+            EXPECT_NE(dialog->get_widget_for_response(response), nullptr) << response;
+        EXPECT_EQ(dialog->get_widget_for_response(Gtk::RESPONSE_CANCEL) != nullptr, c.Buttons.size() == 2);
+    }
+}
+
+TEST_F(GuiCommon, TheFolderPickerOpensInTheHomeFolder) {
+    const std::unique_ptr<Gtk::FileChooserDialog> picker = CreateFolderPicker("Select the new cache location");
+    EXPECT_EQ(picker->get_title(), "Select the new cache location");
+    EXPECT_EQ(picker->get_action(), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    // GTK goes to the folder on its main loop.
+    EXPECT_TRUE(RunUntil([&] { return picker->get_current_folder() == Home(); })) << picker->get_current_folder();
 }
 
 TEST_F(GuiCommon, SizesUseTheTranslatedUnitsAndTheLocaleSeparator) {
