@@ -80,9 +80,12 @@ TEST_F(GuiMainView, ManyCachesTakeThreeQuartersOfTheWorkArea) {
     // The last panel's status line grows when its cache moves to a folder with a long name: the
     // window stays at the limit and the list where the user scrolled it.
     auto scroll = window.sbBrowsers.get_vadjustment();
-    scroll->set_value(scroll->get_upper() - scroll->get_page_size());
+    // Once the list has its allocation, scrolled to the end.
+    ASSERT_TRUE(RunUntil([&] {
+        scroll->set_value(scroll->get_upper() - scroll->get_page_size());
+        return scroll->get_value() > 0;
+    }));
     const double scrolled = scroll->get_value();
-    ASSERT_GT(scrolled, 0);
     m_dialogs->Folders = {LongTarget()};
     window.Frames.back()->btMoveCache.clicked();
     ASSERT_TRUE(window.Frames.back()->btRestoreDefault.get_sensitive());
