@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -61,32 +62,41 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first));
 }
 
+// The translation of a widget's text (without the blanks around it); nothing for a blank text.
+std::optional<std::string> Translation(const Glib::ustring& text) {
+    const std::string trimmed = Trimmed(text.raw());
+    if (trimmed.empty())
+        return std::nullopt;
+    return Lang().GetMultiLine(trimmed);
+}
+
 // Translates one widget's own texts; answers the child that shows its caption (a button's or a
-// frame's label), which must not be translated a second time.
+// frame's label), which must not be translated a second time. A text that its translation leaves
+// as it is stays untouched: setting a button's or a frame's label builds a new caption widget.
 Gtk::Widget* TranslateOne(Gtk::Widget& widget) {
     Gtk::Widget* caption = nullptr;
     if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) {
-        const std::string text = Trimmed(button->get_label().raw());
-        if (!text.empty()) {
-            button->set_label(Lang().GetMultiLine(text));
+        const Glib::ustring current = button->get_label();
+        if (const std::optional<std::string> text = Translation(current)) {
+            if (*text != current.raw())
+                button->set_label(*text);
             caption = button->get_child();
         }
     } else if (auto* frame = dynamic_cast<Gtk::Frame*>(&widget)) {
-        const std::string text = Trimmed(frame->get_label().raw());
-        if (!text.empty()) {
-            frame->set_label(Lang().GetMultiLine(text));
+        const Glib::ustring current = frame->get_label();
+        if (const std::optional<std::string> text = Translation(current)) {
+            if (*text != current.raw())
+                frame->set_label(*text);
             caption = frame->get_label_widget();
         }
     } else if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
-        const std::string text = Trimmed(label->get_text().raw());
-        if (!text.empty())
-            label->set_text(Lang().GetMultiLine(text));
+        const Glib::ustring current = label->get_text();
+        if (const std::optional<std::string> text = Translation(current); text && *text != current.raw())
+            label->set_text(*text);
     }
-    if (widget.get_has_tooltip()) {
-        const std::string hint = Trimmed(widget.get_tooltip_text().raw());
-        if (!hint.empty())
-            widget.set_tooltip_text(Lang().GetMultiLine(hint));
-    }
+    if (widget.get_has_tooltip())
+        if (const std::optional<std::string> hint = Translation(widget.get_tooltip_text()))
+            widget.set_tooltip_text(*hint);
     return caption;
 }
 

@@ -41,6 +41,26 @@ TEST_F(GuiCommon, TranslatesEveryLabelAndHintInside) {
     EXPECT_NE(move.get_label(), "Move...");
 }
 
+TEST_F(GuiCommon, TextsThatTranslateToThemselvesKeepTheirCaptionWidgets) {
+    // English translates every key to itself: nothing is rebuilt, and a blank-padded text is
+    // still trimmed.
+    Lang().SetCurrLang("English");
+    Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+    Gtk::Button move("Move...");
+    Gtk::Button padded(" Restore Default ");
+    Gtk::Frame frame("Restore Default");
+    box.pack_start(move);
+    box.pack_start(padded);
+    box.pack_start(frame);
+    Gtk::Widget* const moveCaption = move.get_child();
+    Gtk::Widget* const frameCaption = frame.get_label_widget();
+    TranslateComponents(box);
+    EXPECT_EQ(move.get_label(), "Move...");
+    EXPECT_EQ(move.get_child(), moveCaption);
+    EXPECT_EQ(frame.get_label_widget(), frameCaption);
+    EXPECT_EQ(padded.get_label(), "Restore Default");
+}
+
 TEST_F(GuiCommon, CacheErrorsAreShownTranslatedWithTheirNamesReadable) {
     TScopedFakeDialogs dialogs;
     Lang().SetCurrLang("German");

@@ -23,7 +23,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -298,8 +300,90 @@ std::string WritePrivateFontFile(TInstalledFonts& fonts, const void* data, std::
     return path;
 }
 
+// What CreateFont works out for a description: the Pango description of its face (null when it
+// got none) and the face's ascent, descent, height and x-height. Working it out asks fontconfig
+// for the family and for the face of each weight and style tried, and Pango for the loaded font and
+// its metrics; the answer depends only on the description and on the fonts the process has, so
+// each thread keeps it per description until those fonts change. The documents of one window ask
+// for the same few descriptions over and over. A full table is emptied before the next entry.
+struct TFontMatch {
+    std::unique_ptr<PangoFontDescription, decltype(&pango_font_description_free)> Font{nullptr,
+                                                                                       &pango_font_description_free};
+    TTovikFontMetrics Metrics{};
+};
+using TFontMatchKey = std::tuple<std::string, float, int32_t, bool>; // family, size, weight, italic
+constexpr std::size_t kMaxFontMatches = 1024;
+thread_local std::map<TFontMatchKey, TFontMatch> tFontMatches;
+
+// The face of the description at size (sizeUnits in Pango units, at least 1) and its metrics,
+// found afresh through the context.
+TFontMatch FindFontMatch(PangoContext* context, const TTovikFontDescription& descr, float size, int sizeUnits) {
+    TFontMatch match;
+    std::string name = TovikResolveFontFamily(descr.Family, CheckCGFont);
+    if (name.empty())
+        name = "Helvetica";
+    const std::string_view alias = TovikFontAlias(name);
+    TTovikFontFace face = TovikMatchFace(alias.empty() ? std::string_view(name) : alias, 400, false);
+    if (face.Family.empty())
+        return match;
+    // A weight other than regular and bold asks for a face of its own weight class; without one,
+    // weights from 600 up take the family's bold face, and italic its italic or oblique face, where
+    // the family has one.
+    bool weightApplied = false;
+    if (descr.Weight != 400 && descr.Weight != 700) {
+        const int32_t weight = CreateWeightedFont(face, descr.Weight);
+        if (weight != 0) {
+            face.Weight = weight;
+            weightApplied = true;
+        }
+    }
+    const bool bold = !weightApplied && descr.Weight >= 600;
+    const bool italic = descr.Style == 1;
+    if (bold || italic) {
+        const TTovikFontFace traited = TovikMatchFace(face.Family, bold ? 700 : face.Weight, italic);
+        if (TovikEqualI(traited.Family, face.Family) && (!bold || traited.Weight >= 600) &&
+            (!italic || traited.Slanted))
+            face = traited;
+    }
+    match.Font.reset(pango_font_description_new());
+    pango_font_description_set_family(match.Font.get(), face.Family.c_str());
+    pango_font_description_set_weight(match.Font.get(), PangoWeight(face.Weight));
+    pango_font_description_set_style(match.Font.get(), face.Slanted ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(match.Font.get(), sizeUnits);
+
+    PangoFont* loaded = pango_context_load_font(context, match.Font.get());
+    if (loaded == nullptr) {
+        match.Font.reset();
+        return match;
+    }
+    PangoFontMetrics* fontMetrics = pango_font_get_metrics(loaded, nullptr);
+    match.Metrics.Ascent = Pixels(pango_font_metrics_get_ascent(fontMetrics));
+    match.Metrics.Descent = Pixels(pango_font_metrics_get_descent(fontMetrics));
+    const float leading = std::max(0.0f, Pixels(pango_font_metrics_get_height(fontMetrics)) - match.Metrics.Ascent -
+                                             match.Metrics.Descent);
+    match.Metrics.Height = match.Metrics.Descent + match.Metrics.Ascent + leading;
+    match.Metrics.XHeight = FaceXHeight(loaded, size);
+    if (!(match.Metrics.XHeight > 0))
+        match.Metrics.XHeight = 0.5f * size;
+    pango_font_metrics_unref(fontMetrics);
+    g_object_unref(loaded);
+    return match;
+}
+
+// The thread's match for the description, found on first use.
+const TFontMatch& FontMatch(PangoContext* context, const TTovikFontDescription& descr, float size, int sizeUnits) {
+    TFontMatchKey key{descr.Family, size, descr.Weight, descr.Style == 1};
+    if (const auto found = tFontMatches.find(key); found != tFontMatches.end())
+        return found->second;
+    if (tFontMatches.size() >= kMaxFontMatches)
+        tFontMatches.clear();
+    return tFontMatches.emplace(std::move(key), FindFontMatch(context, descr, size, sizeUnits)).first->second;
+}
+
 // The shared font map forgets what it knew of fontconfig's fonts and asks again.
 void RefreshFontMap() {
+    // What the thread matched before may now have another face.
+    tFontMatches.clear();
     gpointer shared = g_weak_ref_get(&tFontMap.Map);
     if (shared == nullptr)
         return;
@@ -405,59 +489,13 @@ uint64_t TTovikCGCanvas::CreateFont(const TTovikFontDescription& descr, TTovikFo
     const float size = FontSize(descr.Size);
     const int sizeUnits = int(std::lround(double(size) * PANGO_SCALE));
 
-    std::string name = TovikResolveFontFamily(descr.Family, CheckCGFont);
-    if (name.empty())
-        name = "Helvetica";
-    const std::string_view alias = TovikFontAlias(name);
-    TTovikFontFace face;
-    if (sizeUnits >= 1 && EnsurePango())
-        face = TovikMatchFace(alias.empty() ? std::string_view(name) : alias, 400, false);
-    if (!face.Family.empty()) {
-        // A weight other than regular and bold asks for a face of its own weight class; without
-        // one, weights from 600 up take the family's bold face, and italic its italic or oblique
-        // face, where the family has one.
-        bool weightApplied = false;
-        if (descr.Weight != 400 && descr.Weight != 700) {
-            const int32_t weight = CreateWeightedFont(face, descr.Weight);
-            if (weight != 0) {
-                face.Weight = weight;
-                weightApplied = true;
-            }
-        }
-        const bool bold = !weightApplied && descr.Weight >= 600;
-        const bool italic = descr.Style == 1;
-        if (bold || italic) {
-            const TTovikFontFace traited = TovikMatchFace(face.Family, bold ? 700 : face.Weight, italic);
-            if (TovikEqualI(traited.Family, face.Family) && (!bold || traited.Weight >= 600) &&
-                (!italic || traited.Slanted))
-                face = traited;
-        }
-        font->Font = pango_font_description_new();
-        pango_font_description_set_family(font->Font, face.Family.c_str());
-        pango_font_description_set_weight(font->Font, PangoWeight(face.Weight));
-        pango_font_description_set_style(font->Font, face.Slanted ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        pango_font_description_set_absolute_size(font->Font, sizeUnits);
-    }
-
     metrics = {};
-    PangoFont* loaded = font->Font != nullptr ? pango_context_load_font(m_pango.MeasureContext, font->Font) : nullptr;
-    if (loaded != nullptr) {
-        PangoFontMetrics* fontMetrics = pango_font_get_metrics(loaded, nullptr);
-        metrics.Ascent = Pixels(pango_font_metrics_get_ascent(fontMetrics));
-        metrics.Descent = Pixels(pango_font_metrics_get_descent(fontMetrics));
-        const float leading =
-            std::max(0.0f, Pixels(pango_font_metrics_get_height(fontMetrics)) - metrics.Ascent - metrics.Descent);
-        metrics.Height = metrics.Descent + metrics.Ascent + leading;
-        metrics.XHeight = FaceXHeight(loaded, size);
-        if (!(metrics.XHeight > 0))
-            metrics.XHeight = 0.5f * size;
-        pango_font_metrics_unref(fontMetrics);
-        g_object_unref(loaded);
+    const TFontMatch* match =
+        sizeUnits >= 1 && EnsurePango() ? &FontMatch(m_pango.MeasureContext, descr, size, sizeUnits) : nullptr;
+    if (match != nullptr && match->Font != nullptr) {
+        font->Font = pango_font_description_copy(match->Font.get());
+        metrics = match->Metrics;
     } else {
-        if (font->Font != nullptr) {
-            pango_font_description_free(font->Font);
-            font->Font = nullptr;
-        }
         metrics.Height = 1.2f * size;
         metrics.Ascent = 0.8f * size;
         metrics.Descent = metrics.Height - metrics.Ascent;

@@ -9,9 +9,11 @@
 #include "Tovik.Document.h"
 
 #include <gtest/gtest.h>
+#include <pango/pango.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -588,6 +590,37 @@ TEST_F(TNativeContainerTest, WebFontsWithACanvasThatInstallsNone) {
     EXPECT_TRUE(document.FontFaces.Items[0]->Failed);
     // One attempt per truetype source, and a failed face is not tried again.
     EXPECT_EQ(fetched, (std::vector<std::string>{"http://a/f.ttf", "http://a/g.ttf"}));
+}
+
+// Runs in the view-webfont test too. Faces are matched once per description and thread: the same
+// description made again after a font was installed or removed finds the face the fonts now offer.
+TEST(TovikWebFont, AFontInstalledOrRemovedIsMatchedAgain) {
+    if (CheckCGFont("DejaVu Sans Mono"))
+        GTEST_SKIP() << "needs the Liberation-only fonts of the view-webfont test";
+    TTovikCGCanvas canvas;
+    TTovikFontDescription description{};
+    description.Init();
+    description.Family = "'DejaVu Sans Mono', serif";
+    description.Size = 20;
+    description.Weight = 400;
+    const auto family = [&] {
+        TTovikFontMetrics metrics{};
+        const uint64_t font = canvas.CreateFont(description, metrics);
+        const PangoFontDescription* face = reinterpret_cast<const TTovikCGFont*>(font)->Font;
+        const std::string name = face != nullptr ? pango_font_description_get_family(face) : "";
+        canvas.DeleteFont(font);
+        return name;
+    };
+    const std::string before = family();
+    EXPECT_NE(before, "DejaVu Sans Mono");
+    EXPECT_EQ(family(), before);
+    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    uint64_t installed = 0;
+    ASSERT_TRUE(canvas.InstallFontFromMemory(bytes.data(), int32_t(bytes.size()), installed));
+    EXPECT_EQ(family(), "DejaVu Sans Mono");
+    canvas.UninstallFont(installed);
+    EXPECT_EQ(family(), before);
 }
 
 // Runs in the view-webfont test, whose fonts.conf sees only the Liberation fonts: the DejaVu face
