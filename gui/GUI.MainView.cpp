@@ -101,7 +101,9 @@ void TfmBrowserCacheSetup::ReportNoBrowsers() {
 }
 
 void TfmBrowserCacheSetup::on_show() {
-    Gtk::Window::on_show();
+    // The content and the height come first: GTK then realizes, sizes and maps the whole window
+    // once, instead of the panels being added to a window already on the screen and the window
+    // being resized after it appeared.
     try {
         if (!IntroShown) {
             IntroShown = true;
@@ -112,6 +114,7 @@ void TfmBrowserCacheSetup::on_show() {
     } catch (const std::exception& e) {
         ShowError(DisplayText(e.what()));
     }
+    Gtk::Window::on_show();
     // Once more when GTK has finished the pending layout.
     m_queuedFit.disconnect();
     m_queuedFit = Glib::signal_idle().connect([this] {

@@ -55,9 +55,20 @@ protected:
 TEST_F(GuiMainView, TwoCachesFitExactly) {
     MakeCaches(2);
     TfmBrowserCacheSetup window;
+    // The window gets its X window once, with the introduction and the panels already in it.
+    size_t framesWhenRealized = 0;
+    bool introWhenRealized = false;
+    window.signal_realize().connect(
+        [&] {
+            framesWhenRealized = window.Frames.size();
+            introWhenRealized = !window.hvIntro.ShownHtml().empty();
+        },
+        false);
     window.show();
     Settle(300);
     ASSERT_EQ(window.Frames.size(), 2u);
+    EXPECT_EQ(framesWhenRealized, 2u);
+    EXPECT_TRUE(introWhenRealized);
     EXPECT_TRUE(RunUntil([&] { return ClientHeight(window) == window.ContentHeight(); }))
         << ClientHeight(window) << " vs " << window.ContentHeight();
     EXPECT_LT(ClientHeight(window), WorkAreaHeight(window) * 3 / 4);
