@@ -91,7 +91,14 @@ TEST_F(GuiMainView, ManyCachesTakeThreeQuartersOfTheWorkArea) {
     // The last panel's status line grows when its cache moves to a folder with a long name: the
     // window stays at the limit and the list where the user scrolled it.
     auto scroll = window.sbBrowsers.get_vadjustment();
-    // Once the list has its allocation, scrolled to the end.
+    // Once the start-up's queued fit has run (it scrolls the list to the top) and the list has its
+    // allocation, scrolled to the end.
+    bool idle = false;
+    Glib::signal_idle().connect([&] {
+        idle = true;
+        return false;
+    });
+    ASSERT_TRUE(RunUntil([&] { return idle; }));
     ASSERT_TRUE(RunUntil([&] {
         scroll->set_value(scroll->get_upper() - scroll->get_page_size());
         return scroll->get_value() > 0;
