@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 TfmBrowserCacheSetup* fmBrowserCacheSetup = nullptr;
 
@@ -58,7 +59,9 @@ std::string NoBrowsersText() {
     return text;
 }
 
-TfmBrowserCacheSetup::TfmBrowserCacheSetup() {
+TfmBrowserCacheSetup::TfmBrowserCacheSetup() : TfmBrowserCacheSetup(TBrowserList::Scan()) {}
+
+TfmBrowserCacheSetup::TfmBrowserCacheSetup(TBrowserList caches) : FoundCaches(std::move(caches)) {
     fmBrowserCacheSetup = this;
     m_layout.set_border_width(kBorderWidth);
     add(m_layout);
@@ -83,7 +86,6 @@ TfmBrowserCacheSetup::TfmBrowserCacheSetup() {
     set_default_size(750, 173);
     TranslateComponents(*this);
     set_title(Format("%s %s", {std::string(kProductName), ProductVersion()}));
-    FoundCaches = TBrowserList::Scan();
     if (FoundCaches.Empty())
         ReportNoBrowsers();
 }

@@ -34,6 +34,8 @@ public:
     // Translates the window, sets its caption and scans for caches; with none found it reports
     // them and NoCaches() is true (the program then ends with exit code 1).
     TfmBrowserCacheSetup();
+    // The same over caches found beforehand, in place of the scan.
+    explicit TfmBrowserCacheSetup(TBrowserList caches);
     ~TfmBrowserCacheSetup() override;
 
     bool NoCaches() const { return FoundCaches.Empty(); }

@@ -9,6 +9,8 @@
 #include <gdkmm/monitor.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,13 +79,24 @@ TEST_F(GuiMainView, TwoCachesFitExactly) {
     EXPECT_TRUE(m_dialogs->Messages.empty());
 }
 
-TEST_F(GuiMainView, ManyCachesTakeThreeQuartersOfTheWorkArea) {
-    // Every program of the catalogue that has a folder of its own here: 25 caches.
-    MakeCaches(25);
-    TfmBrowserCacheSetup window;
+TEST_F(GuiMainView, ThirtyCachesTakeThreeQuartersOfTheWorkArea) {
+    // Thirty profiles of one program, as a scan of its profile folders finds them (the catalogue's rows
+    // for this system have no profiles, and only 25 folders of their own).
+    const auto chrome = std::find_if(BrowserSpecs().begin(), BrowserSpecs().end(),
+                                     [](const TBrowserSpec& spec) { return spec.Key == "chrome"; });
+    ASSERT_NE(chrome, BrowserSpecs().end());
+    const std::string root = Home() + "/Library/Application Support/Google/Chrome";
+    TBrowserList caches;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string profile = "Profile " + std::to_string(i);
+        WriteFile(root + "/" + profile + "/Cache/data");
+        caches.Add(std::make_unique<TBrowser>(*chrome, root, profile, ""));
+    }
+    TfmBrowserCacheSetup window(std::move(caches));
     window.show();
     Settle(300);
-    ASSERT_EQ(window.Frames.size(), 25u);
+    ASSERT_EQ(window.Frames.size(), 30u);
+    EXPECT_EQ(window.Frames[29]->gbBrowser.get_label(), "Google Chrome - Profile 30");
     EXPECT_GT(window.ContentHeight(), WorkAreaHeight(window));
     // 768 on a 1280 x 1024 screen, once the display has answered the resize.
     const int limit = WorkAreaHeight(window) * 3 / 4;
