@@ -1,14 +1,20 @@
 // How long the windowed program takes from start-up to its first complete frame: the main window
 // created (the scan), shown with its introduction and panels, the size of the full cache measured
 // and shown, and that frame drawn; against a minimal GTK window with one label doing the same (its
-// first frame drawn). Ten runs, the two kinds interleaved; the median of the ratios is reported as
-// "ratio" (the target: at most 3), with the medians of both times. The home is a temporary one with a full, an empty, a
-// redirected and a dangling cache. Needs a display: run it under `xvfb-run -a`.
+// first frame drawn). Ten runs, the kinds interleaved; the median of the ratios is reported as
+// "ratio" (the target: at most 3), with the medians of both times. A third window shows how much of
+// that a window of the same widgets costs in GTK alone: the same scan, frames, logos, labels, entries
+// and buttons, with GTK labels in place of the HTML views and no size worker, to its first frame
+// ("widgets_ms", and "widgets_ratio" against the one label). The home is a temporary one with a full,
+// an empty, a redirected and a dangling cache. Needs a display: run it under `xvfb-run -a`.
+#include "Core.Platform.h"
 #include "GUI.Common.h"
 #include "GUI.MainView.h"
+#include "Platform.RcData.h"
 #include "Vantrel.h"
 
 #include <benchmark/benchmark.h>
+#include <gdkmm/pixbufloader.h>
 #include <glibmm/main.h>
 #include <gtkmm.h>
 #include <stdlib.h>
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +109,129 @@ double MinimalFirstFrame() {
     return seconds;
 }
 
+// One cache's panel as GTK widgets only: the frame, the logo, the location label and entry, the two
+// buttons and the status line in its frame, with the margins of the program's panel.
+class TWidgetsPanel : public Gtk::Box {
+public:
+    TWidgetsPanel(const TBrowser& browser, const std::string& status) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+        property_margin() = 3;
+        pack_start(m_frame, Gtk::PACK_SHRINK);
+        m_frame.set_label(browser.Title());
+        m_frame.add(m_row);
+        const std::vector<uint8_t>* logo = FindRcData(browser.Spec.IconName);
+        if (logo != nullptr) {
+            auto loader = Gdk::PixbufLoader::create("png");
+            loader->write(logo->data(), logo->size());
+            loader->close();
+            m_logo.set(loader->get_pixbuf()->scale_simple(64, 64, Gdk::INTERP_BILINEAR));
+        }
+        m_logo.set_size_request(64, 64);
+        m_logo.set_margin_start(10);
+        m_row.pack_start(m_logo, Gtk::PACK_SHRINK);
+        m_details.set_margin_start(28);
+        m_details.set_margin_end(12);
+        m_row.pack_start(m_details, Gtk::PACK_EXPAND_WIDGET);
+        m_location.set_halign(Gtk::ALIGN_START);
+        m_details.pack_start(m_location, Gtk::PACK_SHRINK);
+        m_path.set_text(browser.CachePath);
+        m_path.set_editable(false);
+        m_path.set_can_focus(false);
+        m_details.pack_start(m_path, Gtk::PACK_SHRINK);
+        m_buttons.set_margin_top(6);
+        m_buttons.set_margin_bottom(8);
+        m_details.pack_start(m_buttons, Gtk::PACK_SHRINK);
+        for (Gtk::Button* button : {&m_move, &m_restore}) {
+            button->set_size_request(100, 30);
+            button->set_valign(Gtk::ALIGN_START);
+            m_buttons.pack_start(*button, Gtk::PACK_SHRINK);
+        }
+        m_statusFrame.set_shadow_type(Gtk::SHADOW_IN);
+        m_statusFrame.set_margin_start(15);
+        m_statusFrame.set_valign(Gtk::ALIGN_START);
+        m_buttons.pack_start(m_statusFrame, Gtk::PACK_EXPAND_WIDGET);
+        m_status.set_markup("<b>" + Glib::Markup::escape_text(status) + "</b>");
+        m_status.set_line_wrap(true);
+        m_status.set_xalign(0);
+        m_status.set_margin_start(5);
+        m_status.set_margin_end(5);
+        m_statusFrame.add(m_status);
+        show_all();
+        m_status.set_visible(!status.empty());
+    }
+
+private:
+    Gtk::Frame m_frame;
+    Gtk::Box m_row{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Image m_logo;
+    Gtk::Box m_details{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Label m_location{"Current cache location"};
+    Gtk::Entry m_path;
+    Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Button m_move{"Move..."};
+    Gtk::Button m_restore{"Restore Default"};
+    Gtk::Frame m_statusFrame;
+    Gtk::Label m_status;
+};
+
+double WidgetsFirstFrame() {
+    const auto start = TClock::now();
+    const TBrowserList caches = TBrowserList::Scan();
+    Gtk::Window window;
+    Gtk::Box layout(Gtk::ORIENTATION_VERTICAL);
+    layout.set_border_width(10);
+    window.add(layout);
+    Gtk::Frame intro;
+    intro.set_shadow_type(Gtk::SHADOW_IN);
+    intro.property_margin() = 3;
+    Gtk::Label introText;
+    introText.set_markup(
+        Glib::Markup::escape_text("This application helps you move your browser cache to another location. Moving the "
+                                  "cache to a RAM disk can improve your computer performance and extend your SSD's "
+                                  "lifespan.") +
+        "\n\nNeed more information?\n<b><u>Read this quick introduction to RAM disk "
+        "software.</u></b>");
+    introText.set_line_wrap(true);
+    introText.set_xalign(0);
+    introText.set_margin_start(8);
+    introText.set_margin_end(8);
+    intro.add(introText);
+    layout.pack_start(intro, Gtk::PACK_SHRINK);
+    Gtk::ScrolledWindow scroll;
+    scroll.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    Gtk::Box content(Gtk::ORIENTATION_VERTICAL);
+    scroll.add(content);
+    layout.pack_start(scroll, Gtk::PACK_EXPAND_WIDGET);
+    std::vector<std::unique_ptr<TWidgetsPanel>> panels;
+    for (size_t i = 0; i < caches.Count(); ++i) {
+        // The same lines, the size measured here on the spot.
+        const TCacheStatus status = GetStatus(caches.At(i));
+        std::string line;
+        if (InRedirectedStates(status.State)) {
+            line = "Redirected to " + status.Target;
+        } else if (status.State == csFolder) {
+            uint64_t files = 0;
+            const uint64_t size = GPlatform().TreeSize(status.Location, files, nullptr);
+            if (size > 0 && files > 0)
+                line = FormatSize(size) + "\u2003" + std::to_string(files) + " files";
+        }
+        panels.push_back(std::make_unique<TWidgetsPanel>(caches.At(i), line));
+        content.pack_start(*panels.back(), Gtk::PACK_SHRINK);
+    }
+    window.set_default_size(750, 600);
+    bool drawn = false;
+    window.signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+            drawn = true;
+            return false;
+        },
+        true);
+    window.show_all();
+    RunUntil([&] { return drawn; });
+    const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+    window.hide();
+    return seconds;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -116,17 +246,24 @@ void BM_StartUpToFirstCompleteFrame(benchmark::State& state) {
     std::vector<double> ratios;
     std::vector<double> programs;
     std::vector<double> baselines;
+    std::vector<double> widgetRatios;
+    std::vector<double> widgets;
     for (auto _ : state) {
         const double baseline = MinimalFirstFrame();
         const double program = VantrelFirstFrame();
+        const double widgetsOnly = WidgetsFirstFrame();
         state.SetIterationTime(program);
         ratios.push_back(program / baseline);
         programs.push_back(program);
         baselines.push_back(baseline);
+        widgetRatios.push_back(widgetsOnly / baseline);
+        widgets.push_back(widgetsOnly);
     }
     state.counters["ratio"] = Median(ratios);
     state.counters["vantrel_ms"] = 1000 * Median(programs);
     state.counters["minimal_ms"] = 1000 * Median(baselines);
+    state.counters["widgets_ratio"] = Median(widgetRatios);
+    state.counters["widgets_ms"] = 1000 * Median(widgets);
 }
 BENCHMARK(BM_StartUpToFirstCompleteFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
