@@ -122,9 +122,10 @@ void TfmBrowserCache::ShowStatus(const std::string& html, const std::string& css
     btMoveCache.get_preferred_height(minimum, natural);
     pnRedirectionStatus.set_size_request(-1, std::max(natural, kButtonHeight));
     hvStatus.set_visible(!html.empty());
-    if (html.empty())
-        return;
-    hvStatus.ShowBody(StatusBody(html, cssClass), StatusCss());
+    if (!html.empty())
+        hvStatus.ShowBody(StatusBody(html, cssClass), StatusCss());
+    if (OnStatusChange)
+        OnStatusChange();
 }
 
 void TfmBrowserCache::SizeResult(const TCacheSizeResult& result) {

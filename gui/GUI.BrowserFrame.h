@@ -126,6 +126,10 @@ public:
     // shows an error; refreshes in every case once asked.
     void Perform(const std::string& prompt, const std::string& target);
 
+    // Called after every ShowStatus: the panel's height may have changed (the main window fits itself
+    // to its panels again).
+    std::function<void()> OnStatusChange;
+
     const TBrowser* Browser = nullptr; // owned by the main window's list
     std::unique_ptr<TCacheSizeThread> SizeThread;
 

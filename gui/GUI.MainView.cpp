@@ -13,8 +13,29 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 TfmBrowserCacheSetup* fmBrowserCacheSetup = nullptr;
+
+namespace {
+
+// The work area of the monitor window is on (before it is, the primary or the first monitor).
+Gdk::Rectangle WorkArea(Gtk::Window& window) {
+    Glib::RefPtr<Gdk::Display> display = window.get_display();
+    Glib::RefPtr<Gdk::Monitor> monitor;
+    if (window.get_window())
+        monitor = display->get_monitor_at_window(window.get_window());
+    if (!monitor)
+        monitor = display->get_primary_monitor();
+    if (!monitor && display->get_n_monitors() > 0)
+        monitor = display->get_monitor(0);
+    Gdk::Rectangle area(0, 0, 1280, 1024);
+    if (monitor)
+        monitor->get_workarea(area);
+    return area;
+}
+
+} // namespace
 
 std::string IntroBody() {
     return "<p>" +
@@ -38,7 +59,9 @@ std::string NoBrowsersText() {
     return text;
 }
 
-TfmBrowserCacheSetup::TfmBrowserCacheSetup() {
+TfmBrowserCacheSetup::TfmBrowserCacheSetup() : TfmBrowserCacheSetup(TBrowserList::Scan()) {}
+
+TfmBrowserCacheSetup::TfmBrowserCacheSetup(TBrowserList caches) : FoundCaches(std::move(caches)) {
     fmBrowserCacheSetup = this;
     m_layout.set_border_width(kBorderWidth);
     add(m_layout);
@@ -63,13 +86,13 @@ TfmBrowserCacheSetup::TfmBrowserCacheSetup() {
     set_default_size(750, 173);
     TranslateComponents(*this);
     set_title(Format("%s %s", {std::string(kProductName), ProductVersion()}));
-    FoundCaches = TBrowserList::Scan();
     if (FoundCaches.Empty())
         ReportNoBrowsers();
 }
 
 TfmBrowserCacheSetup::~TfmBrowserCacheSetup() {
     m_queuedFit.disconnect();
+    m_queuedRefit.disconnect();
     Frames.clear();
     if (fmBrowserCacheSetup == this)
         fmBrowserCacheSetup = nullptr;
@@ -112,6 +135,7 @@ void TfmBrowserCacheSetup::AddFrames() {
         frame->set_name(Format("fmBrowserCache%d", {i}));
         TranslateComponents(*frame);
         frame->property_margin() = kAround;
+        frame->OnStatusChange = [this] { QueueRefit(); };
         sbBrowsersContent.pack_start(*frame, Gtk::PACK_SHRINK);
         Frames.push_back(std::move(frame));
     }
@@ -133,26 +157,38 @@ int TfmBrowserCacheSetup::ContentHeight() {
     return 2 * kBorderWidth + intro + 2 * kAround + panels;
 }
 
+int TfmBrowserCacheSetup::FittedHeight() {
+    return std::min(ContentHeight(), WorkArea(*this).get_height() * 3 / 4);
+}
+
 void TfmBrowserCacheSetup::FitHeight(int) {
-    Glib::RefPtr<Gdk::Display> display = get_display();
-    Glib::RefPtr<Gdk::Monitor> monitor;
-    if (get_window())
-        monitor = display->get_monitor_at_window(get_window());
-    if (!monitor)
-        monitor = display->get_primary_monitor();
-    if (!monitor && display->get_n_monitors() > 0)
-        monitor = display->get_monitor(0);
-    Gdk::Rectangle area(0, 0, 1280, 1024);
-    if (monitor)
-        monitor->get_workarea(area);
-    const int limit = area.get_height() * 3 / 4;
-    const int height = std::min(ContentHeight(), limit);
+    const int height = FittedHeight();
     int width = 0;
     int unused = 0;
     get_size(width, unused);
     resize(width, height);
+    const Gdk::Rectangle area = WorkArea(*this);
     move(area.get_x() + (area.get_width() - width) / 2, area.get_y() + (area.get_height() - height) / 2);
     sbBrowsers.get_vadjustment()->set_value(0);
+}
+
+void TfmBrowserCacheSetup::QueueRefit() {
+    // A status line that changes after start-up (a size that arrives, a move, a restore) can make its
+    // panel taller or shorter. The window follows, so that no panel is cut off and no space is left
+    // empty; it stays where the user put it and the list keeps its scroll position.
+    if (m_queuedRefit.connected())
+        return;
+    m_queuedRefit = Glib::signal_idle().connect([this] {
+        if (get_visible()) {
+            const int height = FittedHeight();
+            int width = 0;
+            int current = 0;
+            get_size(width, current);
+            if (height != current)
+                resize(width, height);
+        }
+        return false;
+    });
 }
 
 void TfmBrowserCacheSetup::IntroAnchorClick(std::string_view) {

@@ -34,6 +34,8 @@ public:
     // Translates the window, sets its caption and scans for caches; with none found it reports
     // them and NoCaches() is true (the program then ends with exit code 1).
     TfmBrowserCacheSetup();
+    // The same over caches found beforehand, in place of the scan.
+    explicit TfmBrowserCacheSetup(TBrowserList caches);
     ~TfmBrowserCacheSetup() override;
 
     bool NoCaches() const { return FoundCaches.Empty(); }
@@ -44,6 +46,9 @@ public:
     void FitHeight(int data);
     // The height the content wants at the window's current width.
     int ContentHeight();
+    // The client height FitHeight gives: the content's height, at most three quarters of the work
+    // area of the window's monitor.
+    int FittedHeight();
 
     TBrowserList FoundCaches;
     bool IntroShown = false;
@@ -64,11 +69,14 @@ private:
     void ReportNoBrowsers();
     void ShowIntro();
     void IntroAnchorClick(std::string_view url);
+    // Once the main loop is idle: the fitted height again, after a panel's status line changed.
+    void QueueRefit();
 
     static constexpr int kBorderWidth = 10;
     static constexpr int kAround = 3;
     Gtk::Box m_layout{Gtk::ORIENTATION_VERTICAL};
     sigc::connection m_queuedFit;
+    sigc::connection m_queuedRefit;
 };
 
 // The main window while it exists; null otherwise.

@@ -9,6 +9,8 @@
 #include <gdkmm/monitor.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ protected:
         }
         ASSERT_EQ(made, count);
     }
+    // A relocation target whose name is too long for one line of a panel's status.
+    static std::string LongTarget() { return Outside() + "/" + std::string(150, 'r'); }
     static int WorkAreaHeight(Gtk::Window& window) {
         Gdk::Rectangle area;
         window.get_display()->get_monitor_at_window(window.get_window())->get_workarea(area);
@@ -75,17 +79,75 @@ TEST_F(GuiMainView, TwoCachesFitExactly) {
     EXPECT_TRUE(m_dialogs->Messages.empty());
 }
 
-TEST_F(GuiMainView, ManyCachesTakeThreeQuartersOfTheWorkArea) {
-    // Every program of the catalogue that has a folder of its own here: 25 caches.
-    MakeCaches(25);
-    TfmBrowserCacheSetup window;
+TEST_F(GuiMainView, ThirtyCachesTakeThreeQuartersOfTheWorkArea) {
+    // Thirty profiles of one program, as a scan of its profile folders finds them (the catalogue's rows
+    // for this system have no profiles, and only 25 folders of their own).
+    const auto chrome = std::find_if(BrowserSpecs().begin(), BrowserSpecs().end(),
+                                     [](const TBrowserSpec& spec) { return spec.Key == "chrome"; });
+    ASSERT_NE(chrome, BrowserSpecs().end());
+    const std::string root = Home() + "/Library/Application Support/Google/Chrome";
+    TBrowserList caches;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string profile = "Profile " + std::to_string(i);
+        WriteFile(root + "/" + profile + "/Cache/data");
+        caches.Add(std::make_unique<TBrowser>(*chrome, root, profile, ""));
+    }
+    TfmBrowserCacheSetup window(std::move(caches));
     window.show();
     Settle(300);
-    ASSERT_EQ(window.Frames.size(), 25u);
+    ASSERT_EQ(window.Frames.size(), 30u);
+    EXPECT_EQ(window.Frames[29]->gbBrowser.get_label(), "Google Chrome - Profile 30");
     EXPECT_GT(window.ContentHeight(), WorkAreaHeight(window));
     // 768 on a 1280 x 1024 screen, once the display has answered the resize.
     const int limit = WorkAreaHeight(window) * 3 / 4;
     EXPECT_TRUE(RunUntil([&] { return ClientHeight(window) == limit; })) << ClientHeight(window) << " vs " << limit;
+    // The last panel's status line grows when its cache moves to a folder with a long name: the
+    // window stays at the limit and the list where the user scrolled it.
+    auto scroll = window.sbBrowsers.get_vadjustment();
+    // Once the start-up's queued fit has run (it scrolls the list to the top) and the list has its
+    // allocation, scrolled to the end.
+    bool idle = false;
+    Glib::signal_idle().connect([&] {
+        idle = true;
+        return false;
+    });
+    ASSERT_TRUE(RunUntil([&] { return idle; }));
+    ASSERT_TRUE(RunUntil([&] {
+        scroll->set_value(scroll->get_upper() - scroll->get_page_size());
+        return scroll->get_value() > 0;
+    }));
+    const double scrolled = scroll->get_value();
+    m_dialogs->Folders = {LongTarget()};
+    window.Frames.back()->btMoveCache.clicked();
+    ASSERT_TRUE(window.Frames.back()->btRestoreDefault.get_sensitive());
+    Settle(300);
+    EXPECT_EQ(ClientHeight(window), limit);
+    EXPECT_EQ(scroll->get_value(), scrolled);
+}
+
+TEST_F(GuiMainView, TheWindowFollowsAPanelWhoseStatusLineChangesHeight) {
+    MakeCaches(2);
+    TfmBrowserCacheSetup window;
+    window.show();
+    ASSERT_TRUE(RunUntil([&] {
+        return window.Frames.size() == 2 && window.Frames[0]->hvStatus.get_visible() &&
+               window.Frames[1]->hvStatus.get_visible();
+    }));
+    ASSERT_TRUE(RunUntil([&] { return ClientHeight(window) == window.ContentHeight(); }));
+    const int before = ClientHeight(window);
+    // Moved to a folder with a long name, the panel's status line takes several lines: the window
+    // grows with it rather than cutting the panel below off.
+    m_dialogs->Folders = {LongTarget()};
+    window.Frames[0]->btMoveCache.clicked();
+    ASSERT_TRUE(window.Frames[0]->btRestoreDefault.get_sensitive());
+    EXPECT_TRUE(RunUntil([&] {
+        return ClientHeight(window) > before && ClientHeight(window) == window.ContentHeight();
+    })) << ClientHeight(window)
+        << " vs " << window.ContentHeight() << ", before " << before;
+    // Restored, the cache is an empty folder without a status line: the window is as tall as before.
+    window.Frames[0]->btRestoreDefault.clicked();
+    EXPECT_TRUE(RunUntil([&] { return ClientHeight(window) == before; })) << ClientHeight(window) << " vs " << before;
+    EXPECT_TRUE(m_dialogs->Messages.size() == 2 && m_dialogs->Messages[1].Kind == TGuiDialogs::mkConfirm);
 }
 
 TEST_F(GuiMainView, AWiderWindowMakesTheIntroductionShorter) {

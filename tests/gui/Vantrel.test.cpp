@@ -195,14 +195,15 @@ TEST_F(GuiStartUp, EndToEndTheWindowShowsTheCachesAndMovesOne) {
         };
         for (auto& frame : window.Frames) {
             frame->edCacheLocation.set_text(fix(frame->edCacheLocation.get_text()));
-            if (frame->hvStatus.get_visible())
+            if (frame->hvStatus.get_visible()) {
+                // Rewritten past ShowStatus, a line may wrap otherwise: the panel says so, as ShowStatus does.
                 frame->hvStatus.ShowDocument(fix(frame->hvStatus.ShownHtml()));
+                frame->OnStatusChange();
+            }
         }
         Settle(300);
-        // The window fits its height when it is shown, which on a busy machine can come before or
-        // after the sizes have arrived: fit it again now that every panel shows its status, and
-        // draw it once the display has answered.
-        window.FitHeight(0);
+        // The window fits its height when it is shown and again whenever a status line changes (on a
+        // busy machine the sizes arrive after the show): draw it once it has its content's height.
         EXPECT_TRUE(RunUntil([&] {
             int width = 0;
             int height = 0;
