@@ -23,6 +23,8 @@
 #include "Tovik.Utils.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -249,6 +251,25 @@ void TTovikDocument::ParseStyleTexts() {
     AuthorSheet->SortSelectors();
 }
 
+std::shared_ptr<TTovikStylesheet> TovikSharedMasterSheet(std::string_view masterCss, TTovikDocumentMode mode) {
+    const auto parse = [&] {
+        auto sheet = std::make_shared<TTovikStylesheet>();
+        sheet->ParseCssStylesheet(masterCss, "", mode, nullptr, true);
+        if (mode == tdmQuirks)
+            sheet->ParseCssStylesheet(kQuirksCss, "", mode, nullptr, true);
+        sheet->SortSelectors();
+        return sheet;
+    };
+    if (masterCss != TovikDefaultMasterCss())
+        return parse();
+    thread_local std::map<TTovikDocumentMode, std::shared_ptr<TTovikStylesheet>> shared;
+    std::shared_ptr<TTovikStylesheet>& sheet = shared[mode];
+    if (sheet == nullptr)
+        sheet = parse();
+    // A sheet with media queries keeps per-document state in them: each document gets its own.
+    return sheet->MediaListLists.empty() ? sheet : parse();
+}
+
 std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_view html, TTovikContainer* container,
                                                                  std::string_view masterCss, std::string_view userCss) {
     // Owned from the start: a step that throws frees the half-built document.
@@ -264,11 +285,7 @@ std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_vie
         doc.RootElement = list.empty() ? nullptr : list.back();
     }
 
-    const std::string_view master = masterCss.empty() ? TovikDefaultMasterCss() : masterCss;
-    doc.MasterSheet->ParseCssStylesheet(master, "", doc.Mode, nullptr, true);
-    if (doc.Mode == tdmQuirks)
-        doc.MasterSheet->ParseCssStylesheet(kQuirksCss, "", doc.Mode, nullptr, true);
-    doc.MasterSheet->SortSelectors();
+    doc.MasterSheet = TovikSharedMasterSheet(masterCss.empty() ? TovikDefaultMasterCss() : masterCss, doc.Mode);
     if (!userCss.empty()) {
         doc.UserSheet->ParseCssStylesheet(userCss, "", doc.Mode, nullptr, true);
         doc.UserSheet->SortSelectors();

@@ -28,6 +28,12 @@ struct TTovikFontDescription;
 
 // The built-in master style sheet: the 89 rules of an HTML user agent's defaults.
 std::string_view TovikDefaultMasterCss();
+// The master sheet of a document in mode: masterCss parsed, with the quirks rules in quirks mode,
+// sorted. Parsing the built-in sheet is a large part of building a small document, so each thread
+// parses it once per mode and the documents built from it share that sheet, which nothing changes
+// after parsing. Any other text, and a sheet with media queries (whose state is a document's), is
+// parsed for each document.
+std::shared_ptr<TTovikStylesheet> TovikSharedMasterSheet(std::string_view masterCss, TTovikDocumentMode mode);
 
 // The element kind an input element gets from its type attribute (ASCII case ignored): checkbox,
 // radio, range, a text field (no type, an empty one, or text, password, search, email, url, tel,
@@ -112,9 +118,10 @@ public:
     // The author style texts in the order they were collected.
     std::vector<TTovikCssText> StyleTexts;
     // The sheets: the author sheet is parsed anew from StyleTexts at every Rebuild; the master and
-    // user sheets are parsed once, at creation.
+    // user sheets are parsed once, at creation. The default master sheet is shared by the documents
+    // of a thread in the same mode (see TovikSharedMasterSheet).
     std::unique_ptr<TTovikStylesheet> AuthorSheet = std::make_unique<TTovikStylesheet>();
-    std::unique_ptr<TTovikStylesheet> MasterSheet = std::make_unique<TTovikStylesheet>();
+    std::shared_ptr<TTovikStylesheet> MasterSheet = std::make_shared<TTovikStylesheet>();
     std::unique_ptr<TTovikStylesheet> UserSheet = std::make_unique<TTovikStylesheet>();
     // The @font-face rules of the author sheets parsed at creation.
     TTovikFontFaceRegistry FontFaces;

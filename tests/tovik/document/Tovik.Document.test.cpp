@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <typeindex>
 #include <typeinfo>
 
@@ -203,6 +205,31 @@ TEST(TTovikDocument, QuirksModeAloneSizesTableTextMedium) {
         const auto* td = static_cast<const TTovikHtmlTag*>(Find(*doc, "td"));
         EXPECT_EQ(td->OwnStyle.GetProperty(tsid_font_size).Kind != pkInvalid, c.medium);
     }
+}
+
+TEST(TTovikDocument, TheDocumentsOfAThreadShareTheBuiltInMasterSheetOfTheirMode) {
+    TFakeContainer container;
+    auto first = TTovikDocument::CreateFromString("<!DOCTYPE html><p>a", &container, "", "");
+    auto second = TTovikDocument::CreateFromString("<!DOCTYPE html><b>b</b>", &container, TovikDefaultMasterCss(), "");
+    const auto quirks = TTovikDocument::CreateFromString("<p>c", &container, "", "");
+    const auto own = TTovikDocument::CreateFromString("<!DOCTYPE html><p>d", &container, "p { color: red }", "");
+    EXPECT_EQ(first->MasterSheet, second->MasterSheet);
+    EXPECT_NE(quirks->MasterSheet, first->MasterSheet);
+    EXPECT_NE(own->MasterSheet, first->MasterSheet);
+    // The shared sheet outlives the documents that used it and styles the next one alike.
+    first.reset();
+    second.reset();
+    const auto later = TTovikDocument::CreateFromString("<!DOCTYPE html><h1>e</h1>", &container, "", "");
+    EXPECT_EQ(Find(*later, "h1")->Css().FontSize.Val(), 32);
+    // Another thread parses a sheet of its own.
+    std::shared_ptr<TTovikStylesheet> other;
+    std::thread([&] {
+        TFakeContainer threadContainer;
+        other = TTovikDocument::CreateFromString("<!DOCTYPE html><p>f", &threadContainer, "", "")->MasterSheet;
+    }).join();
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, later->MasterSheet);
+    EXPECT_EQ(other->Selectors.size(), later->MasterSheet->Selectors.size());
 }
 
 TEST(TTovikDocument, SheetsCascadeInTheirOrder) {
