@@ -106,14 +106,16 @@ std::unique_ptr<Gtk::MessageDialog> CreateMessageBox(const std::string& text, TG
     const bool confirm = kind == TGuiDialogs::mkConfirm;
     const Gtk::MessageType type = confirm ? Gtk::MESSAGE_QUESTION : Gtk::MESSAGE_ERROR;
     const Gtk::ButtonsType buttons = confirm ? Gtk::BUTTONS_OK_CANCEL : Gtk::BUTTONS_OK;
-    // As markup (escaped), because GTK sets a message given as plain text in bold: our messages are
-    // whole sentences, some of them several paragraphs, and read better in the body's weight.
-    const Glib::ustring markup = Glib::Markup::escape_text(DisplayText(text));
     std::unique_ptr<Gtk::MessageDialog> dialog;
     if (Gtk::Window* parent = DialogParent())
-        dialog = std::make_unique<Gtk::MessageDialog>(*parent, markup, true, type, buttons, true);
+        dialog = std::make_unique<Gtk::MessageDialog>(*parent, DisplayText(text), false, type, buttons, true);
     else
-        dialog = std::make_unique<Gtk::MessageDialog>(markup, true, type, buttons, true);
+        dialog = std::make_unique<Gtk::MessageDialog>(DisplayText(text), false, type, buttons, true);
+    // GTK sets the message in bold, as the headline it expects; ours are whole sentences, some of them
+    // several paragraphs, and read better in the body's weight.
+    for (Gtk::Widget* child : dialog->get_message_area()->get_children())
+        if (auto* label = dynamic_cast<Gtk::Label*>(child))
+            gtk_label_set_attributes(label->gobj(), nullptr);
     dialog->set_title(std::string(kProductName));
     // GTK 3 no longer shows the icon of the message's type by itself.
     auto* icon = Gtk::manage(new Gtk::Image());

@@ -100,7 +100,7 @@ TEST_F(GuiCommon, MessageBoxesShowTheTextAsItIsBesideTheirIcon) {
         const char* Icon;
         std::vector<Gtk::ResponseType> Buttons;
     };
-    const std::string text = "The folder <b>&amp; \"x\"\n\nContinue?";
+    const std::string text = "The folder <b>&amp; \"x\"\x1B\n\nContinue?";
     for (const TCase& c :
          {TCase{TGuiDialogs::mkError, "dialog-error", {Gtk::RESPONSE_OK}},
           TCase{TGuiDialogs::mkConfirm, "dialog-question", {Gtk::RESPONSE_OK, Gtk::RESPONSE_CANCEL}}}) {
@@ -109,7 +109,7 @@ TEST_F(GuiCommon, MessageBoxesShowTheTextAsItIsBesideTheirIcon) {
         EXPECT_EQ(dialog->get_title(), "Vantrel");
         Gtk::Label* label = MessageLabel(*dialog);
         ASSERT_NE(label, nullptr);
-        // Markup characters are shown as they are, and nothing is set in bold.
+        // Markup characters and a control character are shown as they are, and nothing is set in bold.
         EXPECT_EQ(label->get_text(), text);
         EXPECT_EQ(label->get_attributes().gobj(), nullptr);
         auto* icon = dynamic_cast<Gtk::Image*>(dialog->get_image());
