@@ -102,8 +102,13 @@ void TfmBrowserCache::SetBrowser(const TBrowser& browser) {
 void TfmBrowserCache::UpdateInfo() {
     SizeThread.reset();
     const TCacheStatus status = GetStatus(*Browser);
+    // A restored cache disables the button just used; the keyboard's focus goes to "Move..." of the
+    // same panel rather than out of the window's focus chain.
+    const bool restoreFocused = btRestoreDefault.is_focus();
     btMoveCache.set_sensitive(status.State != csAbsent);
     btRestoreDefault.set_sensitive(InRedirectedStates(status.State));
+    if (restoreFocused && !btRestoreDefault.get_sensitive() && btMoveCache.get_sensitive())
+        btMoveCache.grab_focus();
     if (InRedirectedStates(status.State)) {
         const TStatusLine line = RedirectionLine(status);
         ShowStatus(line.Html, line.CssClass);

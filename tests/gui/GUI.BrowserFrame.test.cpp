@@ -214,6 +214,18 @@ TEST_F(GuiBrowserPanel, MovingAsksThenLinksTheCacheToTheChosenFolder) {
     EXPECT_EQ(m_dialogs->Titles, std::vector<std::string>(3, "Select the new cache location"));
 }
 
+TEST_F(GuiBrowserPanel, RestoringFromTheKeyboardLeavesTheFocusOnMove) {
+    MakeFolder(Caches() + "/Google");
+    MakeFolder(Outside() + "/ram");
+    MakeLink(ChromeCache(), Outside() + "/ram");
+    Bind();
+    m_panel->btRestoreDefault.grab_focus();
+    m_dialogs->Confirmations = {true};
+    m_panel->btRestoreDefault.clicked();
+    ASSERT_FALSE(m_panel->btRestoreDefault.get_sensitive());
+    EXPECT_TRUE(m_panel->btMoveCache.is_focus());
+}
+
 TEST_F(GuiBrowserPanel, ErrorsAreShownAndThePanelReadsTheStateAgain) {
     WriteFile(ChromeCache() + "/data", "x");
     Bind();
