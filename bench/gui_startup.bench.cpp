@@ -90,11 +90,8 @@ double VantrelFirstFrame() {
     return seconds;
 }
 
-double MinimalFirstFrame() {
-    const auto start = TClock::now();
-    Gtk::Window window;
-    Gtk::Label label("Vantrel");
-    window.add(label);
+// Shows the window and everything in it; the seconds from start until its first frame is drawn.
+double ShowUntilDrawn(Gtk::Window& window, TClock::time_point start) {
     bool drawn = false;
     window.signal_draw().connect(
         [&](const Cairo::RefPtr<Cairo::Context>&) {
@@ -107,6 +104,14 @@ double MinimalFirstFrame() {
     const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
     window.hide();
     return seconds;
+}
+
+double MinimalFirstFrame() {
+    const auto start = TClock::now();
+    Gtk::Window window;
+    Gtk::Label label("Vantrel");
+    window.add(label);
+    return ShowUntilDrawn(window, start);
 }
 
 // One cache's panel as GTK widgets only: the frame, the logo, the location label and entry, the two
@@ -218,18 +223,7 @@ double WidgetsFirstFrame() {
         content.pack_start(*panels.back(), Gtk::PACK_SHRINK);
     }
     window.set_default_size(750, 600);
-    bool drawn = false;
-    window.signal_draw().connect(
-        [&](const Cairo::RefPtr<Cairo::Context>&) {
-            drawn = true;
-            return false;
-        },
-        true);
-    window.show_all();
-    RunUntil([&] { return drawn; });
-    const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
-    window.hide();
-    return seconds;
+    return ShowUntilDrawn(window, start);
 }
 
 double Median(std::vector<double> values) {
