@@ -20,6 +20,7 @@ float TTovikDocument::Render(float maxWidth) {
     cb.Width = TTovikTypedPixel::Create(maxWidth, cbcAbsolute);
     cb.RenderWidth = cb.Width;
     cb.Height = TTovikTypedPixel::Create(viewport.Height, cbcAbsolute);
+    const TTovikLayoutPass pass;
     const float result = RootRender->Render(0, 0, cb, nullptr, false);
     // Fixed boxes are recorded again only when the positioned pass runs; a page without absolute
     // or fixed boxes keeps the list it had.
@@ -27,6 +28,8 @@ float TTovikDocument::Render(float maxWidth) {
         FixedBoxes.clear();
         RootRender->RenderPositioned(rtAbsoluteAndFixed);
     }
+    if (pass.AnyRemembered())
+        RootRender->EndLayoutPass();
     TTovikSize size{0, 0};
     RootRender->CalcDocumentSize(size, 0, 0);
     m_width = size.Width;

@@ -3,6 +3,7 @@
 #include "Tovik.Element.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 TTovikRenderNodeFactory TovikRenderBlockClass = nullptr;
@@ -17,6 +18,10 @@ TTovikRenderNodeFactory TovikRenderImageClass = nullptr;
 TTovikRenderNodeFactory TovikRenderInputClass = nullptr;
 
 namespace {
+
+std::atomic<uint64_t> g_layoutPasses{0};
+thread_local uint64_t g_currentLayoutPass = 0;
+thread_local bool g_layoutPassRemembered = false;
 
 std::unique_ptr<TTovikRenderNode> CreateLeafBox(TTovikRenderNodeFactory factory, TTovikElement* element,
                                                 TTovikRenderNode* parent) {
@@ -105,6 +110,28 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderNode::Init() {
     return nullptr;
 }
 
+TTovikLayoutPass::TTovikLayoutPass() : m_outer(g_currentLayoutPass), m_outerRemembered(g_layoutPassRemembered) {
+    g_currentLayoutPass = g_layoutPasses.fetch_add(1, std::memory_order_relaxed) + 1;
+    g_layoutPassRemembered = false;
+}
+
+TTovikLayoutPass::~TTovikLayoutPass() {
+    g_currentLayoutPass = m_outer;
+    g_layoutPassRemembered = m_outerRemembered;
+}
+
+uint64_t TTovikLayoutPass::Current() {
+    return g_currentLayoutPass;
+}
+
+void TTovikLayoutPass::NoteRemembered() {
+    g_layoutPassRemembered = true;
+}
+
+bool TTovikLayoutPass::AnyRemembered() const {
+    return g_layoutPassRemembered;
+}
+
 float TTovikRenderNode::GetFirstBaseline() const {
     return MarginBoxHeight() - Margins.Bottom;
 }
@@ -129,6 +156,11 @@ int32_t TTovikRenderNode::TextStart() const {
 
 float TTovikRenderNode::Render(float, float, const TTovikContainingBlockContext&, TTovikFormattingContext*, bool) {
     return 0;
+}
+
+void TTovikRenderNode::EndLayoutPass() {
+    for (const std::unique_ptr<TTovikRenderNode>& child : m_children)
+        child->EndLayoutPass();
 }
 
 bool TTovikRenderNode::FetchPositioned() {

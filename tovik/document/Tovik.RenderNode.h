@@ -32,6 +32,31 @@ using TTovikRenderNodeList = std::vector<std::unique_ptr<TTovikRenderNode>>;
 // filter accepts every box.
 using TTovikRenderFilter = bool (*)(void* data, const TTovikRenderNode* box);
 
+// One layout pass on this thread: while the scope lives, boxes with a formatting context of their
+// own remember their measuring layouts (TTovikRenderItem::Render) and answer a repeated one from
+// memory, which keeps nested tables, flex and grid containers from laying their content out a
+// number of times that grows exponentially with the depth. The document opens one around each
+// layout; boxes laid out outside any pass remember nothing. Every scope takes a new number from a
+// counter shared by all threads, so remembered layouts of an earlier or another thread's pass are
+// never taken for this one's; a nested scope restores the outer pass when it ends.
+class TTovikLayoutPass {
+public:
+    TTovikLayoutPass();
+    ~TTovikLayoutPass();
+    TTovikLayoutPass(const TTovikLayoutPass&) = delete;
+    TTovikLayoutPass& operator=(const TTovikLayoutPass&) = delete;
+
+    // The number of the pass open on this thread; 0 for none.
+    static uint64_t Current();
+    // A box remembered a layout in the pass open on this thread; whether one did in this pass.
+    static void NoteRemembered();
+    bool AnyRemembered() const;
+
+private:
+    uint64_t m_outer;
+    bool m_outerRemembered;
+};
+
 class TTovikRenderNode {
 public:
     explicit TTovikRenderNode(TTovikElement* element) : Element(element) {}
@@ -104,6 +129,10 @@ public:
     // coordinates and answers the width its content wants. A plain box lays out nothing: 0.
     virtual float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                          bool secondPass);
+    // Closes the layout pass for the subtree (see TTovikLayoutPass): a box that still holds a
+    // remembered measuring layout lays its content out again, and the remembered layouts are
+    // dropped. A plain box passes it on to its children.
+    virtual void EndLayoutPass();
     // Registers the positioned descendants with the boxes that stack them; true when one of them is
     // absolute or fixed. A plain box has none.
     virtual bool FetchPositioned();

@@ -29,6 +29,35 @@ bool BasisIsLength(const TTovikCssLength& basis) {
     return !basis.IsPredefined() && !(basis.Val() < 0 && basis.Units() != cssUnitsCalc);
 }
 
+// The layouts that find an item's sizes before it is laid out at them only measure it.
+constexpr uint32_t kMeasureContent = TCb::kSizeModeContent | TCb::kSizeModeMeasure;
+
+TCb Measuring(const TCb& cb) {
+    TCb result = cb;
+    result.SizeMode |= TCb::kSizeModeMeasure;
+    return result;
+}
+
+// The line's layout of an item at its main size only measures it when placing it lays it out again.
+uint32_t MeasureFlag(const TTovikFlexItem& item) {
+    return item.PlaceLaysOutAgain() ? TCb::kSizeModeMeasure : 0;
+}
+
+// The alignments that keep the item's own cross size (RenderCrossFromCss); the rest stretch it.
+bool AlignsWithoutStretch(int32_t align) {
+    switch (align) {
+    case faBaseline:
+    case faCenter:
+    case faStart:
+    case faEnd:
+    case faFlexStart:
+    case faFlexEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // ---- TTovikFlexItem ----
@@ -82,24 +111,21 @@ int TTovikFlexItem::CompareTo(const TTovikFlexItem& other) const {
 void TTovikFlexItem::RenderCrossFromCss(TTovikFlexLine&, const TTovikContainingBlockContext&,
                                         TTovikFormattingContext*) {}
 
+bool TTovikFlexItem::PlaceLaysOutAgain() const {
+    // Auto cross margins place the box as it is (ApplyCrossAutoMargins).
+    if (AutoMarginCrossStart || AutoMarginCrossEnd)
+        return false;
+    return AlignsWithoutStretch(Align) ? CrossFromCssLaysOutAgain() : StretchLaysOutAgain();
+}
+
 void TTovikFlexItem::Place(float p, TTovikFlexLine& line, const TTovikContainingBlockContext& cb,
                            TTovikFormattingContext* fmt) {
     ApplyMainAutoMargins();
     SetMainPosition(p);
     if (ApplyCrossAutoMargins(line.CrossStart, line.CrossSize))
         return;
-    switch (Align) {
-    case faBaseline:
-    case faCenter:
-    case faStart:
-    case faEnd:
-    case faFlexStart:
-    case faFlexEnd:
+    if (AlignsWithoutStretch(Align))
         RenderCrossFromCss(line, cb, fmt);
-        break;
-    default:
-        break;
-    }
     const auto atStart = [&] { SetCrossPosition(line.CrossStart); };
     const auto atEnd = [&] { SetCrossPosition(line.CrossStart + line.CrossSize - GetElCrossSize()); };
     switch (Align) {
@@ -181,7 +207,7 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
     float minContent = 0;
     bool minContentKnown = false;
     const auto layOutNarrowest = [&] {
-        minContent = Box->Render(0, 0, cb.NewWidth(Box->ContentOffsetWidth(), TCb::kSizeModeContent), fmt, false);
+        minContent = Box->Render(0, 0, cb.NewWidth(Box->ContentOffsetWidth(), kMeasureContent), fmt, false);
         minContentKnown = true;
         return minContent;
     };
@@ -203,7 +229,7 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
 
     const TTovikCssLength& basis = css.FlexBasis;
     const auto maxContent = [&] {
-        Box->Render(0, 0, cb.NewWidth(w, TCb::kSizeModeContent), fmt, false);
+        Box->Render(0, 0, cb.NewWidth(w, kMeasureContent), fmt, false);
         return Box->MarginBoxWidth();
     };
     // The width a content-mode layout answers already holds the box's margins, borders and
@@ -233,10 +259,14 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
     ScaledShrink = static_cast<float>(Shrink) * (BaseSize - ItemOutlineWidth());
 }
 
+bool TTovikFlexItemRow::StretchLaysOutAgain() const {
+    return Box->Css().Height.IsPredefined();
+}
+
 void TTovikFlexItemRow::AlignStretch(TTovikFlexLine& line, const TTovikContainingBlockContext& cb,
                                      TTovikFormattingContext* fmt) {
     SetCrossPosition(line.CrossStart);
-    if (Box->Css().Height.IsPredefined()) {
+    if (StretchLaysOutAgain()) {
         const float bpH = BorderBox() ? Box->Borders.Width() + Box->Paddings.Width() : 0;
         const float bpV = BorderBox() ? Box->Borders.Height() + Box->Paddings.Height() : 0;
         Box->Render(Box->MarginBoxLeft(), Box->MarginBoxTop(),
@@ -306,7 +336,7 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
     if (!css.MinHeight.IsPredefined()) {
         MinSize = css.MinHeight.CalcPercent(h) + ItemOutlineHeight();
     } else {
-        Box->Render(0, 0, cb.NewWidth(cb.RenderWidth.Value, TCb::kSizeModeContent), fmt, false);
+        Box->Render(0, 0, cb.NewWidth(cb.RenderWidth.Value, kMeasureContent), fmt, false);
         MinSize = Box->MarginBoxHeight();
     }
     if (!css.MaxHeight.IsPredefined() && !(css.MaxHeight.PercentRelative() && autoHeight))
@@ -315,7 +345,7 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
         MaxSize.ClampMax(MinSize);
 
     const auto fitContent = [&] {
-        Box->Render(0, 0, cb, fmt, false);
+        Box->Render(0, 0, Measuring(cb), fmt, false);
         return Box->MarginBoxHeight();
     };
     const TTovikCssLength& basis = css.FlexBasis;
@@ -379,9 +409,13 @@ void TTovikFlexItemColumn::AlignBaseline(TTovikFlexLine& line, const TTovikConta
         SetCrossPosition(line.CrossStart);
 }
 
+bool TTovikFlexItemColumn::CrossFromCssLaysOutAgain() const {
+    return !Box->Css().Width.IsPredefined();
+}
+
 void TTovikFlexItemColumn::RenderCrossFromCss(TTovikFlexLine& line, const TTovikContainingBlockContext& cb,
                                               TTovikFormattingContext* fmt) {
-    if (Box->Css().Width.IsPredefined())
+    if (!CrossFromCssLaysOutAgain())
         return;
     Box->Render(Box->MarginBoxLeft(), Box->MarginBoxTop(),
                 cb.NewWidthHeight(StretchWidth(line), StretchHeight(), TCb::kSizeModeExactHeight), fmt, false);
@@ -419,11 +453,11 @@ void TTovikFlexLine::Init(float m, bool skipDistribution, bool isRow, const TTov
         }
         for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
             TTovikRenderItem* box = item->Box;
-            const float r = box->Render(0, 0, cb, fmt, false);
+            const float r = box->Render(0, 0, Measuring(cb), fmt, false);
             box->Render(0, 0,
                         cb.NewWidthHeight(r - box->ContentOffsetWidth(), item->MainSize - box->ContentOffsetHeight(),
                                           TTovikContainingBlockContext::kSizeModeExactWidth |
-                                              TTovikContainingBlockContext::kSizeModeExactHeight),
+                                              TTovikContainingBlockContext::kSizeModeExactHeight | MeasureFlag(*item)),
                         fmt, false);
             MainSize += box->MarginBoxHeight();
             CrossSize = std::max(CrossSize, box->MarginBoxWidth());
@@ -450,10 +484,10 @@ void TTovikFlexLine::Init(float m, bool skipDistribution, bool isRow, const TTov
     float tallest = 0;
     for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
         TTovikRenderItem* box = item->Box;
-        box->Render(
-            0, 0,
-            cb.NewWidth(item->MainSize - item->ItemOutlineWidth(), TTovikContainingBlockContext::kSizeModeExactWidth),
-            fmt, false);
+        box->Render(0, 0,
+                    cb.NewWidth(item->MainSize - item->ItemOutlineWidth(),
+                                TTovikContainingBlockContext::kSizeModeExactWidth | MeasureFlag(*item)),
+                    fmt, false);
         if (item->Align == faBaseline) {
             FirstBaseline.BaselineType = WrapReverse ? tbtLast : tbtFirst;
             const float b = -box->GetFirstBaseline();

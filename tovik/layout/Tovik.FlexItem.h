@@ -114,6 +114,12 @@ public:
     // Lays the box out again before its cross alignment; nothing in rows.
     virtual void RenderCrossFromCss(TTovikFlexLine& line, const TTovikContainingBlockContext& cb,
                                     TTovikFormattingContext* fmt);
+    // Whether AlignStretch (RenderCrossFromCss) lays the box out again.
+    virtual bool StretchLaysOutAgain() const = 0;
+    virtual bool CrossFromCssLaysOutAgain() const { return false; }
+    // Whether Place lays the box out again, so that the line's layout of the item before it only
+    // measures the item.
+    bool PlaceLaysOutAgain() const;
 
     // The item outlines: margins, plus borders and paddings for box-sizing content-box.
     float ItemOutlineWidth() const;
@@ -137,6 +143,7 @@ public:
                       TTovikFormattingContext* fmt) override;
     void AlignBaseline(TTovikFlexLine& line, const TTovikContainingBlockContext& cb,
                        TTovikFormattingContext* fmt) override;
+    bool StretchLaysOutAgain() const override;
 };
 
 // Main axis vertical (flex-direction column and column-reverse).
@@ -157,6 +164,8 @@ public:
                        TTovikFormattingContext* fmt) override;
     void RenderCrossFromCss(TTovikFlexLine& line, const TTovikContainingBlockContext& cb,
                             TTovikFormattingContext* fmt) override;
+    bool StretchLaysOutAgain() const override { return true; }
+    bool CrossFromCssLaysOutAgain() const override;
 
 private:
     // The exact width and height AlignStretch lays the box out with.

@@ -181,7 +181,7 @@ float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass
     return contentWidth;
 }
 
-void TTovikRenderBlockContext::ApplyVerticalAlign() {
+void TTovikRenderBlockContext::_ApplyVerticalAlign() {
     if (ChildCount() == 0)
         return;
     float extent = 0;
@@ -203,14 +203,14 @@ void TTovikRenderBlockContext::ApplyVerticalAlign() {
         ChildItem(i)->YShift(shift);
 }
 
-float TTovikRenderBlockContext::GetFirstBaseline() const {
+float TTovikRenderBlockContext::_GetFirstBaseline() const {
     if (const TTovikRenderItem* child = BaselineChild(*this, false))
         return ContentOffsetTop() + child->MarginBoxTop() + child->GetFirstBaseline();
-    return TTovikRenderItem::GetFirstBaseline();
+    return TTovikRenderItem::_GetFirstBaseline();
 }
 
-float TTovikRenderBlockContext::GetLastBaseline() const {
+float TTovikRenderBlockContext::_GetLastBaseline() const {
     if (const TTovikRenderItem* child = BaselineChild(*this, true))
         return ContentOffsetTop() + child->MarginBoxTop() + child->GetLastBaseline();
-    return TTovikRenderItem::GetLastBaseline();
+    return TTovikRenderItem::_GetLastBaseline();
 }

@@ -13,9 +13,9 @@ public:
 
     float _RenderContent(float x, float y, bool secondPass, const TTovikContainingBlockContext& cb,
                          TTovikFormattingContext* fmt) override;
-    void ApplyVerticalAlign() override;
-    float GetFirstBaseline() const override;
-    float GetLastBaseline() const override;
+    void _ApplyVerticalAlign() override;
+    float _GetFirstBaseline() const override;
+    float _GetLastBaseline() const override;
     std::unique_ptr<TTovikRenderItem> Clone() const override;
     std::string_view DumpKind() const override;
 };

@@ -348,10 +348,10 @@ float TTovikRenderFlex::Baseline(bool last) const {
     return MarginBoxHeight();
 }
 
-float TTovikRenderFlex::GetFirstBaseline() const {
+float TTovikRenderFlex::_GetFirstBaseline() const {
     return Baseline(false);
 }
 
-float TTovikRenderFlex::GetLastBaseline() const {
+float TTovikRenderFlex::_GetLastBaseline() const {
     return Baseline(true);
 }

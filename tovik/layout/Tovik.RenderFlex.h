@@ -23,8 +23,8 @@ public:
     std::vector<std::unique_ptr<TTovikFlexLine>> Lines;
 
     std::unique_ptr<TTovikRenderNode> Init() override;
-    float GetFirstBaseline() const override;
-    float GetLastBaseline() const override;
+    float _GetFirstBaseline() const override;
+    float _GetLastBaseline() const override;
     std::unique_ptr<TTovikRenderItem> Clone() const override;
     std::string_view DumpKind() const override { return "flex"; }
     float _RenderContent(float x, float y, bool secondPass, const TTovikContainingBlockContext& cb,

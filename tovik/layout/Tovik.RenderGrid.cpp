@@ -17,6 +17,9 @@ constexpr uint8_t kJustifyNormal = 0;
 constexpr uint8_t kJustifyFlexStart = 1;
 // A height that stands for "no height" in the item cache.
 constexpr float kNoHeight = -1e9f;
+// The items' content-size layouts that size the tracks only measure them: every item is laid out
+// in its cell afterwards.
+constexpr int32_t kMeasureContent = TCb::kSizeModeContent | TCb::kSizeModeMeasure;
 
 std::unique_ptr<TTovikRenderNode> MakeGrid(TTovikElement* element) {
     return std::make_unique<TTovikRenderGrid>(element);
@@ -153,7 +156,7 @@ bool TTovikRenderGrid::MeasureItems(const TCb& cb, TTovikFormattingContext* fmt,
         if (minOnly) {
             if (!item->MinMeasured && item->MaxContribution > 0) {
                 item->MinContribution =
-                    std::min(RenderItem(*item, 0, 0, TCb::kSizeModeContent, false, cb, fmt), item->MaxContribution);
+                    std::min(RenderItem(*item, 0, 0, kMeasureContent, false, cb, fmt), item->MaxContribution);
                 item->MinMeasured = true;
                 laidOut = true;
             }
@@ -172,14 +175,13 @@ bool TTovikRenderGrid::MeasureItems(const TCb& cb, TTovikFormattingContext* fmt,
             minIntrinsic = minIntrinsic || track.MinSizing().IsPredefined() || track.MinSizing().Units() == cssUnitsFr;
         }
         if (hasKeyword) {
-            RenderItem(*item, cb.RenderWidth.Value - ItemOutlineWidth(*item->Box), 0, TCb::kSizeModeContent, false, cb,
-                       fmt);
+            RenderItem(*item, cb.RenderWidth.Value - ItemOutlineWidth(*item->Box), 0, kMeasureContent, false, cb, fmt);
             item->MaxContribution = item->MinContribution = item->Box->MarginBoxWidth();
             item->MinMeasured = false;
             laidOut = true;
         }
         if (minIntrinsic && (hasFr || !hasKeyword)) {
-            const float m = RenderItem(*item, 0, 0, TCb::kSizeModeContent, false, cb, fmt);
+            const float m = RenderItem(*item, 0, 0, kMeasureContent, false, cb, fmt);
             if (hasKeyword)
                 item->MinContribution = std::min(m, item->MaxContribution);
             else
@@ -197,7 +199,9 @@ void TTovikRenderGrid::RenderItemInCell(TTovikGridItem& item, const TCb& cb, TTo
     const float cw = TrackSpanSize(*ColumnTracks, p.ColumnStart, p.ColumnEnd);
     const float ch = TrackSpanSize(*RowTracks, p.RowStart, p.RowEnd);
     const TTovikCssProperties& css = item.Box->Css();
-    int32_t mode = rowsKnown && item.StretchHeight ? TCb::kSizeModeExactHeight : 0;
+    // Before the rows are known the layout only measures the item's height: the item is laid out
+    // again once they are.
+    int32_t mode = rowsKnown ? (item.StretchHeight ? TCb::kSizeModeExactHeight : 0) : TCb::kSizeModeMeasure;
     if (css.Width.IsPredefined())
         mode |= item.StretchWidth ? TCb::kSizeModeExactWidth : TCb::kSizeModeContent;
     const bool withHeight =

@@ -25,13 +25,13 @@ void TovikDumpRect(std::string& out, const TTovikPosition& rect) {
     TovikDumpNumber(out, rect.Height);
 }
 
-float TTovikRenderInline::GetFirstBaseline() const {
+float TTovikRenderInline::_GetFirstBaseline() const {
     const TTovikFontMetrics& fm = Css().FontMetrics;
     return fm.Height - fm.Descent;
 }
 
-float TTovikRenderInline::GetLastBaseline() const {
-    return GetFirstBaseline();
+float TTovikRenderInline::_GetLastBaseline() const {
+    return _GetFirstBaseline();
 }
 
 std::unique_ptr<TTovikRenderItem> TTovikRenderInline::Clone() const {

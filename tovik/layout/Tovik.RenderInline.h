@@ -22,8 +22,8 @@ public:
 
     // The element's font height less its descent: the baseline's distance from the top of a line
     // fragment of the box.
-    float GetFirstBaseline() const override;
-    float GetLastBaseline() const override;
+    float _GetFirstBaseline() const override;
+    float _GetLastBaseline() const override;
     std::unique_ptr<TTovikRenderItem> Clone() const override;
     void GetInlineBoxes(std::vector<TTovikPosition>& boxes) const override;
     void AddInlineBox(const TTovikPosition& box) override { m_inlineBoxes.push_back(box); }

@@ -382,7 +382,7 @@ void TTovikRenderInlineContext::FixLineWidth(TTovikElementFloat floatSide, const
         PlaceInline(std::move(item), cb, fmt, false);
 }
 
-void TTovikRenderInlineContext::ApplyVerticalAlign() {
+void TTovikRenderInlineContext::_ApplyVerticalAlign() {
     if (m_lines.empty())
         return;
     const float bottom = m_lines.back()->Bottom();
@@ -401,13 +401,13 @@ void TTovikRenderInlineContext::ApplyVerticalAlign() {
     ShiftInlineBoxes(this, shift);
 }
 
-float TTovikRenderInlineContext::GetFirstBaseline() const {
+float TTovikRenderInlineContext::_GetFirstBaseline() const {
     if (m_lines.empty())
         return MarginBoxHeight() - Margins.Bottom;
     return m_lines.front()->Bottom() - m_lines.front()->Baseline() + ContentOffsetTop();
 }
 
-float TTovikRenderInlineContext::GetLastBaseline() const {
+float TTovikRenderInlineContext::_GetLastBaseline() const {
     if (m_lines.empty())
         return MarginBoxHeight();
     return m_lines.back()->Bottom() - m_lines.back()->Baseline() + ContentOffsetTop();

@@ -26,9 +26,9 @@ public:
     void FixLineWidth(TTovikElementFloat floatSide, const TTovikContainingBlockContext& cb,
                       TTovikFormattingContext* fmt) override;
     // Moves the lines down inside the content height by the box's vertical-align (middle, bottom).
-    void ApplyVerticalAlign() override;
-    float GetFirstBaseline() const override;
-    float GetLastBaseline() const override;
+    void _ApplyVerticalAlign() override;
+    float _GetFirstBaseline() const override;
+    float _GetLastBaseline() const override;
     std::unique_ptr<TTovikRenderItem> Clone() const override;
     std::string_view DumpKind() const override { return "ifc"; }
     // "line x,y wxh base=b" for every line (left, top, used width, height, baseline above the

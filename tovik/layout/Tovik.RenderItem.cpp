@@ -5,6 +5,7 @@
 #include "Tovik.Element.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -98,6 +99,73 @@ void DumpBox(const TTovikRenderItem& box, int depth, std::string& out) {
         DumpBox(*box.ChildItem(i), depth + 1, out);
 }
 
+bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+bool SameMargins(const TTovikMargins& a, const TTovikMargins& b) {
+    return SameBits(a.Left, b.Left) && SameBits(a.Right, b.Right) && SameBits(a.Top, b.Top) &&
+           SameBits(a.Bottom, b.Bottom);
+}
+
+bool SameTyped(const TTovikTypedPixel& a, const TTovikTypedPixel& b) {
+    return SameBits(a.Value, b.Value) && a.ValueType == b.ValueType;
+}
+
+bool SameContext(const TTovikContainingBlockContext& a, const TTovikContainingBlockContext& b) {
+    return SameTyped(a.Width, b.Width) && SameTyped(a.RenderWidth, b.RenderWidth) &&
+           SameTyped(a.MinWidth, b.MinWidth) && SameTyped(a.MaxWidth, b.MaxWidth) && SameTyped(a.Height, b.Height) &&
+           SameTyped(a.MinHeight, b.MinHeight) && SameTyped(a.MaxHeight, b.MaxHeight) &&
+           a.ContextIndex == b.ContextIndex && a.SizeMode == b.SizeMode;
+}
+
+} // namespace
+
+// What a layout of a box with its own formatting context depends on: where it is placed, the
+// containing block, the pass flag and the outlines on entry (a layout of exact size keeps them).
+struct TTovikLayoutKey {
+    float X;
+    float Y;
+    TTovikContainingBlockContext Cb;
+    bool SecondPass;
+    TTovikMargins Margins;
+    TTovikMargins Paddings;
+    TTovikMargins Borders;
+};
+
+// One remembered layout: its key, and what the layout left in the box that callers read back.
+struct TTovikLayoutMemoEntry {
+    TTovikLayoutKey Key;
+    float Result;
+    TTovikPosition Pos;
+    TTovikMargins Margins;
+    TTovikMargins Paddings;
+    TTovikMargins Borders;
+    float IntrinsicMinWidth;
+    float FirstBaseline;
+    float LastBaseline;
+};
+
+constexpr std::size_t kNoLayout = static_cast<std::size_t>(-1);
+
+struct TTovikLayoutMemo {
+    // The pass the layouts were remembered in.
+    uint64_t Pass = 0;
+    std::vector<TTovikLayoutMemoEntry> Layouts;
+    // The layout the box's outputs come from while its content was left by another one.
+    std::size_t Answering = kNoLayout;
+    // ApplyVerticalAlign was asked while answering from memory.
+    bool AlignPending = false;
+};
+
+namespace {
+
+bool SameKey(const TTovikLayoutKey& a, const TTovikLayoutKey& b) {
+    return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && a.SecondPass == b.SecondPass && SameContext(a.Cb, b.Cb) &&
+           SameMargins(a.Margins, b.Margins) && SameMargins(a.Paddings, b.Paddings) &&
+           SameMargins(a.Borders, b.Borders);
+}
+
 } // namespace
 
 bool TovikZeroMarginDisplay(TTovikDisplay display) {
@@ -153,14 +221,34 @@ float TTovikRenderItem::GetIntrinsicMinWidth() const {
     return IntrinsicMinWidth > 0 ? IntrinsicMinWidth : Pos.Width;
 }
 
-void TTovikRenderItem::ApplyVerticalAlign() {}
+void TTovikRenderItem::ApplyVerticalAlign() {
+    if (m_memo != nullptr && m_memo->Answering != kNoLayout) {
+        m_memo->AlignPending = true;
+        return;
+    }
+    _ApplyVerticalAlign();
+}
+
+void TTovikRenderItem::_ApplyVerticalAlign() {}
 
 float TTovikRenderItem::GetFirstBaseline() const {
-    return MarginBoxHeight() - Margins.Bottom;
+    if (const TTovikLayoutMemoEntry* layout = AnsweringLayout())
+        return layout->FirstBaseline;
+    return _GetFirstBaseline();
 }
 
 float TTovikRenderItem::GetLastBaseline() const {
-    return GetFirstBaseline();
+    if (const TTovikLayoutMemoEntry* layout = AnsweringLayout())
+        return layout->LastBaseline;
+    return _GetLastBaseline();
+}
+
+float TTovikRenderItem::_GetFirstBaseline() const {
+    return TTovikRenderNode::GetFirstBaseline();
+}
+
+float TTovikRenderItem::_GetLastBaseline() const {
+    return _GetFirstBaseline();
 }
 
 std::unique_ptr<TTovikRenderItem> TTovikRenderItem::Clone() const {
@@ -183,6 +271,21 @@ std::string_view TTovikRenderItem::DumpKind() const {
 
 float TTovikRenderItem::Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                                bool secondPass) {
+    const bool ownContext = Element != nullptr && Element->IsBlockFormattingContext();
+    // A box without children has no content to spare laying out (and an image's layout also
+    // writes its element's line height).
+    if (ownContext && ChildCount() != 0 && (cb.SizeMode & TTovikContainingBlockContext::kSizeModeMeasure) != 0 &&
+        TTovikLayoutPass::Current() != 0)
+        return RenderRemembered(x, y, cb, secondPass);
+    if (m_memo != nullptr) {
+        m_memo->Answering = kNoLayout;
+        m_memo->AlignPending = false;
+    }
+    return RenderNow(x, y, cb, fmt, secondPass, ownContext);
+}
+
+float TTovikRenderItem::RenderNow(float x, float y, const TTovikContainingBlockContext& cb,
+                                  TTovikFormattingContext* fmt, bool secondPass, bool ownContext) {
     if ((cb.SizeMode & TTovikContainingBlockContext::kSizeModeContent) != 0)
         CalcOutlines(0);
     else if ((cb.SizeMode & (TTovikContainingBlockContext::kSizeModeExactWidth |
@@ -190,7 +293,6 @@ float TTovikRenderItem::Render(float x, float y, const TTovikContainingBlockCont
         CalcOutlines(cb.Width.Value);
     Pos = {x + ContentOffsetLeft(), y + ContentOffsetTop(), 0, 0};
     Shifted = false;
-    const bool ownContext = Element != nullptr && Element->IsBlockFormattingContext();
     if (!ownContext && fmt != nullptr) {
         const float dx = x + ContentOffsetLeft();
         const float dy = y + ContentOffsetTop();
@@ -204,6 +306,89 @@ float TTovikRenderItem::Render(float x, float y, const TTovikContainingBlockCont
     const float result = _Render(x, y, cb, context.get(), secondPass);
     context->ApplyRelativeShift(cb);
     return result;
+}
+
+float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainingBlockContext& cb, bool secondPass) {
+    if (m_memo == nullptr)
+        m_memo = std::make_unique<TTovikLayoutMemo>();
+    TTovikLayoutMemo& memo = *m_memo;
+    const uint64_t pass = TTovikLayoutPass::Current();
+    if (memo.Pass != pass) {
+        memo.Pass = pass;
+        memo.Layouts.clear();
+        memo.Answering = kNoLayout;
+        memo.AlignPending = false;
+    }
+    const TTovikLayoutKey key{x, y, cb, secondPass, Margins, Paddings, Borders};
+    memo.AlignPending = false;
+    for (std::size_t i = 0; i < memo.Layouts.size(); ++i) {
+        const TTovikLayoutMemoEntry& layout = memo.Layouts[i];
+        if (!SameKey(layout.Key, key))
+            continue;
+        Pos = layout.Pos;
+        Margins = layout.Margins;
+        Paddings = layout.Paddings;
+        Borders = layout.Borders;
+        IntrinsicMinWidth = layout.IntrinsicMinWidth;
+        Shifted = false;
+        memo.Answering = i;
+        return layout.Result;
+    }
+    memo.Answering = kNoLayout;
+    const float result = RenderNow(x, y, cb, nullptr, secondPass, true);
+    memo.Layouts.push_back(
+        {key, result, Pos, Margins, Paddings, Borders, IntrinsicMinWidth, _GetFirstBaseline(), _GetLastBaseline()});
+    TTovikLayoutPass::NoteRemembered();
+    return result;
+}
+
+const TTovikLayoutMemoEntry* TTovikRenderItem::AnsweringLayout() const {
+    if (m_memo == nullptr || m_memo->Answering == kNoLayout)
+        return nullptr;
+    const TTovikLayoutMemoEntry& layout = m_memo->Layouts[m_memo->Answering];
+    if (!m_memo->AlignPending && SameBits(Pos.Width, layout.Pos.Width) && SameBits(Pos.Height, layout.Pos.Height) &&
+        SameMargins(Margins, layout.Margins) && SameMargins(Paddings, layout.Paddings) &&
+        SameMargins(Borders, layout.Borders))
+        return &layout;
+    // The callers changed what the baselines depend on: the box is queried as it now stands. The
+    // box is never const itself; only the query is.
+    const_cast<TTovikRenderItem*>(this)->LayOutContentAgain();
+    return nullptr;
+}
+
+void TTovikRenderItem::LayOutContentAgain() {
+    TTovikLayoutMemo& memo = *m_memo;
+    const TTovikLayoutKey key = memo.Layouts[memo.Answering].Key;
+    const bool align = memo.AlignPending;
+    memo.Answering = kNoLayout;
+    memo.AlignPending = false;
+    const TTovikPosition pos = Pos;
+    const TTovikMargins margins = Margins;
+    const TTovikMargins paddings = Paddings;
+    const TTovikMargins borders = Borders;
+    const float intrinsicMinWidth = IntrinsicMinWidth;
+    const bool shifted = Shifted;
+    Margins = key.Margins;
+    Paddings = key.Paddings;
+    Borders = key.Borders;
+    RenderNow(key.X, key.Y, key.Cb, nullptr, key.SecondPass, true);
+    Pos = pos;
+    Margins = margins;
+    Paddings = paddings;
+    Borders = borders;
+    IntrinsicMinWidth = intrinsicMinWidth;
+    Shifted = shifted;
+    if (align)
+        _ApplyVerticalAlign();
+}
+
+void TTovikRenderItem::EndLayoutPass() {
+    if (m_memo != nullptr) {
+        if (m_memo->Answering != kNoLayout)
+            LayOutContentAgain();
+        m_memo.reset();
+    }
+    TTovikRenderNode::EndLayoutPass();
 }
 
 void TTovikRenderItem::CalcOutlines(float parentWidth) {
@@ -240,7 +425,7 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
     const TTovikCssProperties& css = Css();
     ret.Init();
     ret.ContextIndex = cb.ContextIndex + 1;
-    ret.SizeMode = cb.SizeMode & TTovikContainingBlockContext::kSizeModeContent;
+    ret.SizeMode = cb.SizeMode & TTovikContainingBlockContext::kSizeModeCarried;
     ret.Width.Value = cb.Width.Value - ContentOffsetWidth();
     if (!TovikIsAbsoluteOrFixed(css))
         ret.Height.Value = cb.Height.Value - ContentOffsetHeight();

@@ -28,6 +28,8 @@
 
 class TTovikContainer;
 class TTovikElement;
+struct TTovikLayoutMemo;
+struct TTovikLayoutMemoEntry;
 
 // The phases in which DrawChildren paints and GetChildByPoint tests the children of a box.
 enum TTovikDrawPhase : uint8_t {
@@ -94,10 +96,18 @@ public:
                           bool secondPass);
     // IntrinsicMinWidth when recorded, else the content width.
     virtual float GetIntrinsicMinWidth() const;
+    // Aligns the content vertically within the box (_ApplyVerticalAlign). A box answering from a
+    // remembered layout (see Render) aligns its content once that is laid out again.
+    void ApplyVerticalAlign();
     // Aligns the content vertically within the box; a plain box does nothing.
-    virtual void ApplyVerticalAlign();
-    float GetFirstBaseline() const override;
-    virtual float GetLastBaseline() const;
+    virtual void _ApplyVerticalAlign();
+    // The first and last baselines (_GetFirstBaseline, _GetLastBaseline). A box answering from a
+    // remembered layout answers the baselines remembered with it while its size and outlines are
+    // still the ones that layout gave, and lays its content out again otherwise.
+    float GetFirstBaseline() const final;
+    float GetLastBaseline() const;
+    virtual float _GetFirstBaseline() const;
+    virtual float _GetLastBaseline() const;
     // A new, empty box of the receiver's class for the same element.
     virtual std::unique_ptr<TTovikRenderItem> Clone() const;
     virtual void AddInlineBox(const TTovikPosition& box);
@@ -142,8 +152,18 @@ public:
     // coordinates within the containing block cb and the formatting context fmt (null: none), and
     // answers the width its content wants. A box that establishes a block formatting context lays
     // out in a new one, freed when the layout ends (also when it throws).
+    //
+    // Such a box with children also remembers, within a layout pass (TTovikLayoutPass), each
+    // measuring layout (cb has kSizeModeMeasure) with what its callers read back: the answer, Pos,
+    // the outlines, IntrinsicMinWidth and the baselines. Nothing outside the box reaches into it
+    // (floats stay inside its context), so the same x, y, cb, secondPass and outlines on entry give
+    // the same outputs, and a repeated measuring layout is answered from memory without laying the
+    // content out. The content is then left as another layout placed it; the caller lays the box
+    // out again without the measuring flag before the pass ends, and EndLayoutPass lays out again
+    // any box where that did not happen.
     float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                  bool secondPass) override;
+    void EndLayoutPass() override;
     // Recomputes the paddings, the horizontal borders and the margins against parentWidth.
     void CalcOutlines(float parentWidth);
     // The containing block this box offers its content, derived from the one it is laid out in.
@@ -226,6 +246,22 @@ public:
     float ToPixels(const TTovikCssLength& length, float base) const;
 
 private:
+    // The measuring layouts remembered in the current pass; null until the first.
+    std::unique_ptr<TTovikLayoutMemo> m_memo;
+    // Lays the box out (Render without the memory).
+    float RenderNow(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
+                    bool secondPass, bool ownContext);
+    // A measuring layout of a box with its own formatting context: answered from memory or laid
+    // out and remembered.
+    float RenderRemembered(float x, float y, const TTovikContainingBlockContext& cb, bool secondPass);
+    // The remembered layout whose outputs the box holds while its content was left by another
+    // layout; null when the content is the box's own last layout.
+    const TTovikLayoutMemoEntry* AnsweringLayout() const;
+    // Lays the content out again by the remembered layout the box answers from, keeping what the
+    // callers have changed in the box's own geometry since, and aligns it vertically when that
+    // was asked meanwhile.
+    void LayOutContentAgain();
+
     // The positioned boxes of the negative z-indexes, the three phases of the in-flow content, then
     // the positioned boxes of the other z-indexes (ascending).
     void DrawLayers(uint64_t hdc, float x, float y, const TTovikPosition* clip, const std::vector<int32_t>& zIndexes);

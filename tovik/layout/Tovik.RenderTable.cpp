@@ -20,6 +20,8 @@ constexpr uint8_t kTableLayoutFixed = 1;
 constexpr uint8_t kCaptionBottom = 1;
 constexpr float kLengthLimit = 10'000'000;
 constexpr uint32_t kContentMode = TTovikContainingBlockContext::kSizeModeContent;
+// The cells' layouts of step 2 only measure them: step 5 lays every cell out again.
+constexpr uint32_t kMeasure = TTovikContainingBlockContext::kSizeModeMeasure;
 
 std::unique_ptr<TTovikRenderNode> MakeTable(TTovikElement* element) {
     return std::make_unique<TTovikRenderTable>(element);
@@ -397,7 +399,7 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
     // 2. Cell widths: a one-column table of known width measures each cell with one layout.
     if (columns == 1 && widthType != cbcAuto) {
         forEachCell([&](TTovikTableCell& cell, int32_t, int32_t) {
-            const float w = cell.Box->Render(0, 0, ctx.NewWidth(availWidth - spacingH, 0), fmt, false);
+            const float w = cell.Box->Render(0, 0, ctx.NewWidth(availWidth - spacingH, kMeasure), fmt, false);
             cell.MinWidth = cell.MaxWidth = w;
             cell.Box->Pos.Width = w - cell.Box->ContentOffsetWidth();
         });
@@ -407,12 +409,14 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
             const TTovikCssLength& width = column(k).CssWidth;
             if (IsFixedLength(width)) {
                 const float w = width.Val();
-                const float r = box->Render(0, 0, ctx.NewWidth(w, 0), fmt, false);
+                const float r = box->Render(0, 0, ctx.NewWidth(w, kMeasure), fmt, false);
                 cell.MinWidth = cell.MaxWidth = std::max(w, r);
                 box->Pos.Width = cell.MinWidth - box->ContentOffsetWidth();
             } else {
-                cell.MinWidth = box->Render(0, 0, ctx.NewWidth(box->ContentOffsetWidth(), kContentMode), fmt, false);
-                cell.MaxWidth = box->Render(0, 0, ctx.NewWidth(availWidth - spacingH, kContentMode), fmt, false);
+                cell.MinWidth =
+                    box->Render(0, 0, ctx.NewWidth(box->ContentOffsetWidth(), kContentMode | kMeasure), fmt, false);
+                cell.MaxWidth =
+                    box->Render(0, 0, ctx.NewWidth(availWidth - spacingH, kContentMode | kMeasure), fmt, false);
             }
         });
     }

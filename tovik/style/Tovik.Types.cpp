@@ -52,7 +52,7 @@ TTovikContainingBlockContext TTovikContainingBlockContext::NewWidth(float width,
     TTovikContainingBlockContext result = *this;
     result.RenderWidth.Value = width - (Width.Value - RenderWidth.Value);
     result.Width.Value = width;
-    result.SizeMode = mode | (SizeMode & kSizeModeContent);
+    result.SizeMode = mode | (SizeMode & kSizeModeCarried);
     return result;
 }
 

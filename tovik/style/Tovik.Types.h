@@ -135,6 +135,12 @@ struct TTovikContainingBlockContext {
     static constexpr uint32_t kSizeModeExactWidth = 1;  // a child takes Width as its width
     static constexpr uint32_t kSizeModeExactHeight = 2; // a child takes Height as its height
     static constexpr uint32_t kSizeModeContent = 4;     // content sizing; carried into derived contexts
+    // A measuring layout: the caller lays the box out again without this flag before its own layout
+    // ends, so that no box keeps a measuring layout as its last one. Carried into derived contexts.
+    // A box with a formatting context of its own remembers its measuring layouts for the pass
+    // (TTovikRenderItem::Render).
+    static constexpr uint32_t kSizeModeMeasure = 8;
+    static constexpr uint32_t kSizeModeCarried = kSizeModeContent | kSizeModeMeasure;
 
     TTovikTypedPixel Width;       // the width available
     TTovikTypedPixel RenderWidth; // the width the box is laid out in
@@ -148,7 +154,7 @@ struct TTovikContainingBlockContext {
 
     void Init();
     // A copy whose Width value is width, whose RenderWidth value keeps its distance from Width, and
-    // whose SizeMode is mode plus this context's content-sizing flag. Value types stay.
+    // whose SizeMode is mode plus this context's content-sizing and measuring flags. Value types stay.
     TTovikContainingBlockContext NewWidth(float width, uint32_t mode) const;
     // As NewWidth, and the Height value becomes height.
     TTovikContainingBlockContext NewWidthHeight(float width, float height, uint32_t mode) const;

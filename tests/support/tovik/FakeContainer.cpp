@@ -23,6 +23,7 @@ float TFakeContainer::TextWidth(std::string_view text, uint64_t font) {
 }
 
 void TFakeContainer::GetImageSize(std::string_view url, std::string_view baseUrl, TTovikSize& size) {
+    ++ImageSizeCalls;
     const std::string key = baseUrl.empty() ? std::string(url) : RemoveDotSegments(TovikUrlPathResolve(baseUrl, url));
     const auto it = ImageSizes.find(key);
     size = it == ImageSizes.end() ? TTovikSize{0, 0} : it->second;

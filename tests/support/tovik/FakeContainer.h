@@ -42,8 +42,9 @@ public:
     std::string Cursor;
     // The pointer's enter and leave reports, in order.
     std::vector<std::pair<const TTovikElement*, TTovikMouseEvent>> MouseEvents;
-    // How often text was measured.
+    // How often text was measured, and image sizes asked for.
     int TextWidthCalls = 0;
+    int ImageSizeCalls = 0;
 
     // The fonts alive.
     std::size_t FontCount() const { return m_fonts.size(); }

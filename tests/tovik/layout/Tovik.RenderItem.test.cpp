@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,6 +27,134 @@ TTovikContainingBlockContext Containing(float width, float height, TTovikCbcValu
     cb.Width = cb.RenderWidth = TTovikTypedPixel::Create(width, cbcAbsolute);
     cb.Height = TTovikTypedPixel::Create(height, heightType);
     return cb;
+}
+
+// body, wrapped depth times in open and close.
+std::string Nest(std::string_view open, std::string_view close, int depth, std::string_view body) {
+    std::string html;
+    for (int i = 0; i < depth; ++i)
+        html += open;
+    html += body;
+    for (int i = 0; i < depth; ++i)
+        html += close;
+    return html;
+}
+
+// The document's own layout of the root at width 800 (without the positioned boxes and the document
+// size), inside a layout pass when remember is set. The dump of the tree as the layout leaves it,
+// and with remember as EndLayoutPass leaves it.
+std::pair<std::string, std::string> RootLayout(TTovikDocument& doc, bool remember) {
+    if (doc.RenderTreeDirty)
+        doc.RebuildRenderTree();
+    if (doc.RootRender == nullptr)
+        return {};
+    std::optional<TTovikLayoutPass> pass;
+    if (remember)
+        pass.emplace();
+    doc.RootRender->Render(0, 0, Containing(800, 600), nullptr, false);
+    const std::string laidOut = DumpLayout(doc);
+    doc.RootRender->EndLayoutPass();
+    return {laidOut, DumpLayout(doc)};
+}
+
+TEST(TTovikRenderItem, NestedMeasuringLayoutsAreRememberedWithinThePass) {
+    // Every level measures its content two to five times before laying it out, so without the
+    // remembered layouts the innermost image's size is asked for a number of times exponential in
+    // the depth: at five levels 704 times in the tables, 32 in the tables of a width, 1,024 in the
+    // flex rows, 3,125 in the flex columns, 243 in the grids and 122,659,956 in the mix (12 levels:
+    // millions and more). With them five levels ask 7, 6, 20, 11, 11 and 53 times, twelve 7, 15, 20,
+    // 11, 11 and 105.
+    struct TCase {
+        const char* name;
+        const char* open;
+        const char* close;
+    };
+    const TCase cases[] = {
+        {"tables", "<table><tr><td>", "</td></tr></table>"},
+        {"tables of a width", "<table style='width:90%'><tr><td>", "</td></tr></table>"},
+        {"flex rows", "<div style='display:flex'><div>", "</div></div>"},
+        {"flex columns", "<div style='display:flex;flex-direction:column'><div>", "</div></div>"},
+        {"grids", "<div style='display:grid'><div>", "</div></div>"},
+        {"mix", "<table><tr><td><div style='display:flex'><div style='display:grid'><div>",
+         "</div></div></div></td></tr></table>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
+            Nest(c.open, c.close, 12, "one two <img src=a.png> three"), &container, "", "");
+        LayoutDocument(*doc);
+        EXPECT_GT(container.ImageSizeCalls, 0);
+        EXPECT_LE(container.ImageSizeCalls, 200);
+    }
+}
+
+TEST(TTovikRenderItem, RememberedLayoutsLeaveTheBoxesAsLayingOutAgainWould) {
+    // Each page laid out without remembered layouts and within a pass: the same boxes, before the
+    // pass ends (no box keeps a layout answered from memory as its last one) and after.
+    const std::string words = "one two three four five six seven";
+    const std::string pages[] = {
+        Nest("<table><tr><td style='vertical-align:middle'>x</td><td>", "</td></tr></table>", 4, words),
+        Nest("<table style='border-spacing:3px'><caption>c</caption><tr><td style='padding:2px'>", "</td></tr></table>",
+             4, words),
+        Nest("<div style='display:flex;align-items:baseline'><div style='padding-top:3px'>a</div><div>", "</div></div>",
+             4, words),
+        Nest("<div style='display:flex;flex-direction:column;align-items:center'><div style='width:50%'>",
+             "</div></div>", 4, words),
+        Nest("<div style='display:flex'><div style='margin:auto 0'>", "</div></div>", 4, words),
+        Nest("<div style='display:grid;grid-template-columns:auto 1fr'><div>a b</div><div>", "</div></div>", 4, words),
+        Nest("<table><tr><td>x <span style='display:inline-block;margin-bottom:5px'>", "</span> y</td></tr></table>", 4,
+             words),
+        Nest("<table><tr><td><div style='float:left;width:30px'>f</div><div style='overflow:hidden'>",
+             "</div></td></tr></table>", 4, words),
+        Nest("<table><tr><td><div style='display:flex'><div style='display:grid'><div style='display:inline-block'>",
+             "</div></div></div></td></tr></table>", 3, words),
+        // Auto main margins move a baseline-aligned item after its layout: its baselines are asked for
+        // again with other margins than the remembered layout gave.
+        Nest("<table><tr><td><div style='display:flex;align-items:baseline'><div style='margin-left:auto;"
+             "padding-top:5px'>a b</div><div style='display:flex;align-items:baseline'>"
+             "<div style='margin-left:auto;font-size:20px'>c</div><div>",
+             "</div></div></div></td></tr></table>", 3, words),
+    };
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> plain = TTovikDocument::CreateFromString(page, &container, "", "");
+        const std::unique_ptr<TTovikDocument> remembered = TTovikDocument::CreateFromString(page, &container, "", "");
+        const std::string expected = RootLayout(*plain, false).first;
+        ASSERT_FALSE(expected.empty());
+        const auto [laidOut, ended] = RootLayout(*remembered, true);
+        EXPECT_EQ(laidOut, expected);
+        EXPECT_EQ(ended, expected);
+    }
+}
+
+TEST(TTovikRenderItem, EndingThePassLaysOutABoxLeftWithARememberedLayout) {
+    // Measuring layouts at 300, 500 and 300 again with nothing after them: the last is answered
+    // from memory, so the content is still the one laid out at 500 until the pass ends.
+    const std::string page = Nest("<table><tr><td>", "</td></tr></table>", 3, "one two three four five six seven");
+    TFakeContainer container;
+    const auto measure = [](TTovikDocument& doc, bool remember) {
+        if (doc.RenderTreeDirty)
+            doc.RebuildRenderTree();
+        std::optional<TTovikLayoutPass> pass;
+        if (remember)
+            pass.emplace();
+        for (const float width : {300.0f, 500.0f, 300.0f}) {
+            TTovikContainingBlockContext cb = Containing(width, 600);
+            cb.SizeMode = TTovikContainingBlockContext::kSizeModeMeasure;
+            doc.RootRender->Render(0, 0, cb, nullptr, false);
+        }
+        const std::string laidOut = DumpLayout(doc);
+        doc.RootRender->EndLayoutPass();
+        return std::pair{laidOut, DumpLayout(doc)};
+    };
+    const std::unique_ptr<TTovikDocument> plain = TTovikDocument::CreateFromString(page, &container, "", "");
+    const std::unique_ptr<TTovikDocument> remembered = TTovikDocument::CreateFromString(page, &container, "", "");
+    const std::string expected = measure(*plain, false).first;
+    const auto [laidOut, ended] = measure(*remembered, true);
+    EXPECT_NE(laidOut, expected);
+    EXPECT_EQ(ended, expected);
 }
 
 TEST(TTovikRenderItem, AutoMarginsInTheParentWidth) {
