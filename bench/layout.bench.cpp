@@ -18,7 +18,7 @@
 // BM_FlexAndGridGrowth lay out sentence divs over the fixed-metric host as blocks, as the items of
 // a wrapping flex row and of a ten-column grid, and report the time against the blocks', the
 // layouts per item and the time of each doubling. BM_TableAgainstBlocks times table layout against
-// the same text in blocks.
+// the same text in blocks, and nested tables against half as deep ones.
 #include "DocFiles.h"
 #include "FakeContainer.h"
 #include "FileContainer.h"
@@ -251,9 +251,25 @@ std::string TablePage(int rows, bool asTable) {
     return html + (asTable ? "</table>" : "</div>");
 }
 
+// The best of three layouts of the document at width 800 over the fixed-metric host, so that a
+// machine busy with other work disturbs the figures less.
+double BestLayoutSeconds(TTovikDocument& document) {
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+        const TClock::time_point start = TClock::now();
+        benchmark::DoNotOptimize(LayoutDocument(document, 800));
+        const double seconds = Seconds(start);
+        best = run == 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
+
 // Table layout measures every cell twice (minimum and maximum width) before the final layout:
 // the layout alone of 100 rows of 10 cells at width 800 against the same 1,000 sentences as block
 // divs ("table/blocks"), and the table's layout at 100, 200 and 400 rows, each doubling as a factor.
+// Each time is the best of three layouts. A sentence inside tables nested 16 deep against 8 deep
+// ("nested x2 depth") shows how the layout grows with the depth: every level measures its cells,
+// which would make it exponential without the remembered measuring layouts.
 void BM_TableAgainstBlocks(benchmark::State& state) {
     TovikInitialize();
     TFakeContainer container;
@@ -262,22 +278,29 @@ void BM_TableAgainstBlocks(benchmark::State& state) {
     std::unique_ptr<TTovikDocument> tables[3];
     for (int i = 0; i < 3; ++i)
         tables[i] = TTovikDocument::CreateFromString(TablePage(100 << i, true), &container, "", "");
+    std::unique_ptr<TTovikDocument> nests[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string html;
+        for (int level = 0; level < 8 << i; ++level)
+            html += "<table><tr><td>";
+        html += "The quick brown fox jumps over the lazy dog.";
+        nests[i] = TTovikDocument::CreateFromString(html, &container, "", "");
+    }
     double blockSeconds = 0;
     double tableSeconds[3] = {};
+    double nestSeconds[2] = {};
     for (auto _ : state) {
-        TClock::time_point start = TClock::now();
-        benchmark::DoNotOptimize(LayoutDocument(*blocks, 800));
-        blockSeconds += Seconds(start);
-        for (int i = 0; i < 3; ++i) {
-            start = TClock::now();
-            benchmark::DoNotOptimize(LayoutDocument(*tables[i], 800));
-            tableSeconds[i] += Seconds(start);
-        }
+        blockSeconds += BestLayoutSeconds(*blocks);
+        for (int i = 0; i < 3; ++i)
+            tableSeconds[i] += BestLayoutSeconds(*tables[i]);
+        for (int i = 0; i < 2; ++i)
+            nestSeconds[i] += BestLayoutSeconds(*nests[i]);
     }
     state.counters["blocks ms"] = blockSeconds * 1000 / double(state.iterations());
     state.counters["table/blocks"] = tableSeconds[0] / std::max(blockSeconds, 1e-9);
     state.counters["x2"] = tableSeconds[1] / std::max(tableSeconds[0], 1e-9);
     state.counters["x4/x2"] = tableSeconds[2] / std::max(tableSeconds[1], 1e-9);
+    state.counters["nested x2 depth"] = nestSeconds[1] / std::max(nestSeconds[0], 1e-9);
 }
 
 // The box of every item of the flex and grid benchmarks, counting how often items are laid out.
@@ -320,17 +343,10 @@ TSentenceLayout LayOutSentences(const char* containerStyle, int items) {
         TTovikDocument::CreateFromString(SentencePage(containerStyle, items), &container, "", "");
     TovikRenderInlineContextClass = saved;
     TSentenceLayout result;
-    // The best of three layouts, so that a machine busy with other work disturbs the figures less;
-    // the layouts are counted in the first.
-    for (int run = 0; run < 3; ++run) {
-        TCountingInlineContext::Layouts = 0;
-        const TClock::time_point start = TClock::now();
-        benchmark::DoNotOptimize(LayoutDocument(*document, 800));
-        const double seconds = Seconds(start);
-        result.Seconds = run == 0 ? seconds : std::min(result.Seconds, seconds);
-        if (run == 0)
-            result.LayoutsPerItem = double(TCountingInlineContext::Layouts) / items;
-    }
+    // The three layouts lay the items out alike.
+    TCountingInlineContext::Layouts = 0;
+    result.Seconds = BestLayoutSeconds(*document);
+    result.LayoutsPerItem = double(TCountingInlineContext::Layouts) / 3 / items;
     return result;
 }
 
