@@ -51,7 +51,15 @@ TfmBrowserCache::TfmBrowserCache()
     m_details.pack_start(lbCacheLocation, Gtk::PACK_SHRINK);
 
     edCacheLocation.set_editable(false);
-    edCacheLocation.set_can_focus(false);
+    // Not a tab stop, but a click still puts the caret in it, so that a path longer than the field can
+    // be scrolled, selected and copied: keyboard focus moves past it unless it already has the focus.
+    edCacheLocation.signal_focus().connect(
+        [this](Gtk::DirectionType) {
+            if (!edCacheLocation.has_focus())
+                g_signal_stop_emission_by_name(edCacheLocation.gobj(), "focus");
+            return false;
+        },
+        false);
     edCacheLocation.set_margin_top(3);
     m_details.pack_start(edCacheLocation, Gtk::PACK_SHRINK);
 

@@ -226,6 +226,20 @@ TEST_F(GuiBrowserPanel, RestoringFromTheKeyboardLeavesTheFocusOnMove) {
     EXPECT_TRUE(m_panel->btMoveCache.is_focus());
 }
 
+TEST_F(GuiBrowserPanel, TheCachePathIsNoTabStopButTakesAClick) {
+    WriteFile(ChromeCache() + "/data", "x");
+    Bind();
+    // Tab and the arrow keys move past the path (its "focus" step declines and takes nothing)...
+    for (Gtk::DirectionType direction : {Gtk::DIR_TAB_FORWARD, Gtk::DIR_TAB_BACKWARD, Gtk::DIR_DOWN}) {
+        EXPECT_FALSE(m_panel->edCacheLocation.child_focus(direction)) << direction;
+        EXPECT_FALSE(m_panel->edCacheLocation.is_focus()) << direction;
+    }
+    // ...but a click (which grabs the focus) lets the user scroll and select a long path, not change it.
+    m_panel->edCacheLocation.grab_focus();
+    EXPECT_TRUE(m_panel->edCacheLocation.is_focus());
+    EXPECT_FALSE(m_panel->edCacheLocation.get_editable());
+}
+
 TEST_F(GuiBrowserPanel, ErrorsAreShownAndThePanelReadsTheStateAgain) {
     WriteFile(ChromeCache() + "/data", "x");
     Bind();
