@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,10 +41,11 @@ std::string Nest(std::string_view open, std::string_view close, int depth, std::
     return html;
 }
 
-// The document's own layout of the root at width 800 (without the positioned boxes and the document
-// size), inside a layout pass when remember is set. The dump of the tree as the layout leaves it,
-// and with remember as EndLayoutPass leaves it.
-std::pair<std::string, std::string> RootLayout(TTovikDocument& doc, bool remember) {
+// The document's own layout of the root (without the positioned boxes and the document size) at
+// each width in turn with the size mode, inside a layout pass when remember is set. The dump of the
+// tree as the layouts leave it, and as EndLayoutPass leaves it.
+std::pair<std::string, std::string> RootLayout(TTovikDocument& doc, bool remember,
+                                               std::initializer_list<float> widths = {800}, uint32_t mode = 0) {
     if (doc.RenderTreeDirty)
         doc.RebuildRenderTree();
     if (doc.RootRender == nullptr)
@@ -51,7 +53,11 @@ std::pair<std::string, std::string> RootLayout(TTovikDocument& doc, bool remembe
     std::optional<TTovikLayoutPass> pass;
     if (remember)
         pass.emplace();
-    doc.RootRender->Render(0, 0, Containing(800, 600), nullptr, false);
+    for (const float width : widths) {
+        TTovikContainingBlockContext cb = Containing(width, 600);
+        cb.SizeMode = mode;
+        doc.RootRender->Render(0, 0, cb, nullptr, false);
+    }
     const std::string laidOut = DumpLayout(doc);
     doc.RootRender->EndLayoutPass();
     return {laidOut, DumpLayout(doc)};
@@ -134,25 +140,11 @@ TEST(TTovikRenderItem, EndingThePassLaysOutABoxLeftWithARememberedLayout) {
     // from memory, so the content is still the one laid out at 500 until the pass ends.
     const std::string page = Nest("<table><tr><td>", "</td></tr></table>", 3, "one two three four five six seven");
     TFakeContainer container;
-    const auto measure = [](TTovikDocument& doc, bool remember) {
-        if (doc.RenderTreeDirty)
-            doc.RebuildRenderTree();
-        std::optional<TTovikLayoutPass> pass;
-        if (remember)
-            pass.emplace();
-        for (const float width : {300.0f, 500.0f, 300.0f}) {
-            TTovikContainingBlockContext cb = Containing(width, 600);
-            cb.SizeMode = TTovikContainingBlockContext::kSizeModeMeasure;
-            doc.RootRender->Render(0, 0, cb, nullptr, false);
-        }
-        const std::string laidOut = DumpLayout(doc);
-        doc.RootRender->EndLayoutPass();
-        return std::pair{laidOut, DumpLayout(doc)};
-    };
     const std::unique_ptr<TTovikDocument> plain = TTovikDocument::CreateFromString(page, &container, "", "");
     const std::unique_ptr<TTovikDocument> remembered = TTovikDocument::CreateFromString(page, &container, "", "");
-    const std::string expected = measure(*plain, false).first;
-    const auto [laidOut, ended] = measure(*remembered, true);
+    constexpr uint32_t kMeasure = TTovikContainingBlockContext::kSizeModeMeasure;
+    const std::string expected = RootLayout(*plain, false, {300, 500, 300}, kMeasure).first;
+    const auto [laidOut, ended] = RootLayout(*remembered, true, {300, 500, 300}, kMeasure);
     EXPECT_NE(laidOut, expected);
     EXPECT_EQ(ended, expected);
 }
