@@ -22,6 +22,7 @@ namespace {
 std::atomic<uint64_t> g_layoutPasses{0};
 thread_local uint64_t g_currentLayoutPass = 0;
 thread_local bool g_layoutPassRemembered = false;
+thread_local uint64_t g_layoutAnswers = 0;
 
 std::unique_ptr<TTovikRenderNode> CreateLeafBox(TTovikRenderNodeFactory factory, TTovikElement* element,
                                                 TTovikRenderNode* parent) {
@@ -130,6 +131,14 @@ void TTovikLayoutPass::NoteRemembered() {
 
 bool TTovikLayoutPass::AnyRemembered() const {
     return g_layoutPassRemembered;
+}
+
+void TTovikLayoutPass::NoteAnswer() {
+    ++g_layoutAnswers;
+}
+
+uint64_t TTovikLayoutPass::Answers() {
+    return g_layoutAnswers;
 }
 
 float TTovikRenderNode::GetFirstBaseline() const {

@@ -51,6 +51,9 @@ public:
     // A box remembered a layout in the pass open on this thread; whether one did in this pass.
     static void NoteRemembered();
     bool AnyRemembered() const;
+    // A box answered a layout from memory on this thread; how many did so far (never falls).
+    static void NoteAnswer();
+    static uint64_t Answers();
 
 private:
     uint64_t m_outer;

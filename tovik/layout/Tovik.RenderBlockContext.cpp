@@ -9,6 +9,7 @@ namespace {
 // "baseline;sub;super;top;text-top;middle;bottom;text-bottom"
 constexpr uint8_t kVerticalAlignMiddle = 5;
 constexpr uint8_t kVerticalAlignBottom = 6;
+constexpr uint32_t kMeasure = TTovikContainingBlockContext::kSizeModeMeasure;
 
 // Boxes that keep clear of floats as a whole rather than flowing their lines around them.
 bool AvoidsFloats(const TTovikRenderItem* box) {
@@ -105,9 +106,16 @@ float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass
             childTop -= std::min(lastMargin, m0);
         }
 
-        float w = child->Render(childX, childTop, cb.NewWidth(childWidth, 0), fmt, false);
-        if (css.Display == tdTable && w < childWidth && css.Width.IsPredefined())
+        // A table of auto width narrower than the room is laid out again at its own width, so the
+        // first layout only measures it; a table as wide as the room is laid out again only when a
+        // box inside answered from memory, and keeps the first layout otherwise.
+        const bool shrinks = css.Display == tdTable && css.Width.IsPredefined();
+        const uint64_t answers = TTovikLayoutPass::Answers();
+        float w = child->Render(childX, childTop, cb.NewWidth(childWidth, shrinks ? kMeasure : 0), fmt, false);
+        if (shrinks && w < childWidth)
             w = child->Render(childX, childTop, cb.NewWidth(w, 0), fmt, false);
+        else if (shrinks && TTovikLayoutPass::Answers() != answers)
+            w = child->Render(childX, childTop, cb.NewWidth(childWidth, 0), fmt, false);
 
         // The child's top margin may have grown by its own first child's.
         const float m1 = child->Margins.Top;

@@ -332,6 +332,7 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         IntrinsicMinWidth = layout.IntrinsicMinWidth;
         Shifted = false;
         memo.Answering = i;
+        TTovikLayoutPass::NoteAnswer();
         return layout.Result;
     }
     memo.Answering = kNoLayout;
