@@ -69,26 +69,35 @@ TEST(TTovikRenderItem, NestedMeasuringLayoutsAreRememberedWithinThePass) {
     // the depth: at five levels 704 times in the tables, 32 in the tables of a width, 1,024 in the
     // flex rows, 3,125 in the flex columns, 243 in the grids and 122,659,956 in the mix (12 levels:
     // millions and more). With them five levels ask 7, 6, 20, 11, 11 and 53 times, twelve 7, 15, 20,
-    // 11, 11 and 105.
+    // 11, 11 and 105. Cells with fractional paddings make each table a fraction narrower than its
+    // room, which lays it out a second time at its own width: around 50 words, without that
+    // second layout remembered too, sixteen levels ask 1,049 times, with it 27.
     struct TCase {
         const char* name;
         const char* open;
         const char* close;
+        int depth;
+        bool longText;
     };
     const TCase cases[] = {
-        {"tables", "<table><tr><td>", "</td></tr></table>"},
-        {"tables of a width", "<table style='width:90%'><tr><td>", "</td></tr></table>"},
-        {"flex rows", "<div style='display:flex'><div>", "</div></div>"},
-        {"flex columns", "<div style='display:flex;flex-direction:column'><div>", "</div></div>"},
-        {"grids", "<div style='display:grid'><div>", "</div></div>"},
+        {"tables", "<table><tr><td>", "</td></tr></table>", 12, false},
+        {"tables of a width", "<table style='width:90%'><tr><td>", "</td></tr></table>", 12, false},
+        {"flex rows", "<div style='display:flex'><div>", "</div></div>", 12, false},
+        {"flex columns", "<div style='display:flex;flex-direction:column'><div>", "</div></div>", 12, false},
+        {"grids", "<div style='display:grid'><div>", "</div></div>", 12, false},
         {"mix", "<table><tr><td><div style='display:flex'><div style='display:grid'><div>",
-         "</div></div></div></td></tr></table>"},
+         "</div></div></div></td></tr></table>", 12, false},
+        {"tables narrower than their room", "<table><tr><td style='padding:0.3px'>", "</td></tr></table>", 20, true},
     };
+    std::string words;
+    for (int i = 0; i < 50; ++i)
+        words += "word" + std::to_string(i) + " ";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TFakeContainer container;
         const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
-            Nest(c.open, c.close, 12, "one two <img src=a.png> three"), &container, "", "");
+            Nest(c.open, c.close, c.depth, (c.longText ? words : "one two ") + "<img src=a.png> three"), &container, "",
+            "");
         LayoutDocument(*doc);
         EXPECT_GT(container.ImageSizeCalls, 0);
         EXPECT_LE(container.ImageSizeCalls, 200);
