@@ -4,6 +4,8 @@
 #include "Tovik.MediaQuery.h"
 #include "Tovik.Url.h"
 
+#include <stdexcept>
+
 uint64_t TFakeContainer::CreateFont(const TTovikFontDescription& description, TTovikDocument*,
                                     TTovikFontMetrics& metrics) {
     metrics = FixedFontMetrics(description.Size);
@@ -23,6 +25,8 @@ float TFakeContainer::TextWidth(std::string_view text, uint64_t font) {
 }
 
 void TFakeContainer::GetImageSize(std::string_view url, std::string_view baseUrl, TTovikSize& size) {
+    if (ImageSizeCallLimit > 0 && ImageSizeCalls >= ImageSizeCallLimit)
+        throw std::runtime_error("image size asked for more than " + std::to_string(ImageSizeCallLimit) + " times");
     ++ImageSizeCalls;
     const std::string key = baseUrl.empty() ? std::string(url) : RemoveDotSegments(TovikUrlPathResolve(baseUrl, url));
     const auto it = ImageSizes.find(key);

@@ -45,6 +45,9 @@ public:
     // How often text was measured, and image sizes asked for.
     int TextWidthCalls = 0;
     int ImageSizeCalls = 0;
+    // When set, the image-size question after this many throws, so that a layout running away
+    // stops at once instead of running until the test times out.
+    int ImageSizeCallLimit = 0;
 
     // The fonts alive.
     std::size_t FontCount() const { return m_fonts.size(); }

@@ -95,10 +95,11 @@ TEST(TTovikRenderItem, NestedMeasuringLayoutsAreRememberedWithinThePass) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TFakeContainer container;
+        container.ImageSizeCallLimit = 1000;
         const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
             Nest(c.open, c.close, c.depth, (c.longText ? words : "one two ") + "<img src=a.png> three"), &container, "",
             "");
-        LayoutDocument(*doc);
+        EXPECT_NO_THROW(LayoutDocument(*doc));
         EXPECT_GT(container.ImageSizeCalls, 0);
         EXPECT_LE(container.ImageSizeCalls, 200);
     }
