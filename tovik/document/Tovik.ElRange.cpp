@@ -67,7 +67,14 @@ float TTovikElRange::ArrowStep() const {
 
 float TTovikElRange::LocalMouseX(float documentX) const {
     const TTovikRenderNode* item = GetRenderItem();
-    return item != nullptr ? documentX - item->AbsolutePos().X : documentX;
+    const TTovikDocument* document = GetDocument();
+    if (item == nullptr || document == nullptr)
+        return documentX;
+    // The origin that painting uses: enclosing boxes scrolled sideways move the track with them.
+    float originX = 0;
+    float originY = 0;
+    document->RenderOrigin(item, originX, originY);
+    return documentX - originX - item->Pos.X;
 }
 
 void TTovikElRange::SetValueFromLocalX(float localX) {
