@@ -252,6 +252,9 @@ public:
     // The document position of the frame the box's Pos is given in: the positions of its position
     // parents less their scroll offsets (table parts count in their table's frame).
     void RenderOrigin(const TTovikRenderNode* item, float& x, float& y) const;
+    // Where painting puts the item's content box, in document coordinates: its RenderOrigin plus its
+    // position.
+    TTovikPointF ContentOrigin(const TTovikRenderNode& item) const;
     // The byte offset in the text element's display text nearest to the document point; 0 for an
     // element that is not laid out as text or has no font.
     int32_t ComputeTextOffset(const TTovikElement* element, float x, float y) const;

@@ -70,11 +70,8 @@ float TTovikElRange::LocalMouseX(float documentX) const {
     const TTovikDocument* document = GetDocument();
     if (item == nullptr || document == nullptr)
         return documentX;
-    // The origin that painting uses: enclosing boxes scrolled sideways move the track with them.
-    float originX = 0;
-    float originY = 0;
-    document->RenderOrigin(item, originX, originY);
-    return documentX - originX - item->Pos.X;
+    // Where painting puts the box: enclosing boxes scrolled sideways move the track with them.
+    return documentX - document->ContentOrigin(*item).X;
 }
 
 void TTovikElRange::SetValueFromLocalX(float localX) {
