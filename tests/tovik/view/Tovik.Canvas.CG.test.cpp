@@ -162,6 +162,15 @@ TEST(TovikCGCanvas, OpacityGroupIsCompositedOnce) {
     EXPECT_TRUE(PixelNear(paint.Pixel(15, 5), 0x80800000, 1));
 }
 
+// Fills the paint (width by height) with green through the mask stretched over it.
+void PaintGreenThroughMask(TTovikCGCanvas& canvas, TPaint& paint, uint64_t mask, float width, float height) {
+    canvas.BeginPaint(paint.Dc());
+    canvas.PushMask(mask, 0, 0, width, height);
+    canvas.FillRect(0, 0, width, height, kGreen);
+    canvas.PopMask();
+    canvas.EndPaint();
+}
+
 TEST(TovikCGCanvas, MaskTakesItsValueFromLuminanceTimesAlpha) {
     TTovikCGCanvas canvas;
     TPaint paint(40, 10);
@@ -169,11 +178,7 @@ TEST(TovikCGCanvas, MaskTakesItsValueFromLuminanceTimesAlpha) {
     // (0.7154), opaque red by 0.2125, transparent white hides.
     const std::vector<uint8_t> pixels = {255, 255, 255, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 0};
     const uint64_t mask = canvas.LoadImageFromPixels(4, 1, pixels.data(), 16);
-    canvas.BeginPaint(paint.Dc());
-    canvas.PushMask(mask, 0, 0, 40, 10);
-    canvas.FillRect(0, 0, 40, 10, kGreen);
-    canvas.PopMask();
-    canvas.EndPaint();
+    PaintGreenThroughMask(canvas, paint, mask, 40, 10);
     EXPECT_EQ(paint.Pixel(5, 5), kGreenPixel);
     EXPECT_TRUE(PixelNear(paint.Pixel(15, 5), 0xB600B600, 1));
     EXPECT_TRUE(PixelNear(paint.Pixel(25, 5), 0x36003600, 1));
@@ -189,11 +194,7 @@ TEST(TovikCGCanvas, SvgImageMasksThroughItsPicture) {
                             "<rect width='1' height='1' fill='white'/><rect x='1' width='1' height='1'/></svg>";
     const uint64_t mask = canvas.LoadSvgFromData(svg.data(), int32_t(svg.size()));
     ASSERT_NE(mask, 0u);
-    canvas.BeginPaint(paint.Dc());
-    canvas.PushMask(mask, 0, 0, 20, 10);
-    canvas.FillRect(0, 0, 20, 10, kGreen);
-    canvas.PopMask();
-    canvas.EndPaint();
+    PaintGreenThroughMask(canvas, paint, mask, 20, 10);
     EXPECT_EQ(paint.Pixel(2, 5), kGreenPixel);
     EXPECT_EQ(paint.Pixel(18, 5), kEmpty);
     EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
