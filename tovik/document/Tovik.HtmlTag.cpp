@@ -120,16 +120,7 @@ TTovikElement* TTovikHtmlTag::GetElementAfter(bool create) {
 }
 
 std::ptrdiff_t TTovikHtmlTag::ChildIndex(const TTovikElement* child) {
-    const std::vector<TTovikElement*>& children = Children();
-    const auto count = static_cast<std::ptrdiff_t>(children.size());
-    if (m_childIndexCache + 1 < count && children[m_childIndexCache + 1] == child)
-        return ++m_childIndexCache;
-    if (m_childIndexCache < count && children[m_childIndexCache] == child)
-        return m_childIndexCache;
-    const std::ptrdiff_t index = IndexOfChild(child);
-    if (index >= 0)
-        m_childIndexCache = index;
-    return index;
+    return IndexOfChild(child);
 }
 
 const std::string* TTovikHtmlTag::FindAttr(std::string_view name) const {
@@ -523,23 +514,26 @@ bool TTovikHtmlTag::IsNthFrom(TIterator first, TIterator last, const TTovikEleme
 
 bool TTovikHtmlTag::IsNthChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
                                const TTovikCssSelectorList* of) {
+    // Without a selector list the positions are kept for all children at once, so that a rule on
+    // every one of many siblings costs constant time per sibling.
+    if (of == nullptr) {
+        const int64_t position = ChildPosition(element, ofType, false);
+        return position > 0 && NthMatches(a, b, position);
+    }
     return IsNthFrom(Children().begin(), Children().end(), element, a, b, ofType, of);
 }
 
 bool TTovikHtmlTag::IsNthLastChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
                                    const TTovikCssSelectorList* of) {
+    if (of == nullptr) {
+        const int64_t position = ChildPosition(element, ofType, true);
+        return position > 0 && NthMatches(a, b, position);
+    }
     return IsNthFrom(Children().rbegin(), Children().rend(), element, a, b, ofType, of);
 }
 
 bool TTovikHtmlTag::IsOnlyChild(const TTovikElement* element, bool ofType) {
-    int count = 0;
-    for (const TTovikElement* child : Children()) {
-        if (IsInlineText(child) || IsGenerated(child) || (ofType && child->GetTag() != element->GetTag()))
-            continue;
-        if (++count > 1)
-            return false;
-    }
-    return true;
+    return CountedChildren(element, ofType) < 2;
 }
 
 bool TTovikHtmlTag::IsEmptyForSelector() const {

@@ -181,6 +181,46 @@ TEST_F(TNativeContainerTest, StillAndAnimatedGifs) {
     EXPECT_EQ(fetched.size(), 2u);
 }
 
+// A GIF whose screen is width x height, with that many one-pixel frames.
+std::string GifOfScreen(uint16_t width, uint16_t height, int frames) {
+    std::string bytes = kGifHeader;
+    bytes[6] = char(width & 0xFF);
+    bytes[7] = char(width >> 8);
+    bytes[8] = char(height & 0xFF);
+    bytes[9] = char(height >> 8);
+    for (int i = 0; i < frames; ++i)
+        bytes += kGifFrame;
+    return bytes + ";";
+}
+
+TEST_F(TNativeContainerTest, ImagesOfADocumentShareOneBudgetOfDecodedPixels) {
+    // Room for three 100 x 100 pictures. Tiny files may declare huge screens (a 140-byte GIF makes
+    // 256 MiB of pixels): the budget bounds both what they hold and the decoding they cost.
+    constexpr uint64_t kPicture = 100 * 100 * 4;
+    container.DecodedImageBudget = 3 * kPicture;
+    served["http://a/still.gif"] = GifOfScreen(100, 100, 1);
+    served["http://a/anim.gif"] = GifOfScreen(100, 100, 5);
+    served["http://a/late.gif"] = GifOfScreen(100, 100, 1);
+    served["http://a/tiny.gif"] = GifOfScreen(1, 1, 1);
+    EXPECT_NE(container.GetCachedImage("http://a/still.gif", ""), 0u);
+    EXPECT_EQ(container.DecodedImageBytes, kPicture);
+    // The animation stops at the frame that would pass the budget: two of its five frames fit.
+    EXPECT_NE(container.GetCachedImage("http://a/anim.gif", ""), 0u);
+    TTovikAnimatedImage* animation = container.GetAnimatedImage("http://a/anim.gif", "");
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->GetFrameCount(), 2);
+    EXPECT_EQ(container.DecodedImageBytes, 3 * kPicture);
+    // Past the budget an image is refused before it is decoded, and shows as missing.
+    const std::size_t images = canvas.ImageCount();
+    EXPECT_EQ(container.GetCachedImage("http://a/late.gif", ""), 0u);
+    EXPECT_EQ(container.GetCachedImage("http://a/tiny.gif", ""), 0u);
+    EXPECT_EQ(canvas.ImageCount(), images);
+    // A new document starts the count again.
+    container.ReleaseDocumentImages();
+    EXPECT_EQ(container.DecodedImageBytes, 0u);
+    EXPECT_NE(container.GetCachedImage("http://a/late.gif", ""), 0u);
+}
+
 TEST_F(TNativeContainerTest, FailedImageIsRetriedOnlyAfterFiveSeconds) {
     const struct {
         double advance;
