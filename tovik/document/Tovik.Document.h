@@ -87,6 +87,8 @@ public:
 
     // The root of the element tree; null when the document has no element.
     TTovikElement* RootElement = nullptr;
+    // The elements' used-selector lists, each distinct one kept once.
+    TTovikUsedSelectorPool UsedSelectorPool;
     // The root of the render tree; null until it is built and while it is rebuilt.
     std::unique_ptr<TTovikRenderNode> RootRender;
     // The host; not owned.

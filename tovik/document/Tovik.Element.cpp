@@ -432,10 +432,35 @@ bool TTovikElement::FindStylesChanges(std::vector<TTovikPosition>* redraw) {
     return changed;
 }
 
-std::vector<TTovikUsedSelector>& TTovikElement::EnsureUsedSelectors() {
-    if (!m_usedSelectors)
-        m_usedSelectors = std::make_unique<std::vector<TTovikUsedSelector>>();
-    return *m_usedSelectors;
+void TTovikElement::SetUsedSelectors(TTovikUsedSelectorList list) {
+    if (m_document != nullptr)
+        m_usedSelectors = m_document->UsedSelectorPool.Share(std::move(list));
+    else
+        m_usedSelectors = std::make_shared<const TTovikUsedSelectorList>(std::move(list));
+}
+
+// ---- Used-selector pool ----
+
+std::size_t TTovikUsedSelectorPool::THash::operator()(const std::shared_ptr<const TTovikUsedSelectorList>& list) const {
+    std::size_t hash = list->size();
+    for (const TTovikUsedSelector& used : *list)
+        hash = hash * 1000003u ^ (std::hash<const void*>()(used.Selector) + (used.Used ? 1u : 0u));
+    return hash;
+}
+
+std::shared_ptr<const TTovikUsedSelectorList> TTovikUsedSelectorPool::Share(TTovikUsedSelectorList list) {
+    auto made = std::make_shared<const TTovikUsedSelectorList>(std::move(list));
+    const auto found = m_lists.find(made);
+    if (found != m_lists.end())
+        return *found;
+    if (m_lists.size() >= m_sweepAt) {
+        // Restyles leave lists behind that no element holds.
+        std::erase_if(m_lists,
+                      [](const std::shared_ptr<const TTovikUsedSelectorList>& kept) { return kept.use_count() == 1; });
+        m_sweepAt = std::max<std::size_t>(1024, m_lists.size() * 2);
+    }
+    m_lists.insert(made);
+    return made;
 }
 
 void TTovikElement::RemoveCounter(int32_t name) {

@@ -16,6 +16,7 @@
 #include "Tovik.CssSelector.h"
 #include "Tovik.Style.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -67,6 +69,38 @@ private:
 
 // A counter name id to its value.
 using TTovikCounterMap = std::unordered_map<int32_t, int32_t>;
+
+// The selectors that matched an element, in the order they were applied, each with whether its
+// declarations were applied.
+using TTovikUsedSelectorList = std::vector<TTovikUsedSelector>;
+
+// The used-selector lists of one document's elements, each distinct list kept once: elements that
+// match the same rules share one list, so that many rules matching many elements hold memory for
+// the rules and the elements, not for every pair.
+class TTovikUsedSelectorPool {
+public:
+    // The pool's list equal to list, made when there is none.
+    std::shared_ptr<const TTovikUsedSelectorList> Share(TTovikUsedSelectorList list);
+    std::size_t size() const { return m_lists.size(); }
+
+private:
+    struct THash {
+        std::size_t operator()(const std::shared_ptr<const TTovikUsedSelectorList>& list) const;
+    };
+    struct TEqual {
+        bool operator()(const std::shared_ptr<const TTovikUsedSelectorList>& a,
+                        const std::shared_ptr<const TTovikUsedSelectorList>& b) const {
+            return std::equal(
+                a->begin(), a->end(), b->begin(), b->end(),
+                [](const TTovikUsedSelector& x, const TTovikUsedSelector& y) {
+                    return x.Selector == y.Selector && x.Used == y.Used;
+                });
+        }
+    };
+    std::unordered_set<std::shared_ptr<const TTovikUsedSelectorList>, THash, TEqual> m_lists;
+    // The size at which lists no element holds any more are dropped.
+    std::size_t m_sweepAt = 1024;
+};
 
 // The result of matching a selector against an element, a bit set; 0 is no match.
 using TTovikMatchResult = uint32_t;
@@ -139,7 +173,7 @@ public:
 
     // ---- Used selectors and counters ----
     // The selectors that matched when the style sheets were applied; null before the first.
-    const std::vector<TTovikUsedSelector>* UsedSelectors() const { return m_usedSelectors.get(); }
+    const TTovikUsedSelectorList* UsedSelectors() const { return m_usedSelectors.get(); }
     void ClearUsedStyles() { m_usedSelectors.reset(); }
     // The counters the element carries; null while it carries none.
     const TTovikCounterMap* Counters() const { return m_counters.get(); }
@@ -289,7 +323,9 @@ protected:
     // The child list for changing: what is kept about the children's indexes and positions is
     // dropped.
     std::vector<TTovikElement*>& MutableChildren();
-    std::vector<TTovikUsedSelector>& EnsureUsedSelectors();
+    // Replaces the used selectors; through the document's pool, elements with equal lists share
+    // one.
+    void SetUsedSelectors(TTovikUsedSelectorList list);
     // The index of element among the children; -1 when it is none of them. Each child keeps its
     // index, numbered again after the child list changed, so that a walk over many siblings asks
     // in constant time.
@@ -312,7 +348,7 @@ private:
     std::vector<TTovikElement*> m_children;
     TTovikCssProperties m_css;
     std::vector<TTovikRenderNode*> m_renders;
-    std::unique_ptr<std::vector<TTovikUsedSelector>> m_usedSelectors;
+    std::shared_ptr<const TTovikUsedSelectorList> m_usedSelectors;
     std::unique_ptr<TTovikCounterMap> m_counters;
     // What is kept about the children for the structural pseudo-classes and the counters' scopes;
     // null until asked for, and dropped when the children change.

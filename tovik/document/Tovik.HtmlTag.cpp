@@ -613,18 +613,23 @@ void TTovikHtmlTag::ApplyStylesheet(const TTovikStylesheet& sheet) {
             candidates.push_back(selector.get());
         }
     }
+    TTovikUsedSelectorList used;
+    if (UsedSelectors() != nullptr)
+        used = *UsedSelectors();
+    const std::size_t before = used.size();
     for (const TTovikCssSelector* selector : candidates)
-        ApplySelector(*selector);
+        ApplySelector(*selector, used);
+    if (used.size() != before)
+        SetUsedSelectors(std::move(used));
     for (std::size_t i = 0; i < Children().size(); ++i)
         if (!IsInlineText(Children()[i]))
             Children()[i]->ApplyStylesheet(sheet);
 }
 
-void TTovikHtmlTag::ApplySelector(const TTovikCssSelector& selector) {
+void TTovikHtmlTag::ApplySelector(const TTovikCssSelector& selector, TTovikUsedSelectorList& used) {
     const TTovikMatchResult result = SelectSel(selector, false);
     if (result == 0)
         return;
-    std::vector<TTovikUsedSelector>& used = EnsureUsedSelectors();
     const std::size_t index = used.size();
     used.emplace_back(const_cast<TTovikCssSelector*>(&selector), false);
     if (selector.MediaList != nullptr && !selector.MediaList->IsUsed())
@@ -637,7 +642,7 @@ void TTovikHtmlTag::ApplySelector(const TTovikCssSelector& selector) {
         ApplyPseudoElementRule(selector, result, true);
     else
         AddStyle(*selector.Style);
-    EnsureUsedSelectors()[index].Used = true;
+    used[index].Used = true;
 }
 
 void TTovikHtmlTag::ApplyPseudoElementRule(const TTovikCssSelector& selector, TTovikMatchResult result,
@@ -675,7 +680,9 @@ void TTovikHtmlTag::RefreshStyles() {
     // Only the element's own attributes: the children mapped theirs in their own refresh, and
     // mapping them again here would put them above the author rules they lose to.
     ParseOwnAttributes();
-    std::vector<TTovikUsedSelector>& used = EnsureUsedSelectors();
+    TTovikUsedSelectorList used;
+    if (UsedSelectors() != nullptr)
+        used = *UsedSelectors();
     for (std::size_t i = 0; i < used.size(); ++i) {
         used[i].Used = false;
         const TTovikCssSelector& selector = *used[i].Selector;
@@ -693,6 +700,7 @@ void TTovikHtmlTag::RefreshStyles() {
         // when it stops matching and takes its block away again.
         used[i].Used = true;
     }
+    SetUsedSelectors(std::move(used));
     for (TTovikElement* generated : {GetElementBefore(false), GetElementAfter(false)})
         if (TTovikHtmlTag* tag = AsHtmlTag(generated))
             tag->EndCounterRestyle();

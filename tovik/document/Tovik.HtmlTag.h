@@ -263,8 +263,8 @@ private:
                                         TTovikMatchResult& result, TMatchFailure& failure);
     TTovikHtmlTag* MatchSibling(const TTovikElement* child, const TTovikCssSelector& selector, bool applyPseudo,
                                 TTovikMatchResult& result, TMatchFailure& failure);
-    // The selector matched while the sheet was applied: records it and applies its block.
-    void ApplySelector(const TTovikCssSelector& selector);
+    // Applies the selector's block when it matches, recording it in used.
+    void ApplySelector(const TTovikCssSelector& selector, TTovikUsedSelectorList& used);
     // A ::before or ::after rule that matched, in a sheet or a restyle: its block goes to the
     // generated element of the kind (the element itself when it is one).
     void ApplyPseudoElementRule(const TTovikCssSelector& selector, TTovikMatchResult result, bool fromSheet);

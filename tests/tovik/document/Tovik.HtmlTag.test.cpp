@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -494,6 +495,40 @@ TEST_F(TCascade, ManySiblingsKeepTheirPositionsAndCountersAsTheChildrenChange) {
     // A reset that goes away takes its scope with it.
     ol->RemoveChild(items[9999]);
     EXPECT_EQ(items.back()->GetCounterValue("c", ""), "3334");
+}
+
+TEST_F(TCascade, ElementsMatchingTheSameRulesShareOneUsedSelectorList) {
+    // 300 rules that all match 300 elements: one record per pair would hold 90,000 records; the
+    // elements share one list of 301 (the rules and the hover rule, not applied).
+    std::vector<TTovikHtmlTag*> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(m_tree.Tag(m_body, "p"));
+    std::string rules = "p:hover { color: red }";
+    for (int i = 0; i < 300; ++i)
+        rules += " p { margin-left: " + std::to_string(i) + "px }";
+    Build("", rules, "");
+    const TTovikUsedSelectorList* shared = items.front()->UsedSelectors();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->size(), 301u);
+    for (const TTovikHtmlTag* item : items)
+        EXPECT_EQ(item->UsedSelectors(), shared);
+    EXPECT_LE(m_tree.Doc.UsedSelectorPool.size(), 8u);
+
+    // A restyle gives the hovered element a list of its own and leaves the others theirs.
+    items[7]->OnMouseOver();
+    ASSERT_TRUE(items[7]->RequiresStylesUpdate());
+    items[7]->RefreshStyles();
+    EXPECT_NE(items[7]->UsedSelectors(), shared);
+    EXPECT_EQ(items[8]->UsedSelectors(), shared);
+    EXPECT_TRUE(std::any_of(
+        items[7]->UsedSelectors()->begin(), items[7]->UsedSelectors()->end(),
+        [](const TTovikUsedSelector& used) { return used.Used && !used.Selector->Compound->Attrs.empty(); }));
+    EXPECT_FALSE(std::any_of(shared->begin(), shared->end(), [](const TTovikUsedSelector& used) {
+        return used.Used && !used.Selector->Compound->Attrs.empty();
+    }));
+    items[7]->OnMouseLeave();
+    items[7]->RefreshStyles();
+    EXPECT_EQ(items[7]->UsedSelectors(), shared);
 }
 
 TEST(TTovikHtmlTag, CounterPropertiesReadNamesAndIntegers) {
