@@ -183,9 +183,12 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
 
 void TTovikRenderBlock::PlaceAtStaticPosition(TTovikRenderItem* box, float x, float y,
                                               const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
-    const float w = box->Render(x, y, cb, fmt, false);
+    const uint64_t answers = TTovikLayoutPass::Answers();
+    const float w = box->RenderFirstLayout(x, y, cb, fmt);
     if (w < box->MarginBoxWidth() && box->Css().Width.IsPredefined())
         box->Render(x, y, cb.NewWidth(w, 0), fmt, false);
+    else
+        box->FinishFirstLayout(x, y, cb, fmt, answers);
 }
 
 float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTovikContainingBlockContext& cb,
@@ -196,8 +199,13 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
     float lineLeft = 0;
     float lineRight = 0;
     fmt->GetLineLeftRight(lineTop, renderWidth, lineLeft, lineRight);
-    const float minWidth = box->Render(lineLeft, lineTop, cb.NewWidth(lineRight, 0), fmt, false);
-    if (minWidth < box->MarginBoxWidth() && css.Width.IsPredefined()) {
+    const TTovikContainingBlockContext available = cb.NewWidth(lineRight, 0);
+    const uint64_t answers = TTovikLayoutPass::Answers();
+    const float minWidth = box->RenderFirstLayout(lineLeft, lineTop, available, fmt);
+    const bool shrinks = minWidth < box->MarginBoxWidth() && css.Width.IsPredefined();
+    if (!shrinks) {
+        box->FinishFirstLayout(lineLeft, lineTop, available, fmt, answers);
+    } else {
         // Shrink to fit: the float takes the width its content asked for, within its limits.
         const float bp = css.BoxSizing == kBorderBox
                              ? box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right

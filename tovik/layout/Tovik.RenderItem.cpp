@@ -383,6 +383,19 @@ void TTovikRenderItem::LayOutContentAgain() {
         _ApplyVerticalAlign();
 }
 
+float TTovikRenderItem::RenderFirstLayout(float x, float y, const TTovikContainingBlockContext& cb,
+                                          TTovikFormattingContext* fmt) {
+    TTovikContainingBlockContext measuring = cb;
+    measuring.SizeMode |= TTovikContainingBlockContext::kSizeModeMeasure;
+    return Render(x, y, measuring, fmt, false);
+}
+
+void TTovikRenderItem::FinishFirstLayout(float x, float y, const TTovikContainingBlockContext& cb,
+                                         TTovikFormattingContext* fmt, uint64_t answers) {
+    if (TTovikLayoutPass::Answers() != answers)
+        Render(x, y, cb, fmt, false);
+}
+
 void TTovikRenderItem::EndLayoutPass() {
     if (m_memo != nullptr) {
         if (m_memo->Answering != kNoLayout)
