@@ -367,8 +367,11 @@ void TTovikRenderInlineContext::FixLineWidth(TTovikElementFloat floatSide, const
     const float indent = m_lines.size() == 1 ? FirstLineIndent(cb) : 0;
     if (!(line.Left() - indent < left || right < line.LineRight()))
         return;
-    if (left <= line.Left() && line.Left() + line.IntrinsicMinWidth() <= right)
+    if (left <= line.Left() && line.Left() + line.IntrinsicMinWidth() <= right) {
+        // The items stay, and the rest of the line keeps clear of the float.
+        line.NarrowRight(right);
         return;
+    }
 
     bool clears = false;
     for (const auto& item : line.Items())

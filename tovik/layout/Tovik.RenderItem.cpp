@@ -142,6 +142,7 @@ struct TTovikLayoutMemoEntry {
     TTovikMargins Paddings;
     TTovikMargins Borders;
     float IntrinsicMinWidth;
+    TTovikSize ContentSize;
     float FirstBaseline;
     float LastBaseline;
 };
@@ -330,6 +331,7 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         Paddings = layout.Paddings;
         Borders = layout.Borders;
         IntrinsicMinWidth = layout.IntrinsicMinWidth;
+        ContentSize = layout.ContentSize;
         Shifted = false;
         memo.Answering = i;
         TTovikLayoutPass::NoteAnswer();
@@ -337,8 +339,8 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
     }
     memo.Answering = kNoLayout;
     const float result = RenderNow(x, y, cb, nullptr, secondPass, true);
-    memo.Layouts.push_back(
-        {key, result, Pos, Margins, Paddings, Borders, IntrinsicMinWidth, _GetFirstBaseline(), _GetLastBaseline()});
+    memo.Layouts.push_back({key, result, Pos, Margins, Paddings, Borders, IntrinsicMinWidth, ContentSize,
+                            _GetFirstBaseline(), _GetLastBaseline()});
     TTovikLayoutPass::NoteRemembered();
     return result;
 }
@@ -368,6 +370,7 @@ void TTovikRenderItem::LayOutContentAgain() {
     const TTovikMargins paddings = Paddings;
     const TTovikMargins borders = Borders;
     const float intrinsicMinWidth = IntrinsicMinWidth;
+    const TTovikSize contentSize = ContentSize;
     const bool shifted = Shifted;
     Margins = key.Margins;
     Paddings = key.Paddings;
@@ -378,6 +381,7 @@ void TTovikRenderItem::LayOutContentAgain() {
     Paddings = paddings;
     Borders = borders;
     IntrinsicMinWidth = intrinsicMinWidth;
+    ContentSize = contentSize;
     Shifted = shifted;
     if (align)
         _ApplyVerticalAlign();
@@ -476,12 +480,10 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
             ret.Width.Value > 0)
             SetTyped(ret.Height, SanitizePixels(ret.Width.Value / css.AspectRatio), cbcAbsolute);
 
-        if (css.Display == tdTable || (Element != nullptr && Element->IsRoot())) {
-            if (ret.Width.ValueType != cbcAuto)
-                ret.Width.Value -= ContentOffsetWidth();
-            if (ret.Height.ValueType != cbcAuto)
-                ret.Height.Value -= ContentOffsetHeight();
-        }
+        // A table lays its rows out in its content box: with border-box sizing its height, like
+        // every box's width below, loses its borders and paddings (never its margins).
+        if (css.Display == tdTable && css.BoxSizing == kBorderBox && ret.Height.ValueType != cbcAuto)
+            ret.Height.Value -= Borders.Height() + Paddings.Height();
     }
     ret.RenderWidth = ret.Width;
     if (!exactWidth) {
@@ -964,11 +966,12 @@ void TTovikRenderItem::CalcDocumentSize(TTovikSize& size, float x, float y) {
         size.Height = std::max(size.Height, y + MarginBoxBottom());
     }
     if (!Scrolls(css.Overflow) && !Scrolls(css.OverflowX)) {
-        if (css.Overflow == ovVisible && css.Display != tdTable) {
+        if (css.Overflow == ovVisible && css.Display != tdTable && css.Position != epFixed) {
             for (std::size_t i = 0; i < ChildCount(); ++i)
                 ChildItem(i)->CalcDocumentSize(size, x + Pos.X, y + Pos.Y);
         } else {
-            // Clipped content does not extend the page, but scroll boxes inside still get their views.
+            // Clipped content does not extend the page, nor does a fixed box's (it stays in the
+            // viewport however far the page scrolls), but scroll boxes inside still get their views.
             TTovikSize scratch{0, 0};
             for (std::size_t i = 0; i < ChildCount(); ++i)
                 ChildItem(i)->CalcDocumentSize(scratch, 0, 0);

@@ -83,6 +83,10 @@ public:
     std::unique_ptr<TTovikScrollView> ScrollView;
     // The minimum content width flex layout recorded; 0 for none.
     float IntrinsicMinWidth = 0;
+    // The size of a block box's content in its last content-sized layout, before the box's own
+    // width and height replaced it; negative when that layout did not record it. Flex items take
+    // their automatic minimum size from it.
+    TTovikSize ContentSize{-1, -1};
 
     // ---- Tree access as render items ----
     TTovikRenderItem* ParentItem() const { return static_cast<TTovikRenderItem*>(Parent); }
