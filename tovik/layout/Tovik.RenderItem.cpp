@@ -597,7 +597,8 @@ void TTovikRenderItem::GetRelativeOffset(const TTovikContainingBlockContext& cb,
 }
 
 void TTovikRenderItem::ApplyRelativeShift(const TTovikContainingBlockContext& cb) {
-    if (Shifted || Css().Position != epRelative)
+    // A text run moves with the box it belongs to (whose style it shares), never by itself.
+    if (Shifted || Css().Position != epRelative || Css().Display == tdInlineText)
         return;
     float dx = 0;
     float dy = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,4 +153,45 @@ TEST(TTovikCssBoxes, AFixedBoxDoesNotExtendThePage) {
         R"(<div style="position:fixed;top:50px">1<br>2<br>3<br>4<br>5<br>6<br>7<br>8<br>9<br>10</div>)",
         &container, "", "");
     EXPECT_EQ(LayoutDocument(*doc, 400).Height, 70);
+}
+
+TEST(TTovikCssBoxes, ARelativeOffsetMovesTextOnce) {
+    // The text "bbbb" (32 wide) with its box moved 40 right and 20 down: in a block, and in an inline
+    // box after "aaaa " (40 wide), whose background fragment moves whole with it.
+    struct TCase {
+        const char* html;
+        float x, y, fragmentX, fragmentWidth;
+    };
+    const TCase cases[] = {
+        {R"(<p style="margin:0;position:relative;left:40px;top:20px">bbbb</p>)", 40, 20, 0, 0},
+        {R"(<p style="margin:0">aaaa <span id=s style="position:relative;left:40px;top:20px">bbbb</span></p>)", 80, 20,
+         80, 32},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.html);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc =
+            LayoutHtml(std::string("<!DOCTYPE html><style>body{margin:0}</style>") + c.html, container, 400);
+        const TTovikRenderNode* text = nullptr;
+        const TTovikRenderNode* span = nullptr;
+        for (const std::unique_ptr<TTovikElement>& element : doc->Elements) {
+            if (element->GetDisplayText() == "bbbb")
+                text = element->GetRenderItem();
+            if (element->GetAttr("id", "") == "s")
+                span = element->GetRenderItem();
+        }
+        ASSERT_NE(text, nullptr);
+        float x = 0;
+        float y = 0;
+        doc->RenderOrigin(text, x, y);
+        EXPECT_EQ(x + text->Pos.X, c.x);
+        EXPECT_EQ(y + text->Pos.Y, c.y);
+        if (span == nullptr)
+            continue;
+        std::vector<TTovikPosition> fragments;
+        span->GetInlineBoxes(fragments);
+        ASSERT_EQ(fragments.size(), 1u);
+        EXPECT_EQ(fragments[0].X, c.fragmentX);
+        EXPECT_EQ(fragments[0].Width, c.fragmentWidth);
+    }
 }
