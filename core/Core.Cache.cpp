@@ -258,6 +258,9 @@ std::vector<TEntryStatus> FolderAndAncestors(int fd) {
 struct TTarget {
     std::string Path;
     std::vector<TEntryStatus> Chain;
+    // A folder on the target's way is mounted there from the cache's file system and is none of the
+    // cache's own folders above it: a bind mount, which may show a folder inside the cache.
+    bool MountedFromCacheSystem = false;
 
     // True when status is the target or a folder above it: the cache folder may not be one of them,
     // nor any folder inside the cache.
@@ -384,6 +387,30 @@ void DeleteContent(TFolderWalk& walk, dev_t device, const TTarget& target, const
     }
 }
 
+// True when a folder inside the cache folder fd (which the function takes over), on its file system
+// device, is the target or a folder above it. Only folders are looked at; what cannot be read is
+// left to the deletion, which checks every folder it meets again.
+bool HoldsTargetsWay(int fd, const std::string& path, dev_t device, const TTarget& target) {
+    TFolderWalk walk(fd, path);
+    for (;;) {
+        TFolderWalk::TEntry listed;
+        if (!walk.Next(listed)) {
+            if (walk.Depth() == 1 || walk.Leave() != 0)
+                return false;
+            continue;
+        }
+        if (listed.Type != DT_DIR && listed.Type != DT_UNKNOWN)
+            continue;
+        TEntryStatus status;
+        if (StatusAt(walk.FolderFd(), listed.Name, status) != 0 || !S_ISDIR(status.Mode) || status.Device != device ||
+            status.MountRoot)
+            continue;
+        if (target.HasOnItsWay(status))
+            return true;
+        walk.Enter(listed.Name, &status);
+    }
+}
+
 // Empties the folder name of folder, listed there with status, never following a link; path names
 // it in messages. The folder opened must be the one listed; nothing is deleted when a file system is
 // mounted in it. The emptied folder itself stays.
@@ -400,6 +427,13 @@ void EmptyFolder(int folder, const std::string& name, const std::string& path, c
     std::string mount;
     if (FindMountWithin(opened.Get(), mount))
         throw ECacheError(kMountedInside, path + mount);
+    // Where a bind mount may show a folder inside the cache as the target, the cache is searched for
+    // it first, so that the move is refused before anything is deleted.
+    if (target.MountedFromCacheSystem) {
+        const int again = openat(opened.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (again >= 0 && HoldsTargetsWay(again, path, openedStatus.Device, target))
+            throw ECacheBadTarget(kOverlappingTarget, target.Path, cache);
+    }
     TFolderWalk walk(opened.Release(), path);
     DeleteContent(walk, openedStatus.Device, target, cache);
 }
@@ -594,9 +628,16 @@ void Relocate(const TBrowser& browser, std::string_view target) {
     }
     // Compared by device and inode, which a bind mount keeps: the target may not be a folder above
     // the cache (nor the cache, nor inside it: see EmptyCachePath and DeleteContent).
-    for (const TEntryStatus& above : FolderAndAncestors(parent.Folder.Get()))
-        if (SameEntry(above, to.Chain.front()))
-            throw ECacheBadTarget(kOverlappingTarget, to.Path, parent.Path);
+    const std::vector<TEntryStatus> above = FolderAndAncestors(parent.Folder.Get());
+    const auto isAbove = [&](const TEntryStatus& status) {
+        return std::any_of(above.begin(), above.end(), [&](const TEntryStatus& a) { return SameEntry(a, status); });
+    };
+    if (isAbove(to.Chain.front()))
+        throw ECacheBadTarget(kOverlappingTarget, to.Path, parent.Path);
+    to.MountedFromCacheSystem =
+        !above.empty() && std::any_of(to.Chain.begin(), to.Chain.end(), [&](const TEntryStatus& s) {
+            return s.MountRoot && s.Device == above.front().Device && !isAbove(s);
+        });
     MakeProbeLink(parent, to);
     // Nothing at the cache path has been touched until here.
     try {

@@ -187,19 +187,13 @@ int TFd::Release() {
 
 namespace {
 
-void FillStatus(const struct stat& from, TEntryStatus& status) {
-    status.Mode = from.st_mode;
-    status.Device = from.st_dev;
-    status.Inode = from.st_ino;
-    status.Size = static_cast<uint64_t>(from.st_size);
-}
+// The status of the entry name of folderFd (with AT_EMPTY_PATH in flags: of folderFd itself),
+// never following a link.
 
-} // namespace
-
-int StatusAt(int folderFd, const char* name, TEntryStatus& status) {
+int StatusWith(int folderFd, const char* name, int flags, TEntryStatus& status) {
     struct statx extended;
-    if (statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE,
-              &extended) != 0)
+    if (statx(folderFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &extended) != 0)
         return errno;
     status.Mode = extended.stx_mode;
     status.Device = makedev(extended.stx_dev_major, extended.stx_dev_minor);
@@ -210,12 +204,14 @@ int StatusAt(int folderFd, const char* name, TEntryStatus& status) {
     return 0;
 }
 
+} // namespace
+
+int StatusAt(int folderFd, const char* name, TEntryStatus& status) {
+    return StatusWith(folderFd, name, 0, status);
+}
+
 int StatusOf(int fd, TEntryStatus& status) {
-    struct stat from;
-    if (fstat(fd, &from) != 0)
-        return errno;
-    FillStatus(from, status);
-    return 0;
+    return StatusWith(fd, "", AT_EMPTY_PATH, status);
 }
 
 bool SameEntry(const TEntryStatus& a, const TEntryStatus& b) {

@@ -819,6 +819,9 @@ TEST_F(CoreCache, TargetsMountedFromTheCacheOrAFolderAroundItAreRefused) {
         SCOPED_TRACE(c.Name);
         RemoveTree(Cache());
         FillCache();
+        // Entries that a deletion would likely meet before the folder mounted elsewhere.
+        for (int i = 0; i < 20; ++i)
+            WriteFile(Cache() + "/f" + std::to_string(i));
         const std::string result = RunInChild([&] {
             MakeFolder(bound);
             if (!EnterOwnMountNamespace() || mount(c.Source.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
@@ -829,7 +832,11 @@ TEST_F(CoreCache, TargetsMountedFromTheCacheOrAFolderAroundItAreRefused) {
             GTEST_SKIP() << "this system allows no mounts in a mount namespace of the test's own";
         EXPECT_EQ(result, "bad target: The cache cannot be moved to " + c.Target + ", because that folder is " +
                               Cache() + ", lies inside it or contains it.");
+        // Refused before anything was deleted.
         EXPECT_EQ(GetStatus(m_chrome).State, csFolder);
+        for (int i = 0; i < 20; ++i)
+            EXPECT_TRUE(Exists(Cache() + "/f" + std::to_string(i)));
+        EXPECT_TRUE(Exists(Cache() + "/index"));
         EXPECT_TRUE(Exists(Cache() + "/data/blocks/0001"));
     }
 }
