@@ -61,6 +61,10 @@ public:
     std::function<void()> OnChange; // a repaint request after a change; the view's Invalidate
 };
 
+// value rounded to the nearest whole number, halves to even, and kept inside int32; NaN gives 0.
+// The view turns device and CSS coordinates into whole pixels with it.
+int32_t TovikRoundToInt(double value);
+
 class TTovikHtmlViewCore {
 public:
     // Keeps the canvas (not owned; may be null, then nothing is built and the view stays empty).

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -661,6 +663,34 @@ TEST(TovikWebFont, AFontInstalledOrRemovedIsMatchedAgain) {
     EXPECT_EQ(family(), "DejaVu Sans Mono");
     canvas.UninstallFont(installed);
     EXPECT_EQ(family(), before);
+}
+
+// Web fonts are registered for the whole process: canvases of two threads installing and removing
+// fonts at once each get handles of their own, and every font they installed is theirs to remove.
+TEST(TovikCGCanvas, CanvasesOfTwoThreadsInstallWebFontsWithHandlesOfTheirOwn) {
+    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    constexpr int kFontsPerThread = 8;
+    std::vector<uint64_t> handles[2];
+    const auto work = [&bytes](std::vector<uint64_t>& own) {
+        TTovikCGCanvas canvas;
+        for (int i = 0; i < kFontsPerThread; ++i) {
+            uint64_t font = 0;
+            if (canvas.InstallFontFromMemory(bytes.data(), int32_t(bytes.size()), font))
+                own.push_back(font);
+        }
+        for (uint64_t font : own)
+            canvas.UninstallFont(font);
+    };
+    std::thread other(work, std::ref(handles[1]));
+    work(handles[0]);
+    other.join();
+    std::vector<uint64_t> all = handles[0];
+    all.insert(all.end(), handles[1].begin(), handles[1].end());
+    EXPECT_EQ(all.size(), std::size_t(2 * kFontsPerThread));
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 // Runs in the view-webfont test, whose fonts.conf sees only the Liberation fonts: the DejaVu face
