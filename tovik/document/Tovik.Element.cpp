@@ -303,6 +303,8 @@ bool TTovikElement::FindStylesChanges(std::vector<TTovikPosition>* redraw) {
         return false;
     bool changed = false;
     if (RequiresStylesUpdate()) {
+        // A restyle may move, grow or hide what boxes paint (transforms, outlines, visibility).
+        TovikInvalidatePaintedAreas();
         RefreshStyles();
         if (m_parent != nullptr && m_parent->HidesChild(this))
             m_css.Display = tdNone;
