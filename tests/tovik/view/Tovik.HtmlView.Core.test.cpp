@@ -290,16 +290,14 @@ TEST_F(TViewCoreTest, ALoadFromAnAnchorClickFreesTheOldDocumentAfterTheClick) {
 TEST_F(TViewCoreTest, SameValuesDoNotRebuildButTheSameTextDoes) {
     Load(TallPage());
     core.SetScrollY(300);
-    // Rebuilds are counted: the address of a new document may be the freed one's.
-    TTovikDocument* first = core.Document.get();
-    const int32_t generation = core.Generation;
+    // A rebuild shows as a parse; the document's address cannot tell, since a freed document's
+    // memory may be handed to the next one.
     core.SetBaseUrl("");
     core.SetUserCss("");
-    EXPECT_EQ(core.Document.get(), first);
-    EXPECT_EQ(core.Generation, generation);
+    EXPECT_TRUE(events.empty());
     EXPECT_EQ(core.ScrollY, 300);
     core.LoadFromString(TallPage(), "");
-    EXPECT_NE(core.Generation, generation);
+    EXPECT_EQ(events, (std::vector<std::string>{"before parse", "after parse"}));
     EXPECT_EQ(core.ScrollY, 0);
     EXPECT_EQ(core.DocumentHeight, 0); // until the next paint lays the page out
     Layout();
