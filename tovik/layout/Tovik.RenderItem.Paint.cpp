@@ -152,6 +152,27 @@ void FillThumb(TTovikContainer& container, uint64_t hdc, const TTovikPosition& t
     container.DrawSolidFill(hdc, layer, kThumbColor);
 }
 
+// The clips of boxes that do not contain absolute and fixed boxes (static boxes other than the
+// root), met on the way down a walk of positioned boxes and not yet set: an absolute or fixed box
+// is painted with the clips of its containing block's chain only (CSS 2.1 section 11.1.1: overflow
+// clips the descendants whose containing block is the box or inside it), so these apply to a
+// relative or sticky box found below, and to everything inside a transform, which contains
+// absolute and fixed boxes itself. Painting a positioned box whole starts afresh.
+struct TDeferredClip {
+    TTovikPosition Rect;
+    TTovikBorderRadiuses Radii;
+};
+thread_local std::vector<TDeferredClip> t_deferredClips;
+
+// The same for hit testing: the point lies outside the clip of such a box met on the way down, so
+// that only absolute and fixed boxes below can hold it.
+thread_local bool t_onlyEscapingBoxes = false;
+
+// The box holds the absolute boxes it stacks: it is positioned, or the root.
+bool ContainsAbsolute(const TTovikRenderItem& box) {
+    return box.Css().Position != epStatic || box.Parent == nullptr;
+}
+
 // An opacity layer over what one box paints. cairo sizes a layer's surface to the clip in force, so
 // the painter first clips to the box's painted area within the paint's clip: the layer then costs
 // what the box covers on screen, not the whole view or page.
@@ -543,6 +564,7 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
     const float oy = y + Pos.Y - ScrollOffset().Y;
 
     const bool clipped = (css.Overflow != ovVisible || css.OverflowX != ovVisible) && css.Display != tdInline;
+    const bool deferClip = clipped && phase == dpPositionedBoxes && !ContainsAbsolute(*this);
     if (clipped) {
         TTovikPosition rect{x + Pos.X - Paddings.Left, y + Pos.Y - Paddings.Top, Pos.Width + Paddings.Width(),
                             Pos.Height + Paddings.Height()};
@@ -555,7 +577,10 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             radii = css.Borders.Radius.CalcPercents(rect.Width + Borders.Width(), rect.Height + Borders.Height());
             radii.SubMargins(Borders);
         }
-        container->SetClip(rect, radii);
+        if (deferClip)
+            t_deferredClips.push_back({rect, radii});
+        else
+            container->SetClip(rect, radii);
     }
 
     // A child that paints nothing within the clip is passed over in every phase.
@@ -575,6 +600,17 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             child.StickyShiftY = dy;
             child.Pos.X += dx;
             child.Pos.Y += dy;
+        }
+        // The deferred clips: set for a relative or sticky box painted here and around a transform,
+        // and put aside while a positioned box is painted whole or the transform is walked.
+        const bool paintedWhole = phase == dpPositionedBoxes && child.Positioned && childCss.GetZIndex() == zIndex;
+        const bool setDeferred = paintedWhole ? !TovikIsAbsoluteOrFixed(childCss) : childCss.HasTransform();
+        std::vector<TDeferredClip> deferred;
+        if (phase == dpPositionedBoxes && (paintedWhole || setDeferred)) {
+            deferred.swap(t_deferredClips);
+            if (setDeferred)
+                for (const TDeferredClip& deferredClip : deferred)
+                    container->SetClip(deferredClip.Rect, deferredClip.Radii);
         }
         bool degenerate = false;
         bool applied = false;
@@ -598,12 +634,20 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             PaintChild(*container, hdc, ox, oy, childClip, phase, zIndex, child);
         if (applied)
             container->RestoreState();
+        if (phase == dpPositionedBoxes && (paintedWhole || setDeferred)) {
+            if (setDeferred)
+                for (std::size_t k = 0; k < deferred.size(); ++k)
+                    container->DelClip();
+            t_deferredClips.swap(deferred);
+        }
         child.Pos.X -= dx;
         child.Pos.Y -= dy;
         return true;
     });
 
-    if (clipped)
+    if (deferClip)
+        t_deferredClips.pop_back();
+    else if (clipped)
         container->DelClip();
     if (phase == dpInlineBoxes && ScrollView)
         DrawScrollbars(hdc, *container, {x + Pos.X, y + Pos.Y, Pos.Width, Pos.Height});
@@ -756,8 +800,14 @@ void ChildPoint(const TTovikRenderItem& child, bool mapFixed, float& x, float& y
 
 TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX, float clientY, TTovikDrawPhase phase,
                                                  int32_t zIndex, TTovikRenderFilter filter, void* data) const {
-    if (IsPointClipped(x, y))
-        return nullptr;
+    // Outside the clip only absolute and fixed boxes whose containing block lies outside this box
+    // can hold the point (see t_deferredClips).
+    const bool onlyEscaping = t_onlyEscapingBoxes;
+    if (IsPointClipped(x, y)) {
+        if (phase != dpPositionedBoxes || ContainsAbsolute(*this))
+            return nullptr;
+        t_onlyEscapingBoxes = true;
+    }
     const float lx = x - Pos.X + ScrollOffset().X;
     const float ly = y - Pos.Y + ScrollOffset().Y;
     TTovikElement* result = nullptr;
@@ -769,6 +819,7 @@ TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX
             result = ChildByPoint(child, lx, ly, clientX, clientY, phase, zIndex, filter, data);
         return result == nullptr;
     });
+    t_onlyEscapingBoxes = onlyEscaping;
     return result;
 }
 
@@ -804,6 +855,8 @@ TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, flo
         return itself(px, py);
     }
     if (phase == dpPositionedBoxes && registered && child->Css().GetZIndex() == zIndex) {
+        if (t_onlyEscapingBoxes && !TovikIsAbsoluteOrFixed(child->Css()))
+            return nullptr;
         // A fixed box lies in the viewport: it is asked at the client point, taken through its
         // transform as it is painted, and that point is the client point within it.
         const bool fixed = IsFixed(*child);
@@ -811,12 +864,16 @@ TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, flo
         float qy = fixed ? clientY : py;
         if (fixed && child->Css().HasTransform())
             child->MapPointInverse(qx, qy);
-        if (TTovikElement* hit =
-                child->GetElementByPoint(filter, data, qx, qy, fixed ? qx : clientX, fixed ? qy : clientY))
-            return hit;
-        return itself(qx, qy);
+        // The box is a stacking context of its own: clips met above it no longer count.
+        const bool onlyEscaping = t_onlyEscapingBoxes;
+        t_onlyEscapingBoxes = false;
+        TTovikElement* hit = child->GetElementByPoint(filter, data, qx, qy, fixed ? qx : clientX, fixed ? qy : clientY);
+        t_onlyEscapingBoxes = onlyEscaping;
+        return hit != nullptr ? hit : itself(qx, qy);
     }
-    const bool enter = phase == dpPositionedBoxes || (!floated && !IsAtomicInline(*child));
+    // A transform contains the absolute boxes inside it, so the clips met above it count there.
+    const bool enter = phase == dpPositionedBoxes ? !(t_onlyEscapingBoxes && child->Css().HasTransform())
+                                                  : !floated && !IsAtomicInline(*child);
     if (registered || !enter)
         return nullptr;
     TTovikElement* hit = child->GetChildByPoint(px, py, clientX, clientY, phase, zIndex, filter, data);

@@ -269,6 +269,49 @@ TEST(TTovikRenderItemPaint, ClipsOfOverflow) {
     }
 }
 
+TEST(TTovikRenderItemPaint, PositionedBoxesTakeTheClipsOfTheirContainingBlocksChain) {
+    struct TCase {
+        const char* name;
+        const char* clipStyle;  // of the 100 x 100 box at (0, 50) that clips its overflow
+        const char* childStyle; // of the 200 x 20 lime child at its top left
+        int clips;              // clips in force when the child paints
+        float y;                // a row of the child
+        const char* left;       // the hit at x 50, inside the clipping box
+        const char* right;      // the hit at x 150, right of it
+    };
+    const TCase cases[] = {
+        // Its containing block is the page: it stands at the top, whole.
+        {"an absolute box whose containing block is outside", "", "position:absolute;top:0;left:0", 0, 10, "bar",
+         "bar"},
+        {"a fixed box", "", "position:fixed;top:50px;left:0", 0, 60, "bar", "bar"},
+        {"an absolute box of a positioned clipping box", "position:relative", "position:absolute;top:0;left:0", 1, 60,
+         "bar", "-"},
+        {"a relative box", "", "position:relative", 1, 60, "bar", "-"},
+        // Placed at the page's top but painted with the clip: nothing of it shows.
+        {"an absolute box inside a transform", "", "position:absolute;top:0;left:0", 1, 10, "-", "-"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool turned = std::string_view(c.name).ends_with("transform");
+        TPage page(std::string(kBody) + "<div style='height:50px'></div><div style='width:100px;height:100px;" +
+                   "overflow:hidden;" + c.clipStyle + "'>" + (turned ? "<div style='transform:scale(1)'>" : "") +
+                   "<div id='bar' style='width:200px;height:20px;background:lime;" + c.childStyle + "'></div>" +
+                   (turned ? "</div>" : "") + "</div>");
+        const TCalls calls = page.Paint();
+        int depth = 0;
+        int atFill = -1;
+        for (const std::string& call : calls) {
+            depth += call.starts_with("SetClip(") ? 1 : call == "DelClip()" ? -1 : 0;
+            if (call == "fill lime")
+                atFill = depth;
+        }
+        EXPECT_EQ(atFill, c.clips) << testing::PrintToString(calls);
+        EXPECT_EQ(depth, 0);
+        EXPECT_EQ(page.Hit(50, c.y), c.left);
+        EXPECT_EQ(page.Hit(150, c.y), c.right);
+    }
+}
+
 TEST(TTovikRenderItemPaint, StickyShiftOfTheLastPaintIsHitTested) {
     TPage page(std::string(kBody) + "<div id='parent' style='height:300px'>" +
                "<div id='sticky' style='position:sticky;top:0;height:20px;background:red'></div></div>" +
