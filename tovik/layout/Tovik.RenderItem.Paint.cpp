@@ -525,6 +525,10 @@ void TTovikRenderItem::DrawStackingContext(uint64_t hdc, float x, float y, const
                                            bool withPositioned) {
     if (IsSkipped())
         return;
+    // A paint of the whole tree starts with no clips deferred (an earlier paint that ended by an
+    // exception may have left some).
+    if (Parent == nullptr)
+        t_deferredClips.clear();
     DrawLayers(hdc, x, y, clip,
                withPositioned ? DistinctZIndexes(PositionedBoxes.get(), nullptr, nullptr) : std::vector<int32_t>());
 }
@@ -753,6 +757,8 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
                                                    float clientX, float clientY) const {
     if (IsSkipped())
         return nullptr;
+    if (Parent == nullptr)
+        t_onlyEscapingBoxes = false;
     if (TTovikElement* hit = GetLayerByPoint(x, y, clientX, clientY,
                                              DistinctZIndexes(PositionedBoxes.get(), nullptr, nullptr), filter, data))
         return hit;
