@@ -291,12 +291,15 @@ TEST_F(TViewCoreTest, SameValuesDoNotRebuildButTheSameTextDoes) {
     Load(TallPage());
     core.SetScrollY(300);
     TTovikDocument* first = core.Document.get();
+    // A mark on the first document: a new one may be made where the freed one was.
+    first->MediaFeatures.Width = -1;
     core.SetBaseUrl("");
     core.SetUserCss("");
     EXPECT_EQ(core.Document.get(), first);
     EXPECT_EQ(core.ScrollY, 300);
     core.LoadFromString(TallPage(), "");
-    EXPECT_NE(core.Document.get(), first);
+    ASSERT_NE(core.Document, nullptr);
+    EXPECT_NE(core.Document->MediaFeatures.Width, -1);
     EXPECT_EQ(core.ScrollY, 0);
     EXPECT_EQ(core.DocumentHeight, 0); // until the next paint lays the page out
     Layout();
