@@ -102,6 +102,8 @@ public:
 
     // Set only on the anonymous table boxes the document inserts.
     bool Anonymous = false;
+    // Set while the element is in its document's text selection.
+    bool Selected = false;
 
     // ---- Links ----
     TTovikElement* Parent() const { return m_parent; }
