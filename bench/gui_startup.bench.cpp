@@ -5,7 +5,9 @@
 // "ratio" (the target: at most 3), with the medians of both times. A third window shows how much of
 // that a window of the same widgets costs in GTK alone: the same scan, frames, logos, labels, entries
 // and buttons, with GTK labels in place of the HTML views and no size worker, to its first frame
-// ("widgets_ms", and "widgets_ratio" against the one label). The home is a temporary one with a full,
+// ("widgets_ms", and "widgets_ratio" against the one label); "vs_widgets" is the median of the
+// program's time over that window's, the fair comparison of the engine's panels with GTK's own
+// widgets (the target: at most 1.3). The home is a temporary one with a full,
 // an empty, a redirected and a dangling cache. Needs a display: run it under `xvfb-run -a`.
 #include "Core.Platform.h"
 #include "GUI.Common.h"
@@ -242,6 +244,7 @@ void BM_StartUpToFirstCompleteFrame(benchmark::State& state) {
     std::vector<double> baselines;
     std::vector<double> widgetRatios;
     std::vector<double> widgets;
+    std::vector<double> overWidgets;
     for (auto _ : state) {
         const double baseline = MinimalFirstFrame();
         const double program = VantrelFirstFrame();
@@ -252,12 +255,14 @@ void BM_StartUpToFirstCompleteFrame(benchmark::State& state) {
         baselines.push_back(baseline);
         widgetRatios.push_back(widgetsOnly / baseline);
         widgets.push_back(widgetsOnly);
+        overWidgets.push_back(program / widgetsOnly);
     }
     state.counters["ratio"] = Median(ratios);
     state.counters["vantrel_ms"] = 1000 * Median(programs);
     state.counters["minimal_ms"] = 1000 * Median(baselines);
     state.counters["widgets_ratio"] = Median(widgetRatios);
     state.counters["widgets_ms"] = 1000 * Median(widgets);
+    state.counters["vs_widgets"] = Median(overWidgets);
 }
 BENCHMARK(BM_StartUpToFirstCompleteFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

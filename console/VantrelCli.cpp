@@ -175,10 +175,15 @@ bool HasSize(const TCacheStatus& status) {
 }
 
 // Size and file count of the cache of status. A count that had to leave something out would be too
-// small, so it fails instead, naming the first entry it could not read.
+// small, and one beyond 64 bits would have wrapped, so it fails instead, naming the first entry it
+// could not read, or the cache.
 uint64_t Measure(const TCacheStatus& status, uint64_t& files) {
     TUnreadEntry unread;
     const uint64_t size = GPlatform().TreeSize(status.Location, files, nullptr, &unread);
+    if (unread.ErrorCode == EOVERFLOW) {
+        throw std::runtime_error(
+            FormatPattern("Cannot count the size of %s: %s", {unread.Path, SystemErrorText(unread.ErrorCode)}));
+    }
     if (unread.ErrorCode != 0)
         throw std::runtime_error(FormatPattern("Cannot read %s: %s", {unread.Path, SystemErrorText(unread.ErrorCode)}));
     return size;
@@ -253,6 +258,19 @@ void DoStatus() {
         PrintBrowser(browser);
 }
 
+// The change told has been made: writes line to standard output. When that cannot be written, the
+// run still fails, but the error says that the change was made (shortly as done). A reader that has
+// gone (a closed pipe) ends the run quietly as ever.
+void ReportDone(const std::string& line, const std::string& done = {}) {
+    try {
+        WriteLine(line);
+    } catch (const EInOutError& e) {
+        if (e.ErrorCode == EPIPE)
+            throw;
+        throw std::runtime_error((done.empty() ? line : done) + ", but standard output cannot be written: " + e.what());
+    }
+}
+
 void DoMove() {
     NeedArgs(2);
     const TBrowser& browser = FindBrowser(Options.Args.at(0));
@@ -274,7 +292,7 @@ void DoMove() {
     InProgress = true;
     Relocate(browser, target);
     InProgress = false;
-    WriteLine(browser.Key() + ": redirected to " + target);
+    ReportDone(browser.Key() + ": redirected to " + target);
 }
 
 void DoRestore() {
@@ -291,7 +309,7 @@ void DoRestore() {
     InProgress = true;
     Restore(browser);
     InProgress = false;
-    WriteLine(browser.Key() + ": restored to a regular folder");
+    ReportDone(browser.Key() + ": restored to a regular folder", browser.Key() + ": restored");
 }
 
 void Run() {

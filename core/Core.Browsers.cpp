@@ -61,7 +61,8 @@ std::string ResolvePattern(const std::string& base, std::string_view pattern) {
                 return {};
             result = matches.front();
         } else {
-            result = AddTrailingSeparator(result) + std::string(component);
+            // Joined with "/" alone: a "\\" in the home's text is part of a name, not a separator.
+            result += (result.ends_with('/') ? "" : "/") + std::string(component);
         }
     }
     return result;
@@ -85,9 +86,9 @@ void AddProfiles(TBrowserList& list, const TBrowserSpec& spec, const std::string
     if (!IsFolder(root))
         return;
     for (const std::string& folder : ListSubfolders(root, "*")) {
-        if (!IsPresent(AddTrailingSeparator(folder) + "Cache"))
+        if (!IsPresent(folder + "/Cache"))
             continue;
-        const std::string profile = PathFileName(folder);
+        const std::string profile = folder.substr(folder.rfind('/') + 1);
         if (EqualsAsciiNoCase(profile, "System Profile"))
             continue;
         list.Add(std::make_unique<TBrowser>(spec, root, profile, ""));
@@ -102,7 +103,7 @@ TBrowser::TBrowser(const TBrowserSpec& spec)
 TBrowser::TBrowser(const TBrowserSpec& spec, std::string_view root, std::string_view profile,
                    std::string_view qualifier)
     : Spec(spec), Location(spec.Locations.at(kBuildOS)), Profile(profile), Qualifier(qualifier),
-      CachePath(AddTrailingSeparator(root) + std::string(profile) + "/Cache") {}
+      CachePath(std::string(root) + (root.ends_with('/') ? "" : "/") + std::string(profile) + "/Cache") {}
 
 std::string TBrowser::Title() const {
     std::string title = Spec.Name;

@@ -4,9 +4,12 @@
 #include "Core.Text.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -19,13 +22,20 @@ constexpr const char* kRunningUnknown = "Cannot tell whether the %s process is r
 constexpr const char* kOverlappingTarget =
     "The cache cannot be moved to %s, because that folder is %s, lies inside it or contains it.";
 constexpr const char* kProbeAsTarget = "The cache cannot be moved to %s, because that is the name of the test link.";
+constexpr const char* kInsideProbe =
+    "The cache cannot be moved to %s, because it lies inside %s, the name of the test link.";
+constexpr const char* kThroughProcessFolders = "The cache cannot be moved to %s, because that path leads through "
+                                               "/proc, where it names another folder in every process.";
 constexpr const char* kNoCurrentFolder = "Cannot resolve %s against the current folder: %s";
 constexpr const char* kCannotCreateFolder = "Cannot create the folder %s.";
 constexpr const char* kNeedsPrivilege = "Creating a link needs administrator rights: run as administrator, or turn on "
                                         "Developer Mode in Windows settings.";
 constexpr const char* kCannotOpenFolder = "Cannot open the folder %s: %s";
 constexpr const char* kLinkOnTheWay = "The cache cannot be moved, because %s is a symbolic link.";
+constexpr const char* kLinkOnTheWayRestore = "The cache cannot be restored, because %s is a symbolic link.";
 constexpr const char* kCannotCreateLink = "Cannot create the link %s: %s";
+constexpr const char* kNothingLeft = "Cannot create the link %s, nor put the empty cache folder back in its place "
+                                     "(%s). Nothing stands at that path now: create that folder to get the cache back.";
 constexpr const char* kLinkAstray = "The link %s does not lead to %s.";
 constexpr const char* kCannotDelete = "Cannot delete %s: %s";
 constexpr const char* kMountedInside = "Cannot delete %s, because another file system is mounted there.";
@@ -45,19 +55,20 @@ std::string Quoted(std::string_view text) {
     return result + "'";
 }
 
-// The components of path between its separators ("/" or "\"), empty ones left out.
+// The components of path between its "/" separators, empty ones left out. Only "/" separates
+// here: a normalised target holds no "\" any more, and one in the cache path (from the home's
+// text) is part of a name.
 std::vector<std::string_view> PathComponents(std::string_view path) {
     std::vector<std::string_view> components;
     size_t start = 0;
     while (start <= path.size()) {
-        const size_t end = std::min(path.find_first_of("/\\", start), path.size());
+        const size_t end = std::min(path.find('/', start), path.size());
         if (end > start)
             components.push_back(path.substr(start, end - start));
         start = end + 1;
     }
     return components;
 }
-
 // True when path is folder or lies inside it, comparing component by component without regard to
 // case, so that a folding that changes a name's length cannot shift the comparison.
 bool IsSameOrInside(std::string_view path, std::string_view folder) {
@@ -80,10 +91,24 @@ bool SamePathComponents(std::string_view a, std::string_view b) {
     return IsSameOrInside(a, b) && IsSameOrInside(b, a);
 }
 
+// path without its trailing "/" (the root stays "/").
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The cache path as discovery built it: absolute, from the home as read. It is never expanded
+// again, so that "\" and ".." in the home's text keep the meaning the system gives them, and every
+// step works on the folder that list and status show.
+std::string CacheLocation(const TBrowser& browser) {
+    return WithoutTrailingSlash(browser.CachePath);
+}
+
 // path (absolute) with its deepest existing ancestor resolved as the system resolves it, links
 // followed; the rest, which does not exist yet, stays as written.
 std::string ResolveExisting(const std::string& path) {
-    std::string head = RemoveTrailingSeparator(path);
+    std::string head = WithoutTrailingSlash(path);
     std::string tail;
     for (;;) {
         const std::unique_ptr<char, decltype(&std::free)> real(realpath(head.empty() ? "/" : head.c_str(), nullptr),
@@ -101,48 +126,108 @@ std::string ResolveExisting(const std::string& path) {
 // The cache path as the system resolves it: its folder resolved, its own name kept (the cache may
 // be the link of an earlier relocation, which is replaced, not followed).
 std::string ResolveCache(const std::string& cache) {
-    const std::string bare = RemoveTrailingSeparator(cache);
-    return AddTrailingSeparator(ResolveExisting(PathFolderPart(bare))) + PathFileName(bare);
+    const size_t slash = cache.rfind('/');
+    if (slash == std::string::npos)
+        return cache;
+    const std::string folder = ResolveExisting(cache.substr(0, slash + 1));
+    return folder + (folder.ends_with('/') ? "" : "/") + cache.substr(slash + 1);
 }
 
-// The folder that holds the cache, opened once. Every later step of a move works relative to it,
-// so that a folder above the cache exchanged for a link while the move runs cannot send a step
-// elsewhere.
+// True when the system, resolving path, passes through the process file system (/proc, and /dev/fd,
+// which leads there). Its links name each process's own folders, so a link through them would lead
+// every program that follows it somewhere else: its own current folder, its own descriptors.
+bool LeadsThroughProcessFolders(const std::string& path) {
+    std::vector<std::string> pending; // the components still to walk, the next one last
+    const auto push = [&](std::string_view text) {
+        const std::vector<std::string_view> components = PathComponents(text);
+        for (auto component = components.rbegin(); component != components.rend(); ++component)
+            pending.emplace_back(*component);
+    };
+    push(path);
+    std::string current = "/"; // resolved so far, no link in it
+    int links = 0;
+    for (;;) {
+        struct statfs system;
+        if (statfs(current.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC)
+            return true;
+        if (pending.empty())
+            return false;
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            current.resize(std::max<size_t>(1, current.rfind('/')));
+            continue;
+        }
+        const std::string next = (current == "/" ? current : current + "/") + name;
+        struct stat status;
+        // What does not exist yet is made as plain folders.
+        if (lstat(next.c_str(), &status) != 0)
+            return false;
+        if (!S_ISLNK(status.st_mode)) {
+            current = next;
+            continue;
+        }
+        // A link loop, or a link that cannot be read, leaves the target to fail when it is made.
+        std::string content(4096, '\0');
+        const ssize_t length = readlink(next.c_str(), content.data(), content.size());
+        if (++links > 40 || length <= 0 || static_cast<size_t>(length) >= content.size())
+            return false;
+        content.resize(static_cast<size_t>(length));
+        if (content[0] == '/')
+            current = "/";
+        push(content);
+    }
+}
+
+// The folder that holds the cache, opened once. Every later step of a move or a restore works
+// relative to it, so that a folder above the cache exchanged for a link meanwhile cannot send a
+// step elsewhere.
 struct TCacheParent {
     TFd Folder;
-    std::string Name; // the cache's name in it
-    std::string Path; // the cache path, for messages
+    std::string Name;  // the cache's name in it
+    std::string Path;  // the cache path, for messages
+    std::string Probe; // the name of the test link beside the cache
 };
 
-// Opens the folder that holds the cache. Links above the base folder (the home itself may be one)
-// are followed; below it each folder is opened without following a link, and one found there stops
-// the move.
-TCacheParent OpenCacheParent(const TBrowser& browser) {
+// Opens the folder that holds the cache. The home folder is opened by its path (it may be a link);
+// every folder below it, the base folder included, is opened without following a link, and a link
+// found there stops the change with linkPattern.
+TCacheParent OpenCacheParent(const TBrowser& browser, const char* linkPattern) {
     TCacheParent parent;
-    parent.Path = RemoveTrailingSeparator(ExpandPath(browser.CachePath));
-    parent.Name = PathFileName(parent.Path);
-    const std::string folder = PathFolderPart(parent.Path);
-    std::string base = AddTrailingSeparator(GPlatform().BaseFolder(browser.Location.Base));
-    if (!folder.starts_with(base))
-        base = "/";
-    std::string walked = RemoveTrailingSeparator(base);
-    TFd current(open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    parent.Path = CacheLocation(browser);
+    const size_t slash = parent.Path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == parent.Path.size())
+        throw ECacheError(kCannotOpenFolder, parent.Path, SystemErrorText(ENOTDIR));
+    parent.Name = parent.Path.substr(slash + 1);
+    parent.Probe = parent.Name + kProbeSuffix;
+    const std::string folder = parent.Path.substr(0, slash + 1);
+    // The home is the base folder without its place in the home.
+    const std::string base = GPlatform().BaseFolder(browser.Location.Base);
+    const std::string_view inHome = BaseFolderInHome(browser.Location.Base);
+    std::string home = "/";
+    if (base.size() > inHome.size() && base.ends_with(inHome) && base[base.size() - inHome.size() - 1] == '/' &&
+        folder.starts_with(base.substr(0, base.size() - inHome.size())))
+        home = base.substr(0, base.size() - inHome.size());
+    std::string walked = WithoutTrailingSlash(home);
+    TFd current(open(home.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!current) {
         const int error = errno;
-        throw ECacheError(kCannotOpenFolder, walked.empty() ? "/" : walked, SystemErrorText(error));
+        throw ECacheError(kCannotOpenFolder, walked, SystemErrorText(error));
     }
-    for (const std::string_view component : PathComponents(std::string_view(folder).substr(base.size()))) {
+    for (const std::string_view component : PathComponents(std::string_view(folder).substr(home.size()))) {
         const std::string name(component);
-        walked += "/" + name;
+        walked += (walked == "/" ? "" : "/") + name;
         TEntryStatus status;
         int error = StatusAt(current.Get(), name.c_str(), status);
         if (error == 0 && S_ISLNK(status.Mode))
-            throw ECacheError(kLinkOnTheWay, walked);
+            throw ECacheError(linkPattern, walked);
         TFd next(error == 0 ? openat(current.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
         if (!next) {
             error = error != 0 ? error : errno;
             if (error == ELOOP || (error == ENOTDIR && S_ISDIR(status.Mode)))
-                throw ECacheError(kLinkOnTheWay, walked);
+                throw ECacheError(linkPattern, walked);
             throw ECacheError(kCannotOpenFolder, walked, SystemErrorText(error));
         }
         current = std::move(next);
@@ -151,42 +236,97 @@ TCacheParent OpenCacheParent(const TBrowser& browser) {
     return parent;
 }
 
+// The open folder fd and every folder above it up to the root, as the system goes up through "..":
+// from the root of a bind mount that leads up from where it is mounted, so a folder shown at a
+// second path is still told by its device and inode.
+std::vector<TEntryStatus> FolderAndAncestors(int fd) {
+    std::vector<TEntryStatus> chain;
+    TFd current(openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    while (current) {
+        TEntryStatus status;
+        // The root is its own parent.
+        if (StatusOf(current.Get(), status) != 0 || (!chain.empty() && SameEntry(chain.back(), status)))
+            break;
+        chain.push_back(status);
+        current = TFd(openat(current.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    return chain;
+}
+
+// The target of a move: its normalised path, and its folder with every folder above it (the target
+// first), by device and inode.
+struct TTarget {
+    std::string Path;
+    std::vector<TEntryStatus> Chain;
+    // A folder on the target's way is mounted there from the cache's file system and is none of the
+    // cache's own folders above it: a bind mount, which may show a folder inside the cache.
+    bool MountedFromCacheSystem = false;
+
+    // True when status is the target or a folder above it: the cache folder may not be one of them,
+    // nor any folder inside the cache.
+    bool HasOnItsWay(const TEntryStatus& status) const {
+        return std::any_of(
+            Chain.begin(), Chain.end(), [&](const TEntryStatus& s) { return SameEntry(s, status); });
+    }
+};
+
 [[noreturn]] void RaiseDeleteError(const std::string& path, int error) {
     if (error == kWalkReplaced)
         throw ECacheError(kReplacedMeanwhile, path);
     throw ECacheError(kCannotDelete, path, SystemErrorText(error));
 }
 
-// Proves that a link to target can be made beside the cache, with a test link that is removed
-// again; a leftover of an interrupted run goes first.
-void ProbeLinkCreation(const TCacheParent& parent, const std::string& target) {
+// Removes a leftover of an interrupted run at the probe name: a link, or an empty folder (a full
+// one stays, and the next step fails on it).
+void ClearLeftoverProbe(const TCacheParent& parent) {
     const int folder = parent.Folder.Get();
-    const std::string name = parent.Name + kProbeSuffix;
-    const std::string path = parent.Path + kProbeSuffix;
     TEntryStatus status;
-    if (StatusAt(folder, name.c_str(), status) == 0) {
-        if (S_ISLNK(status.Mode) && unlinkat(folder, name.c_str(), 0) != 0)
-            RaiseDeleteError(path, errno);
-        // A leftover folder goes only when it is empty; a full one makes the probe fail below.
-        if (S_ISDIR(status.Mode))
-            unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-    }
+    if (StatusAt(folder, parent.Probe.c_str(), status) != 0)
+        return;
+    if (S_ISLNK(status.Mode) && unlinkat(folder, parent.Probe.c_str(), 0) != 0)
+        RaiseDeleteError(parent.Path + kProbeSuffix, errno);
+    if (S_ISDIR(status.Mode))
+        unlinkat(folder, parent.Probe.c_str(), AT_REMOVEDIR);
+}
+
+// Removes the link at the probe name, if a link stands there; anything else is left alone.
+void RemoveProbeLink(const TCacheParent& parent) {
+    TEntryStatus status;
+    if (StatusAt(parent.Folder.Get(), parent.Probe.c_str(), status) == 0 && S_ISLNK(status.Mode))
+        unlinkat(parent.Folder.Get(), parent.Probe.c_str(), 0);
+}
+
+// True when the entry name of folder leads, links followed, to the folder status.
+bool LeadsTo(int folder, const std::string& name, const TEntryStatus& status) {
+    struct stat reached;
+    return fstatat(folder, name.c_str(), &reached, 0) == 0 && reached.st_dev == status.Device &&
+           reached.st_ino == status.Inode;
+}
+
+// Proves that a link to the target can be made beside the cache, with the test link, which must
+// lead to the target folder. The test link stays: it becomes the cache's link.
+void MakeProbeLink(const TCacheParent& parent, const TTarget& target) {
+    ClearLeftoverProbe(parent);
+    const std::string path = parent.Path + kProbeSuffix;
     try {
-        GPlatform().CreateDirectoryLinkAt(folder, name, target);
+        GPlatform().CreateDirectoryLinkAt(parent.Folder.Get(), parent.Probe, target.Path);
     } catch (const EPlatformPrivilege&) {
         throw ECacheNeedsPrivilege(kNeedsPrivilege);
     } catch (const EOSError& e) {
         throw ECacheError(kCannotCreateLink, path, SystemErrorText(e.ErrorCode));
     }
-    if (unlinkat(folder, name.c_str(), 0) != 0)
-        RaiseDeleteError(path, errno);
+    if (!LeadsTo(parent.Folder.Get(), parent.Probe, target.Chain.front())) {
+        RemoveProbeLink(parent);
+        throw ECacheError(kLinkAstray, path, target.Path);
+    }
 }
 
 // Deletes everything the walk's top folder holds, on the file system device. Files, devices and
 // every link are unlinked, a link never followed; a folder is opened without following a link,
 // checked to be the one listed, emptied and removed. An entry on another file system (or a mount of
-// this one) stops the deletion before it is entered. The first failure ends the whole deletion.
-void DeleteContent(TFolderWalk& walk, dev_t device) {
+// this one) stops the deletion before it is entered, and so does a folder that is the target or
+// holds it. The first failure ends the whole deletion.
+void DeleteContent(TFolderWalk& walk, dev_t device, const TTarget& target, const std::string& cache) {
     // Per open folder: whether something in it went in this pass, and whether it was listed twice.
     // Removing entries while a listing runs may make some file systems skip others, so a folder
     // from which something went is listed once more before it is removed.
@@ -236,6 +376,9 @@ void DeleteContent(TFolderWalk& walk, dev_t device) {
             passes.back().Removed = true;
             continue;
         }
+        // The target shown at another path (a bind mount of this folder, or of a folder around it).
+        if (target.HasOnItsWay(status))
+            throw ECacheBadTarget(kOverlappingTarget, target.Path, cache);
         if ((status.Mode & S_IWUSR) == 0)
             MakeWritableAt(walk.FolderFd(), entry.c_str());
         if (const int enterError = walk.Enter(entry.c_str(), &status); enterError != 0)
@@ -244,81 +387,141 @@ void DeleteContent(TFolderWalk& walk, dev_t device) {
     }
 }
 
-// Deletes the cache folder, listed in its parent with status, and everything in it, never following
-// a link. The folder opened must be the one listed; nothing is deleted when a file system is
-// mounted in it.
-void DeleteTree(const TCacheParent& parent, const TEntryStatus& status) {
-    const int folder = parent.Folder.Get();
-    if ((status.Mode & S_IWUSR) == 0)
-        MakeWritableAt(folder, parent.Name.c_str());
-    TFd cache(openat(folder, parent.Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!cache)
-        RaiseDeleteError(parent.Path, errno == ELOOP || errno == ENOTDIR ? kWalkReplaced : errno);
-    TEntryStatus opened;
-    if (StatusOf(cache.Get(), opened) != 0 || !SameEntry(opened, status))
-        RaiseDeleteError(parent.Path, kWalkReplaced);
-    std::string mount;
-    if (FindMountWithin(cache.Get(), mount))
-        throw ECacheError(kMountedInside, parent.Path + mount);
-    {
-        TFolderWalk walk(cache.Release(), parent.Path);
-        DeleteContent(walk, opened.Device);
+// True when a folder inside the cache folder fd (which the function takes over), on its file system
+// device, is the target or a folder above it. Only folders are looked at; what cannot be read is
+// left to the deletion, which checks every folder it meets again.
+bool HoldsTargetsWay(int fd, const std::string& path, dev_t device, const TTarget& target) {
+    TFolderWalk walk(fd, path);
+    for (;;) {
+        TFolderWalk::TEntry listed;
+        if (!walk.Next(listed)) {
+            if (walk.Depth() == 1 || walk.Leave() != 0)
+                return false;
+            continue;
+        }
+        if (listed.Type != DT_DIR && listed.Type != DT_UNKNOWN)
+            continue;
+        TEntryStatus status;
+        if (StatusAt(walk.FolderFd(), listed.Name, status) != 0 || !S_ISDIR(status.Mode) || status.Device != device ||
+            status.MountRoot)
+            continue;
+        if (target.HasOnItsWay(status))
+            return true;
+        walk.Enter(listed.Name, &status);
     }
-    if (unlinkat(folder, parent.Name.c_str(), AT_REMOVEDIR) != 0)
-        RaiseDeleteError(parent.Path, errno);
 }
 
-// Clears the cache path for the link: an earlier relocation's link goes (its target stays), a
-// cache folder is deleted, nothing there is fine. targetStatus is the target folder, which must not
-// be the cache itself by any path.
-void ClearCachePath(const TCacheParent& parent, const TEntryStatus& targetStatus, const std::string& target) {
+// Empties the folder name of folder, listed there with status, never following a link; path names
+// it in messages. The folder opened must be the one listed; nothing is deleted when a file system is
+// mounted in it. The emptied folder itself stays.
+void EmptyFolder(int folder, const std::string& name, const std::string& path, const TEntryStatus& status,
+                 const TTarget& target, const std::string& cache) {
+    if ((status.Mode & S_IWUSR) == 0)
+        MakeWritableAt(folder, name.c_str());
+    TFd opened(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened)
+        RaiseDeleteError(path, errno == ELOOP || errno == ENOTDIR ? kWalkReplaced : errno);
+    TEntryStatus openedStatus;
+    if (StatusOf(opened.Get(), openedStatus) != 0 || !SameEntry(openedStatus, status))
+        RaiseDeleteError(path, kWalkReplaced);
+    std::string mount;
+    if (FindMountWithin(opened.Get(), mount))
+        throw ECacheError(kMountedInside, path + mount);
+    // Where a bind mount may show a folder inside the cache as the target, the cache is searched for
+    // it first, so that the move is refused before anything is deleted.
+    if (target.MountedFromCacheSystem) {
+        const int again = openat(opened.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (again >= 0 && HoldsTargetsWay(again, path, openedStatus.Device, target))
+            throw ECacheBadTarget(kOverlappingTarget, target.Path, cache);
+    }
+    TFolderWalk walk(opened.Release(), path);
+    DeleteContent(walk, openedStatus.Device, target, cache);
+}
+
+// What stood at the cache path before the link took its place.
+enum class TFormer { Nothing, Link, Folder };
+
+// Readies the cache path for the link: an earlier relocation's link stays until the link takes its
+// place (its target stays as it is), a cache folder is emptied, nothing there is fine. A folder that
+// is the target or lies above it is refused before anything is deleted; anything else at the cache
+// path (a file) stays, and the move fails on it.
+TFormer EmptyCachePath(const TCacheParent& parent, const TTarget& target) {
     const int folder = parent.Folder.Get();
     TEntryStatus status;
     if (const int error = StatusAt(folder, parent.Name.c_str(), status); error != 0) {
         if (error == ENOENT)
-            return;
+            return TFormer::Nothing;
         RaiseDeleteError(parent.Path, error);
     }
-    if (S_ISLNK(status.Mode)) {
-        if (unlinkat(folder, parent.Name.c_str(), 0) != 0)
-            RaiseDeleteError(parent.Path, errno);
-        return;
-    }
-    // Anything else at the cache path is left for the link to fail on.
+    if (S_ISLNK(status.Mode))
+        return TFormer::Link;
     if (!S_ISDIR(status.Mode))
-        return;
-    if (SameEntry(status, targetStatus))
-        throw ECacheBadTarget(kOverlappingTarget, target, parent.Path);
+        throw ECacheError(kCannotCreateLink, parent.Path, SystemErrorText(EEXIST));
+    if (target.HasOnItsWay(status))
+        throw ECacheBadTarget(kOverlappingTarget, target.Path, parent.Path);
     if (status.MountRoot)
         throw ECacheError(kMountedInside, parent.Path);
-    DeleteTree(parent, status);
+    EmptyFolder(folder, parent.Name, parent.Path, status, target, parent.Path);
+    return TFormer::Folder;
 }
 
-// Puts the link to target at the cache path and checks that it leads to the target folder
-// (targetStatus). When it cannot be made, or leads elsewhere, an empty cache folder stands there
-// again and the error passes on.
-void MakeCacheLink(const TCacheParent& parent, const std::string& target, const TEntryStatus& targetStatus) {
+// Removes what stands at the probe name after the exchange: the former link, or the emptied cache
+// folder (with whatever was written into it meanwhile). A failure leaves a leftover that the next
+// run clears or names; the move itself is done.
+void RemoveFormer(const TCacheParent& parent, TFormer former, const TTarget& target) {
     const int folder = parent.Folder.Get();
-    const char* name = parent.Name.c_str();
-    try {
-        GPlatform().CreateDirectoryLinkAt(folder, parent.Name, target);
-    } catch (const EOSError& e) {
-        mkdirat(folder, name, 0777);
-        throw ECacheError(kCannotCreateLink, parent.Path, SystemErrorText(e.ErrorCode));
-    } catch (...) {
-        mkdirat(folder, name, 0777);
-        throw;
-    }
-    struct stat reached;
-    if (fstatat(folder, name, &reached, 0) == 0 && reached.st_dev == targetStatus.Device &&
-        reached.st_ino == targetStatus.Inode)
+    TEntryStatus status;
+    if (StatusAt(folder, parent.Probe.c_str(), status) != 0)
         return;
-    // Something on the way to the target changed while the move ran: the link goes again.
-    TEntryStatus made;
-    if (StatusAt(folder, name, made) == 0 && S_ISLNK(made.Mode))
-        unlinkat(folder, name, 0);
-    mkdirat(folder, name, 0777);
-    throw ECacheError(kLinkAstray, parent.Path, target);
+    if (former == TFormer::Link && S_ISLNK(status.Mode)) {
+        unlinkat(folder, parent.Probe.c_str(), 0);
+        return;
+    }
+    if (former != TFormer::Folder || !S_ISDIR(status.Mode) || unlinkat(folder, parent.Probe.c_str(), AT_REMOVEDIR) == 0)
+        return;
+    try {
+        EmptyFolder(folder, parent.Probe, parent.Path + kProbeSuffix, status, target, parent.Path);
+        unlinkat(folder, parent.Probe.c_str(), AT_REMOVEDIR);
+    } catch (const std::exception&) {
+    }
+}
+
+// Puts the test link, which leads to the target, at the cache path. Where the file system can, it
+// exchanges the two names in one step, so that the cache path holds the emptied folder (or the
+// former link) until the very moment it holds the new link; a kill leaves one of them there, never
+// nothing. Elsewhere the former entry goes first and the link is renamed into its place; if that
+// fails, an empty cache folder is made again, and if even that fails the error says so.
+void PutLinkInPlace(const TCacheParent& parent, TFormer former, const TTarget& target) {
+    TPlatform& platform = GPlatform();
+    const int folder = parent.Folder.Get();
+    int linkError = 0;
+    if (former != TFormer::Nothing) {
+        try {
+            platform.ExchangeEntriesAt(folder, parent.Probe, parent.Name);
+            RemoveFormer(parent, former, target);
+            return;
+        } catch (const EOSError& e) {
+            linkError = e.ErrorCode;
+        }
+        // The cache path still holds the emptied folder or the former link.
+        if (linkError != EINVAL && linkError != ENOSYS && linkError != EOPNOTSUPP)
+            throw ECacheError(kCannotCreateLink, parent.Path, SystemErrorText(linkError));
+        if (unlinkat(folder, parent.Name.c_str(), former == TFormer::Folder ? AT_REMOVEDIR : 0) != 0)
+            RaiseDeleteError(parent.Path, errno);
+    }
+    try {
+        platform.RenameEntryAt(folder, parent.Probe, parent.Name);
+        return;
+    } catch (const EOSError& e) {
+        linkError = e.ErrorCode;
+    }
+    try {
+        platform.CreateFolderAt(folder, parent.Name);
+    } catch (const EOSError& e) {
+        throw ECacheError(kNothingLeft, parent.Path,
+                          "link: " + SystemErrorText(linkError) + "; folder: " + SystemErrorText(e.ErrorCode));
+    }
+    throw ECacheError(kCannotCreateLink, parent.Path, SystemErrorText(linkError));
 }
 
 } // namespace
@@ -375,21 +578,27 @@ std::string NormaliseTarget(std::string_view target) {
 }
 
 void CheckTarget(const TBrowser& browser, std::string_view target) {
-    const std::string cache = ExpandPath(browser.CachePath);
+    const std::string cache = CacheLocation(browser);
     const std::string normalised = NormaliseTarget(target);
-    const std::string probe = RemoveTrailingSeparator(cache) + kProbeSuffix;
+    const std::string probe = cache + kProbeSuffix;
+    const auto checkProbe = [&](const std::string& path, const std::string& probePath) {
+        if (SamePathComponents(path, probePath))
+            throw ECacheBadTarget(kProbeAsTarget, normalised);
+        if (IsSameOrInside(path, probePath))
+            throw ECacheBadTarget(kInsideProbe, normalised, probe);
+    };
     if (Overlap(normalised, cache))
         throw ECacheBadTarget(kOverlappingTarget, normalised, cache);
-    if (SamePathComponents(normalised, probe))
-        throw ECacheBadTarget(kProbeAsTarget, normalised);
+    checkProbe(normalised, probe);
+    if (LeadsThroughProcessFolders(normalised))
+        throw ECacheBadTarget(kThroughProcessFolders, normalised);
     // The same tests on the paths as the system resolves them, the way every later step follows
     // them: through a link (or ".." after one) another text can name the cache or a folder around it.
     const std::string resolvedCache = ResolveCache(cache);
     const std::string resolvedTarget = ResolveExisting(normalised);
     if (Overlap(resolvedTarget, resolvedCache))
         throw ECacheBadTarget(kOverlappingTarget, normalised, cache);
-    if (SamePathComponents(resolvedTarget, resolvedCache + kProbeSuffix))
-        throw ECacheBadTarget(kProbeAsTarget, normalised);
+    checkProbe(resolvedTarget, resolvedCache + kProbeSuffix);
 }
 
 bool TargetHasContent(std::string_view target) {
@@ -404,31 +613,84 @@ bool TargetHasContent(std::string_view target) {
 void Relocate(const TBrowser& browser, std::string_view target) {
     CheckNotRunning(browser);
     CheckTarget(browser, target);
-    const std::string normalised = NormaliseTarget(target);
-    const TCacheParent parent = OpenCacheParent(browser);
-    if (!CreateFolderPath(normalised))
-        throw ECacheBadTarget(kCannotCreateFolder, normalised);
+    TTarget to{NormaliseTarget(target), {}};
+    const TCacheParent parent = OpenCacheParent(browser, kLinkOnTheWay);
+    if (!CreateFolderPath(to.Path))
+        throw ECacheBadTarget(kCannotCreateFolder, to.Path);
     // The target exists now and resolves whole: a link inside it may still lead into the cache.
-    CheckTarget(browser, normalised);
-    TEntryStatus targetStatus;
+    CheckTarget(browser, to.Path);
     {
-        const TFd folder(open(normalised.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!folder || StatusOf(folder.Get(), targetStatus) != 0)
-            throw ECacheBadTarget(kCannotCreateFolder, normalised);
+        const TFd folder(open(to.Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder)
+            to.Chain = FolderAndAncestors(folder.Get());
+        if (to.Chain.empty())
+            throw ECacheBadTarget(kCannotCreateFolder, to.Path);
     }
-    ProbeLinkCreation(parent, normalised);
+    // Compared by device and inode, which a bind mount keeps: the target may not be a folder above
+    // the cache (nor the cache, nor inside it: see EmptyCachePath and DeleteContent).
+    const std::vector<TEntryStatus> above = FolderAndAncestors(parent.Folder.Get());
+    const auto isAbove = [&](const TEntryStatus& status) {
+        return std::any_of(above.begin(), above.end(), [&](const TEntryStatus& a) { return SameEntry(a, status); });
+    };
+    if (isAbove(to.Chain.front()))
+        throw ECacheBadTarget(kOverlappingTarget, to.Path, parent.Path);
+    to.MountedFromCacheSystem =
+        !above.empty() && std::any_of(to.Chain.begin(), to.Chain.end(), [&](const TEntryStatus& s) {
+            return s.MountRoot && s.Device == above.front().Device && !isAbove(s);
+        });
+    MakeProbeLink(parent, to);
     // Nothing at the cache path has been touched until here.
-    ClearCachePath(parent, targetStatus, normalised);
-    MakeCacheLink(parent, normalised, targetStatus);
+    try {
+        const TFormer former = EmptyCachePath(parent, to);
+        PutLinkInPlace(parent, former, to);
+    } catch (...) {
+        RemoveProbeLink(parent);
+        throw;
+    }
+    // The link was proven before; only a change on the way to the target since can lead it elsewhere.
+    if (!LeadsTo(parent.Folder.Get(), parent.Name, to.Chain.front())) {
+        TEntryStatus made;
+        if (StatusAt(parent.Folder.Get(), parent.Name.c_str(), made) == 0 && S_ISLNK(made.Mode))
+            unlinkat(parent.Folder.Get(), parent.Name.c_str(), 0);
+        mkdirat(parent.Folder.Get(), parent.Name.c_str(), 0777);
+        throw ECacheError(kLinkAstray, parent.Path, to.Path);
+    }
 }
 
 void Restore(const TBrowser& browser) {
     CheckNotRunning(browser);
     TPlatform& platform = GPlatform();
-    const std::string& cache = browser.CachePath;
+    const std::string cache = CacheLocation(browser);
     if (!platform.IsLink(cache))
         throw ECacheNotRedirected(kNotRedirected, cache);
-    platform.RemoveLink(cache);
-    if (!CreateFolderPath(cache))
+    const TCacheParent parent = OpenCacheParent(browser, kLinkOnTheWayRestore);
+    const int folder = parent.Folder.Get();
+    TEntryStatus status;
+    if (StatusAt(folder, parent.Name.c_str(), status) != 0 || !S_ISLNK(status.Mode))
+        throw ECacheNotRedirected(kNotRedirected, cache);
+    // The empty folder is made beside the link and exchanged with it, so that the cache path holds
+    // the link until it holds the folder.
+    ClearLeftoverProbe(parent);
+    try {
+        platform.CreateFolderAt(folder, parent.Probe);
+    } catch (const EOSError&) {
         throw ECacheError(kCannotCreateFolder, cache);
+    }
+    try {
+        platform.ExchangeEntriesAt(folder, parent.Probe, parent.Name);
+        RemoveProbeLink(parent);
+        return;
+    } catch (const EOSError& e) {
+        unlinkat(folder, parent.Probe.c_str(), AT_REMOVEDIR);
+        if (e.ErrorCode != EINVAL && e.ErrorCode != ENOSYS && e.ErrorCode != EOPNOTSUPP)
+            throw ECacheError(kCannotCreateFolder, cache);
+    }
+    // A file system that cannot exchange: the link goes first.
+    if (unlinkat(folder, parent.Name.c_str(), 0) != 0)
+        RaiseDeleteError(cache, errno);
+    try {
+        platform.CreateFolderAt(folder, parent.Name);
+    } catch (const EOSError&) {
+        throw ECacheError(kCannotCreateFolder, cache);
+    }
 }

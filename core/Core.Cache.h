@@ -83,23 +83,32 @@ void CheckNotRunning(const TBrowser& browser);
 // Raises ECacheBadTarget for a relative target when the current folder cannot be read.
 std::string NormaliseTarget(std::string_view target);
 
-// Raises ECacheBadTarget when the normalised target is the cache, lies inside it or contains it, or
-// is the name of the test link beside the cache. Paths compare component by component without
+// Raises ECacheBadTarget when the normalised target is the cache, lies inside it or contains it, is
+// the name of the test link beside the cache or lies inside that, or leads through /proc (whose
+// links name another folder in every process). Paths compare component by component without
 // regard to case, first as written, then as the system resolves them (the cache's folder and the
 // target's deepest existing folder, links followed); the cache's own name is not followed, so a
-// target inside an earlier relocation's target passes.
+// target inside an earlier relocation's target passes. The cache path is taken as discovery built
+// it, never expanded again.
 void CheckTarget(const TBrowser& browser, std::string_view target);
 
 // True when the target folder holds at least one entry (hidden ones too); a missing one holds none.
 bool TargetHasContent(std::string_view target);
 
 // Replaces the cache by a symbolic link to target, after the checks, creating the target and
-// proving that a link can be made. Every step works relative to the cache's folder, opened once
-// without following a link below the base folder. The cache's content is deleted, never following
-// a link nor entering another file system (a mount inside the cache stops the move, before anything
-// is deleted where it can be found first); an earlier link is only removed. When the link cannot be
-// made, or does not lead to the target, an empty cache folder is put back and the move fails.
+// proving with the test link that a link to it can be made and leads there. Every step works
+// relative to the cache's folder, opened once: the home by its path, every folder below it without
+// following a link. The target is also compared by device and inode with the cache, the folders
+// above it and every folder the deletion meets, so that a bind mount cannot hide an overlap. The
+// cache's content is deleted, never following a link nor entering another file system (a mount
+// inside the cache stops the move, before anything is deleted where it can be found first); an
+// earlier link is only removed. The test link then takes the cache's place by exchanging names in
+// one step, so that something stands at the cache path at every moment. When the link cannot be
+// put there, the emptied cache folder stays (or is made again) and the move fails; if even that
+// folder cannot be made, the error says which folder to create.
 void Relocate(const TBrowser& browser, std::string_view target);
 
-// Replaces the cache's link by an empty regular folder; the former target stays as it is.
+// Replaces the cache's link by an empty regular folder; the former target stays as it is. Works
+// relative to the cache's folder, opened as for Relocate: the empty folder is made beside the link
+// and exchanged with it in one step.
 void Restore(const TBrowser& browser);

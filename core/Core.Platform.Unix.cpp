@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -24,12 +26,54 @@ std::string NormaliseLinkPath(std::string_view path) {
     return result.empty() ? std::string("/") : result;
 }
 
+// $HOME as read (else the temporary folder), with a trailing "/". Its text is kept as it is: the
+// system decides what "\\", "." and ".." in it mean (".." after a link leads up from the link's
+// target), so that every step names the folder the system finds. Only a relative one is put after
+// the current folder.
 std::string ReadHomeFolder() {
     const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0')
-        return home;
-    const char* temp = std::getenv("TMPDIR");
-    return temp != nullptr && *temp != '\0' ? temp : "/tmp";
+    if (home == nullptr || *home == '\0')
+        home = std::getenv("TMPDIR");
+    std::string result = home != nullptr && *home != '\0' ? home : "/tmp";
+    if (result[0] != '/') {
+        std::error_code error;
+        const std::string current = std::filesystem::current_path(error).string();
+        result = (error ? std::string("/") : current + "/") + result;
+    }
+    if (result.back() != '/')
+        result += '/';
+    return result;
+}
+
+// The relative content of the link at link taken from the link's folder: "." is dropped and each
+// ".." removes the folder name before it. Only "/" separates, in the link's path as in its content,
+// since the system reads a "\" as part of a name; a relative link path is taken from the current
+// folder (EOSError when there is none).
+std::string JoinLinkContent(const std::string& link, std::string_view content) {
+    std::string folder = link.substr(0, link.rfind('/') + 1);
+    if (!folder.starts_with('/')) {
+        const std::string current = ExpandPath(".");
+        folder = current + (current.ends_with('/') ? "" : "/") + folder;
+    }
+    size_t start = 0;
+    while (start <= content.size()) {
+        const size_t end = std::min(content.find('/', start), content.size());
+        const std::string_view component = content.substr(start, end - start);
+        start = end + 1;
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            // folder ends in "/"; keep the root.
+            const size_t slash = folder.size() > 1 ? folder.rfind('/', folder.size() - 2) : std::string::npos;
+            if (slash != std::string::npos)
+                folder.resize(slash + 1);
+            continue;
+        }
+        folder += std::string(component) + "/";
+    }
+    if (folder.size() > 1 && !content.ends_with('/'))
+        folder.pop_back();
+    return folder;
 }
 
 // Folders held open by one walk: a quarter of the open-file limit, at least 4 and at most 256.
@@ -143,19 +187,13 @@ int TFd::Release() {
 
 namespace {
 
-void FillStatus(const struct stat& from, TEntryStatus& status) {
-    status.Mode = from.st_mode;
-    status.Device = from.st_dev;
-    status.Inode = from.st_ino;
-    status.Size = static_cast<uint64_t>(from.st_size);
-}
+// The status of the entry name of folderFd (with AT_EMPTY_PATH in flags: of folderFd itself),
+// never following a link.
 
-} // namespace
-
-int StatusAt(int folderFd, const char* name, TEntryStatus& status) {
+int StatusWith(int folderFd, const char* name, int flags, TEntryStatus& status) {
     struct statx extended;
-    if (statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE,
-              &extended) != 0)
+    if (statx(folderFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &extended) != 0)
         return errno;
     status.Mode = extended.stx_mode;
     status.Device = makedev(extended.stx_dev_major, extended.stx_dev_minor);
@@ -166,12 +204,14 @@ int StatusAt(int folderFd, const char* name, TEntryStatus& status) {
     return 0;
 }
 
+} // namespace
+
+int StatusAt(int folderFd, const char* name, TEntryStatus& status) {
+    return StatusWith(folderFd, name, 0, status);
+}
+
 int StatusOf(int fd, TEntryStatus& status) {
-    struct stat from;
-    if (fstat(fd, &from) != 0)
-        return errno;
-    FillStatus(from, status);
-    return 0;
+    return StatusWith(fd, "", AT_EMPTY_PATH, status);
 }
 
 bool SameEntry(const TEntryStatus& a, const TEntryStatus& b) {
@@ -357,8 +397,8 @@ int TFolderWalk::Leave() {
 
 std::string TPlatformImpl::BaseFolder(TBaseFolder kind) {
     // Read once, on the main thread's first scan, and kept for the life of the process.
-    static const std::string home = AddTrailingSeparator(ReadHomeFolder());
-    return home + (kind == bfCaches ? "Library/Caches" : "Library/Application Support");
+    static const std::string home = ReadHomeFolder();
+    return home + std::string(BaseFolderInHome(kind));
 }
 
 std::string TPlatformImpl::FindProcess(std::span<const std::string> names) {
@@ -422,7 +462,7 @@ bool TPlatformImpl::ReadLink(std::string_view path, std::string& target) {
     }
     try {
         if (!content.empty())
-            target = content[0] == '/' ? content : ExpandPath(PathFolderPart(link) + content);
+            target = content[0] == '/' ? content : JoinLinkContent(link, content);
     } catch (const EOSError&) {
         // A relative link path and no current folder to take it from: nothing can be read.
         target.clear();
@@ -437,6 +477,31 @@ void TPlatformImpl::CreateDirectoryLink(std::string_view link, std::string_view 
 
 void TPlatformImpl::CreateDirectoryLinkAt(int folderFd, std::string_view name, std::string_view target) {
     if (symlinkat(std::string(target).c_str(), folderFd, std::string(name).c_str()) != 0)
+        throw EOSError(errno);
+}
+
+void TPlatformImpl::CreateFolderAt(int folderFd, std::string_view name) {
+    if (mkdirat(folderFd, std::string(name).c_str(), 0777) != 0)
+        throw EOSError(errno);
+}
+
+void TPlatformImpl::ExchangeEntriesAt(int folderFd, std::string_view a, std::string_view b) {
+    if (renameat2(folderFd, std::string(a).c_str(), folderFd, std::string(b).c_str(), RENAME_EXCHANGE) != 0)
+        throw EOSError(errno);
+}
+
+void TPlatformImpl::RenameEntryAt(int folderFd, std::string_view from, std::string_view to) {
+    const std::string source(from);
+    const std::string destination(to);
+    if (renameat2(folderFd, source.c_str(), folderFd, destination.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL)
+        throw EOSError(errno);
+    // A file system that cannot refuse to replace in the same step: look first.
+    struct stat status;
+    if (fstatat(folderFd, destination.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        throw EOSError(EEXIST);
+    if (renameat(folderFd, source.c_str(), folderFd, destination.c_str()) != 0)
         throw EOSError(errno);
 }
 
@@ -508,8 +573,13 @@ uint64_t TPlatformImpl::TreeSize(std::string_view path, uint64_t& files, const s
             if (S_ISLNK(status.Mode))
                 continue;
             if (!S_ISDIR(status.Mode)) {
+                uint64_t sum = 0;
+                if (__builtin_add_overflow(size, status.Size, &sum)) {
+                    leaveOut(top, EOVERFLOW);
+                    break;
+                }
+                size = sum;
                 ++files;
-                size += status.Size;
                 continue;
             }
         }

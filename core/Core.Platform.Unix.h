@@ -19,6 +19,9 @@ public:
     bool ReadLink(std::string_view path, std::string& target) override;
     void CreateDirectoryLink(std::string_view link, std::string_view target) override;
     void CreateDirectoryLinkAt(int folderFd, std::string_view name, std::string_view target) override;
+    void CreateFolderAt(int folderFd, std::string_view name) override;
+    void ExchangeEntriesAt(int folderFd, std::string_view a, std::string_view b) override;
+    void RenameEntryAt(int folderFd, std::string_view from, std::string_view to) override;
     void RemoveLink(std::string_view path) override;
     void MakeWritable(std::string_view path) override;
     bool SamePath(std::string_view a, std::string_view b) override;

@@ -77,6 +77,10 @@ void ForEachEntry(std::string_view folder, std::string_view mask, const TEntryFu
     }
 }
 
+std::string_view BaseFolderInHome(TBaseFolder kind) {
+    return kind == bfCaches ? "Library/Caches" : "Library/Application Support";
+}
+
 std::string AddTrailingSeparator(std::string_view path) {
     std::string result(path);
     if (result.empty() || !IsPathSeparator(result.back()))

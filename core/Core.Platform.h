@@ -22,6 +22,9 @@ inline constexpr TPlatformOS kBuildOS = poMacOS;
 // The base folders a catalogue location is relative to (see TPlatform::BaseFolder).
 enum TBaseFolder : uint8_t { bfCaches, bfAppSupport, bfAppData };
 
+// Where a base folder lies inside the home folder: "Library/Caches" or "Library/Application Support".
+std::string_view BaseFolderInHome(TBaseFolder kind);
+
 // A failure of this layer (the message only).
 class EPlatformError : public std::runtime_error {
 public:
@@ -104,7 +107,9 @@ struct TUnreadEntry {
 class TPlatform {
 public:
     virtual ~TPlatform() = default;
-    // The absolute path of a base folder ($HOME/Library/Caches, $HOME/Library/Application Support).
+    // The absolute path of a base folder: the home folder, "/" and BaseFolderInHome (kind). The home
+    // is $HOME as read, never expanded ("\\" and ".." in it mean what the system makes of them); a
+    // relative one is taken from the current folder.
     virtual std::string BaseFolder(TBaseFolder kind) = 0;
     // The first of names that a running process has as its executable file name, in the order of
     // the system's process list; empty when none runs. Names compare exactly; where a process's
@@ -122,6 +127,15 @@ public:
     virtual void CreateDirectoryLink(std::string_view link, std::string_view target) = 0;
     // The same at the entry name of the open folder folderFd, whatever path leads to that folder now.
     virtual void CreateDirectoryLinkAt(int folderFd, std::string_view name, std::string_view target) = 0;
+    // Creates the folder name in the open folder folderFd; raises EOSError, also when something
+    // already stands there.
+    virtual void CreateFolderAt(int folderFd, std::string_view name) = 0;
+    // Exchanges the entries a and b of the open folder folderFd in one step, so that neither name is
+    // missing at any moment; raises EOSError (EINVAL where the file system cannot exchange).
+    virtual void ExchangeEntriesAt(int folderFd, std::string_view a, std::string_view b) = 0;
+    // Renames the entry from of the open folder folderFd to to; raises EOSError, also when something
+    // already stands at to (it is never replaced).
+    virtual void RenameEntryAt(int folderFd, std::string_view from, std::string_view to) = 0;
     // Removes the symbolic link at path; raises EPlatformError "<path> is not a link" for anything
     // else, which is never removed, and EOSError when the system refuses.
     virtual void RemoveLink(std::string_view path) = 0;
@@ -135,7 +149,8 @@ public:
     // measured at its target. A raised cancel flag stops the walk within one entry and what was
     // counted until then is returned. Raises nothing: an entry or folder that cannot be read is left
     // out, and the first one is stored in unread (when given), so that a caller can tell a partial
-    // count. A missing path, or one that is no folder, counts nothing and leaves unread alone.
+    // count. A total beyond 64 bits stops the walk, with path and EOVERFLOW in unread. A missing
+    // path, or one that is no folder, counts nothing and leaves unread alone.
     virtual uint64_t TreeSize(std::string_view path, uint64_t& files, const std::atomic<bool>* cancel,
                               TUnreadEntry* unread = nullptr) = 0;
 };

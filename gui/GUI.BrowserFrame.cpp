@@ -6,9 +6,14 @@
 #include "GUI.SharedStyle.h"
 #include "Platform.RcData.h"
 
+#include <fcntl.h>
+#include <gdkmm/general.h>
 #include <gdkmm/pixbufloader.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <stdexcept>
 
@@ -18,7 +23,7 @@ constexpr int kLogoSize = 64;
 constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 30;
 
-// The logo stored under iconName, scaled to the logo size.
+// The logo stored under iconName, at the size it is stored in (128 pixels square).
 Glib::RefPtr<Gdk::Pixbuf> LoadLogo(const std::string& iconName) {
     const std::vector<uint8_t>* bytes = FindRcData(iconName);
     if (bytes == nullptr)
@@ -26,7 +31,39 @@ Glib::RefPtr<Gdk::Pixbuf> LoadLogo(const std::string& iconName) {
     auto loader = Gdk::PixbufLoader::create("png");
     loader->write(bytes->data(), bytes->size());
     loader->close();
-    return loader->get_pixbuf()->scale_simple(kLogoSize, kLogoSize, Gdk::INTERP_BILINEAR);
+    return loader->get_pixbuf();
+}
+
+// The logo as the panel shows it at a scale factor: 64 pixels square on the screen, which are
+// 64 x scale device pixels taken from the stored picture (rather than enlarged from a 64-pixel
+// copy), so that it is as sharp as the text beside it.
+Cairo::RefPtr<Cairo::ImageSurface> LogoSurface(const Glib::RefPtr<Gdk::Pixbuf>& logo, int scale) {
+    const int side = kLogoSize * std::max(1, scale);
+    const Glib::RefPtr<Gdk::Pixbuf> sized = logo->get_width() == side && logo->get_height() == side
+                                                ? logo
+                                                : logo->scale_simple(side, side, Gdk::INTERP_BILINEAR);
+    return Gdk::Cairo::create_surface_from_pixbuf(sized, std::max(1, scale));
+}
+
+// The time of the file system's clock, which stamps the files it makes.
+timespec FileClockNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+// Removes folder when it is empty and was made at since or later. A file system that keeps no birth
+// times keeps the folder: it cannot tell a folder made just now from one the user had.
+void RemoveIfMadeSince(const std::string& folder, const timespec& since) {
+    struct statx info {};
+    if (statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_BTIME, &info) != 0 ||
+        (info.stx_mask & STATX_BTIME) == 0 || !S_ISDIR(info.stx_mode))
+        return;
+    const bool madeSince = info.stx_btime.tv_sec > since.tv_sec ||
+                           (info.stx_btime.tv_sec == since.tv_sec && info.stx_btime.tv_nsec >= since.tv_nsec);
+    // rmdir removes only an empty folder.
+    if (madeSince)
+        ::rmdir(folder.c_str());
 }
 
 } // namespace
@@ -40,6 +77,7 @@ TfmBrowserCache::TfmBrowserCache()
     imLogo.set_size_request(kLogoSize, kLogoSize);
     imLogo.set_margin_start(10);
     imLogo.set_valign(Gtk::ALIGN_CENTER);
+    imLogo.property_scale_factor().signal_changed().connect([this] { ShowLogo(); });
     m_row.pack_start(imLogo, Gtk::PACK_SHRINK);
 
     m_details.set_margin_start(28);
@@ -103,8 +141,14 @@ void TfmBrowserCache::SetBrowser(const TBrowser& browser) {
     // Names are the system's bytes; they are shown as UTF-8, and the core keeps the bytes.
     gbBrowser.set_label(DisplayText(browser.Title()));
     edCacheLocation.set_text(DisplayText(browser.CachePath));
-    imLogo.set(LoadLogo(browser.Spec.IconName));
+    m_logo = LoadLogo(browser.Spec.IconName);
+    ShowLogo();
     UpdateInfo();
+}
+
+void TfmBrowserCache::ShowLogo() {
+    if (m_logo)
+        imLogo.set(LogoSurface(m_logo, imLogo.get_scale_factor()));
 }
 
 void TfmBrowserCache::UpdateInfo() {
@@ -159,8 +203,14 @@ void TfmBrowserCache::SizeDone(uint64_t size, uint64_t files) {
 }
 
 void TfmBrowserCache::btMoveCacheClick() {
+    // GTK's folder picker makes the folder whose name the user typed into its location field (Ctrl+L),
+    // and its "Create Folder" button makes one too. When the user then declines, or the folder cannot
+    // take the cache, such a folder is removed again if it is still empty: a move that did not happen
+    // leaves nothing behind.
+    std::string target;
+    bool wentAhead = false;
+    const timespec pickerOpened = FileClockNow();
     try {
-        std::string target;
         CheckNotRunning(*Browser);
         if (!GDialogs().SelectDirectory(Lang().GetItemName("Select the new cache location"), target))
             return;
@@ -175,10 +225,12 @@ void TfmBrowserCache::btMoveCacheClick() {
                                                "cache and may delete it."),
                             {DisplayText(Browser->Spec.Name)}) +
                      "\n\n" + prompt;
-        Perform(prompt, target);
+        wentAhead = Perform(prompt, target);
     } catch (const std::exception& e) {
         ShowCacheError(e);
     }
+    if (!wentAhead && !target.empty())
+        RemoveIfMadeSince(target, pickerOpened);
 }
 
 void TfmBrowserCache::btRestoreDefaultClick() {
@@ -192,9 +244,9 @@ void TfmBrowserCache::btRestoreDefaultClick() {
     }
 }
 
-void TfmBrowserCache::Perform(const std::string& prompt, const std::string& target) {
+bool TfmBrowserCache::Perform(const std::string& prompt, const std::string& target) {
     if (!ConfirmPrompt(prompt + "\n\n" + Lang().GetItemName("Continue?")))
-        return;
+        return false;
     try {
         if (!target.empty())
             Relocate(*Browser, target);
@@ -205,6 +257,7 @@ void TfmBrowserCache::Perform(const std::string& prompt, const std::string& targ
     }
     // What is on disk now, whether the operation went through or stopped half-way.
     UpdateInfo();
+    return true;
 }
 
 TStatusLine RedirectionLine(const TCacheStatus& status) {

@@ -9,6 +9,7 @@
 #include "Core.Cache.h"
 #include "GUI.FormHtmlView.h"
 
+#include <gdkmm/pixbuf.h>
 #include <glibmm/dispatcher.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -123,8 +124,8 @@ public:
     void btMoveCacheClick();
     void btRestoreDefaultClick();
     // Asks prompt (with "Continue?"); on OK relocates to target, or restores when target is empty;
-    // shows an error; refreshes in every case once asked.
-    void Perform(const std::string& prompt, const std::string& target);
+    // shows an error; refreshes in every case once asked. False when the user declined.
+    bool Perform(const std::string& prompt, const std::string& target);
 
     // Called after every ShowStatus: the panel's height may have changed (the main window fits itself
     // to its panels again).
@@ -144,10 +145,13 @@ public:
 
 private:
     void SizeResult(const TCacheSizeResult& result);
+    // Shows the logo at the image's scale factor (again whenever that changes).
+    void ShowLogo();
 
     Gtk::Box m_row{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box m_details{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL};
+    Glib::RefPtr<Gdk::Pixbuf> m_logo; // as stored, 128 pixels square
     uint64_t m_generation = 0;
     // Where the workers post; the destructor joins the worker before the mailbox goes.
     TCacheSizeMailbox m_mailbox;

@@ -61,6 +61,18 @@ TFormHtmlView::TFormHtmlView() {
     SetColor(std::nullopt);
 }
 
+std::string TFormHtmlView::LoadedFamily(const Pango::FontDescription& font) {
+    // The theme names a family that may not be installed (Adwaita asks for Cantarell): Pango then
+    // draws GTK's labels and buttons in the family fontconfig chose in its place, and that is the one
+    // the document must name, or the engine would pick its own stand-in for the generic family and
+    // the window would show two typefaces.
+    const Glib::RefPtr<Pango::Context> context = get_pango_context();
+    if (const Glib::RefPtr<Pango::Font> loaded = context ? context->load_font(font) : Glib::RefPtr<Pango::Font>())
+        if (const Glib::ustring family = loaded->describe().get_family(); !family.empty())
+            return family;
+    return font.get_family();
+}
+
 std::string TFormHtmlView::BodyCss() {
     auto style = get_style_context();
     const Pango::FontDescription font = style->get_font(Gtk::STATE_FLAG_NORMAL);
@@ -70,7 +82,7 @@ std::string TFormHtmlView::BodyCss() {
     const Gdk::RGBA text = style->get_color(Gtk::STATE_FLAG_NORMAL);
     const uint32_t color = uint32_t(ColorByte(text.get_red())) << 16 | uint32_t(ColorByte(text.get_green())) << 8 |
                            ColorByte(text.get_blue());
-    return BodyCssFor(static_cast<int>(std::nearbyint(pixels)), font.get_family(), color);
+    return BodyCssFor(static_cast<int>(std::nearbyint(pixels)), LoadedFamily(font), color);
 }
 
 void TFormHtmlView::ShowBody(const std::string& body, const std::string& css) {

@@ -7,6 +7,8 @@
 
 #include "Tovik.HtmlView.h"
 
+#include <pangomm/fontdescription.h>
+
 #include <string>
 
 // The theme's window background is dark: R x 299 + G x 587 + B x 114 < 128,000.
@@ -23,8 +25,12 @@ class TFormHtmlView : public TTovikHtmlView {
 public:
     TFormHtmlView();
 
-    // BodyCssFor with the widget's theme font (its size in CSS pixels) and text colour.
+    // BodyCssFor with the widget's theme font (its size in CSS pixels, the family that Pango loads for
+    // it) and text colour.
     std::string BodyCss();
+    // The family of the font Pango loads for font on this widget: the theme's own family when it is
+    // installed, else the one fontconfig put in its place; font's family when nothing loads.
+    std::string LoadedFamily(const Pango::FontDescription& font);
     // Shows body in a document whose style sheet is the token sheet, css and the body rule.
     void ShowBody(const std::string& body, const std::string& css);
     // Shows html in the theme's colour scheme and fits the view to it.

@@ -77,6 +77,9 @@ TfmBrowserCacheSetup::TfmBrowserCacheSetup(TBrowserList caches) : FoundCaches(st
 
     sbBrowsers.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     sbBrowsers.set_shadow_type(Gtk::SHADOW_NONE);
+    // A list longer than the window shows its scroll bar beside the panels at all times, so that the
+    // user sees there is more; GTK's overlay bar would show only while the pointer moves over the list.
+    sbBrowsers.set_overlay_scrolling(false);
     sbBrowsers.add(sbBrowsersContent);
     m_layout.pack_start(sbBrowsers, Gtk::PACK_EXPAND_WIDGET);
     m_layout.show_all();

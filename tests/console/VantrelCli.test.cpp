@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,8 +41,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 // How a standard stream of the program is set up: written to a file and read back afterwards, a
-// pipe whose reading end is already closed, or not open at all.
-enum class TStream { File, ClosedPipe, Closed };
+// pipe whose reading end is already closed, not open at all, or a device that is always full.
+enum class TStream { File, ClosedPipe, Closed, Full };
 
 struct TCliSetup {
     std::string Home = TTempHome::Home();
@@ -60,6 +61,10 @@ int SetUpStream(posix_spawn_file_actions_t& actions, int fd, TStream stream, con
     }
     if (stream == TStream::File) {
         posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        return -1;
+    }
+    if (stream == TStream::Full) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/full", O_WRONLY, 0);
         return -1;
     }
     int ends[2] = {-1, -1};
@@ -395,6 +400,84 @@ TEST_F(ConsoleCli, SizeFailsRatherThanCountingPartOfTheCache) {
         });
         EXPECT_EQ(run, testing::PrintToString(c.Expected));
     }
+}
+
+TEST_F(ConsoleCli, EveryCommandWorksOnTheFolderTheSystemFinds) {
+    // Homes whose text a second expansion would change: "\\" read as a separator, and "lnk/.."
+    // dropped as text although lnk is a link (so the system goes up from the link's target). A decoy
+    // cache stands at the spelling that second expansion would give.
+    MakeFolder(Outside() + "/f/g");
+    MakeLink(Outside() + "/e/lnk", Outside() + "/f/g");
+    struct TCase {
+        const char* Name;
+        std::string Home;
+        std::string Real; // where the system finds that home
+        std::string Decoy;
+    };
+    const TCase cases[] = {
+        {"backslash", Outside() + "/ho\\me", Outside() + "/ho\\me", Outside() + "/ho/me"},
+        {"link and ..", Outside() + "/e/lnk/../home", Outside() + "/f/home", Outside() + "/e/home"},
+    };
+    const std::string ram = Outside() + "/ram";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string shown = c.Home + "/Library/Caches/Google/Chrome";
+        const std::string real = c.Real + "/Library/Caches/Google/Chrome";
+        const std::string decoy = c.Decoy + "/Library/Caches/Google/Chrome";
+        WriteFile(real + "/index", "cache");
+        WriteFile(decoy + "/keep", "keep");
+        const TCliSetup setup{.Home = c.Home};
+        const std::string lines = "chrome\n  Title:  Google Chrome\n  Cache:  " + shown + "\n  State:  ";
+        EXPECT_EQ(RunCli({"list"}, setup), (TRun{0, lines + "regular folder\n", ""}));
+        EXPECT_EQ(RunCli({"status", "chrome"}, setup), (TRun{0, lines + "regular folder\n", ""}));
+        EXPECT_EQ(RunCli({"move", "chrome", ram, "--yes"}, setup),
+                  (TRun{0, "chrome: redirected to " + ram + "\n", ""}));
+        EXPECT_EQ(RunCli({"status", "chrome"}, setup), (TRun{0, lines + "Redirected to " + ram + "\n", ""}));
+        EXPECT_TRUE(GPlatform().IsLink(real));
+        EXPECT_EQ(RunCli({"restore", "chrome", "--yes"}, setup),
+                  (TRun{0, "chrome: restored to a regular folder\n", ""}));
+        EXPECT_TRUE(IsFolder(real) && !GPlatform().IsLink(real));
+        EXPECT_FALSE(Exists(real + "/index"));
+        EXPECT_TRUE(Exists(decoy + "/keep"));
+        EXPECT_FALSE(GPlatform().IsLink(decoy));
+    }
+}
+
+TEST_F(ConsoleCli, AChangeMadeIsReportedWhenStandardOutputCannotBeWritten) {
+    const std::string ram = Outside() + "/ram";
+    const std::string cannot = ", but standard output cannot be written: ";
+    for (const auto& [out, error] :
+         {std::pair{TStream::Closed, "Bad file descriptor"}, std::pair{TStream::Full, "No space left on device"}}) {
+        SCOPED_TRACE(error);
+        EXPECT_EQ(RunCli({"move", "chrome", ram, "--yes"}, {.Out = out}),
+                  (TRun{2, "", "chrome: redirected to " + ram + cannot + error + "\n"}));
+        EXPECT_TRUE(GPlatform().IsLink(Chrome()));
+        EXPECT_EQ(RunCli({"restore", "chrome", "--yes"}, {.Out = out}),
+                  (TRun{2, "", "chrome: restored" + cannot + error + "\n"}));
+        EXPECT_TRUE(IsFolder(Chrome()) && !GPlatform().IsLink(Chrome()));
+    }
+}
+
+TEST_F(ConsoleCli, SizeFailsRatherThanPrintAnOverflowedCount) {
+    // Three sparse files of the largest size a file may have add up to more than 64 bits hold.
+    const std::string result = RunInChild([&] {
+        if (!EnterOwnMountNamespace() || mount("none", Chrome().c_str(), "tmpfs", 0, nullptr) != 0)
+            return std::string("skip");
+        for (const char* name : {"/a", "/b", "/c"}) {
+            const int fd = open((Chrome() + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const bool made = fd >= 0 && ftruncate(fd, INT64_MAX) == 0;
+            close(fd);
+            if (!made)
+                return std::string("skip");
+        }
+        return testing::PrintToString(RunCli({"status", "chrome", "--size"}));
+    });
+    if (result == "skip")
+        GTEST_SKIP() << "needs a file system of the test's own that holds files of 2^63 - 1 bytes";
+    const std::string lines = "chrome\n  Title:  Google Chrome\n  Cache:  " + Chrome() + "\n  State:  regular folder\n";
+    EXPECT_EQ(result,
+              testing::PrintToString(TRun{
+                  2, lines, "Cannot count the size of " + Chrome() + ": Value too large for defined data type\n"}));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -336,54 +338,88 @@ TEST_F(CoreCache, DeletionStopsAtTheFirstEntryItCannotDelete) {
     EXPECT_TRUE(IsFolder(Ram()));
 }
 
-// What the fake layer does when a link is made under its name.
-enum class TLinkFault { Refused, NeedsPrivilege, Elsewhere };
+// The steps of the operating-system layer that a test can make fail.
+enum class TStep { Link, LinkNeedsPrivilege, LinkElsewhere, Exchange, Rename, Folder };
 
-// The real layer, except for links made under one name: refused, or pointed at another folder.
-class TFaultyLinkPlatform : public TPlatformImpl {
+// The real layer, except for the steps told to fail on one entry name: with an error number, for
+// lack of a privilege, or, for a link, by pointing it at another folder (the target + "-elsewhere").
+class TFaultyPlatform : public TPlatformImpl {
 public:
-    TFaultyLinkPlatform(std::string name, TLinkFault fault) : m_name(std::move(name)), m_fault(fault) {}
+    void Fail(TStep step, const std::string& path, int error = 0) {
+        m_faults.push_back({step, PathFileName(path), error});
+    }
+    void Clear() { m_faults.clear(); }
     void CreateDirectoryLinkAt(int folderFd, std::string_view name, std::string_view target) override {
-        if (name != m_name)
-            return TPlatformImpl::CreateDirectoryLinkAt(folderFd, name, target);
-        if (m_fault == TLinkFault::NeedsPrivilege)
+        if (Fault(TStep::LinkNeedsPrivilege, name) >= 0)
             throw EPlatformPrivilege("no privilege");
-        if (m_fault == TLinkFault::Refused)
-            throw EOSError(EACCES);
-        TPlatformImpl::CreateDirectoryLinkAt(folderFd, name, std::string(target) + "-elsewhere");
+        if (const int error = Fault(TStep::Link, name); error >= 0)
+            throw EOSError(error);
+        const bool elsewhere = Fault(TStep::LinkElsewhere, name) >= 0;
+        TPlatformImpl::CreateDirectoryLinkAt(folderFd, name, std::string(target) + (elsewhere ? "-elsewhere" : ""));
+    }
+    void CreateFolderAt(int folderFd, std::string_view name) override {
+        if (const int error = Fault(TStep::Folder, name); error >= 0)
+            throw EOSError(error);
+        TPlatformImpl::CreateFolderAt(folderFd, name);
+    }
+    void ExchangeEntriesAt(int folderFd, std::string_view a, std::string_view b) override {
+        if (const int error = std::max(Fault(TStep::Exchange, a), Fault(TStep::Exchange, b)); error >= 0)
+            throw EOSError(error);
+        TPlatformImpl::ExchangeEntriesAt(folderFd, a, b);
+    }
+    void RenameEntryAt(int folderFd, std::string_view from, std::string_view to) override {
+        if (const int error = Fault(TStep::Rename, to); error >= 0)
+            throw EOSError(error);
+        TPlatformImpl::RenameEntryAt(folderFd, from, to);
     }
 
 private:
-    std::string m_name;
-    TLinkFault m_fault;
+    struct TFault {
+        TStep Step;
+        std::string Name;
+        int Error;
+    };
+    // The error of step on name, or -1 when it is to work.
+    int Fault(TStep step, std::string_view name) const {
+        for (const TFault& fault : m_faults)
+            if (fault.Step == step && fault.Name == name)
+                return fault.Error;
+        return -1;
+    }
+    std::vector<TFault> m_faults;
 };
 
-class CoreCacheFaultyLink : public CoreCache {
+class CoreCacheFaulty : public CoreCache {
 protected:
-    void Break(const std::string& path, TLinkFault fault) {
-        m_previous = ExchangePlatform(std::make_unique<TFaultyLinkPlatform>(PathFileName(path), fault));
+    void SetUp() override {
+        CoreCache::SetUp();
+        auto platform = std::make_unique<TFaultyPlatform>();
+        m_platform = platform.get();
+        m_previous = ExchangePlatform(std::move(platform));
     }
     void TearDown() override {
-        if (m_previous)
-            ExchangePlatform(std::move(m_previous));
+        ExchangePlatform(std::move(m_previous));
         CoreCache::TearDown();
     }
+    void Fail(TStep step, const std::string& path, int error = 0) { m_platform->Fail(step, path, error); }
+    TFaultyPlatform* m_platform = nullptr;
     std::unique_ptr<TPlatform> m_previous;
 };
 
-TEST_F(CoreCacheFaultyLink, AFailedLinkPutsAnEmptyCacheFolderBack) {
+TEST_F(CoreCacheFaulty, ALinkThatCannotTakeTheCachesPlaceLeavesTheEmptiedFolder) {
     FillCache();
-    Break(Cache(), TLinkFault::Refused);
+    Fail(TStep::Exchange, Cache(), EACCES);
     EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }),
               "cache error: Cannot create the link " + Cache() + ": Permission denied");
     EXPECT_EQ(GetStatus(m_chrome).State, csFolder);
     EXPECT_FALSE(TargetHasContent(Cache()));
+    EXPECT_FALSE(Exists(Probe()));
     EXPECT_TRUE(IsFolder(Ram()));
 }
 
-TEST_F(CoreCacheFaultyLink, AMissingPrivilegeStopsTheProbe) {
+TEST_F(CoreCacheFaulty, AMissingPrivilegeStopsTheProbe) {
     FillCache();
-    Break(Probe(), TLinkFault::NeedsPrivilege);
+    Fail(TStep::LinkNeedsPrivilege, Probe());
     EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }),
               "privilege: Creating a link needs administrator rights: run as administrator, or turn on Developer "
               "Mode in Windows settings.");
@@ -391,14 +427,53 @@ TEST_F(CoreCacheFaultyLink, AMissingPrivilegeStopsTheProbe) {
     EXPECT_TRUE(IsFolder(Ram()));
 }
 
-TEST_F(CoreCacheFaultyLink, ALinkThatLeadsElsewhereIsTakenBack) {
+TEST_F(CoreCacheFaulty, AProbeThatLeadsElsewhereStopsTheMoveBeforeAnyDeletion) {
     FillCache();
     MakeFolder(Ram() + "-elsewhere");
-    Break(Cache(), TLinkFault::Elsewhere);
+    Fail(TStep::LinkElsewhere, Probe());
     EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }),
-              "cache error: The link " + Cache() + " does not lead to " + Ram() + ".");
+              "cache error: The link " + Probe() + " does not lead to " + Ram() + ".");
+    EXPECT_TRUE(Exists(Cache() + "/index"));
+    EXPECT_FALSE(Exists(Probe()));
+}
+
+TEST_F(CoreCacheFaulty, WithoutExchangeTheLinkIsRenamedIntoPlace) {
+    // A file system that cannot exchange two names: the former entry goes first.
+    FillCache();
+    Fail(TStep::Exchange, Cache(), EINVAL);
+    Relocate(m_chrome, Ram());
+    EXPECT_EQ(GetStatus(m_chrome).State, csLinked);
+    Relocate(m_chrome, Outside() + "/other");
+    EXPECT_EQ(GetStatus(m_chrome).Target, Outside() + "/other");
+    Restore(m_chrome);
     EXPECT_EQ(GetStatus(m_chrome).State, csFolder);
-    EXPECT_FALSE(TargetHasContent(Cache()));
+    EXPECT_FALSE(Exists(Probe()));
+}
+
+TEST_F(CoreCacheFaulty, WhenNeitherLinkNorFolderCanBeMadeTheErrorSaysWhatToCreate) {
+    FillCache();
+    Fail(TStep::Exchange, Cache(), EINVAL);
+    Fail(TStep::Rename, Cache(), EACCES);
+    Fail(TStep::Folder, Cache(), EROFS);
+    EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }),
+              "cache error: Cannot create the link " + Cache() +
+                  ", nor put the empty cache folder back in its place (link: Permission denied; folder: Read-only "
+                  "file system). Nothing stands at that path now: create that folder to get the cache back.");
+    EXPECT_FALSE(Exists(Cache()));
+    EXPECT_FALSE(Exists(Probe()));
+}
+
+TEST_F(CoreCacheFaulty, ARestoreThatCannotMakeItsFolderKeepsTheLink) {
+    Relocate(m_chrome, Ram());
+    const std::string message = "cache error: Cannot create the folder " + Cache() + ".";
+    Fail(TStep::Folder, Probe(), EACCES);
+    EXPECT_EQ(CacheErrorOf([&] { Restore(m_chrome); }), message);
+    EXPECT_EQ(GetStatus(m_chrome).State, csLinked);
+    m_platform->Clear();
+    Fail(TStep::Exchange, Cache(), EACCES);
+    EXPECT_EQ(CacheErrorOf([&] { Restore(m_chrome); }), message);
+    EXPECT_EQ(GetStatus(m_chrome).State, csLinked);
+    EXPECT_FALSE(Exists(Probe()));
 }
 
 TEST_F(CoreCache, TargetsAreComparedAsTheSystemResolvesThem) {
@@ -416,6 +491,10 @@ TEST_F(CoreCache, TargetsAreComparedAsTheSystemResolvesThem) {
     const auto probe = [&](const std::string& target) {
         return "bad target: The cache cannot be moved to " + target + ", because that is the name of the test link.";
     };
+    const auto insideProbe = [&](const std::string& target, const std::string& probe) {
+        return "bad target: The cache cannot be moved to " + target + ", because it lies inside " + probe +
+               ", the name of the test link.";
+    };
     struct TCase {
         std::string Target;
         std::string Expected;
@@ -430,6 +509,9 @@ TEST_F(CoreCache, TargetsAreComparedAsTheSystemResolvesThem) {
         {Probe(), probe(Probe())},
         {Probe() + "/", probe(Probe())},
         {Outside() + "/to-google/Chrome.vantrel-probe", probe(Outside() + "/to-google/Chrome.vantrel-probe")},
+        {Probe() + "/sub", insideProbe(Probe() + "/sub", Probe())},
+        {Outside() + "/to-google/CHROME.vantrel-probe/a/b",
+         insideProbe(Outside() + "/to-google/CHROME.vantrel-probe/a/b", Probe())},
         {Outside() + "/to-google/Chrome2", "no error"},
         {Outside() + "/to-ram/Chrome", "no error"},
     };
@@ -557,9 +639,12 @@ TEST_F(CoreCache, MountsInsideTheCacheStopTheMoveBeforeAnyDeletion) {
 class TNameExchanger {
 public:
     TNameExchanger(std::string a, std::string b) : m_a(std::move(a)), m_b(std::move(b)), m_thread([this] { Run(); }) {}
+    // Stops the loop and puts both names back where they were.
     ~TNameExchanger() {
         m_stop = true;
         m_thread.join();
+        if (m_exchanges % 2 != 0)
+            renameat2(AT_FDCWD, m_a.c_str(), AT_FDCWD, m_b.c_str(), RENAME_EXCHANGE);
     }
     int Exchanges() const { return m_exchanges; }
 
@@ -587,6 +672,7 @@ TEST_F(CoreCache, NamesExchangedWhileAMoveRunsNeverReachOutside) {
     };
     const std::string victim = Outside() + "/victim";
     const TCase cases[] = {
+        {"the base folder", Caches(), Home() + "/Library/Decoy", victim + "/Google/Chrome"},
         {"a folder above the cache", Caches() + "/Google", Caches() + "/Decoy", victim + "/Chrome"},
         {"the cache itself", Cache(), Caches() + "/Google/Decoy", victim},
         {"a folder inside the cache", Cache() + "/data", Cache() + "/decoy", victim},
@@ -599,7 +685,7 @@ TEST_F(CoreCache, NamesExchangedWhileAMoveRunsNeverReachOutside) {
         int exchanges = 0;
         for (int trial = 0; trial < kTrials; ++trial) {
             RemoveTree(Caches() + "/Google");
-            RemoveTree(Caches() + "/Decoy");
+            RemoveTree(c.Decoy);
             RemoveTree(Outside());
             for (int i = 0; i < kFiles; ++i) {
                 WriteFile(Cache() + "/data/f" + std::to_string(i), "cache");
@@ -626,6 +712,132 @@ TEST_F(CoreCache, NamesExchangedWhileAMoveRunsNeverReachOutside) {
             }
         }
         EXPECT_GT(exchanges, 0);
+    }
+}
+
+TEST_F(CoreCache, NamesExchangedWhileARestoreRunsNeverReachOutside) {
+    // The folder above the relocated cache is exchanged with a link to a victim folder that holds a
+    // link of the cache's name, which a restore looking the cache's path up again would take for the
+    // cache's link.
+    const std::string victim = Outside() + "/victim";
+    constexpr int kTrials = 48;
+    int exchanges = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        RemoveTree(Caches() + "/Google");
+        RemoveTree(Caches() + "/Decoy");
+        RemoveTree(victim);
+        MakeFolder(Ram());
+        MakeLink(Cache(), Ram());
+        MakeFolder(victim + "/kept");
+        MakeLink(victim + "/Chrome", victim + "/kept");
+        MakeLink(Caches() + "/Decoy", victim);
+        {
+            TNameExchanger exchanger(Caches() + "/Google", Caches() + "/Decoy");
+            const std::string error = CacheErrorOf([&] { Restore(m_chrome); });
+            exchanges += exchanger.Exchanges();
+        }
+        ASSERT_TRUE(GPlatform().IsLink(victim + "/Chrome")) << "trial " << trial;
+        ASSERT_EQ(std::distance(std::filesystem::directory_iterator(victim), {}), 2) << "trial " << trial;
+    }
+    EXPECT_GT(exchanges, 0);
+}
+
+TEST_F(CoreCache, SomethingStandsAtTheCachePathWhileItIsMovedAndRestored) {
+    // A watcher looks at the cache path over and over while the cache goes from a folder to a link,
+    // from one link to another and back to a folder.
+    constexpr int kCycles = 20;
+    std::atomic<bool> stop{false};
+    std::atomic<int> looks{0};
+    std::atomic<int> missing{0};
+    std::thread watcher([&] {
+        struct stat status;
+        while (!stop) {
+            if (lstat(Cache().c_str(), &status) != 0)
+                ++missing;
+            ++looks;
+        }
+    });
+    for (int i = 0; i < kCycles; ++i) {
+        WriteFile(Cache() + "/entry");
+        Relocate(m_chrome, Ram());
+        Relocate(m_chrome, Outside() + "/other");
+        Restore(m_chrome);
+    }
+    stop = true;
+    watcher.join();
+    EXPECT_GT(looks, 0);
+    EXPECT_EQ(missing, 0);
+}
+
+TEST_F(CoreCache, TargetsThroughProcessFoldersAreRefused) {
+    // Such a path names another folder in every process: the browser would follow the link to its own
+    // current folder, its own descriptors, its own root.
+    FillCache();
+    MakeLink(Outside() + "/to-self", "/proc/self/cwd");
+    MakeLink(Outside() + "/to-fd", "/dev/fd");
+    const std::string root = "/proc/" + std::to_string(getpid()) + "/root";
+    const std::string targets[] = {
+        "/proc",     "/proc/self/cwd", "/proc/self/cwd/ram",       "/proc/thread-self/cwd/ram", root + Ram(),
+        "/dev/fd/0", "/dev/fd/ram",    Outside() + "/to-self/ram", Outside() + "/to-fd",
+    };
+    const auto refused = [](const std::string& target) {
+        return "bad target: The cache cannot be moved to " + target +
+               ", because that path leads through /proc, where it names another folder in every process.";
+    };
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(CacheErrorOf([&] { CheckTarget(m_chrome, target); }), refused(NormaliseTarget(target)));
+    }
+    const std::string result = RunInChild([&] {
+        if (chdir(Outside().c_str()) != 0)
+            return std::string("cannot change the current folder");
+        return CacheErrorOf([&] { Relocate(m_chrome, "/proc/self/cwd/ram"); });
+    });
+    EXPECT_EQ(result, refused("/proc/self/cwd/ram"));
+    EXPECT_TRUE(Exists(Cache() + "/index"));
+    EXPECT_FALSE(Exists(Outside() + "/ram"));
+}
+
+TEST_F(CoreCache, TargetsMountedFromTheCacheOrAFolderAroundItAreRefused) {
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "needs root to mount file systems";
+    // A bind mount shows a folder at a second path, with the same device and inode: the target is
+    // that second path, or a path inside it.
+    const std::string bound = Outside() + "/bound";
+    struct TCase {
+        const char* Name;
+        std::string Source; // what is mounted at bound
+        std::string Target;
+    };
+    const TCase cases[] = {
+        {"a folder inside the cache", Cache() + "/data", bound},
+        {"the folder holding the cache", Caches() + "/Google", bound},
+        {"the home, the target inside the cache", Home(), bound + "/Library/Caches/Google/Chrome/sub"},
+        {"the home, the target the folder holding the cache", Home(), bound + "/Library/Caches/Google"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RemoveTree(Cache());
+        FillCache();
+        // Entries that a deletion would likely meet before the folder mounted elsewhere.
+        for (int i = 0; i < 20; ++i)
+            WriteFile(Cache() + "/f" + std::to_string(i));
+        const std::string result = RunInChild([&] {
+            MakeFolder(bound);
+            if (!EnterOwnMountNamespace() || mount(c.Source.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return std::string("skip");
+            return CacheErrorOf([&] { Relocate(m_chrome, c.Target); });
+        });
+        if (result == "skip")
+            GTEST_SKIP() << "this system allows no mounts in a mount namespace of the test's own";
+        EXPECT_EQ(result, "bad target: The cache cannot be moved to " + c.Target + ", because that folder is " +
+                              Cache() + ", lies inside it or contains it.");
+        // Refused before anything was deleted.
+        EXPECT_EQ(GetStatus(m_chrome).State, csFolder);
+        for (int i = 0; i < 20; ++i)
+            EXPECT_TRUE(Exists(Cache() + "/f" + std::to_string(i)));
+        EXPECT_TRUE(Exists(Cache() + "/index"));
+        EXPECT_TRUE(Exists(Cache() + "/data/blocks/0001"));
     }
 }
 

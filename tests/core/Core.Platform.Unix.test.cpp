@@ -48,6 +48,11 @@ TEST_F(CorePlatformUnix, ReadLinkGivesAnAbsoluteTarget) {
     EXPECT_FALSE(Platform().ReadLink(Outside() + "/a/b", target));
     EXPECT_EQ(target, "");
     EXPECT_FALSE(Platform().ReadLink(Outside() + "/missing", target));
+    // "\\" is part of a name to the system, also in the link's own path.
+    MakeFolder(Outside() + "/a\\b");
+    MakeLink(Outside() + "/a\\b/relative", "../x\\y/./z/");
+    EXPECT_TRUE(Platform().ReadLink(Outside() + "/a\\b/relative", target));
+    EXPECT_EQ(target, Outside() + "/x\\y/z/");
 }
 
 TEST_F(CorePlatformUnix, CreateDirectoryLinkKeepsTheTargetAsGivenAndNeverReplaces) {

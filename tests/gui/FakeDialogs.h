@@ -5,6 +5,7 @@
 #include "GUI.Common.h"
 
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ public:
         }
         folder = *Folders.front();
         Folders.pop_front();
+        if (MakeFolders)
+            std::filesystem::create_directory(folder);
         return true;
     }
 
@@ -44,6 +47,9 @@ public:
     // or when the entry holds no folder).
     std::deque<bool> Confirmations;
     std::deque<std::optional<std::string>> Folders;
+    // The picker makes the folder it answers when it is not there, as GTK's does with a name typed
+    // into its location field.
+    bool MakeFolders = false;
 };
 
 // Puts fake dialogs in place for the life of the object.

@@ -1,16 +1,13 @@
 #include "GUI.BrowserFrame.h"
 
-#include "Core.Platform.Unix.h"
+#include "BlockingPlatform.h"
 
 #include <glibmm/init.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,52 +15,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A platform whose TreeSize blocks until its walk is cancelled or the test releases that path;
-// a released walk answers the path's size and file count, a cancelled one a partial count.
-class TBlockingPlatform : public TPlatformImpl {
-public:
-    uint64_t TreeSize(std::string_view path, uint64_t& files, const std::atomic<bool>* cancel, TUnreadEntry*) override {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_started;
-        m_changed.notify_all();
-        const std::string key(path);
-        while (!m_released.count(key) && !(cancel && cancel->load())) {
-            // Cancellation is a flag without a signal: look again now and then, as a walk would.
-            m_changed.wait_for(lock, 1ms);
-        }
-        ++m_ended;
-        m_changed.notify_all();
-        if (cancel && cancel->load()) {
-            files = 1;
-            return 1;
-        }
-        files = m_released[key].second;
-        return m_released[key].first;
-    }
-
-    void Release(const std::string& path, uint64_t size, uint64_t files) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released[path] = {size, files};
-        m_changed.notify_all();
-    }
-    // Waits until count walks have started.
-    void WaitStarted(int count) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ASSERT_TRUE(m_changed.wait_for(lock, 10s, [&] { return m_started >= count; }));
-    }
-    int Ended() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_ended;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::map<std::string, std::pair<uint64_t, uint64_t>> m_released;
-    int m_started = 0;
-    int m_ended = 0;
-};
 
 class GuiSizeWorker : public ::testing::Test {
 protected:

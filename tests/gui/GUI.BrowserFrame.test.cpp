@@ -1,19 +1,26 @@
 #include "GUI.BrowserFrame.h"
 
+#include "BlockingPlatform.h"
 #include "FakeDialogs.h"
 #include "GUI.HtmlText.h"
 #include "GUI.Lang.h"
 #include "GUI.SharedStyle.h"
 #include "GuiWindowTest.h"
+#include "Platform.RcData.h"
 #include "Tovik.Types.h"
 
+#include <gdkmm/general.h>
+#include <gdkmm/pixbufloader.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -270,15 +277,140 @@ TEST_F(GuiBrowserPanel, AnAbsentCacheCannotBeMoved) {
     EXPECT_EQ(Shown(), "");
 }
 
-TEST_F(GuiBrowserPanel, ARefreshMidWalkShowsOnlyTheNewResult) {
-    WriteFile(ChromeCache() + "/data", std::string(100, 'x'));
+TEST_F(GuiBrowserPanel, DecliningRemovesTheFolderThePickerMade) {
+    WriteFile(ChromeCache() + "/data", "x");
+    // An empty folder the user had before the picker opened (older than the file system clock's tick).
+    MakeFolder(Outside() + "/kept");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Bind();
-    // The first walk's result may or may not have been posted; only the latest worker's counts.
-    WriteFile(ChromeCache() + "/more", std::string(100, 'x'));
+    m_dialogs->MakeFolders = true;
+    m_dialogs->Folders = {Outside() + "/typed", Outside() + "/kept", ChromeCache() + "/inside", Outside() + "/ram"};
+    m_dialogs->Confirmations = {false, false, true};
+    // Declined: the folder the picker made goes again, the user's own stays.
+    m_panel->btMoveCacheClick();
+    EXPECT_FALSE(fs::exists(Outside() + "/typed"));
+    m_panel->btMoveCacheClick();
+    EXPECT_TRUE(fs::is_directory(Outside() + "/kept"));
+    // Refused (a folder inside the cache): the same.
+    m_panel->btMoveCacheClick();
+    EXPECT_FALSE(fs::exists(ChromeCache() + "/inside"));
+    ASSERT_EQ(m_dialogs->Messages.size(), 3u);
+    EXPECT_EQ(m_dialogs->Messages[2].Kind, TGuiDialogs::mkError);
+    EXPECT_TRUE(fs::is_regular_file(ChromeCache() + "/data"));
+    // Accepted: the cache moves into the folder the picker made.
+    m_panel->btMoveCacheClick();
+    EXPECT_EQ(fs::read_symlink(ChromeCache()), Outside() + "/ram");
+    EXPECT_TRUE(fs::is_directory(Outside() + "/ram"));
+}
+
+TEST_F(GuiBrowserPanel, TheLogoIsDrawnFromTheStoredPicture) {
+    // Run at scale 1 and, as the gui-scale2 test, at GDK_SCALE=2.
+    WriteFile(ChromeCache() + "/data", "x");
+    Bind();
+    ASSERT_TRUE(RunUntil([&] { return m_panel->imLogo.get_allocated_width() > 0; }));
+    Settle();
+    Gtk::Image& logo = m_panel->imLogo;
+    const int scale = logo.get_scale_factor();
+    const int side = 64 * scale;
+    // The stored picture (128 pixels square), at the logo's size in device pixels.
+    const std::vector<uint8_t>* png = FindRcData(m_list.At(0).Spec.IconName);
+    ASSERT_NE(png, nullptr);
+    auto loader = Gdk::PixbufLoader::create("png");
+    loader->write(png->data(), png->size());
+    loader->close();
+    Glib::RefPtr<Gdk::Pixbuf> stored = loader->get_pixbuf();
+    ASSERT_EQ(stored->get_width(), 128);
+    if (side != 128)
+        stored = stored->scale_simple(side, side, Gdk::INTERP_BILINEAR);
+    const auto expected = Gdk::Cairo::create_surface_from_pixbuf(stored, 1);
+    // The logo as GTK draws it on a surface of the window's scale.
+    auto drawn = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, logo.get_allocated_width() * scale,
+                                             logo.get_allocated_height() * scale);
+    cairo_surface_set_device_scale(drawn->cobj(), scale, scale);
+    {
+        auto cr = Cairo::Context::create(drawn);
+        gtk_widget_draw(GTK_WIDGET(logo.gobj()), cr->cobj());
+    }
+    drawn->flush();
+    expected->flush();
+    const int left = (logo.get_allocated_width() - 64) / 2 * scale;
+    const int top = (logo.get_allocated_height() - 64) / 2 * scale;
+    int differing = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const int a = drawn->get_data()[(top + y) * drawn->get_stride() + (left + x) * 4 + c];
+                const int b = expected->get_data()[y * expected->get_stride() + x * 4 + c];
+                if (std::abs(a - b) > 2) {
+                    ++differing;
+                    break;
+                }
+            }
+    EXPECT_EQ(differing, 0) << "of " << side * side << " pixels at scale " << scale;
+}
+
+// A panel whose size walks wait for the test.
+class GuiBrowserPanelWalks : public GuiBrowserPanel {
+protected:
+    void SetUp() override {
+        GuiBrowserPanel::SetUp();
+        if (IsSkipped())
+            return;
+        auto platform = std::make_unique<TBlockingPlatform>();
+        m_platform = platform.get();
+        m_saved = ExchangePlatform(std::move(platform));
+    }
+    void TearDown() override {
+        // The panel joins its worker while the platform it walks with is still there.
+        m_panel.reset();
+        if (m_platform != nullptr)
+            ExchangePlatform(std::move(m_saved));
+        GuiBrowserPanel::TearDown();
+    }
+    // Waits until the walk that ended has posted its result: the post follows the walk at once.
+    static void LetThePostHappen() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+    TBlockingPlatform* m_platform = nullptr;
+    std::unique_ptr<TPlatform> m_saved;
+};
+
+TEST_F(GuiBrowserPanelWalks, ARefreshMidWalkShowsOnlyTheNewResult) {
+    WriteFile(ChromeCache() + "/data", "x");
+    Bind();
+    std::vector<std::string> shown; // every status line the panel showed
+    m_panel->OnStatusChange = [&] { shown.push_back(Shown()); };
+    m_platform->WaitStarted(1);
+    // The first walk ends and posts its result; before the main loop delivers it, the panel refreshes
+    // (as after a move) and starts a second walk. The old result arrives while the new walk runs.
+    m_platform->ReleaseWalk(0, 100, 1);
+    m_platform->WaitEnded(1);
+    LetThePostHappen();
     m_panel->UpdateInfo();
+    m_platform->WaitStarted(2);
+    Settle();
+    m_platform->ReleaseWalk(1, 2048, 3);
     ASSERT_TRUE(WalkDone());
     Settle();
-    EXPECT_EQ(Shown(), "<div class=\"status \">200 bytes&emsp;2 files</div>");
+    EXPECT_EQ(Shown(), "<div class=\"status \">2.00 KB&emsp;3 files</div>");
+    for (const std::string& line : shown)
+        EXPECT_EQ(line.find("100 bytes"), std::string::npos) << line;
+}
+
+TEST_F(GuiBrowserPanelWalks, APanelDestroyedMidWalkStopsItsWalk) {
+    WriteFile(ChromeCache() + "/data", "x");
+    Bind();
+    m_platform->WaitStarted(1);
+    // The destructor raises the walk's flag and waits for it.
+    m_panel.reset();
+    EXPECT_EQ(m_platform->Ended(), 1);
+    // A result posted just before its panel goes is never delivered to the freed panel.
+    Bind();
+    m_platform->WaitStarted(2);
+    m_platform->ReleaseWalk(1, 100, 1);
+    m_platform->WaitEnded(2);
+    LetThePostHappen();
+    m_panel.reset();
+    Settle();
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <cairomm/surface.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
 #include <cmath>
@@ -24,6 +26,36 @@ TEST(GuiFormHtmlViewCss, TheBodyRuleFollowsTheThemeFont) {
 }
 
 using GuiFormHtmlView = TGuiWindowTest;
+
+TEST_F(GuiFormHtmlView, TheBodyNamesTheTypefaceOfTheWidgetsBesideIt) {
+    // A theme font that is not installed, as Adwaita's Cantarell often is not: Pango draws GTK's
+    // labels in the face fontconfig puts in its place, and the body rule must name that face, not
+    // the theme's word for it.
+    struct TThemeFont {
+        Glib::RefPtr<Gtk::Settings> Settings = Gtk::Settings::get_default();
+        Glib::ustring Saved = Settings->property_gtk_font_name();
+        ~TThemeFont() { Settings->property_gtk_font_name() = Saved; }
+    } themeFont;
+    themeFont.Settings->property_gtk_font_name() = "Cantarell 11";
+    Gtk::Window window;
+    Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+    Gtk::Label label("Current cache location");
+    TFormHtmlView view;
+    box.pack_start(label, Gtk::PACK_SHRINK);
+    box.pack_start(view, Gtk::PACK_SHRINK);
+    window.add(box);
+    window.show_all();
+    PangoLayoutLine* line = pango_layout_get_line_readonly(label.get_layout()->gobj(), 0);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->runs, nullptr);
+    const PangoItem* item = static_cast<PangoGlyphItem*>(line->runs->data)->item;
+    PangoFontDescription* drawn = pango_font_describe(item->analysis.font);
+    const std::string family = pango_font_description_get_family(drawn);
+    pango_font_description_free(drawn);
+    EXPECT_NE(family, "Cantarell");
+    EXPECT_NE(view.BodyCss().find(" \"" + family + "\",sans-serif;"), std::string::npos)
+        << view.BodyCss() << " vs " << family;
+}
 
 // Counts the pixels of the view's picture within a small distance of rgb.
 int PixelsNear(TFormHtmlView& view, uint32_t rgb) {

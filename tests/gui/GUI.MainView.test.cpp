@@ -8,6 +8,7 @@
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
 #include <gtest/gtest.h>
+#include <gtkmm/scrollbar.h>
 
 #include <algorithm>
 #include <memory>
@@ -101,6 +102,12 @@ TEST_F(GuiMainView, ThirtyCachesTakeThreeQuartersOfTheWorkArea) {
     // 768 on a 1280 x 1024 screen, once the display has answered the resize.
     const int limit = WorkAreaHeight(window) * 3 / 4;
     EXPECT_TRUE(RunUntil([&] { return ClientHeight(window) == limit; })) << ClientHeight(window) << " vs " << limit;
+    // The list's scroll bar stands beside the panels, visible without the pointer over it (an overlay
+    // bar would leave the panels the whole width and show only while the pointer moves).
+    Gtk::Widget& bar = *window.sbBrowsers.get_vscrollbar();
+    EXPECT_TRUE(RunUntil([&] { return bar.get_child_visible() && bar.get_allocated_width() > 0; }));
+    EXPECT_LE(window.sbBrowsers.get_child()->get_allocated_width() + bar.get_allocated_width(),
+              window.sbBrowsers.get_allocated_width());
     // The last panel's status line grows when its cache moves to a folder with a long name: the
     // window stays at the limit and the list where the user scrolled it.
     auto scroll = window.sbBrowsers.get_vadjustment();
@@ -154,11 +161,23 @@ TEST_F(GuiMainView, AWiderWindowMakesTheIntroductionShorter) {
     MakeCaches(1);
     TfmBrowserCacheSetup window;
     window.show();
+    // Once the start-up's queued fit has run (it keeps the width it finds), from a narrow window,
+    // where the introduction takes several lines, to a wide one.
+    bool idle = false;
+    Glib::signal_idle().connect([&] {
+        idle = true;
+        return false;
+    });
+    ASSERT_TRUE(RunUntil([&] { return idle; }));
+    window.resize(520, ClientHeight(window));
+    ASSERT_TRUE(RunUntil([&] { return window.get_allocated_width() == 520; })) << window.get_allocated_width();
     Settle(300);
     const int narrow = window.hvIntro.get_allocated_height();
     window.resize(1200, ClientHeight(window));
-    Settle(300);
-    EXPECT_LT(window.hvIntro.get_allocated_height(), narrow);
+    EXPECT_TRUE(RunUntil([&] {
+        return window.get_allocated_width() == 1200 && window.hvIntro.get_allocated_height() < narrow;
+    })) << window.hvIntro.get_allocated_height()
+        << " vs " << narrow;
     EXPECT_GT(window.hvIntro.get_allocated_height(), 0);
 }
 

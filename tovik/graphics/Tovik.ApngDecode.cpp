@@ -94,57 +94,70 @@ bool ReadSignature(TStream& stream) {
 }
 
 // PNG's Paeth predictor: of left, up and upper left, the one nearest to left + up - upper left,
-// ties going to left, then up.
-uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return a;
-    if (pb <= pc)
-        return b;
-    return c;
+// ties going to left, then up. The distances are written without p (|p - a| = |b - c| and so on),
+// which the compiler turns into selects rather than branches.
+inline uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
+    const int pa = std::abs(int(b) - int(c));
+    const int pb = std::abs(int(a) - int(c));
+    const int pc = std::abs(int(a) + int(b) - 2 * int(c));
+    const uint8_t bc = pb <= pc ? b : c;
+    return pa <= pb && pa <= pc ? a : bc;
 }
 
 // Undoes the PNG scanline filters in place: raw holds height rows of a filter-type byte and
 // rowBytes bytes each, and becomes height rows of rowBytes plain bytes. Bytes left of the first
 // pixel and above the first row count as 0. False for a wrong length or an unknown filter type.
+//
+// Each row is read from where it stands and written to its final place, which lies before it (a
+// row moves up by one byte per row above it), so a byte is written only after the bytes it
+// overwrites have been read. The first filter unit of a row, which has nothing to its left, and
+// the first row, which has nothing above it, are done apart so that the loops over the rest carry
+// no tests.
 bool UnfilterScanlines(TBytes& raw, std::size_t height, std::size_t rowBytes, std::size_t filterUnit) {
     if (raw.size() != (rowBytes + 1) * height)
         return false;
+    const std::size_t unit = std::min(filterUnit, rowBytes);
     for (std::size_t row = 0; row < height; ++row) {
         const uint8_t filter = raw[row * (rowBytes + 1)];
-        // Move the row to its final place first: the row above is already there.
+        const uint8_t* src = raw.data() + row * (rowBytes + 1) + 1;
         uint8_t* cur = raw.data() + row * rowBytes;
-        std::memmove(cur, raw.data() + row * (rowBytes + 1) + 1, rowBytes);
         const uint8_t* up = row > 0 ? cur - rowBytes : nullptr;
-        switch (filter) {
+        // With nothing above, Up adds nothing, Average adds half the left byte and Paeth takes the
+        // left byte (the predictor of (a, 0, 0) is a), as Sub does.
+        const uint8_t kind = up == nullptr && filter == 2 ? 0 : up == nullptr && filter == 4 ? 1 : filter;
+        switch (kind) {
         case 0:
+            std::memmove(cur, src, rowBytes);
             break;
         case 1:
-            for (std::size_t i = filterUnit; i < rowBytes; ++i)
-                cur[i] = static_cast<uint8_t>(cur[i] + cur[i - filterUnit]);
+            for (std::size_t i = 0; i < unit; ++i)
+                cur[i] = src[i];
+            for (std::size_t i = unit; i < rowBytes; ++i)
+                cur[i] = static_cast<uint8_t>(src[i] + cur[i - unit]);
             break;
         case 2:
-            if (up)
-                for (std::size_t i = 0; i < rowBytes; ++i)
-                    cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                cur[i] = static_cast<uint8_t>(src[i] + up[i]);
             break;
         case 3:
-            for (std::size_t i = 0; i < rowBytes; ++i) {
-                const unsigned left = i >= filterUnit ? cur[i - filterUnit] : 0;
-                const unsigned above = up ? up[i] : 0;
-                cur[i] = static_cast<uint8_t>(cur[i] + (left + above) / 2);
+            if (up == nullptr) {
+                for (std::size_t i = 0; i < unit; ++i)
+                    cur[i] = src[i];
+                for (std::size_t i = unit; i < rowBytes; ++i)
+                    cur[i] = static_cast<uint8_t>(src[i] + cur[i - unit] / 2);
+                break;
             }
+            for (std::size_t i = 0; i < unit; ++i)
+                cur[i] = static_cast<uint8_t>(src[i] + up[i] / 2);
+            for (std::size_t i = unit; i < rowBytes; ++i)
+                cur[i] = static_cast<uint8_t>(src[i] + (unsigned(cur[i - unit]) + up[i]) / 2);
             break;
         case 4:
-            for (std::size_t i = 0; i < rowBytes; ++i) {
-                const uint8_t left = i >= filterUnit ? cur[i - filterUnit] : 0;
-                const uint8_t above = up ? up[i] : 0;
-                const uint8_t upperLeft = up && i >= filterUnit ? up[i - filterUnit] : 0;
-                cur[i] = static_cast<uint8_t>(cur[i] + PaethPredictor(left, above, upperLeft));
-            }
+            // With nothing to the left the predictor of (0, b, 0) is b.
+            for (std::size_t i = 0; i < unit; ++i)
+                cur[i] = static_cast<uint8_t>(src[i] + up[i]);
+            for (std::size_t i = unit; i < rowBytes; ++i)
+                cur[i] = static_cast<uint8_t>(src[i] + PaethPredictor(cur[i - unit], up[i], up[i - unit]));
             break;
         default:
             return false;
@@ -199,6 +212,42 @@ bool DecodedPlaneToBGRA(const TTovikApngContext& ctx, const TBytes& plane, std::
     if (ctx.ColorType == 3 && !ctx.HasPalette)
         return false;
     pixels.resize(count * 4);
+    const uint8_t* in = plane.data();
+    uint8_t* out = pixels.data();
+    // The common kinds first, a pixel at a time without the per-sample choices of the general loop
+    // below, which they match byte for byte.
+    if (ctx.BitDepth == 8 && ctx.ColorType == 6) {
+        for (std::size_t i = 0; i < count; ++i, in += 4, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+        return true;
+    }
+    if (ctx.BitDepth == 8 && ctx.ColorType == 2 && !ctx.HasRgbKey) {
+        for (std::size_t i = 0; i < count; ++i, in += 3, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = 255;
+        }
+        return true;
+    }
+    if (ctx.ColorType == 3) {
+        // Indices past the palette's end are transparent black.
+        std::array<uint8_t[4], 256> colours{};
+        for (int32_t i = 0; i < ctx.PaletteCount; ++i) {
+            const TTovikApngPaletteEntry& e = ctx.Palette[static_cast<std::size_t>(i)];
+            colours[static_cast<std::size_t>(i)][0] = e.Blue;
+            colours[static_cast<std::size_t>(i)][1] = e.Green;
+            colours[static_cast<std::size_t>(i)][2] = e.Red;
+            colours[static_cast<std::size_t>(i)][3] = e.Alpha;
+        }
+        for (std::size_t i = 0; i < count; ++i, out += 4)
+            std::memcpy(out, colours[in[i]], 4);
+        return true;
+    }
     const auto sample = [&](std::size_t pixel, std::size_t channel) -> unsigned {
         const std::size_t at = (pixel * channels + channel) * sampleBytes;
         return sampleBytes == 2 ? ReadU16BE(plane, at) : plane[at];
@@ -226,19 +275,6 @@ bool DecodedPlaneToBGRA(const TTovikApngContext& ctx, const TBytes& plane, std::
             d[1] = high(i, 1);
             d[2] = high(i, 0);
             d[3] = keyed ? 0 : 255;
-            break;
-        }
-        case 3: {
-            const unsigned index = plane[i];
-            if (index < static_cast<unsigned>(ctx.PaletteCount)) {
-                const TTovikApngPaletteEntry& e = ctx.Palette[index];
-                d[0] = e.Blue;
-                d[1] = e.Green;
-                d[2] = e.Red;
-                d[3] = e.Alpha;
-            } else {
-                std::memset(d, 0, 4);
-            }
             break;
         }
         case 4:

@@ -2,6 +2,7 @@
 
 #include "Tovik.ImageUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,21 @@ namespace {
 
 // 256 entries of red, green, blue; entries the file does not give are 0 (opaque black once used).
 using TTovikPalette = std::array<uint8_t, 768>;
+
+constexpr int32_t kMaxLzwCodes = 4096;
+constexpr int32_t kMaxLzwCodeSize = 12;
+
+// One string of the LZW code table: its prefix code (-1 for a root), last byte, first byte and
+// length.
+struct TLZWEntry {
+    int32_t Prefix;
+    uint8_t Suffix;
+    uint8_t First;
+    int32_t Length;
+};
+using TLZWDict = std::array<TLZWEntry, kMaxLzwCodes>;
+// One code's string, written back to front. No string is longer than the table.
+using TLZWStack = std::array<uint8_t, kMaxLzwCodes>;
 
 // The state of one decode. The four pending fields come from the last graphic control extension
 // and apply to the next image only.
@@ -28,22 +44,13 @@ struct TTovikGifContext {
     int32_t PendingDisposal = 0;
     int32_t PendingTransparent = -1; // -1 for none
     bool HasPendingGce = false;
+    // Working memory of the images, kept from one image to the next: the code table and string
+    // stack of the LZW decoder, an image's data sub-blocks and its colour indices.
+    std::unique_ptr<TLZWDict> Dict{new TLZWDict};
+    std::unique_ptr<TLZWStack> Stack{new TLZWStack};
+    std::vector<uint8_t> Data;
+    std::vector<uint8_t> Indices;
 };
-
-constexpr int32_t kMaxLzwCodes = 4096;
-constexpr int32_t kMaxLzwCodeSize = 12;
-
-// One string of the LZW code table: its prefix code (-1 for a root), last byte, first byte and
-// length.
-struct TLZWEntry {
-    int32_t Prefix;
-    uint8_t Suffix;
-    uint8_t First;
-    int32_t Length;
-};
-using TLZWDict = std::array<TLZWEntry, kMaxLzwCodes>;
-// One code's string, written back to front. No string is longer than the table.
-using TLZWStack = std::array<uint8_t, kMaxLzwCodes>;
 
 using TTovikGifRowMap = std::vector<int32_t>;
 
@@ -139,22 +146,23 @@ uint8_t EmitDictString(const TLZWDict& dict, TLZWStack& stack, int32_t code, int
 }
 
 // GIF's variable-length LZW (GIF89a), codes read least significant bit first. Fills out with up
-// to outLen colour indices; indices the code stream does not reach stay as they are. Fails on a
-// minimum code size outside 2 ... 8, on a code that is not in the table, when the data ends before
-// an end code or a full output, and when the end code comes before any index.
-bool DecodeLZW(const std::vector<uint8_t>& data, int32_t minCodeSize, uint8_t* out, std::size_t outLen) {
+// to outLen colour indices and sets written to their number; indices the code stream does not reach
+// are left as they are. Fails on a minimum code size outside 2 ... 8, on a code that is not in the
+// table, when the data ends before an end code or a full output, and when the end code comes
+// before any index. The table and the stack are scratch space: only the entries of codes below the
+// next free code are ever read, and each is written first.
+bool DecodeLZW(const std::vector<uint8_t>& data, int32_t minCodeSize, uint8_t* out, std::size_t outLen,
+               std::size_t& written, TLZWDict& dict, TLZWStack& stack) {
+    written = 0;
     if (minCodeSize < 2 || minCodeSize > 8)
         return false;
     const int32_t clearCode = 1 << minCodeSize;
     const int32_t endCode = clearCode + 1;
-    auto dict = std::make_unique<TLZWDict>();
-    auto stack = std::make_unique<TLZWStack>();
     for (int32_t i = 0; i < clearCode; ++i)
-        (*dict)[static_cast<std::size_t>(i)] = {-1, static_cast<uint8_t>(i), static_cast<uint8_t>(i), 1};
+        dict[static_cast<std::size_t>(i)] = {-1, static_cast<uint8_t>(i), static_cast<uint8_t>(i), 1};
     int32_t codeSize = minCodeSize + 1;
     int32_t nextFree = clearCode + 2;
     int32_t previous = -1;
-    std::size_t written = 0;
     std::size_t bytePos = 0;
     uint32_t bits = 0; // bits read but not yet used, the next code in the lowest
     int32_t bitCount = 0;
@@ -179,19 +187,19 @@ bool DecodeLZW(const std::vector<uint8_t>& data, int32_t minCodeSize, uint8_t* o
             return written > 0;
         uint8_t first;
         if (code < nextFree) {
-            first = EmitDictString(*dict, *stack, code, -1, out, outLen, written);
+            first = EmitDictString(dict, stack, code, -1, out, outLen, written);
         } else if (code == nextFree && previous >= 0) {
             // The string being defined: the previous string and its own first byte.
-            const uint8_t previousFirst = (*dict)[static_cast<std::size_t>(previous)].First;
-            first = EmitDictString(*dict, *stack, previous, previousFirst, out, outLen, written);
+            const uint8_t previousFirst = dict[static_cast<std::size_t>(previous)].First;
+            first = EmitDictString(dict, stack, previous, previousFirst, out, outLen, written);
         } else {
             return false;
         }
         if (written == outLen)
             return true;
         if (previous >= 0 && nextFree < kMaxLzwCodes) {
-            const TLZWEntry& prefix = (*dict)[static_cast<std::size_t>(previous)];
-            (*dict)[static_cast<std::size_t>(nextFree)] = {previous, first, prefix.First, prefix.Length + 1};
+            const TLZWEntry& prefix = dict[static_cast<std::size_t>(previous)];
+            dict[static_cast<std::size_t>(nextFree)] = {previous, first, prefix.First, prefix.Length + 1};
             ++nextFree;
             if (nextFree == (1 << codeSize) && codeSize < kMaxLzwCodeSize)
                 ++codeSize;
@@ -217,7 +225,16 @@ TTovikGifRowMap DeinterlaceRowMap(int32_t height) {
 // index and whatever falls outside the logical screen.
 void CompositeFrame(TTovikGifContext& ctx, const std::vector<uint8_t>& indices, int32_t left, int32_t top,
                     int32_t width, int32_t height, const TTovikPalette& palette, int32_t transparent, bool interlaced) {
+    // The palette as the canvas's pixels: blue, green, red and an opaque alpha.
+    std::array<uint8_t[4], 256> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        colours[i][0] = palette[i * 3 + 2];
+        colours[i][1] = palette[i * 3 + 1];
+        colours[i][2] = palette[i * 3];
+        colours[i][3] = 255;
+    }
     const TTovikGifRowMap rowMap = interlaced ? DeinterlaceRowMap(height) : TTovikGifRowMap();
+    const int32_t columns = std::min(width, ctx.Width - left);
     for (int32_t j = 0; j < height; ++j) {
         const int32_t y = top + (interlaced ? rowMap[static_cast<std::size_t>(j)] : j);
         if (y >= ctx.Height)
@@ -226,16 +243,9 @@ void CompositeFrame(TTovikGifContext& ctx, const std::vector<uint8_t>& indices, 
         uint8_t* target =
             ctx.Canvas.data() +
             (static_cast<std::size_t>(y) * static_cast<std::size_t>(ctx.Width) + static_cast<std::size_t>(left)) * 4;
-        for (int32_t k = 0; k < width && left + k < ctx.Width; ++k, target += 4) {
-            const uint8_t index = source[k];
-            if (index == transparent)
-                continue;
-            const uint8_t* rgb = palette.data() + index * 3;
-            target[0] = rgb[2];
-            target[1] = rgb[1];
-            target[2] = rgb[0];
-            target[3] = 255;
-        }
+        for (int32_t k = 0; k < columns; ++k)
+            if (source[k] != transparent)
+                std::memcpy(target + static_cast<std::size_t>(k) * 4, colours[source[k]], 4);
     }
 }
 
@@ -342,14 +352,18 @@ bool ParseImageDescriptor(TTovikGifContext& ctx, TTovikRawAnimFrameArray& frames
 
     if (!ReadByte(ctx, minCodeSize))
         return false;
-    std::vector<uint8_t> data;
+    std::vector<uint8_t>& data = ctx.Data;
+    data.clear();
     ReadSubBlocks(ctx, data);
-    std::vector<uint8_t> indices;
+    std::vector<uint8_t>& indices = ctx.Indices;
     if (!TovikTryAllocate(
             [&]() { indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)); }))
         return false;
-    if (!DecodeLZW(data, minCodeSize, indices.data(), indices.size()))
+    std::size_t written = 0;
+    if (!DecodeLZW(data, minCodeSize, indices.data(), indices.size(), written, *ctx.Dict, *ctx.Stack))
         return false;
+    // Indices the code stream did not reach are 0.
+    std::fill(indices.begin() + static_cast<std::ptrdiff_t>(written), indices.end(), uint8_t{0});
 
     const int32_t disposal = ctx.HasPendingGce ? ctx.PendingDisposal : 0;
     const int32_t transparent = ctx.HasPendingGce ? ctx.PendingTransparent : -1;

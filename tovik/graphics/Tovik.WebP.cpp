@@ -28,27 +28,35 @@ void TovikPremultiplyBGRA(uint8_t* pixels, std::size_t pixelCount) {
     }
 }
 
-bool TovikWebPDecodeInto(const uint8_t* data, std::size_t size, int32_t width, int32_t height,
-                         std::vector<uint8_t>& pixels) {
-    pixels.clear();
+bool TovikWebPDecodeTo(const uint8_t* data, std::size_t size, int32_t width, int32_t height, uint8_t* pixels,
+                       std::size_t stride) {
     WebPDecoderConfig config;
-    if (width < 1 || height < 1 || !WebPInitDecoderConfig(&config))
-        return false;
-    const std::size_t stride = std::size_t(width) * 4;
-    if (!TovikTryAllocate([&]() { pixels.resize(stride * std::size_t(height)); }))
+    if (width < 1 || height < 1 || stride < std::size_t(width) * 4 || !WebPInitDecoderConfig(&config))
         return false;
     config.output.colorspace = MODE_BGRA;
     config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = pixels.data();
+    config.output.u.RGBA.rgba = pixels;
     config.output.u.RGBA.stride = static_cast<int>(stride);
-    config.output.u.RGBA.size = pixels.size();
+    config.output.u.RGBA.size = stride * std::size_t(height - 1) + std::size_t(width) * 4;
     // The buffer is the caller's: WebPFreeDecBuffer releases only what libwebp allocated itself.
     const bool decoded = WebPDecode(data, size, &config) == VP8_STATUS_OK && config.output.width == width &&
                          config.output.height == height;
     WebPFreeDecBuffer(&config.output);
-    if (!decoded)
-        std::vector<uint8_t>().swap(pixels);
     return decoded;
+}
+
+bool TovikWebPDecodeInto(const uint8_t* data, std::size_t size, int32_t width, int32_t height,
+                         std::vector<uint8_t>& pixels) {
+    pixels.clear();
+    if (width < 1 || height < 1)
+        return false;
+    const std::size_t stride = std::size_t(width) * 4;
+    if (!TovikTryAllocate([&]() { pixels.resize(stride * std::size_t(height)); }))
+        return false;
+    if (TovikWebPDecodeTo(data, size, width, height, pixels.data(), stride))
+        return true;
+    std::vector<uint8_t>().swap(pixels);
+    return false;
 }
 
 bool TovikWebPDecode(const void* data, int32_t size, int32_t& width, int32_t& height, std::vector<uint8_t>& pixels) {

@@ -18,6 +18,11 @@ bool TovikWebPDecode(const void* data, int32_t size, int32_t& width, int32_t& he
 // memory is not there.
 bool TovikWebPDecodeInto(const uint8_t* data, std::size_t size, int32_t width, int32_t height,
                          std::vector<uint8_t>& pixels);
+// The same into a picture that the caller holds: width x height straight-alpha BGRA pixels written
+// at pixels, rows stride bytes apart. False when the data does not decode to exactly width x height
+// pixels; the rows may then hold part of a picture.
+bool TovikWebPDecodeTo(const uint8_t* data, std::size_t size, int32_t width, int32_t height, uint8_t* pixels,
+                       std::size_t stride);
 
 // Turns straight-alpha BGRA pixels into premultiplied ones in place: alpha 0 clears the colours,
 // alpha 255 keeps them, anything else turns each colour c into (c x alpha + 127) / 255.

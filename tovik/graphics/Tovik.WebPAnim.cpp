@@ -33,15 +33,15 @@ constexpr int64_t kMaxFrameDataBytes = 2147483618;
 
 // Decodes one frame's image data (its ALPH, VP8 or VP8L chunks) by wrapping it in the smallest
 // extended-format still image that libwebp reads: the RIFF header and a VP8X chunk with the alpha
-// flag and the frame's size. The frame counts only when it decodes to exactly that size; pixels
-// then holds width x height straight-alpha BGRA pixels.
+// flag and the frame's size. The frame counts only when it decodes to exactly that size; its
+// width x height straight-alpha BGRA pixels are then written at pixels, rows stride bytes apart
+// (after a failure those rows may hold part of the frame). still is the working memory for the
+// wrapped image, kept from frame to frame.
 bool DecodeFrame(const std::vector<uint8_t>& data, int64_t offset, int64_t length, int32_t width, int32_t height,
-                 std::vector<uint8_t>& pixels) {
-    pixels.clear();
+                 uint8_t* pixels, std::size_t stride, std::vector<uint8_t>& still) {
     if (length <= 0 || width <= 0 || height <= 0 || offset < 0 || offset > int64_t(data.size()) ||
         length > int64_t(data.size()) - offset || length >= kMaxFrameDataBytes)
         return false;
-    std::vector<uint8_t> still;
     if (!TovikTryAllocate([&]() { still.resize(std::size_t(length) + 30); }))
         return false;
     uint8_t* p = still.data();
@@ -50,11 +50,12 @@ bool DecodeFrame(const std::vector<uint8_t>& data, int64_t offset, int64_t lengt
     std::memcpy(p + 8, "WEBPVP8X", 8);
     PutLe32(p + 16, 10);
     p[20] = 0x10; // alpha
+    std::memset(p + 21, 0, 3);
     PutLe24(p + 24, static_cast<uint32_t>(width - 1));
     PutLe24(p + 27, static_cast<uint32_t>(height - 1));
     std::memcpy(p + 30, data.data() + offset, std::size_t(length));
 
-    return TovikWebPDecodeInto(still.data(), still.size(), width, height, pixels);
+    return TovikWebPDecodeTo(still.data(), still.size(), width, height, pixels, stride);
 }
 
 // The chunk walk over the whole file in memory. It keeps the frames decoded before a damaged or
@@ -66,7 +67,7 @@ bool DecodeChunks(const std::vector<uint8_t>& data, TTovikRawAnimation& anim) {
         return false;
     int32_t canvasWidth = 0, canvasHeight = 0, loopCount = 0;
     bool haveVp8x = false, animated = false, haveCanvas = false;
-    std::vector<uint8_t> canvas, frame;
+    std::vector<uint8_t> canvas, frame, still; // frame and still: working memory kept between frames
     TTovikRawAnimFrameArray frames;
 
     std::size_t offset = 12;
@@ -105,9 +106,23 @@ bool DecodeChunks(const std::vector<uint8_t>& data, TTovikRawAnimation& anim) {
                 break;
             if (!haveCanvas && !(haveCanvas = TovikAllocCanvas(canvas, canvasWidth, canvasHeight)))
                 break;
-            if (!DecodeFrame(data, int64_t(payload - data.data()) + 16, int64_t(chunkSize) - 16, width, height, frame))
-                break;
-            TovikBlendFrameBGRA(canvas, canvasWidth, frame, x, y, width, height, blend);
+            const int64_t frameData = int64_t(payload - data.data()) + 16;
+            if (blend) {
+                // Drawn over the canvas: decoded apart first.
+                const std::size_t frameStride = std::size_t(width) * 4;
+                if (!TovikTryAllocate([&]() { frame.resize(frameStride * std::size_t(height)); }) ||
+                    !DecodeFrame(data, frameData, int64_t(chunkSize) - 16, width, height, frame.data(), frameStride,
+                                 still))
+                    break;
+                TovikBlendFrameBGRA(canvas, canvasWidth, frame, x, y, width, height, true);
+            } else {
+                // Replacing its rectangle, transparency included: decoded straight into the canvas.
+                // The rectangle lies inside the canvas (checked above).
+                const std::size_t canvasStride = std::size_t(canvasWidth) * 4;
+                uint8_t* at = canvas.data() + std::size_t(y) * canvasStride + std::size_t(x) * 4;
+                if (!DecodeFrame(data, frameData, int64_t(chunkSize) - 16, width, height, at, canvasStride, still))
+                    break;
+            }
             if (!TovikEmitFrame(canvas, duration, frames))
                 break;
             if (dispose)

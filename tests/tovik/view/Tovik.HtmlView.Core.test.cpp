@@ -290,16 +290,14 @@ TEST_F(TViewCoreTest, ALoadFromAnAnchorClickFreesTheOldDocumentAfterTheClick) {
 TEST_F(TViewCoreTest, SameValuesDoNotRebuildButTheSameTextDoes) {
     Load(TallPage());
     core.SetScrollY(300);
-    TTovikDocument* first = core.Document.get();
-    // A mark on the first document: a new one may be made where the freed one was.
-    first->MediaFeatures.Width = -1;
+    // A rebuild shows as a parse; the document's address cannot tell, since a freed document's
+    // memory may be handed to the next one.
     core.SetBaseUrl("");
     core.SetUserCss("");
-    EXPECT_EQ(core.Document.get(), first);
+    EXPECT_TRUE(events.empty());
     EXPECT_EQ(core.ScrollY, 300);
     core.LoadFromString(TallPage(), "");
-    ASSERT_NE(core.Document, nullptr);
-    EXPECT_NE(core.Document->MediaFeatures.Width, -1);
+    EXPECT_EQ(events, (std::vector<std::string>{"before parse", "after parse"}));
     EXPECT_EQ(core.ScrollY, 0);
     EXPECT_EQ(core.DocumentHeight, 0); // until the next paint lays the page out
     Layout();
