@@ -26,7 +26,7 @@
 
 class TTovikCanvas;
 
-// The keys the controls handle, as the class library's virtual key codes.
+// The keys the controls handle, as TVirtualKey codes.
 inline constexpr uint16_t kTovikKeyBack = 8;
 inline constexpr uint16_t kTovikKeyReturn = 13;
 inline constexpr uint16_t kTovikKeyEnd = 35;
