@@ -8,11 +8,12 @@
 // freeing is timed in none.
 //
 // BM_BuildAndLayoutAgainstParse reports the ratio of build + layout to the parse in total and for
-// the median and the worst page of at least 4 KB, and the ratios of the layout alone, the paint and
-// the copy in total; with VANTREL_BENCH_PAGES set it also lists every page's ratios on standard
+// the median and the worst page of at least 4 KB, and the ratios of the build alone, the layout
+// alone, the paint and the copy in total; with VANTREL_BENCH_PAGES set it also lists every page's ratios on standard
 // error (size, build + layout, layout alone, paint, copy, path). BM_LayoutGrowth times the largest
 // page of at most 1 MB with its body repeated 1, 2 and 4 times and reports the time of each
-// doubling as a factor, for build + layout, the layout alone, the paint and the copy.
+// doubling as a factor, for build + layout, the layout alone, the paint and the copy, and the heap
+// memory that the built and laid-out page holds ("doc MB").
 // BM_ParagraphGrowth lays out one paragraph of 10,000, 20,000 and 40,000 words. Times are the
 // thread's CPU time. BM_FlexAndGridAgainstBlocks and
 // BM_FlexAndGridGrowth lay out sentence divs over the fixed-metric host as blocks, as the items of
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,7 @@ void BM_BuildAndLayoutAgainstParse(benchmark::State& state) {
     std::sort(ratios.begin(), ratios.end());
     state.counters["pages"] = double(Pages().size());
     state.counters["ratio"] = parseTotal > 0 ? buildTotal.Total() / parseTotal : 0;
+    state.counters["build"] = parseTotal > 0 ? buildTotal.Build / parseTotal : 0;
     state.counters["layout"] = parseTotal > 0 ? buildTotal.Layout / parseTotal : 0;
     state.counters["paint"] = parseTotal > 0 ? buildTotal.Paint / parseTotal : 0;
     state.counters["copy"] = parseTotal > 0 ? buildTotal.Copy / parseTotal : 0;
@@ -171,6 +174,18 @@ std::string RepeatBody(const std::string& page, int times) {
     for (int i = 0; i < times; ++i)
         result += body;
     return result + page.substr(end);
+}
+
+// The heap bytes that the document of the page holds once built and laid out.
+double DocumentBytes(const std::string& text, TFileContainer& container) {
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return double(info.uordblks + info.hblkhd);
+    };
+    const double before = inUse();
+    std::unique_ptr<TTovikDocument> document = TTovikDocument::CreateFromString(text, &container, "", "");
+    benchmark::DoNotOptimize(LayoutDocument(*document, 800));
+    return inUse() - before;
 }
 
 void BM_LayoutGrowth(benchmark::State& state) {
@@ -193,6 +208,7 @@ void BM_LayoutGrowth(benchmark::State& state) {
         for (int i = 0; i < 3; ++i)
             times[i].Add(TimeBuildAndLayout(pages[i], container));
     state.counters["KB"] = double(largest.Text.size()) / 1024;
+    state.counters["doc MB"] = DocumentBytes(largest.Text, container) / (1 << 20);
     state.counters["x2"] = times[1].Total() / std::max(times[0].Total(), 1e-9);
     state.counters["x4/x2"] = times[2].Total() / std::max(times[1].Total(), 1e-9);
     state.counters["layout x2"] = times[1].Layout / std::max(times[0].Layout, 1e-9);

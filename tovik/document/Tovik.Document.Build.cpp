@@ -392,7 +392,7 @@ void TTovikDocument::Rebuild() {
         SelectionStartOffset = SelectionEndOffset = 0;
         SelectionStartIndex = SelectionEndIndex = -1;
         Selecting = false;
-        SelectedSet.clear();
+        ClearSelected();
 
         // Generated content and anonymous boxes go; they are made again below.
         DropElements([](TTovikElement& element) {

@@ -113,7 +113,8 @@ public:
     TTovikElement* SelectionStartElement = nullptr;
     TTovikElement* SelectionEndElement = nullptr;
     TTovikElement* WordAnchor = nullptr;
-    std::unordered_map<TTovikElement*, bool> SelectedSet;
+    // The elements in the selection, each also marked by its Selected flag.
+    std::vector<TTovikElement*> SelectedElements;
     // Fired when the render tree was marked dirty and after a rebuild, with the document.
     std::function<void(TTovikDocument& sender)> OnChange;
     // Set while the render tree or the styles are rebuilt; marks are ignored meanwhile.
@@ -293,7 +294,11 @@ public:
     // Selects from the first to the last text element.
     void SelectAll();
     void ClearSelection();
-    bool HasSelection() const { return !SelectedSet.empty(); }
+    bool HasSelection() const { return !SelectedElements.empty(); }
+    // Adds the element to the selected elements, unless it is one of them.
+    void AddSelected(TTovikElement* element);
+    // Empties the selected elements.
+    void ClearSelected();
     // Fills the selected set with the text elements between the two ends that can be selected
     // (user-select not none, visible, not inside an element with display none).
     void BuildSelectedElements();

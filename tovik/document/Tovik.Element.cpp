@@ -139,12 +139,25 @@ const int32_t* ScopeCounter(const TTovikElement* element, int32_t name, const TT
 
 } // namespace
 
-TTovikElement::TTovikElement(TTovikDocument* document) : m_document(document) {}
+TTovikElement::TTovikElement(TTovikDocument* document)
+    : m_document(document), m_css(std::make_shared<TTovikCssProperties>()), m_ownsCss(true) {}
+
+TTovikElement::TTovikElement(TTovikDocument* document, std::shared_ptr<TTovikCssProperties> css)
+    : m_document(document), m_css(std::move(css)), m_ownsCss(false) {}
+
+TTovikCssProperties& TTovikElement::CssW() {
+    m_textChildCss.reset();
+    if (!m_ownsCss) {
+        m_css = std::make_shared<TTovikCssProperties>(*m_css);
+        m_ownsCss = true;
+    }
+    return *m_css;
+}
 
 TTovikElement::~TTovikElement() = default;
 
 bool TTovikElement::IsInline() const {
-    switch (m_css.Display) {
+    switch (m_css->Display) {
     case tdInline:
     case tdInlineBlock:
     case tdInlineTable:
@@ -158,7 +171,7 @@ bool TTovikElement::IsInline() const {
 }
 
 bool TTovikElement::IsBlockBox() const {
-    switch (m_css.Display) {
+    switch (m_css->Display) {
     case tdBlock:
     case tdListItem:
     case tdTable:
@@ -172,7 +185,7 @@ bool TTovikElement::IsBlockBox() const {
 }
 
 bool TTovikElement::IsInlineBox() const {
-    switch (m_css.Display) {
+    switch (m_css->Display) {
     case tdInlineBlock:
     case tdInlineTable:
     case tdInlineFlex:
@@ -184,13 +197,13 @@ bool TTovikElement::IsInlineBox() const {
 }
 
 bool TTovikElement::InNormalFlow() const {
-    return m_css.Display != tdNone && m_css.Position != epAbsolute && m_css.Position != epFixed;
+    return m_css->Display != tdNone && m_css->Position != epAbsolute && m_css->Position != epFixed;
 }
 
 bool TTovikElement::IsBlockFormattingContext() const {
-    const TTovikDisplay display = m_css.Display;
+    const TTovikDisplay display = m_css->Display;
     if (display == tdBlock && m_parent != nullptr) {
-        const TTovikDisplay parentDisplay = m_parent->m_css.Display;
+        const TTovikDisplay parentDisplay = m_parent->m_css->Display;
         if (parentDisplay == tdFlex || parentDisplay == tdInlineFlex || parentDisplay == tdGrid ||
             parentDisplay == tdInlineGrid)
             return true;
@@ -208,12 +221,12 @@ bool TTovikElement::IsBlockFormattingContext() const {
     default:
         break;
     }
-    return IsRoot() || IsFloat_() || m_css.Position == epAbsolute || m_css.Position == epFixed ||
-           m_css.Overflow != ovVisible;
+    return IsRoot() || IsFloat_() || m_css->Position == epAbsolute || m_css->Position == epFixed ||
+           m_css->Overflow != ovVisible;
 }
 
 bool TTovikElement::IsTableSkip() const {
-    return IsSpace() || IsComment() || m_css.Display == tdNone;
+    return IsSpace() || IsComment() || m_css->Display == tdNone;
 }
 
 bool TTovikElement::FindCounter(int32_t name, TTovikElement*& owner, int32_t& value) const {
@@ -416,13 +429,15 @@ bool TTovikElement::RequiresStylesUpdate() {
 }
 
 bool TTovikElement::FindStylesChanges(std::vector<TTovikPosition>* redraw) {
-    if (m_css.Display == tdInlineText)
+    if (m_css->Display == tdInlineText)
         return false;
     bool changed = false;
     if (RequiresStylesUpdate()) {
+        // A restyle may move, grow or hide what boxes paint (transforms, outlines, visibility).
+        TovikInvalidatePaintedAreas();
         RefreshStyles();
         if (m_parent != nullptr && m_parent->HidesChild(this))
-            m_css.Display = tdNone;
+            CssW().Display = tdNone;
         else
             ComputeStyles(true);
         changed = true;
@@ -644,7 +659,7 @@ bool TTovikElement::OnMouseWheel(int32_t) {
 }
 
 std::string TTovikElement::CursorForPoint(float, float) const {
-    return m_css.Cursor;
+    return m_css->Cursor;
 }
 
 void TTovikElement::GetText(std::string&) const {}
@@ -688,13 +703,13 @@ const TTovikBackground* TTovikElement::GetBackground(bool) {
 }
 
 std::unique_ptr<TTovikRenderNode> TTovikElement::CreateRenderItem(TTovikRenderNode* parent) {
-    const TTovikRenderNodeFactory factory = FactoryOf(m_css.Display);
+    const TTovikRenderNodeFactory factory = FactoryOf(m_css->Display);
     if (factory == nullptr)
         return nullptr;
     std::unique_ptr<TTovikRenderNode> item = factory(this);
     if (!item)
         return nullptr;
-    if (IsTableDisplay(m_css.Display) && m_document != nullptr)
+    if (IsTableDisplay(m_css->Display) && m_document != nullptr)
         m_document->AddTabular(item.get());
     item->Parent = parent;
     for (TTovikElement* child : m_children)

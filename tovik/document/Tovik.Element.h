@@ -137,6 +137,8 @@ public:
 
     // Set only on the anonymous table boxes the document inserts.
     bool Anonymous = false;
+    // Set while the element is in its document's text selection.
+    bool Selected = false;
 
     // ---- Links ----
     TTovikElement* Parent() const { return m_parent; }
@@ -146,8 +148,14 @@ public:
     bool IsRoot() const { return m_parent == nullptr; }
 
     // ---- The computed style ----
-    const TTovikCssProperties& Css() const { return m_css; }
-    TTovikCssProperties& CssW() { return m_css; }
+    const TTovikCssProperties& Css() const { return *m_css; }
+    // The computed style for writing. A record the element shares (text and space elements share
+    // one made from their parent's) is copied first, so that the write changes this element alone.
+    TTovikCssProperties& CssW();
+    // The record that the element's text and space children share, made from this element's
+    // computed style by the first of them that computes its style; null until then and after every
+    // write to this element's style (CssW), so that the next child makes it anew.
+    std::shared_ptr<TTovikCssProperties>& TextChildCss() { return m_textChildCss; }
 
     // The display tests that layout shares.
     // inline, inline-block, inline-table, inline-text, inline-flex or inline-grid.
@@ -158,8 +166,8 @@ public:
     bool IsInlineBox() const;
     // Displayed, and positioned neither absolutely nor fixed.
     bool InNormalFlow() const;
-    bool IsPositioned() const { return m_css.Position != epStatic; }
-    bool IsFloat_() const { return m_css.Float != efNone; }
+    bool IsPositioned() const { return m_css->Position != epStatic; }
+    bool IsFloat_() const { return m_css->Float != efNone; }
     // The element's box lays its content out in a block formatting context of its own.
     bool IsBlockFormattingContext() const;
     // A space or comment, or not displayed: ignored when tables are repaired.
@@ -317,8 +325,19 @@ public:
     const TTovikStyle* DeclaredStyle() const override { return nullptr; }
 
 protected:
-    // The base class is made only as a part of an element kind.
+    // The base class is made only as a part of an element kind: with a computed style of its own,
+    // or sharing the record given.
     explicit TTovikElement(TTovikDocument* document);
+    TTovikElement(TTovikDocument* document, std::shared_ptr<TTovikCssProperties> css);
+
+    // Whether the element's computed style is its own (made with it, or copied when it was
+    // written), not a record it shares.
+    bool OwnsCss() const { return m_ownsCss; }
+    // Makes the element share the record, which nobody writes while it is shared.
+    void ShareCss(std::shared_ptr<TTovikCssProperties> css) {
+        m_css = std::move(css);
+        m_ownsCss = false;
+    }
 
     // The child list for changing: what is kept about the children's indexes and positions is
     // dropped.
@@ -346,7 +365,9 @@ private:
     TTovikElement* m_parent = nullptr;
     TTovikDocument* m_document;
     std::vector<TTovikElement*> m_children;
-    TTovikCssProperties m_css;
+    std::shared_ptr<TTovikCssProperties> m_css;
+    std::shared_ptr<TTovikCssProperties> m_textChildCss;
+    bool m_ownsCss;
     std::vector<TTovikRenderNode*> m_renders;
     std::shared_ptr<const TTovikUsedSelectorList> m_usedSelectors;
     std::unique_ptr<TTovikCounterMap> m_counters;

@@ -478,7 +478,7 @@ TEST(TTovikDocument, UnregisteringFreesASubtreeAndForgetsIt) {
     tree.Doc.FocusedElement = text;
     tree.Doc.SelectionStartElement = text;
     tree.Doc.TitleElement = div;
-    tree.Doc.SelectedSet[text] = true;
+    tree.Doc.AddSelected(text);
     tree.Doc.PressedElement = after;
 
     root->RemoveChild(div);
@@ -490,7 +490,7 @@ TEST(TTovikDocument, UnregisteringFreesASubtreeAndForgetsIt) {
     EXPECT_EQ(tree.Doc.FocusedElement, nullptr);
     EXPECT_EQ(tree.Doc.SelectionStartElement, nullptr);
     EXPECT_EQ(tree.Doc.TitleElement, nullptr);
-    EXPECT_TRUE(tree.Doc.SelectedSet.empty());
+    EXPECT_TRUE(tree.Doc.SelectedElements.empty());
     EXPECT_EQ(tree.Doc.PressedElement, after);
 
     // An element the document does not own is only forgotten.
