@@ -54,7 +54,7 @@ struct TThreadClock {
     using rep = duration::rep;
     using period = duration::period;
     using time_point = std::chrono::time_point<TThreadClock>;
-    static constexpr bool is_steady = true;
+    [[maybe_unused]] static constexpr bool is_steady = true;
 
     static time_point now() {
         timespec ts{};

@@ -226,7 +226,7 @@ int32_t TPlatformOSUtil::GetDefaultWeekStart() {
     } reference{};
     reference.Text = nl_langinfo(_NL_TIME_WEEK_1STDAY);
     const int origin = static_cast<uint32_t>(reference.Word) == 19971201 ? 1 : 0;
-    const int first = nl_langinfo(_NL_TIME_FIRST_WEEKDAY)[0];
+    const int first = static_cast<unsigned char>(nl_langinfo(_NL_TIME_FIRST_WEEKDAY)[0]);
     const int sundayBased = ((origin + first - 1) % 7 + 7) % 7;
     return sundayBased + 1;
 }

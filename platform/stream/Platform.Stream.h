@@ -57,6 +57,7 @@ public:
     // Reads the position, which raises for a stream that cannot tell it.
     explicit TStreamPositionGuard(TStream& stream)
         : m_stream(stream), m_position(stream.Position()), m_exceptions(std::uncaught_exceptions()) {}
+    // NOLINTNEXTLINE(bugprone-exception-escape): raising on a normal exit is this guard's contract
     ~TStreamPositionGuard() noexcept(false) {
         if (std::uncaught_exceptions() == m_exceptions) {
             m_stream.SetPosition(m_position);

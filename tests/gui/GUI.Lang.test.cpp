@@ -65,6 +65,7 @@ const std::vector<std::string> kKeys = {
     "Redirected to %s",
     "No supported web browsers have been found.",
     "Currently supported browsers are:",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text in two pieces
     "This application helps you move your browser cache to another location. Moving the cache to a RAM disk can "
     "improve your computer performance and extend your SSD's lifespan.",
     "Need more information?",

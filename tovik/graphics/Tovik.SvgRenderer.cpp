@@ -426,7 +426,7 @@ bool TTovikSvgRendererBase::ParseSvgColor(std::string_view text, TTovikWebColor&
             if (text[pos] == '(')
                 ++depth;
             else if (text[pos] == ')' && --depth == 0)
-                break;
+                break; // NOLINT(bugprone-branch-clone): the end of var() and its comma both stop
             else if (text[pos] == ',' && depth == 1)
                 break;
         if (pos >= text.size() || text[pos] != ',')

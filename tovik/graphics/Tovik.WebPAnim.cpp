@@ -45,9 +45,9 @@ bool DecodeFrame(const std::vector<uint8_t>& data, int64_t offset, int64_t lengt
     if (!TovikTryAllocate([&]() { still.resize(std::size_t(length) + 30); }))
         return false;
     uint8_t* p = still.data();
-    std::memcpy(p, "RIFF", 4);
+    std::memcpy(p, "RIFF", 4); // NOLINT(bugprone-not-null-terminated-result): a four-byte tag
     PutLe32(p + 4, static_cast<uint32_t>(length + 22));
-    std::memcpy(p + 8, "WEBPVP8X", 8);
+    std::memcpy(p + 8, "WEBPVP8X", 8); // NOLINT(bugprone-not-null-terminated-result): two tags
     PutLe32(p + 16, 10);
     p[20] = 0x10; // alpha
     std::memset(p + 21, 0, 3);

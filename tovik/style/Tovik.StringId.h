@@ -21,7 +21,7 @@ enum TTovikStringId : int32_t {
 
 // The number of known names; interned names get ids from here on.
 inline constexpr int32_t kTovikKnownIdCount = 0
-#define TOVIK_NAME(name) +1
+#define TOVIK_NAME(name) +1 // NOLINT(bugprone-macro-parentheses): each name adds one to the sum
 #include "Tovik.StringId.Names.inc"
 #undef TOVIK_NAME
     ;

@@ -182,7 +182,7 @@ TEST(TTovikAnimatedImage, ShortDelaysBecomeTwentyMs) {
     } cases[] = {{0, 20}, {10, 20}, {19, 20}, {20, 20}, {21, 21}, {1000, 1000}, {-5, 20}};
     TTovikAnimatedImage image;
     for (const auto& c : cases)
-        image.AddFrame(static_cast<uint64_t>(c.delay + 100), c.delay);
+        image.AddFrame(static_cast<uint64_t>(c.delay) + 100, c.delay);
     ASSERT_EQ(image.GetFrameCount(), static_cast<int32_t>(std::size(cases)));
     for (int32_t i = 0; i < image.GetFrameCount(); ++i) {
         EXPECT_EQ(image.GetFrame(i).Delay, cases[i].stored) << cases[i].delay;

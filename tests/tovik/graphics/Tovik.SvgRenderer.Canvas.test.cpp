@@ -37,7 +37,7 @@ public:
     uint64_t LoadImage(std::string_view url) override {
         if (!Loadable.contains(url))
             return TSvgImageCanvas::LoadImage(url);
-        TRecordingCanvas::LoadImage(url);
+        TRecordingCanvas::LoadImage(url); // NOLINT(bugprone-parent-virtual-call): records the call only
         const uint8_t pixels[16] = {};
         return LoadImageFromPixels(2, 2, pixels, 8);
     }

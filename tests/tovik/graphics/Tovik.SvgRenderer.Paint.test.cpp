@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ std::string Stops(const TTovikSvgGradient& g) {
     for (const TTovikSvgGradientStop& stop : g.Stops) {
         if (!text.empty())
             text += ' ';
-        text += std::to_string(static_cast<int>(stop.Offset * 100 + 0.5f)) + ":";
+        text += std::to_string(std::lround(stop.Offset * 100)) + ":";
         for (const uint8_t byte : {stop.Color.Red, stop.Color.Green, stop.Color.Blue, stop.Color.Alpha}) {
             text += kHex[byte >> 4];
             text += kHex[byte & 15];
