@@ -18,6 +18,7 @@
 // are the thread's processor time. Run pinned to one core, e.g.
 // taskset -c 3 bench_animation_decode --benchmark_repetitions=3.
 #include "DocFiles.h"
+#include "ThreadTime.h"
 #include "Tovik.AnimatedImage.h"
 #include "Tovik.ApngDecode.h"
 #include "Tovik.GifDecode.h"
@@ -36,7 +37,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -424,17 +424,6 @@ bool DecodeWithEngine(const TBytes& file, TDecode decode) {
     const bool ok = decode(&stream, anim);
     benchmark::DoNotOptimize(anim.Frames.data());
     return ok && anim.Frames.size() == kFrames;
-}
-
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Times the engine (as the benchmark's own time) and the library in turns that change which goes

@@ -12,6 +12,7 @@
 // other work on a shared machine disturbs them less than it would wall-clock times. Run pinned to
 // one core, e.g. taskset -c 3 bench_image_decode --benchmark_repetitions=3.
 #include "Platform.Raster.h"
+#include "ThreadTime.h"
 #include "Tovik.ImageUtils.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +26,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -157,17 +157,6 @@ double PeakGrowth(const std::function<bool()>& decode) {
     close(channel[0]);
     close(channel[1]);
     return growth < 0 ? -1 : double(growth) * 1024;
-}
-
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Times the engine (as the benchmark's own time) and the library in alternating order.

@@ -139,6 +139,10 @@ void TTovikCanvas::SetPathStrokeStyle(TTovikLineCap cap, TTovikLineJoin join) {
     LineJoin = join;
 }
 
+void TTovikCanvas::SetPathMiterLimit(float limit) {
+    MiterLimit = limit >= 1 ? limit : 1;
+}
+
 void TTovikCanvas::SetPathDashStyle(std::span<const float> dashes, float offset) {
     Dashes.assign(dashes.begin(), dashes.end());
     DashOffset = offset;

@@ -61,6 +61,8 @@ enum TTovikBlendMode : uint8_t {
 };
 
 enum TTovikLineCap : uint8_t { tlcButt, tlcRound, tlcSquare };
+// The miter limit of strokes unless a caller sets another.
+inline constexpr float kTovikDefaultMiterLimit = 10;
 
 enum TTovikLineJoin : uint8_t { tljMiter, tljRound, tljBevel };
 
@@ -171,6 +173,9 @@ public:
     // The stroke style and dash pattern of later path strokes; the base stores them in LineCap,
     // LineJoin, Dashes (a copy) and DashOffset.
     virtual void SetPathStrokeStyle(TTovikLineCap cap, TTovikLineJoin join);
+    // The miter limit of later path strokes (below 1, or not a number, gives 1); the base stores it
+    // in MiterLimit.
+    virtual void SetPathMiterLimit(float limit);
     virtual void SetPathDashStyle(std::span<const float> dashes, float offset);
     // No dashes: empties Dashes and sets DashOffset to 0.
     virtual void ClearPathDashStyle();
@@ -357,6 +362,7 @@ protected:
     float Scale = 1.0f;
     TTovikLineCap LineCap = tlcButt;
     TTovikLineJoin LineJoin = tljMiter;
+    float MiterLimit = kTovikDefaultMiterLimit;
     std::vector<float> Dashes;
     float DashOffset = 0;
     // Fonts shared by name, filled by the implementation; the canvas owns the fonts in it.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -50,6 +51,28 @@ bool MakeGradientFrame(const TTovikSvgCanvasRenderer& r, const TTovikSvgGradient
     frame.HasMatrix = !g.TransformText.empty();
     frame.Matrix = frame.HasMatrix ? TTovikSvgRendererBase::ParseTransform(g.TransformText) : TTovikMatrix::Identity();
     return true;
+}
+
+// A gradient's coordinates in its own units. In user space a fraction (a percentage, or a default
+// such as x2 100 % and cx, cy and r 50 %) is taken of the viewport: x by its width, y by its height
+// and r by its normalised diagonal (SVG 1.1, section 7.10).
+struct TGradientGeometry {
+    float X1, Y1, X2, Y2, Cx, Cy, R;
+};
+
+TGradientGeometry GradientGeometry(const TTovikSvgCanvasRenderer& r, const TTovikSvgGradient& g) {
+    TGradientGeometry geometry{g.X1, g.Y1, g.X2, g.Y2, g.Cx, g.Cy, g.R};
+    if (!g.UserSpaceUnits)
+        return geometry;
+    const float diagonal = r.PctDiagonal();
+    for (const auto& [bit, value, reference] :
+         {std::tuple{sgaX1, &geometry.X1, r.ViewportWidth}, std::tuple{sgaY1, &geometry.Y1, r.ViewportHeight},
+          std::tuple{sgaX2, &geometry.X2, r.ViewportWidth}, std::tuple{sgaY2, &geometry.Y2, r.ViewportHeight},
+          std::tuple{sgaCx, &geometry.Cx, r.ViewportWidth}, std::tuple{sgaCy, &geometry.Cy, r.ViewportHeight},
+          std::tuple{sgaR, &geometry.R, diagonal}})
+        if ((g.Fractions & bit) != 0)
+            *value = TovikClampSvgNumber(*value * reference);
+    return geometry;
 }
 
 // Maps a radial layer's centre by m and scales its radii by the lengths of m's column vectors.
@@ -215,6 +238,12 @@ void TTovikSvgCanvasRenderer::FillWithGradient(const TTovikSvgState& state, TTov
     const bool hasMatrix = frame.HasMatrix;
     const TTovikMatrix& m = frame.Matrix;
     const TTovikMatrix boxMatrix{box.Width, 0, 0, box.Height, box.X, box.Y};
+    const TGradientGeometry geometry = GradientGeometry(*this, *g);
+    // A radial gradient of radius 0 paints its last stop's colour (SVG 1.1, section 13.2.3).
+    if (g->IsRadial && geometry.R == 0) {
+        Canvas.FillPath(WithOpacity(g->Stops.back().Color, state.FillOpacity), rule);
+        return;
+    }
 
     if (!g->IsRadial) {
         TTovikLinearGradientLayer layer;
@@ -222,7 +251,7 @@ void TTovikSvgCanvasRenderer::FillWithGradient(const TTovikSvgState& state, TTov
             layer.HasTransform = true;
             layer.Transform = boxMatrix;
         }
-        TTovikPointF p1{g->X1, g->Y1}, p2{g->X2, g->Y2};
+        TTovikPointF p1{geometry.X1, geometry.Y1}, p2{geometry.X2, geometry.Y2};
         if (hasMatrix) {
             p1 = TransformPt(m, p1);
             p2 = TransformPt(m, p2);
@@ -238,8 +267,8 @@ void TTovikSvgCanvasRenderer::FillWithGradient(const TTovikSvgState& state, TTov
         layer.HasTransform = true;
         layer.Transform = boxMatrix;
     }
-    layer.Center = {g->Cx, g->Cy};
-    layer.RadiusX = layer.RadiusY = g->R;
+    layer.Center = {geometry.Cx, geometry.Cy};
+    layer.RadiusX = layer.RadiusY = geometry.R;
     if (hasMatrix)
         TransformRadial(m, layer);
     PopulateStops(layer, *g, state.FillOpacity);
@@ -270,10 +299,16 @@ void TTovikSvgCanvasRenderer::StrokeWithGradient(const TTovikSvgState& state) {
     const auto toUser = [&](float x, float y) -> TTovikPointF {
         return boxUnits ? TTovikPointF{box.X + box.Width * x, box.Y + box.Height * y} : TTovikPointF{x, y};
     };
+    const TGradientGeometry geometry = GradientGeometry(*this, *g);
+    if (g->IsRadial && geometry.R == 0) {
+        ApplyStrokeStyle(state);
+        Canvas.StrokePath(WithOpacity(g->Stops.back().Color, state.StrokeOpacity), state.StrokeWidth);
+        return;
+    }
 
     if (!g->IsRadial) {
         TTovikLinearGradientLayer layer;
-        TTovikPointF p1 = toUser(g->X1, g->Y1), p2 = toUser(g->X2, g->Y2);
+        TTovikPointF p1 = toUser(geometry.X1, geometry.Y1), p2 = toUser(geometry.X2, geometry.Y2);
         if (hasMatrix) {
             p1 = TransformPt(m, p1);
             p2 = TransformPt(m, p2);
@@ -284,9 +319,9 @@ void TTovikSvgCanvasRenderer::StrokeWithGradient(const TTovikSvgState& state) {
         return;
     }
     TTovikRadialGradientLayer layer;
-    layer.Center = toUser(g->Cx, g->Cy);
-    layer.RadiusX = boxUnits ? box.Width * g->R : g->R;
-    layer.RadiusY = boxUnits ? box.Height * g->R : g->R;
+    layer.Center = toUser(geometry.Cx, geometry.Cy);
+    layer.RadiusX = boxUnits ? box.Width * geometry.R : geometry.R;
+    layer.RadiusY = boxUnits ? box.Height * geometry.R : geometry.R;
     if (hasMatrix)
         TransformRadial(m, layer);
     PopulateStops(layer, *g, state.StrokeOpacity);
@@ -312,9 +347,15 @@ void TTovikSvgCanvasRenderer::FillWithPattern(const TTovikSvgState& state, TTovi
         Canvas.DiscardPath();
         return;
     }
-    const TBox tile = info.UserSpaceUnits ? TBox{info.X, info.Y, info.Width, info.Height}
-                                          : TBox{box.X + box.Width * info.X, box.Y + box.Height * info.Y,
-                                                 box.Width * info.Width, box.Height * info.Height};
+    // In user space a percentage is taken of the viewport, as for gradients.
+    const auto userSpace = [&](float value, uint8_t bit, float reference) {
+        return (info.Fractions & bit) != 0 ? TovikClampSvgNumber(value * reference) : value;
+    };
+    const TBox tile = info.UserSpaceUnits
+                          ? TBox{userSpace(info.X, 1, ViewportWidth), userSpace(info.Y, 2, ViewportHeight),
+                                 userSpace(info.Width, 4, ViewportWidth), userSpace(info.Height, 8, ViewportHeight)}
+                          : TBox{box.X + box.Width * info.X, box.Y + box.Height * info.Y, box.Width * info.Width,
+                                 box.Height * info.Height};
 
     const TTovikCanvasStateGuard saved(Canvas);
     Canvas.ClipPath(rule);

@@ -126,6 +126,7 @@ void TTovikSvgCanvasRenderer::DoSaveState() {
     // pattern content budget.
     if (PatternDepth > 0)
         ChargePatternContent();
+    GroupCarriesBlend = false;
     Canvas.SaveState();
 }
 
@@ -138,11 +139,23 @@ void TTovikSvgCanvasRenderer::DoSetTransform(const TTovikMatrix& m) {
 }
 
 void TTovikSvgCanvasRenderer::DoBeginOpacity(float alpha) {
+    // An element with both opacity and a blend mode is painted normally into its group, and the
+    // group is blended with what lies below (Compositing and Blending Level 1, section 3): the blend
+    // mode is set before the group opens, so that it composites the group when the group ends.
+    const bool blended = OpacityBlendMode != 0 && Canvas.SetBlendMode(TTovikBlendMode(OpacityBlendMode));
     Canvas.PushOpacity(alpha);
+    OpacityBlended.push_back(blended);
+    GroupCarriesBlend = blended;
 }
 
 void TTovikSvgCanvasRenderer::DoEndOpacity() {
     Canvas.PopOpacity();
+    GroupCarriesBlend = false;
+    if (OpacityBlended.empty())
+        return;
+    if (OpacityBlended.back())
+        Canvas.ResetBlendMode();
+    OpacityBlended.pop_back();
 }
 
 void TTovikSvgCanvasRenderer::DoClipPath(bool evenOdd) {
@@ -174,6 +187,8 @@ void TTovikSvgCanvasRenderer::ApplyStrokeStyle(const TTovikSvgState& state) {
     // The state's codes are 0 to 2; anything else falls back to the canvas's first value.
     Canvas.SetPathStrokeStyle(state.LineCap <= tlcSquare ? TTovikLineCap(state.LineCap) : tlcButt,
                               state.LineJoin <= tljBevel ? TTovikLineJoin(state.LineJoin) : tljMiter);
+    // SVG's initial stroke-miterlimit (the property itself is not read).
+    Canvas.SetPathMiterLimit(kSvgMiterLimit);
     if (state.DashArray.empty())
         Canvas.ClearPathDashStyle();
     else
@@ -202,7 +217,7 @@ void TTovikSvgCanvasRenderer::DoFillAndStroke(const TTovikSvgState& state) {
     // style reset, which would otherwise strip this element's dashes and caps from its stroke.
     bool blendSet = false;
     bool blendRefused = false;
-    if (state.BlendMode != 0) {
+    if (state.BlendMode != 0 && !GroupCarriesBlend) {
         blendSet = Canvas.SetBlendMode(TTovikBlendMode(state.BlendMode));
         blendRefused = !blendSet;
     }
@@ -247,6 +262,7 @@ void TTovikSvgCanvasRenderer::DoFillAndStroke(const TTovikSvgState& state) {
     if (blendSet)
         Canvas.ResetBlendMode();
     Canvas.SetPathStrokeStyle(tlcButt, tljMiter);
+    Canvas.SetPathMiterLimit(kTovikDefaultMiterLimit);
     Canvas.ClearPathDashStyle();
     ResetBBox();
     Path.clear();

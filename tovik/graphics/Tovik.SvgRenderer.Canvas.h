@@ -79,6 +79,12 @@ public:
     int32_t PatternDepth = 0;
     // One entry per open DoBeginMask: whether a canvas mask was pushed for it.
     std::vector<bool> MaskPushed;
+    // One entry per open DoBeginOpacity: whether the group is composited with a blend mode.
+    std::vector<bool> OpacityBlended;
+    // The opacity group just opened carries the blend mode of the element about to be painted in
+    // it, which then paints normally inside the group; the next DoSaveState (a child element, a
+    // marker) ends that.
+    bool GroupCarriesBlend = false;
     // The path recorded since the last paint or clip.
     std::vector<TPathEntry> Path;
 

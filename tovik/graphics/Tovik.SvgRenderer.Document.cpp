@@ -171,6 +171,8 @@ void TTovikSvgRendererBase::SetCurrentColor(const TTovikWebColor& color) {
     }
     if (Root != nullptr)
         RootState = InheritState(Root, BaseState);
+    // Stops of the colour currentColor took the old colour: the gradients are read again on use.
+    Gradients.clear();
 }
 
 // --- The walk ---
@@ -198,27 +200,24 @@ void TTovikSvgRendererBase::RenderGroup(const TDOMElement* node, const TTovikSvg
     }
 }
 
-namespace {
-
 // display: the presentation attribute first, then the style attribute, then every declaration
 // that applies to the element.
-[[gnu::noinline]] bool DisplayNone(const TTovikSvgRendererBase& r, const TDOMElement* node) {
-    std::string display = r.GetAttr(node, "display", "");
+[[gnu::noinline]] bool TTovikSvgRendererBase::IsDisplayNone(const TDOMElement* node) const {
+    std::string display = GetAttr(node, "display", "");
     if (display.empty())
-        display = TTovikSvgRendererBase::ParseStyleAttribute(r.GetAttr(node, "style", ""), "display");
+        display = ParseStyleAttribute(GetAttr(node, "style", ""), "display");
     if (display.empty())
-        display = TTovikSvgRendererBase::ParseStyleAttribute(r.ResolveNodeStyle(node), "display");
+        display = ParseStyleAttribute(ResolveNodeStyle(node), "display");
     return display == "none";
 }
 
-} // namespace
-
 void TTovikSvgRendererBase::RenderElement(const TDOMElement* node, const TTovikSvgState& state) {
-    if (DisplayNone(*this, node))
+    if (IsDisplayNone(node))
         return;
-    // Everything drawn inside use or marker content counts against the budget, so a document cannot
-    // multiply its elements (or their path data) beyond it by using them over and over.
-    if (UseDepth > 0 || MarkerDepth > 0) {
+    // Everything drawn inside nested use or marker content (below the first level) counts against the
+    // budget, so a document cannot multiply its elements beyond it by using them over and over. The
+    // first level is left alone: a group drawn a hundred times by a hundred uses is ordinary content.
+    if (UseDepth > 1 || MarkerDepth > 1) {
         if (ElementBudget <= 0)
             return;
         ElementBudget -= ElementCost(node);
@@ -272,8 +271,12 @@ bool TTovikSvgRendererBase::LanguageMatches(std::string_view list) const {
         pos = end + 1;
         if (token.empty())
             continue;
-        if (token == Language ||
-            (Language.size() > token.size() && Language.starts_with(token) && Language[token.size()] == '-'))
+        // Either names the other with a region after "-": en matches a user's en-GB, and en-US a
+        // user's en.
+        const auto prefixOf = [](std::string_view prefix, std::string_view tag) {
+            return tag.size() > prefix.size() && tag.starts_with(prefix) && tag[prefix.size()] == '-';
+        };
+        if (token == Language || prefixOf(token, Language) || prefixOf(Language, token))
             return true;
     }
     return false;
@@ -376,8 +379,9 @@ struct TNestedViewport {
     std::string overflow = TovikLowerCase(TovikTrimBlanks(r.GetAttr(node, "overflow", "")));
     if (overflow.empty())
         overflow = R::ParseStyleAttribute(r.ResolveNodeStyle(node), "overflow");
-    // Only overflow visible leaves the content unclipped (auto and scroll clip too).
-    const bool clip = overflow != "visible" && w > 0 && h > 0;
+    // overflow visible and auto leave the content unclipped (SVG 1.1, section 14.3.3: auto means
+    // visible); hidden, scroll and the initial value clip.
+    const bool clip = overflow != "visible" && overflow != "auto" && w > 0 && h > 0;
 
     TNestedViewport viewport;
     r.DoSaveState();

@@ -7,7 +7,8 @@
 #include "Tovik.Types.h"
 #include "Tovik.Utils.h"
 
-#include <tuple>
+#include <algorithm>
+#include <span>
 #include <vector>
 
 namespace {
@@ -48,16 +49,38 @@ bool IsGradientTag(std::string_view tag) {
     return tag == "lineargradient" || tag == "radialgradient";
 }
 
-// Takes into g each part that g lacks from r.
+struct TGeometryAttr {
+    std::string_view Name;
+    uint16_t Bit;
+    float TTovikSvgGradient::*Field;
+};
+constexpr TGeometryAttr kLinearAttrs[] = {{"x1", sgaX1, &TTovikSvgGradient::X1},
+                                          {"y1", sgaY1, &TTovikSvgGradient::Y1},
+                                          {"x2", sgaX2, &TTovikSvgGradient::X2},
+                                          {"y2", sgaY2, &TTovikSvgGradient::Y2}};
+constexpr TGeometryAttr kRadialAttrs[] = {{"cx", sgaCx, &TTovikSvgGradient::Cx},
+                                          {"cy", sgaCy, &TTovikSvgGradient::Cy},
+                                          {"r", sgaR, &TTovikSvgGradient::R},
+                                          {"fx", sgaFx, &TTovikSvgGradient::Fx},
+                                          {"fy", sgaFy, &TTovikSvgGradient::Fy}};
+
+// Takes into g each part that g lacks from r; geometry attribute by attribute (SVG 1.1, section
+// 13.2.2: each attribute not given is inherited from the referenced element).
 void MergeGradient(TTovikSvgGradient& g, const TTovikSvgGradient& r) {
     if (!g.HasUnits) {
         g.UserSpaceUnits = r.UserSpaceUnits;
         g.HasUnits = r.HasUnits;
     }
-    if (!g.HasGeometry) {
-        std::tie(g.X1, g.Y1, g.X2, g.Y2, g.Cx, g.Cy, g.R, g.Fx, g.Fy, g.HasGeometry) =
-            std::tie(r.X1, r.Y1, r.X2, r.Y2, r.Cx, r.Cy, r.R, r.Fx, r.Fy, r.HasGeometry);
-    }
+    for (const auto& attrs :
+         {std::span<const TGeometryAttr>(kLinearAttrs), std::span<const TGeometryAttr>(kRadialAttrs)})
+        for (const TGeometryAttr& attr : attrs) {
+            if ((g.Given & attr.Bit) != 0 || (r.Given & attr.Bit) == 0)
+                continue;
+            g.*attr.Field = r.*attr.Field;
+            g.Given |= attr.Bit;
+            g.Fractions = static_cast<uint16_t>((g.Fractions & ~attr.Bit) | (r.Fractions & attr.Bit));
+        }
+    g.HasGeometry = g.HasGeometry || r.HasGeometry;
     if (!g.HasTransform) {
         g.TransformText = r.TransformText;
         g.HasTransform = r.HasTransform;
@@ -71,7 +94,13 @@ void MergeGradient(TTovikSvgGradient& g, const TTovikSvgGradient& r) {
 }
 
 bool IsComplete(const TTovikSvgGradient& g) {
-    return g.HasUnits && g.HasGeometry && g.HasTransform && g.HasSpread && !g.Stops.empty();
+    const uint16_t geometry = g.IsRadial ? sgaCx | sgaCy | sgaR | sgaFx | sgaFy : sgaX1 | sgaY1 | sgaX2 | sgaY2;
+    return g.HasUnits && (g.Given & geometry) == geometry && g.HasTransform && g.HasSpread && !g.Stops.empty();
+}
+
+// A coordinate given as a percentage is a fraction of the viewport in user space.
+bool IsPercentage(std::string_view text) {
+    return TovikTrimBlanks(text).ends_with('%');
 }
 
 bool CanPaint(const TTovikSvgPatternInfo& info) {
@@ -105,29 +134,26 @@ void TTovikSvgRendererBase::ParseGradient(const TDOMElement* node, bool radial) 
     g->Spread = spread == "repeat" ? 1 : spread == "reflect" ? 2 : 0;
 
     // Each given coordinate marks the geometry as the gradient's own; the focal point does not.
-    const auto coordinate = [&](std::string_view name, float& value) {
-        if (const std::string text = GetAttr(node, name, ""); !text.empty()) {
-            value = ParseSvgFloat(text);
+    for (const TGeometryAttr& attr :
+         radial ? std::span<const TGeometryAttr>(kRadialAttrs) : std::span<const TGeometryAttr>(kLinearAttrs)) {
+        const std::string text = GetAttr(node, attr.Name, "");
+        if (text.empty())
+            continue;
+        g.get()->*attr.Field = ParseSvgFloat(text);
+        g->Given |= attr.Bit;
+        if (attr.Bit != sgaFx && attr.Bit != sgaFy)
             g->HasGeometry = true;
-        }
-    };
-    if (radial) {
-        coordinate("cx", g->Cx);
-        coordinate("cy", g->Cy);
-        coordinate("r", g->R);
-        g->Fx = ParseSvgFloat(GetAttr(node, "fx", "-1"));
-        g->Fy = ParseSvgFloat(GetAttr(node, "fy", "-1"));
-    } else {
-        coordinate("x1", g->X1);
-        coordinate("y1", g->Y1);
-        coordinate("x2", g->X2);
-        coordinate("y2", g->Y2);
+        if (!IsPercentage(text))
+            g->Fractions &= static_cast<uint16_t>(~attr.Bit);
     }
 
+    float previousOffset = 0;
     for (const TDOMElement* stop = FirstChildElement(node); stop != nullptr; stop = NextSiblingElement(stop)) {
         if (stop->TagName != "stop")
             continue;
-        const float offset = Clamp01(ParseSvgFloat(GetAttr(stop, "offset", "")));
+        // Offsets never decrease (SVG 1.1, section 13.2.4): a smaller one takes the one before.
+        const float offset = std::max(Clamp01(ParseSvgFloat(GetAttr(stop, "offset", ""))), previousOffset);
+        previousOffset = offset;
         const std::string style = GetAttr(stop, "style", "");
         // The attribute first, then the style attribute; style elements do not reach stops.
         const auto property = [&](std::string_view name) {
@@ -140,12 +166,30 @@ void TTovikSvgRendererBase::ParseGradient(const TDOMElement* node, bool radial) 
         TTovikWebColor color;
         if (!ParseSvgColor(colorText, color))
             color = TTovikWebColor::Black();
+        else if (color.IsCurrentColor)
+            color = InheritedColor(stop);
         const std::string opacityText = property("stop-opacity");
         const float opacity = opacityText.empty() ? 1 : Clamp01(ParseSvgFloat(opacityText));
         color.Alpha = static_cast<uint8_t>(TovikRound(color.Alpha * opacity));
         g->Stops.push_back({offset, color});
     }
     Gradients[id] = std::move(g);
+}
+
+TTovikWebColor TTovikSvgRendererBase::InheritedColor(const TDOMElement* node) {
+    // The tree's depth bounds the climb.
+    for (const TDOMElement* element = node; element != nullptr;) {
+        std::string value = ParseStyleAttribute(ResolveNodeStyle(element), "color");
+        if (value.empty())
+            value = GetAttr(element, "color", "");
+        TTovikWebColor color;
+        if (!value.empty() && value != "inherit" && ParseSvgColor(value, color) && !color.IsCurrentColor)
+            return color;
+        const TDOMNode* parent = element->ParentNode();
+        element = parent != nullptr && parent->NodeType == kDomElementNode ? static_cast<const TDOMElement*>(parent)
+                                                                           : nullptr;
+    }
+    return BaseState.Color;
 }
 
 bool TTovikSvgRendererBase::GradientById(std::string_view id, TTovikSvgGradient*& gradient) {
@@ -215,13 +259,18 @@ bool TTovikSvgRendererBase::GetPatternInfo(std::string_view id, TTovikSvgPattern
             if (const std::string text = GetAttr(pattern, name, ""); !text.empty())
                 apply(text);
         };
-        read(
-            "x", [&](const std::string& t) { info.X = ParseSvgFloat(t); });
-        read(
-            "y", [&](const std::string& t) { info.Y = ParseSvgFloat(t); });
-        read(
-            "width", [&](const std::string& t) { info.Width = ParseSvgFloat(t); });
-        read("height", [&](const std::string& t) { info.Height = ParseSvgFloat(t); });
+        // A percentage is kept as a fraction and marked, so that user space can take it of the
+        // viewport.
+        const auto tile = [&](std::string_view name, float& value, uint8_t bit) {
+            read(name, [&](const std::string& t) {
+                value = ParseSvgFloat(t);
+                info.Fractions = static_cast<uint8_t>(IsPercentage(t) ? info.Fractions | bit : info.Fractions & ~bit);
+            });
+        };
+        tile("x", info.X, 1);
+        tile("y", info.Y, 2);
+        tile("width", info.Width, 4);
+        tile("height", info.Height, 8);
         read(
             "viewBox",
             [&](const std::string& t) {

@@ -63,8 +63,19 @@ std::size_t GroupSize(char upper) {
     }
 }
 
+// The visibility that an element of clip or mask content declares (its declarations, else its
+// attribute): 1 hidden or collapse, 0 visible, -1 none (inherited).
+int DeclaredVisibility(const TTovikSvgRendererBase& r, const TDOMElement* node) {
+    std::string value = TTovikSvgRendererBase::ParseStyleAttribute(r.ResolveNodeStyle(node), "visibility");
+    if (value.empty())
+        value = r.GetAttr(node, "visibility", "");
+    if (value == "visible")
+        return 0;
+    return value == "hidden" || value == "collapse" ? 1 : -1;
+}
+
 // Where outline points go: straight to the back-end, or mapped by a matrix first (clip and mask
-// content), noting that geometry was emitted.
+// content).
 class TOutline {
 public:
     TOutline(TTovikSvgRendererBase& renderer, const TTovikMatrix* m) : m_renderer(renderer), m_matrix(m) {}
@@ -72,8 +83,6 @@ public:
     void Move(float x, float y) {
         Map(x, y);
         m_renderer.DoMoveTo(x, y);
-        if (m_matrix != nullptr)
-            m_renderer.GeometryEmitted = true;
     }
     void Line(float x, float y) {
         Map(x, y);
@@ -113,15 +122,17 @@ public:
         Close();
     }
 
-    // An ellipse as four quarters from its top point, clockwise, left open.
+    // An ellipse as four quarters, left open. SVG 2 (section 10.3 and 10.4) starts it at the point
+    // (cx + rx, cy) and runs it through (cx, cy + ry) first, which places the dashes of a dashed
+    // outline.
     void Ellipse(float cx, float cy, float rx, float ry) {
         const float kx = kCircle * rx;
         const float ky = kCircle * ry;
-        Move(cx, cy - ry);
-        Curve(cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+        Move(cx + rx, cy);
         Curve(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
         Curve(cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
         Curve(cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+        Curve(cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
     }
 
     // The pairs of a points list: a move to the first, lines to every further complete pair.
@@ -199,17 +210,30 @@ void TransformPathCommands(TTovikSvgPathCmdList& list, const TTovikMatrix& m) {
     }
 }
 
+// A length of a shape: a percentage is taken of reference, em of the element's font size and rem of
+// the root's.
+float ShapeLength(const TTovikSvgRendererBase& r, const TDOMElement* node, std::string_view name, float reference,
+                  const TTovikSvgState& state) {
+    const std::string text = r.GetAttr(node, name, "0");
+    const std::string_view trimmed = TovikTrimBlanks(text);
+    if (trimmed.ends_with("em")) {
+        const float fontSize = trimmed.ends_with("rem") ? r.RootState.FontSize : state.FontSize;
+        return TovikClampSvgNumber(TTovikSvgRendererBase::ParseSvgFloat(trimmed) * fontSize);
+    }
+    return TTovikSvgRendererBase::ParseSvgLength(text, reference);
+}
+
 } // namespace
 
 // --- Shapes ---
 
 void TTovikSvgRendererBase::RenderRect(const TDOMElement* node, const TTovikSvgState& state) {
-    const float x = ParseSvgLength(GetAttr(node, "x", "0"), ViewportWidth);
-    const float y = ParseSvgLength(GetAttr(node, "y", "0"), ViewportHeight);
-    const float w = ParseSvgLength(GetAttr(node, "width", "0"), ViewportWidth);
-    const float h = ParseSvgLength(GetAttr(node, "height", "0"), ViewportHeight);
-    float rx = ParseSvgLength(GetAttr(node, "rx", "0"), ViewportWidth);
-    float ry = ParseSvgLength(GetAttr(node, "ry", "0"), ViewportHeight);
+    const float x = ShapeLength(*this, node, "x", ViewportWidth, state);
+    const float y = ShapeLength(*this, node, "y", ViewportHeight, state);
+    const float w = ShapeLength(*this, node, "width", ViewportWidth, state);
+    const float h = ShapeLength(*this, node, "height", ViewportHeight, state);
+    float rx = ShapeLength(*this, node, "rx", ViewportWidth, state);
+    float ry = ShapeLength(*this, node, "ry", ViewportHeight, state);
     if (w <= 0 || h <= 0)
         return;
     // A radius that is not given follows the other one; one given as 0 stays 0.
@@ -224,9 +248,9 @@ void TTovikSvgRendererBase::RenderRect(const TDOMElement* node, const TTovikSvgS
 }
 
 void TTovikSvgRendererBase::RenderCircle(const TDOMElement* node, const TTovikSvgState& state) {
-    const float cx = ParseSvgLength(GetAttr(node, "cx", "0"), ViewportWidth);
-    const float cy = ParseSvgLength(GetAttr(node, "cy", "0"), ViewportHeight);
-    const float r = ParseSvgLength(GetAttr(node, "r", "0"), PctDiagonal());
+    const float cx = ShapeLength(*this, node, "cx", ViewportWidth, state);
+    const float cy = ShapeLength(*this, node, "cy", ViewportHeight, state);
+    const float r = ShapeLength(*this, node, "r", PctDiagonal(), state);
     if (r <= 0)
         return;
     TTovikSvgPaintScope scope(*this, node, state);
@@ -236,10 +260,10 @@ void TTovikSvgRendererBase::RenderCircle(const TDOMElement* node, const TTovikSv
 }
 
 void TTovikSvgRendererBase::RenderEllipse(const TDOMElement* node, const TTovikSvgState& state) {
-    const float cx = ParseSvgLength(GetAttr(node, "cx", "0"), ViewportWidth);
-    const float cy = ParseSvgLength(GetAttr(node, "cy", "0"), ViewportHeight);
-    const float rx = ParseSvgLength(GetAttr(node, "rx", "0"), ViewportWidth);
-    const float ry = ParseSvgLength(GetAttr(node, "ry", "0"), ViewportHeight);
+    const float cx = ShapeLength(*this, node, "cx", ViewportWidth, state);
+    const float cy = ShapeLength(*this, node, "cy", ViewportHeight, state);
+    const float rx = ShapeLength(*this, node, "rx", ViewportWidth, state);
+    const float ry = ShapeLength(*this, node, "ry", ViewportHeight, state);
     if (rx <= 0 || ry <= 0)
         return;
     TTovikSvgPaintScope scope(*this, node, state);
@@ -251,10 +275,10 @@ void TTovikSvgRendererBase::RenderEllipse(const TDOMElement* node, const TTovikS
 void TTovikSvgRendererBase::RenderLine(const TDOMElement* node, const TTovikSvgState& state) {
     if (!state.HasStroke)
         return;
-    const float x1 = ParseSvgLength(GetAttr(node, "x1", "0"), ViewportWidth);
-    const float y1 = ParseSvgLength(GetAttr(node, "y1", "0"), ViewportHeight);
-    const float x2 = ParseSvgLength(GetAttr(node, "x2", "0"), ViewportWidth);
-    const float y2 = ParseSvgLength(GetAttr(node, "y2", "0"), ViewportHeight);
+    const float x1 = ShapeLength(*this, node, "x1", ViewportWidth, state);
+    const float y1 = ShapeLength(*this, node, "y1", ViewportHeight, state);
+    const float x2 = ShapeLength(*this, node, "x2", ViewportWidth, state);
+    const float y2 = ShapeLength(*this, node, "y2", ViewportHeight, state);
     TTovikSvgPaintScope scope(*this, node, state);
     DoMoveTo(x1, y1);
     DoLineTo(x2, y2);
@@ -665,7 +689,8 @@ void TTovikSvgRendererBase::RenderMarkerAt(const std::string& id, const TTovikSv
     const float mh = ParseSvgFloat(GetAttr(marker, "markerHeight", "3"));
     const float refX = ParseSvgFloat(GetAttr(marker, "refX", "0"));
     const float refY = ParseSvgFloat(GetAttr(marker, "refY", "0"));
-    const std::string orient = GetAttr(marker, "orient", "auto");
+    // Without orient a marker is not turned (SVG 1.1, section 11.6.2: the initial value is 0).
+    const std::string orient = GetAttr(marker, "orient", "0");
     const std::string units = GetAttr(marker, "markerUnits", "strokeWidth");
     const std::string viewBox = GetAttr(marker, "viewBox", "");
     float vx, vy, vw, vh;
@@ -727,14 +752,10 @@ void TTovikSvgRendererBase::ApplyClipPath(const TDOMElement* node) {
     const auto found = IdMap.find(id);
     if (id.empty() || found == IdMap.end())
         return;
-    for (const TDOMNode* child = found->second->FirstChild(); child != nullptr; child = child->NextSibling()) {
-        if (child->NodeType != kDomElementNode)
-            continue;
-        const auto* element = static_cast<const TDOMElement*>(child);
-        TTovikMatrix t;
-        NodeTransform(element, t);
-        EmitShapeGeometry(element, t);
-    }
+    // Content beyond the budget leaves the element unclipped: drawing too much is the lesser harm
+    // than hiding ordinary content behind a clip that lost its outline.
+    if (!EmitClipContent(found->second))
+        return;
     // Also when nothing was emitted: an empty clip path hides the element.
     DoClipPath(false);
 }
@@ -758,6 +779,8 @@ void TTovikSvgRendererBase::ApplyMask(const TDOMElement* node, bool& pushed) {
         if (child->NodeType != kDomElementNode)
             continue;
         const auto* element = static_cast<const TDOMElement*>(child);
+        if (IsDisplayNone(element) || DeclaredVisibility(*this, element) == 1)
+            continue;
         if (element->TagName == "image") {
             image = element;
         } else if (element->TagName == "use") {
@@ -779,18 +802,46 @@ void TTovikSvgRendererBase::ApplyMask(const TDOMElement* node, bool& pushed) {
         return;
     }
 
-    // A mask of shapes clips to their outline with the even-odd rule.
-    GeometryEmitted = false;
-    for (const TDOMNode* child = mask->FirstChild(); child != nullptr; child = child->NextSibling()) {
-        if (child->NodeType != kDomElementNode)
-            continue;
-        const auto* element = static_cast<const TDOMElement*>(child);
-        TTovikMatrix t;
-        NodeTransform(element, t);
-        EmitShapeGeometry(element, t);
-    }
-    if (GeometryEmitted)
+    // A mask of shapes clips to their outline with the even-odd rule. A mask without any shape is
+    // transparent and hides the element, as an empty clip path does; content beyond the budget
+    // leaves the element unmasked.
+    if (EmitClipContent(mask))
         DoClipPath(true);
+}
+
+bool TTovikSvgRendererBase::EmitClipContent(const TDOMElement* container) {
+    const auto emitChildren = [&] {
+        ClipBudgetSpent = false;
+        ClipHidden = DeclaredVisibility(*this, container) == 1;
+        for (const TDOMNode* child = container->FirstChild(); child != nullptr; child = child->NextSibling()) {
+            if (child->NodeType != kDomElementNode)
+                continue;
+            const auto* element = static_cast<const TDOMElement*>(child);
+            TTovikMatrix t;
+            NodeTransform(element, t);
+            EmitShapeGeometry(element, t);
+        }
+        ClipHidden = false;
+    };
+    // First only count what the elements reached through use would cost, so that a clip is either
+    // applied whole or not at all.
+    const int32_t budget = ElementBudget;
+    {
+        struct TCounting {
+            bool& Flag;
+            explicit TCounting(bool& flag) : Flag(flag) { Flag = true; }
+            ~TCounting() { Flag = false; }
+        } counting(ClipCounting);
+        emitChildren();
+    }
+    if (ClipBudgetSpent) {
+        // Spent for the rest of the rendering, so that later clips give up at once.
+        ElementBudget = 0;
+        return false;
+    }
+    ElementBudget = budget;
+    emitChildren();
+    return true;
 }
 
 namespace {
@@ -809,8 +860,6 @@ namespace {
         if (!IsIdentity(m))
             TransformPathCommands(list, m);
         r.EmitPathCommands(list);
-        if (!list.empty())
-            r.GeometryEmitted = true;
     } else if (tag == "rect") {
         const float x = R::ParseSvgLength(r.GetAttr(node, "x", "0"), r.ViewportWidth);
         const float y = R::ParseSvgLength(r.GetAttr(node, "y", "0"), r.ViewportHeight);
@@ -862,12 +911,29 @@ namespace {
 void TTovikSvgRendererBase::EmitShapeGeometry(const TDOMElement* node, const TTovikMatrix& m) {
     if (node == nullptr)
         return;
-    // Clip and mask content is walked again for every element that uses it, and use elements inside
-    // it fan out: every element visited counts against the budget of the rendering.
-    if (ElementBudget <= 0)
-        return;
-    ElementBudget -= ElementCost(node);
     const std::string_view tag = node->TagName;
+    // While counting, shapes that no use reached cost nothing and emit nothing.
+    if (ClipCounting && ClipUseDepth == 0 && tag != "g" && tag != "use")
+        return;
+    if (IsDisplayNone(node))
+        return;
+    // Use elements inside clip and mask content fan out like use elsewhere: every element reached
+    // through one counts against the budget of the rendering.
+    if (ClipUseDepth > 0) {
+        if (ElementBudget <= 0) {
+            ClipBudgetSpent = true;
+            return;
+        }
+        ElementBudget -= ElementCost(node);
+    }
+    // visibility is inherited: a hidden group may hold a visible shape.
+    struct THidden {
+        bool& Hidden;
+        bool Saved;
+        ~THidden() { Hidden = Saved; }
+    } hidden{ClipHidden, ClipHidden};
+    if (const int visibility = DeclaredVisibility(*this, node); visibility >= 0)
+        ClipHidden = visibility == 1;
     if (tag == "g") {
         for (const TDOMNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
             if (child->NodeType != kDomElementNode)
@@ -887,7 +953,7 @@ void TTovikSvgRendererBase::EmitShapeGeometry(const TDOMElement* node, const TTo
             } depth(ClipUseDepth);
             EmitShapeGeometry(target, m);
         }
-    } else {
+    } else if (!ClipHidden && !ClipCounting) {
         EmitShapeOutline(*this, node, m);
     }
 }

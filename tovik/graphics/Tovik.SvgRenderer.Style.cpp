@@ -329,7 +329,7 @@ void ApplyPaint(const TTovikSvgRendererBase& renderer, const std::string& value,
         ref.clear();
         TTovikWebColor parsed;
         if (TTovikSvgRendererBase::ParseSvgColor(fallback, parsed))
-            color = parsed;
+            color = parsed.IsCurrentColor ? state.Color : parsed;
         else
             has = false;
         return;
@@ -341,14 +341,20 @@ void ApplyPaint(const TTovikSvgRendererBase& renderer, const std::string& value,
     };
     if (TovikEqualI(value, "currentcolor")) {
         setColor(state.Color);
-    } else if (renderer.HasContextStroke && TovikEqualI(value, "context-stroke")) {
-        setColor(renderer.ContextStroke);
-    } else if (renderer.HasContextFill && TovikEqualI(value, "context-fill")) {
-        setColor(renderer.ContextFill);
+    } else if (TovikEqualI(value, "context-stroke") || TovikEqualI(value, "context-fill")) {
+        // Outside a marker, or when the decorated element's paint is none or a paint server, there is
+        // no context paint: the value means none.
+        const bool stroke = TovikEqualI(value, "context-stroke");
+        if (stroke ? renderer.HasContextStroke : renderer.HasContextFill) {
+            setColor(stroke ? renderer.ContextStroke : renderer.ContextFill);
+        } else {
+            has = false;
+            ref.clear();
+        }
     } else if (value != "inherit") {
         TTovikWebColor parsed;
         if (TTovikSvgRendererBase::ParseSvgColor(value, parsed))
-            setColor(parsed);
+            setColor(parsed.IsCurrentColor ? state.Color : parsed);
     }
 }
 

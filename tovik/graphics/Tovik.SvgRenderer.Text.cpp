@@ -129,8 +129,9 @@ float TTovikSvgRendererBase::MeasureTextChunkWidth(const TDOMElement* node, cons
                     width += DoMeasureTextRun(text, elementState);
                 continue;
             }
+            // A tspan with display none is neither measured nor drawn, and starts no chunk.
             const TDOMElement* tspan = AsElement(child);
-            if (tspan == nullptr || tspan->TagName != "tspan")
+            if (tspan == nullptr || tspan->TagName != "tspan" || IsDisplayNone(tspan))
                 continue;
             if (!GetAttr(tspan, "x", "").empty()) {
                 stop = true;
@@ -155,10 +156,10 @@ void TTovikSvgRendererBase::RenderTextChunk(const TDOMElement* node, const TTovi
 
 void TTovikSvgRendererBase::RenderTextChunkContents(const TDOMElement* node, const TTovikSvgState& state, float& x,
                                                     float& y) {
-    const bool counted = UseDepth > 0 || MarkerDepth > 0;
+    const bool counted = UseDepth > 1 || MarkerDepth > 1;
     for (const TDOMNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
-        // Inside use or marker content the text's nodes count against the element budget too: a
-        // large text element used many times must not multiply its layout beyond the budget.
+        // Inside nested use or marker content the text's nodes count against the element budget
+        // too: a large text element used many times must not multiply its layout beyond the budget.
         if (counted) {
             if (ElementBudget <= 0)
                 return;
@@ -178,7 +179,7 @@ void TTovikSvgRendererBase::RenderTextChunkContents(const TDOMElement* node, con
             continue;
         }
         const TDOMElement* tspan = AsElement(child);
-        if (tspan == nullptr || tspan->TagName != "tspan")
+        if (tspan == nullptr || tspan->TagName != "tspan" || IsDisplayNone(tspan))
             continue;
         const auto childState = std::make_unique<TTovikSvgState>(InheritState(tspan, state));
         const TTovikSvgState& cs = *childState;

@@ -176,8 +176,10 @@ std::string TTovikSvgRendererBase::GetAttr(const TDOMElement* node, std::string_
 void TTovikSvgRendererBase::BuildIdMap(const TDOMElement* node) {
     if (node == nullptr)
         return;
+    // The first element of an id wins, as getElementById finds it (the paint servers keep the first
+    // definition of an id as well).
     if (const std::string_view id = node->GetAttribute("id"); !id.empty())
-        IdMap[std::string(id)] = node;
+        IdMap.try_emplace(std::string(id), node);
     // The XML reader's nesting limit bounds this recursion.
     for (const TDOMNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
         if (child->NodeType != kDomElementNode)
@@ -217,7 +219,9 @@ void TTovikSvgRendererBase::ApplyNodeTransform(const TDOMElement* node) {
 void TTovikSvgRendererBase::ApplyOpacity(const TTovikSvgState& state, bool& pushed) {
     pushed = false;
     if (state.Opacity < 1) {
+        OpacityBlendMode = state.BlendMode;
         DoBeginOpacity(state.Opacity);
+        OpacityBlendMode = 0;
         pushed = true;
     }
 }
@@ -465,8 +469,16 @@ TTovikMatrix TTovikSvgRendererBase::ParseTransform(std::string_view text) {
             const std::size_t start = pos;
             if (text[pos] == '+' || text[pos] == '-')
                 ++pos;
+            // A second point ends the number and starts the next, as in path data and number lists:
+            // "1.5.5" is 1.5 and 0.5 (exporters write matrix(1.45091.879 ...) for 1.45091 and 0.879).
+            bool seenPoint = false;
             while (pos < text.size() &&
                    (TovikIsDigit(text[pos]) || text[pos] == '.' || text[pos] == 'e' || text[pos] == 'E')) {
+                if (text[pos] == '.') {
+                    if (seenPoint)
+                        break;
+                    seenPoint = true;
+                }
                 const bool exponent = text[pos] == 'e' || text[pos] == 'E';
                 ++pos;
                 if (exponent && pos < text.size() && (text[pos] == '+' || text[pos] == '-'))

@@ -25,13 +25,16 @@
 using TTovikSingleArray = std::vector<float>;
 
 // The limits that keep hostile documents bounded: use elements nest at most 10 deep, markers at most
-// 4, and at most 100,000 elements are rendered inside nested use or marker content (and visited
-// inside clip-path and mask content) per rendering.
+// 4, and at most 100,000 elements are rendered inside nested use or marker content (below the first
+// level), or reached through use inside clip-path and mask content, per rendering.
 inline constexpr int32_t kSvgMaxUseDepth = 10;
 inline constexpr int32_t kSvgMaxMarkerDepth = 4;
 inline constexpr int32_t kSvgElementBudget = 100000;
 // The largest size in CSS pixels a document reports, so that callers may round it to an integer.
 inline constexpr float kSvgMaxDocumentSize = 10000000;
+
+// The miter limit of every stroke (SVG's initial stroke-miterlimit; the property is not read).
+inline constexpr float kSvgMiterLimit = 4;
 
 // The back-end's text decorations, as multiples of the font size.
 inline constexpr float SvgDecorationThickness = 0.05f;
@@ -107,6 +110,19 @@ struct TTovikSvgGradientStop {
     TTovikWebColor Color;
 };
 
+// The geometry attributes of a gradient, as bits of TTovikSvgGradient's Given and Fractions.
+enum TTovikSvgGradientAttr : uint16_t {
+    sgaX1 = 1 << 0,
+    sgaY1 = 1 << 1,
+    sgaX2 = 1 << 2,
+    sgaY2 = 1 << 3,
+    sgaCx = 1 << 4,
+    sgaCy = 1 << 5,
+    sgaR = 1 << 6,
+    sgaFx = 1 << 7,
+    sgaFy = 1 << 8,
+};
+
 // A parsed linearGradient or radialGradient element, with the values a gradient has when its
 // element gives none.
 struct TTovikSvgGradient {
@@ -120,7 +136,13 @@ struct TTovikSvgGradient {
     std::string Href;            // the id this gradient inherits from, without "#"
     std::string TransformText;   // gradientTransform as written
     bool HasUnits = false;
-    bool HasGeometry = false;
+    bool HasGeometry = false; // some geometry attribute (not fx or fy) was given
+    // The geometry attributes given (TTovikSvgGradientAttr bits), each inherited on its own along
+    // the href chain when not given.
+    uint16_t Given = 0;
+    // The coordinates that are fractions (a percentage, or a default such as x2 100 % and cx 50 %)
+    // rather than plain numbers: in user space they are taken of the viewport.
+    uint16_t Fractions = sgaX1 | sgaY1 | sgaX2 | sgaY2 | sgaCx | sgaCy | sgaR;
     bool HasTransform = false;
     uint8_t Spread = 0; // 0 pad, 1 repeat, 2 reflect
     bool HasSpread = false;
@@ -130,6 +152,9 @@ struct TTovikSvgGradient {
 struct TTovikSvgPatternInfo {
     std::string ImageHref; // the image the pattern's content consists of, when it holds one
     float X = 0, Y = 0, Width = 0, Height = 0;
+    // X, Y, Width and Height given as percentages (bits 1, 2, 4, 8): in user space they are taken of
+    // the viewport.
+    uint8_t Fractions = 0;
     bool HasViewBox = false;
     float ViewBoxX = 0, ViewBoxY = 0, ViewBoxWidth = 0, ViewBoxHeight = 0;
     float ImageX = 0, ImageY = 0, ImageWidth = 0, ImageHeight = 0;
@@ -173,7 +198,11 @@ public:
     int32_t ElementBudget = kSvgElementBudget;
     int32_t MarkerDepth = 0;
     int32_t ClipUseDepth = 0;
-    bool GeometryEmitted = false;
+    // Clip and mask content: an element was left out because the budget was spent; while counting,
+    // EmitShapeGeometry only charges the budget and emits nothing; the inherited visibility.
+    bool ClipBudgetSpent = false;
+    bool ClipCounting = false;
+    bool ClipHidden = false;
     float ViewportWidth = 0; // the viewport percentages resolve against
     float ViewportHeight = 0;
     int32_t ImageSearchBudget = 0;
@@ -187,6 +216,9 @@ public:
     bool AnimationTimeChanged = false;
     bool PaintServersAnimated = false;
     TTovikSvgState BaseState; // the document's default state, with the host's current colour
+    // While ApplyOpacity calls DoBeginOpacity: the mix-blend-mode of the element whose group opens
+    // (0 normal), so that a back-end can composite the group with it. 0 at every other time.
+    uint8_t OpacityBlendMode = 0;
 
     // The drawing operations. Coordinates are in the current user space; a path is built with the
     // first four and consumed by DoFillAndStroke or DoClipPath.
@@ -229,16 +261,18 @@ public:
     // empty attribute and a null node).
     std::string GetAttr(const TDOMElement* node, std::string_view name, std::string_view defaultValue) const;
     std::string GetHref(const TDOMElement* node) const { return GetAttr(node, "href", ""); }
-    // Indexes the element and its subtree by the id attribute as written (not animated); the last
+    // Indexes the element and its subtree by the id attribute as written (not animated); the first
     // element of an id in document order wins. The text of style elements goes to ParseStyleElement
     // and gradient elements (also those directly inside defs) to ParseGradient, in document order;
     // animation elements go to CollectAnimationElement with their parent as the default target.
     void BuildIdMap(const TDOMElement* node);
     // Parses every linearGradient and radialGradient child of a defs element.
     void CollectDefs(const TDOMElement* node);
-    // The share of ElementBudget that drawing an element again (inside use, marker, clip or mask
-    // content) costs: 1, and 1 more for every 256 bytes of its attribute values, so that elements
-    // with large path data or point lists cannot be repeated as often as small ones.
+    // The share of ElementBudget that drawing an element again (inside nested use or marker content,
+    // or through use inside clip and mask content) costs: 1, and 1 more for every 256 bytes of its
+    // attribute values. Ordinary elements cost 1; the weight is there for one hostile case: nested
+    // use fans a single element out 100,000 times, and were that a path of 100 kB, the walk would
+    // parse 10 GB of path data from a document of a few hundred kilobytes.
     static int32_t ElementCost(const TDOMElement* node);
     // Passes the element's transform to DoSetTransform when it has one.
     void ApplyNodeTransform(const TDOMElement* node);
@@ -320,15 +354,19 @@ public:
 
     // Parses a gradient element into Gradients under its id as written (not animated). Elements
     // without an id are ignored, and the first gradient of an id stays in force. Stops take their
-    // offset clamped to 0 to 1 (in document order, not forced to increase; unreadable gives 0) and
-    // their colour and opacity from the attribute or else the style attribute (black and 1 when
-    // neither gives one, opaque black when the colour cannot be read).
+    // offset clamped to 0 to 1 and to at least the offset before (unreadable gives 0) and their
+    // colour and opacity from the attribute or else the style attribute (black and 1 when neither
+    // gives one, opaque black when the colour cannot be read; currentColor is the colour inherited
+    // along the stop's ancestors, else the host's).
     void ParseGradient(const TDOMElement* node, bool radial);
+    // The value of the color property that an element inherits: its own, else its nearest
+    // ancestor's, else the host's current colour.
+    TTovikWebColor InheritedColor(const TDOMElement* node);
     // The parsed gradient of an id, parsing its element on first use when IdMap holds a gradient
     // under the id; false, with gradient null, otherwise.
     bool GradientById(std::string_view id, TTovikSvgGradient*& gradient);
-    // The gradient of an id with what it lacks (units, geometry, transform, spread, stops) taken
-    // from the gradients its href chain names, nearest first, following at most 10 references so
+    // The gradient of an id with what it lacks (units, each geometry attribute, transform, spread,
+    // stops) taken from the gradients its href chain names, nearest first, following at most 10 references so
     // that a looping chain ends. The merge is stored. Null when the id names no gradient or the
     // result has no stops.
     TTovikSvgGradient* ResolveGradientStops(std::string_view id);
@@ -370,8 +408,11 @@ public:
     void RenderSwitch(const TDOMElement* node, const TTovikSvgState& state);
     void RenderUse(const TDOMElement* node, const TTovikSvgState& state);
     void RenderNestedSvg(const TDOMElement* node, const TTovikSvgState& state);
-    // A systemLanguage list (split at spaces and commas) names Language or a prefix of it before
-    // a "-", in any letter case.
+    // The element's display is none: its display attribute, else its style attribute, else every
+    // declaration that applies to it.
+    bool IsDisplayNone(const TDOMElement* node) const;
+    // A systemLanguage list (split at spaces and commas) names Language, a prefix of it before a
+    // "-", or Language followed by "-" and more, in any letter case.
     bool LanguageMatches(std::string_view list) const;
 
     // Shapes and path data. Rounded corners, ellipses, quadratic curves and arcs reach the back-end
@@ -406,10 +447,15 @@ public:
     // mask of shapes, an even-odd clip to their outline.
     void ApplyMask(const TDOMElement* node, bool& pushed);
     // Emits the outline of an element (of its children for groups and uses) with every point mapped
-    // by m. Each element visited costs one unit of ElementBudget; nothing more is emitted once it is
-    // spent.
+    // by m. Elements with display none, and shapes whose visibility is hidden, emit nothing. Each
+    // element reached through a use costs its ElementCost of ElementBudget; once the budget is spent
+    // nothing more is emitted and ClipBudgetSpent is set.
     void EmitShapeGeometry(const TDOMElement* node, const TTovikMatrix& m);
-    // An ellipse as four cubic curves from its top point, clockwise, not closed.
+    // Emits the outline of every child of a clipPath or mask element. False, with nothing emitted
+    // and the budget spent, when the elements reached through use inside it cost more than the
+    // budget has left.
+    bool EmitClipContent(const TDOMElement* container);
+    // An ellipse as four cubic curves from its rightmost point, through its lowest, not closed.
     void EmitBezierEllipse(float cx, float cy, float rx, float ry);
 
     // Text.

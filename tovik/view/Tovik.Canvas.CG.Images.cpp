@@ -522,7 +522,7 @@ void TTovikCGCanvas::StrokePath(const TTovikWebColor& color, float lineWidth) {
         return;
     }
     SetColor(color);
-    StrokeCurrentPath(lineWidth, LineCap, LineJoin, Dashes, DashOffset);
+    StrokeCurrentPath(lineWidth, LineCap, LineJoin, Dashes, DashOffset, MiterLimit);
 }
 
 void TTovikCGCanvas::FillAndStrokePath(const TTovikWebColor& fillColor, const TTovikWebColor& strokeColor,
@@ -539,7 +539,7 @@ void TTovikCGCanvas::FillAndStrokePath(const TTovikWebColor& fillColor, const TT
         m_path = path;
         m_pathOutside = outside;
         SetColor(strokeColor);
-        StrokeCurrentPath(lineWidth, LineCap, LineJoin, Dashes, DashOffset);
+        StrokeCurrentPath(lineWidth, LineCap, LineJoin, Dashes, DashOffset, MiterLimit);
     } else if (fillColor.Alpha != 0) {
         FillPath(fillColor, rule);
     } else {
@@ -566,7 +566,7 @@ void TTovikCGCanvas::ClipPath(TTovikFillRule rule) {
 void TTovikCGCanvas::StrokeWithPattern(cairo_pattern_t* pattern, const TTovikGradientBase& layer, float lineWidth) {
     if (AddColorStops(pattern, layer)) {
         cairo_set_source(Context(), pattern);
-        StrokeCurrentPath(lineWidth, LineCap, LineJoin, Dashes, DashOffset);
+        StrokeCurrentPath(lineWidth, LineCap, LineJoin, Dashes, DashOffset, MiterLimit);
     }
     NewPath();
     cairo_pattern_destroy(pattern);

@@ -21,6 +21,8 @@ constexpr double kMaxDeviceLineWidth = 100000;
 constexpr double kMaxDashCount = 10000000;
 // Only so many nested masks are applied; deeper ones are counted so that pushes and pops stay paired.
 constexpr std::size_t kMaxMaskDepth = 16;
+// An SVG image used as a mask is drawn into a picture at most this many pixels a side.
+constexpr double kMaxMaskPixels = 4096;
 // A curve that crosses the coordinate bound is flattened into this many lines.
 constexpr int kCurveSegments = 64;
 // Control-point distance of a cubic Bezier quarter ellipse: 4 / 3 * (sqrt(2) - 1).
@@ -431,9 +433,17 @@ void TTovikCGCanvas::PushMask(uint64_t mask, float x, float y, float width, floa
     const std::size_t depth =
         1 + std::count_if(m_frames.begin(), m_frames.end(), [](const TFrame& f) { return f.Kind == fkMask; });
     const TTovikCGImage* image = FindImage(mask);
+    // An SVG image masks through a picture of it drawn at the mask rectangle's size on the device.
+    uint64_t picture = 0;
+    if (depth <= kMaxMaskDepth && image != nullptr && image->Svg != nullptr && !m_singular)
+        picture = RasteriseMaskImage(mask, width, height);
+    if (picture != 0)
+        image = FindImage(picture);
     if (depth <= kMaxMaskDepth && image != nullptr && image->Surface != nullptr && !m_singular) {
-        // The mask value is the red byte of each pixel (premultiplied): callers put it there.
-        const int32_t w = image->Width, h = image->Height;
+        // The mask value is the luminance of each pixel times its alpha (CSS Masking, mask-type
+        // luminance): with premultiplied bytes, the luminance of the premultiplied components.
+        const int32_t w = cairo_image_surface_get_width(image->Surface);
+        const int32_t h = cairo_image_surface_get_height(image->Surface);
         cairo_surface_t* grey = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
         if (cairo_surface_status(grey) == CAIRO_STATUS_SUCCESS) {
             cairo_surface_flush(image->Surface);
@@ -444,8 +454,11 @@ void TTovikCGCanvas::PushMask(uint64_t mask, float x, float y, float width, floa
             for (int32_t row = 0; row < h; ++row) {
                 const auto* in = reinterpret_cast<const uint32_t*>(src + std::size_t(row) * srcStride);
                 uint8_t* out = dst + std::size_t(row) * dstStride;
-                for (int32_t col = 0; col < w; ++col)
-                    out[col] = uint8_t(in[col] >> 16);
+                for (int32_t col = 0; col < w; ++col) {
+                    const uint32_t pixel = in[col];
+                    const uint32_t red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+                    out[col] = uint8_t((2125 * red + 7154 * green + 721 * blue + 5000) / 10000);
+                }
             }
             cairo_surface_mark_dirty(grey);
             frame.Mask = grey;
@@ -460,7 +473,24 @@ void TTovikCGCanvas::PushMask(uint64_t mask, float x, float y, float width, floa
             cairo_surface_destroy(grey);
         }
     }
+    if (picture != 0)
+        FreeImage(picture);
     OpenFrame(frame);
+}
+
+uint64_t TTovikCGCanvas::RasteriseMaskImage(uint64_t svgImage, float width, float height) {
+    float scaleX = 1, scaleY = 1;
+    GetTransformScale(scaleX, scaleY);
+    const auto pixels = [](double size) {
+        const double value = std::ceil(size);
+        return value >= 1 ? int32_t(std::min(value, double(kMaxMaskPixels))) : 1;
+    };
+    const int32_t w = pixels(double(scaleX) * std::fabs(width));
+    const int32_t h = pixels(double(scaleY) * std::fabs(height));
+    if (!std::isfinite(width) || !std::isfinite(height) || !BeginTileRender(w, h))
+        return 0;
+    DrawImage(svgImage, 0, 0, float(w), float(h));
+    return EndTileRender();
 }
 
 void TTovikCGCanvas::PopMask() {
@@ -761,13 +791,50 @@ void TTovikCGCanvas::FillCurrentPath(TTovikFillRule rule) {
 }
 
 void TTovikCGCanvas::StrokeCurrentPath(double lineWidth, TTovikLineCap cap, TTovikLineJoin join,
-                                       std::span<const float> dashes, float dashOffset) {
+                                       std::span<const float> dashes, float dashOffset, double miterLimit) {
     cairo_t* cr = Context();
     const double length = EmitPath(false);
-    if (PrepareStroke(lineWidth, cap, join, dashes, dashOffset, length))
+    if (PrepareStroke(lineWidth, cap, join, dashes, dashOffset, length, miterLimit)) {
         cairo_stroke(cr);
+        if (cap == tlcSquare)
+            SquareCapsOfDots();
+    }
     ResetStroke();
     NewPath();
+}
+
+void TTovikCGCanvas::SquareCapsOfDots() {
+    // cairo draws no square cap on a sub-path of length 0 (a move, then lines to the same point or a
+    // close), whose direction it cannot tell; SVG 2 (section 13.5.6) draws it as a square aligned
+    // with the user space, its side the line width. The path points are in device space.
+    cairo_t* cr = Context();
+    cairo_matrix_t toUser;
+    cairo_get_matrix(cr, &toUser);
+    if (m_pathOutside || cairo_matrix_invert(&toUser) != CAIRO_STATUS_SUCCESS)
+        return;
+    const double half = cairo_get_line_width(cr) / 2;
+    bool drew = false;
+    for (std::size_t i = 0; i < m_path.size(); ++i) {
+        if (m_path[i].Kind != pokMove)
+            continue;
+        const double x = m_path[i].X, y = m_path[i].Y;
+        std::size_t end = i + 1;
+        bool dot = false;
+        for (; end < m_path.size() && m_path[end].Kind != pokMove; ++end) {
+            const TPathOp& op = m_path[end];
+            if (op.Kind != pokClose && (op.X != x || op.Y != y))
+                break;
+            dot = true;
+        }
+        if (!dot || (end < m_path.size() && m_path[end].Kind != pokMove))
+            continue;
+        double ux = x, uy = y;
+        cairo_matrix_transform_point(&toUser, &ux, &uy);
+        cairo_rectangle(cr, ux - half, uy - half, 2 * half, 2 * half);
+        drew = true;
+    }
+    if (drew)
+        cairo_fill(cr);
 }
 
 void TTovikCGCanvas::SetColor(const TTovikWebColor& color) {
@@ -775,7 +842,8 @@ void TTovikCGCanvas::SetColor(const TTovikWebColor& color) {
 }
 
 bool TTovikCGCanvas::PrepareStroke(double lineWidth, TTovikLineCap cap, TTovikLineJoin join,
-                                   std::span<const float> dashes, float dashOffset, double deviceLength) {
+                                   std::span<const float> dashes, float dashOffset, double deviceLength,
+                                   double miterLimit) {
     cairo_t* cr = Context();
     if (!(lineWidth > 0))
         return false;
@@ -789,6 +857,7 @@ bool TTovikCGCanvas::PrepareStroke(double lineWidth, TTovikLineCap cap, TTovikLi
     cairo_set_line_join(cr, join == tljRound   ? CAIRO_LINE_JOIN_ROUND
                             : join == tljBevel ? CAIRO_LINE_JOIN_BEVEL
                                                : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, miterLimit >= 1 ? miterLimit : 1);
     if (dashes.empty())
         return true;
     // cairo refuses a dash array with a negative length or none above 0, and the error would blank
@@ -815,6 +884,7 @@ void TTovikCGCanvas::ResetStroke() {
     cairo_set_dash(cr, nullptr, 0, 0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, kTovikDefaultMiterLimit);
 }
 
 // --- Fills ----------------------------------------------------------------------------------

@@ -310,7 +310,9 @@ private:
     // Fill or stroke the canvas's path and empty it.
     void FillCurrentPath(TTovikFillRule rule);
     void StrokeCurrentPath(double lineWidth, TTovikLineCap cap, TTovikLineJoin join, std::span<const float> dashes,
-                           float dashOffset);
+                           float dashOffset, double miterLimit = kTovikDefaultMiterLimit);
+    // After a stroke with square caps: fills the squares of the path's sub-paths of length 0.
+    void SquareCapsOfDots();
 
     // Fill or stroke the shape that build adds to a fresh path, keeping the caller's path aside;
     // nothing when the canvas cannot draw or the colour is transparent.
@@ -338,7 +340,7 @@ private:
     // Line width, caps, joins and dash for a stroke of the path just emitted; false when nothing
     // would be drawn (a width that is not above 0).
     bool PrepareStroke(double lineWidth, TTovikLineCap cap, TTovikLineJoin join, std::span<const float> dashes,
-                       float dashOffset, double deviceLength);
+                       float dashOffset, double deviceLength, double miterLimit = kTovikDefaultMiterLimit);
     void ResetStroke();
     // Gradients: the layer's colour points as stops, extending the first and last colour; false
     // when cairo cannot make the pattern.
@@ -386,6 +388,9 @@ private:
 
     // Handles: the canvas owns every image and font it made until FreeImage or DeleteFont.
     TTovikCGImage* FindImage(uint64_t image) const;
+    // A raster picture of an SVG image at the device size of a width by height rectangle (at most
+    // 4096 pixels a side), for masking; 0 when it cannot be drawn. The caller frees it.
+    uint64_t RasteriseMaskImage(uint64_t svgImage, float width, float height);
     TTovikCGFont* FindFont(uint64_t font) const;
     // A raster image made from a bitmap that the image takes over; 0 for a null bitmap.
     uint64_t AdoptBitmap(cairo_surface_t* bitmap);

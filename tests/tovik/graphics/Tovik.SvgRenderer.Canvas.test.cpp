@@ -266,6 +266,34 @@ TEST(TovikSvgCanvas, AcceptedBlendModeIsReset) {
                                       "SetPathStrokeStyle(0, 0)", "ClearPathDashStyle()"}));
 }
 
+TEST(TovikSvgCanvas, StrokesUseSvgsMiterLimit) {
+    // Every path stroke has SVG's initial miter limit of 4 (the canvas's own is 10), and the canvas
+    // is back at 10 after the paint.
+    struct TMiterCanvas : TPaintCanvas {
+        std::vector<float> Limits;
+        void StrokePath(const TTovikWebColor& color, float lineWidth) override {
+            Limits.push_back(MiterLimit);
+            TPaintCanvas::StrokePath(color, lineWidth);
+        }
+        void FillAndStrokePath(const TTovikWebColor& fill, const TTovikWebColor& stroke, TTovikFillRule rule,
+                               float lineWidth) override {
+            Limits.push_back(MiterLimit);
+            TPaintCanvas::FillAndStrokePath(fill, stroke, rule, lineWidth);
+        }
+        float Limit() const { return MiterLimit; }
+    } canvas;
+    TTovikSvgCanvasRenderer r(canvas);
+    for (const bool filled : {false, true}) {
+        TTovikSvgState state;
+        state.HasFill = filled;
+        state.HasStroke = true;
+        Rect(r, 0, 0, 10, 10);
+        r.DoFillAndStroke(state);
+        EXPECT_EQ(canvas.Limit(), kTovikDefaultMiterLimit);
+    }
+    EXPECT_EQ(canvas.Limits, (std::vector<float>{4, 4}));
+}
+
 TEST(TovikSvgCanvas, GroupsAndTransformsGoToTheCanvas) {
     TRenderer t;
     t.R.DoSaveState();
@@ -651,6 +679,66 @@ TEST(TovikSvgCanvas, GradientGeometry) {
     }
 }
 
+TEST(TovikSvgCanvas, UserSpaceGradientsTakeFractionsOfTheViewport) {
+    // Percentages and the defaults (x2 100 %, cx, cy and r 50 %) of a user-space gradient are taken
+    // of the viewport (200 by 100 here): x of its width, y of its height, r of its normalised
+    // diagonal. Plain numbers stay user units.
+    const struct {
+        const char* Gradient;
+        const char* Expected;
+    } cases[] = {
+        {"<linearGradient id='g' gradientUnits='userSpaceOnUse'>", "0,0 200,0"},
+        {"<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='10%' y1='50%' x2='30' y2='100%'>", "20,50 30,100"},
+        {"<radialGradient id='g' gradientUnits='userSpaceOnUse'>", "100,50 r79.057"},
+        {"<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='10' r='10%'>", "10,50 r15.811"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Gradient);
+        TRenderer t;
+        const bool linear = std::string_view(c.Gradient).starts_with("<linear");
+        LoadGradient(t.R, c.Gradient + std::string(kTwoStops) + (linear ? "</linearGradient>" : "</radialGradient>"));
+        t.R.ViewportWidth = 200;
+        Rect(t.R, 0, 0, 10, 10);
+        t.R.DoFillAndStroke(StateOf(t.R, "s"));
+        using P = TPaintCanvas;
+        if (linear) {
+            ASSERT_EQ(t.Canvas.LinearLayers.size(), 1u);
+            const TTovikLinearGradientLayer& l = t.Canvas.LinearLayers[0];
+            EXPECT_EQ(P::Num(l.StartPoint.X) + "," + P::Num(l.StartPoint.Y) + " " + P::Num(l.EndPoint.X) + "," +
+                          P::Num(l.EndPoint.Y),
+                      c.Expected);
+        } else {
+            ASSERT_EQ(t.Canvas.RadialLayers.size(), 1u);
+            const TTovikRadialGradientLayer& l = t.Canvas.RadialLayers[0];
+            EXPECT_EQ(P::Num(l.Center.X) + "," + P::Num(l.Center.Y) + " r" + P::Num(l.RadiusX), c.Expected);
+        }
+    }
+
+    // A user-space pattern's percentages likewise: a tile of 50 % by 10 % is 100 by 10.
+    TRenderer p;
+    p.Canvas.Loadable = {"a.png"};
+    Load(p.R, "<svg><pattern id='p' patternUnits='userSpaceOnUse' width='50%' height='10%'>"
+              "<image href='a.png' width='100' height='10'/></pattern><rect id='s' fill='url(#p)'/></svg>");
+    p.R.ViewportWidth = 200;
+    p.R.PatternDepth = TTovikSvgCanvasRenderer::kMaxPatternDepth;
+    Rect(p.R, 0, 0, 100, 10);
+    p.R.DoFillAndStroke(StateOf(p.R, "s"));
+    EXPECT_EQ(p.Canvas.Only("FillTiledImage"), (TCalls{"FillTiledImage(1, 0, 0, 100, 10, 0, 0, 100, 10)"}));
+}
+
+TEST(TovikSvgCanvas, RadialGradientOfRadiusZeroPaintsItsLastStop) {
+    for (const char* units : {"", " gradientUnits='userSpaceOnUse'"}) {
+        TRenderer t;
+        LoadGradient(t.R, "<radialGradient id='g' r='0'" + std::string(units) + ">" + kTwoStops + "</radialGradient>",
+                     "stroke='url(#g)' fill");
+        Rect(t.R, 0, 0, 10, 10);
+        t.R.DoFillAndStroke(StateOf(t.R, "s"));
+        EXPECT_TRUE(t.Canvas.RadialLayers.empty());
+        EXPECT_EQ(t.Canvas.Only("FillPath"), (TCalls{"FillPath(#0000FFFF, 0)"}));
+        EXPECT_EQ(t.Canvas.Only("StrokePath("), (TCalls{"StrokePath(#0000FFFF, 1)"}));
+    }
+}
+
 TEST(TovikSvgCanvas, GradientStrokes) {
     TRenderer t;
     LoadGradient(t.R, "<linearGradient id='g'>" + std::string(kTwoStops) + "</linearGradient>",
@@ -828,6 +916,24 @@ struct TDocument {
         return Canvas.Calls;
     }
 };
+
+TEST(TovikSvgCanvas, BlendModeCompositesTheOpacityGroup) {
+    // With opacity below 1 the element is painted normally into its group and the group is blended:
+    // the blend mode is set before the group opens and reset after it ends.
+    TDocument d("<svg viewBox='0 0 10 10'><rect width='4' height='4' stroke='red' opacity='0.5' "
+                "style='mix-blend-mode: multiply'/><rect width='2' height='2' style='mix-blend-mode: screen'/>"
+                "</svg>");
+    d.Canvas.Blending = true;
+    const TCalls calls = d.Draw(0, 0, 10, 10);
+    TCalls blends;
+    for (const std::string& call : calls)
+        if (call.starts_with("SetBlendMode") || call.ends_with("Opacity()") || call.starts_with("PushOpacity") ||
+            call.starts_with("ResetBlendMode") || call.starts_with("FillAndStroke") || call.starts_with("FillPath"))
+            blends.push_back(call);
+    EXPECT_EQ(blends, (TCalls{"SetBlendMode(1)", "PushOpacity(0.5)", "FillAndStrokePath(#000000FF, #FF0000FF, 0, 1)",
+                              "PopOpacity()", "ResetBlendMode()", "SetBlendMode(2)", "FillPath(#000000FF, 0)",
+                              "ResetBlendMode()"}));
+}
 
 TEST(TovikSvgCanvas, DocumentDrawnOntoTheCanvas) {
     TDocument d("<svg viewBox='0 0 20 10' overflow='hidden'><rect x='1' y='2' width='3' height='4' fill='red' "

@@ -126,7 +126,9 @@ TEST(TovikSvgDocument, SwitchRendersOneChild) {
     };
     const Case kCases[] = {
         {R"~(<rect width="1" height="1"/><rect systemLanguage="en" width="2" height="1"/>)~", "lineTo 2 0"},
-        {R"~(<rect systemLanguage="en-US" width="1" height="1"/><rect width="2" height="1"/>)~", "lineTo 2 0"},
+        // A token matches the user's "en" when it is en followed by "-" and a region.
+        {R"~(<rect systemLanguage="en-US" width="1" height="1"/><rect width="2" height="1"/>)~", "lineTo 1 0"},
+        {R"~(<rect systemLanguage="eng, e" width="1" height="1"/><rect width="2" height="1"/>)~", "lineTo 2 0"},
         {R"~(<rect systemLanguage="fr, EN" width="3" height="1"/><rect width="2" height="1"/>)~", "lineTo 3 0"},
         {R"~(<rect requiredFeatures="x" width="1" height="1"/><rect width="2" height="1"/>)~", "lineTo 2 0"},
         {R"~(<rect systemLanguage="de" width="1" height="1"/>)~", ""},
@@ -206,10 +208,13 @@ TEST(TovikSvgDocument, NestedSvgPlacesClipsAndScales) {
     Calls visible = {"saveState", "setTransform 1 0 0 1 10 0", "setTransform 0.5 0 0 0.5 0 0"};
     visible.insert(visible.end(), content.begin(), content.end());
     visible.push_back("restoreState");
-    EXPECT_TRUE(CallsMatch(
-        RenderSvgCalls(R"~(<svg><svg x="10" width="50" height="50" viewBox="0 0 100 100" overflow="visible">)~" +
-                       inner),
-        visible));
+    // auto means visible too.
+    for (const char* overflow : {"visible", "auto", "AUTO"})
+        EXPECT_TRUE(CallsMatch(RenderSvgCalls(R"~(<svg><svg x="10" width="50" height="50" viewBox="0 0 100 100" )~"
+                                              R"~(overflow=")~" +
+                                              std::string(overflow) + "\">" + inner),
+                               visible))
+            << overflow;
 }
 
 // Ten symbols, each using the one before ten times: a million elements unless the budget stops
@@ -237,61 +242,76 @@ TEST(TovikSvgDocument, ElementBudgetBoundsUseFanOut) {
     EXPECT_EQ(r.UseDepth, 0);
 }
 
-TEST(TovikSvgDocument, ElementBudgetCountsTheFirstLevelOfUseContent) {
-    // 400 uses of a group of 400 rects would draw 160,000 rects, all at the first use level.
-    std::string svg = R"~(<svg><defs><g id="g">)~";
-    for (int i = 0; i < 400; ++i)
-        svg += R"~(<rect width="1" height="1"/>)~";
-    svg += "</g></defs>";
-    for (int i = 0; i < 400; ++i)
-        svg += R"~(<use href="#g"/>)~";
-    const std::size_t painted = CountCalls(RenderSvgCalls(svg + "</svg>"), "fillAndStroke");
-    EXPECT_LE(painted, std::size_t(kSvgElementBudget));
-    EXPECT_GT(painted, 90000u);
+std::string Repeated(std::string_view text, int count) {
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
+TEST(TovikSvgDocument, ElementBudgetNeverHidesOrdinaryContent) {
+    // A group of 1,000 elements used 101 times is drawn whole, its last rect every time: the first
+    // level of use content is not counted. The clipped rect after it keeps its clip: clip content
+    // not reached through use costs nothing, however often it is applied.
+    const std::string svg = R"~(<svg><defs><g id="g">)~" + Repeated("<desc/>", 999) +
+                            R"~(<rect width="1" height="1"/></g><clipPath id="c"><rect width="2" height="2"/>)~"
+                            R"~(</clipPath></defs>)~" +
+                            Repeated(R"~(<use href="#g"/>)~", 101) +
+                            R"~(<rect width="7" height="7" clip-path="url(#c)"/></svg>)~";
+    const Calls calls = RenderSvgCalls(svg);
+    EXPECT_EQ(CountCalls(calls, "fillAndStroke"), 102u);
+    EXPECT_EQ(CountCalls(calls, "clipPath nonzero"), 1u);
+    EXPECT_EQ(CountCalls(calls, "lineTo 7 0"), 1u);
+
+    // A heat map: 3,600 cells clipped by one shared outline with 8 kB of data, every one clipped.
+    const std::string outline = "0,0 300,0 150,200" + std::string(8000, ' ');
+    const std::string heat = R"~(<svg><clipPath id="o"><polygon points=")~" + outline + R"~("/></clipPath>)~" +
+                             Repeated(R"~(<rect width="3" height="3" clip-path="url(#o)"/>)~", 3600) + "</svg>";
+    const Calls heatCalls = RenderSvgCalls(heat);
+    EXPECT_EQ(CountCalls(heatCalls, "clipPath nonzero"), 3600u);
+    EXPECT_EQ(CountCalls(heatCalls, "fillAndStroke"), 3600u);
 }
 
 TEST(TovikSvgDocument, ElementBudgetWeighsLargeElements) {
-    // 2,000 uses of an element with 100 kB of data: each costs 1 more unit for every 256 bytes, so
-    // only about 250 of them are drawn; the element itself, outside use content, always is.
-    const std::string bulk(100000, ',');
-    const std::string uses = [] {
-        std::string text;
-        for (int i = 0; i < 2000; ++i)
-            text += R"~(<use href="#e"/>)~";
-        return text;
-    }();
+    // An element with 10 kB of data, used 2,000 times, is drawn every time (and once more itself):
+    // the first level of use is not counted, nor is clip content outside use.
+    const std::string bulk(10000, ',');
+    const std::string uses = Repeated(R"~(<use href="#e"/>)~", 2000);
     struct Case {
         std::string Svg;
         const char* Call;
+        std::size_t Drawn;
     };
     const Case kCases[] = {
-        {R"~(<svg><path id="e" d="M3 3)~" + bulk + R"~(L4 4"/>)~" + uses + "</svg>", "moveTo 3 3"},
-        {R"~(<svg><text id="e">x<tspan>)~" + bulk + "</tspan></text>" + uses + "</svg>", "drawText x"},
+        {R"~(<svg><path id="e" d="M3 3)~" + bulk + R"~(L4 4"/>)~" + uses + "</svg>", "moveTo 3 3", 2001},
+        {R"~(<svg><text id="e">x<tspan>)~" + bulk + "</tspan></text>" + uses + "</svg>", "drawText x", 2001},
         {R"~(<svg><clipPath id="e"><path d="M3 3)~" + bulk + R"~(L4 4"/></clipPath>)~" +
-             [] {
-                 std::string text;
-                 for (int i = 0; i < 2000; ++i)
-                     text += R"~(<rect width="1" height="1" clip-path="url(#e)"/>)~";
-                 return text;
-             }() +
-             "</svg>",
-         "moveTo 3 3"},
+             Repeated(R"~(<rect width="1" height="1" clip-path="url(#e)"/>)~", 2000) + "</svg>",
+         "moveTo 3 3", 2000},
     };
-    for (const Case& c : kCases) {
-        const std::size_t drawn = CountCalls(RenderSvgCalls(c.Svg), c.Call);
-        EXPECT_GT(drawn, 200u) << c.Call;
-        EXPECT_LT(drawn, 300u) << c.Call;
-    }
+    for (const Case& c : kCases)
+        EXPECT_EQ(CountCalls(RenderSvgCalls(c.Svg), c.Call), c.Drawn) << c.Call;
+
+    // One level deeper, 100 uses of 100 uses would draw the element 10,000 times: there each draw
+    // costs 1 unit more for every 256 bytes, so that nested use cannot multiply large data.
+    const std::size_t nested =
+        CountCalls(RenderSvgCalls(R"~(<svg><defs><path id="e" d="M3 3)~" + bulk + R"~(L4 4"/><g id="s">)~" +
+                                  Repeated(R"~(<use href="#e"/>)~", 100) + "</g></defs>" +
+                                  Repeated(R"~(<use href="#s"/>)~", 100) + "</svg>"),
+                   "moveTo 3 3");
+    EXPECT_GT(nested, 2000u);
+    EXPECT_LT(nested, 3000u);
 }
 
 TEST(TovikSvgDocument, ElementBudgetBoundsClipContent) {
     // A clip path whose content fans out through nested use: 10^6 outlines for each clipped
-    // element without a bound.
+    // element without a bound. Beyond the budget the clip is left out and the rects are drawn
+    // unclipped, rather than clipped to nothing.
     const Calls calls = RenderSvgCalls(FanOut(R"~(<clipPath id="c"><use href="#s6"/></clipPath>)~"
                                               R"~(<rect width="5" height="5" clip-path="url(#c)"/>)~"
                                               R"~(<rect width="5" height="5" clip-path="url(#c)"/>)~"));
-    EXPECT_LE(CountCalls(calls, "moveTo 0 0"), std::size_t(kSvgElementBudget));
-    EXPECT_EQ(CountCalls(calls, "clipPath nonzero"), 2u);
+    EXPECT_EQ(CountCalls(calls, "clipPath"), 0u);
+    EXPECT_EQ(CountCalls(calls, "moveTo 0 0"), 2u);
     EXPECT_EQ(CountCalls(calls, "fillAndStroke"), 2u);
 }
 

@@ -94,10 +94,11 @@ TEST(TovikSvgPaint, GradientAttributes) {
 
 TEST(TovikSvgPaint, StopOffsetsAndColours) {
     const std::pair<std::string_view, std::string_view> kCases[] = {
-        // Offsets: percentages, clamping, unreadable and NaN text, order kept as written.
+        // Offsets: percentages, clamping, unreadable and NaN text; an offset below the one before
+        // takes that one.
         {"<stop offset='50%'/><stop offset='1.5'/><stop offset='-2'/><stop/>",
-         "50:000000FF 100:000000FF 0:000000FF 0:000000FF"},
-        {"<stop offset='0.8'/><stop offset='0.2'/>", "80:000000FF 20:000000FF"},
+         "50:000000FF 100:000000FF 100:000000FF 100:000000FF"},
+        {"<stop offset='0.8'/><stop offset='0.2'/><stop offset='0.9'/>", "80:000000FF 80:000000FF 90:000000FF"},
         {"<stop offset='nan'/><stop offset='x'/>", "0:000000FF 0:000000FF"},
         // Colour from the attribute, else the style attribute; unreadable colours are opaque black.
         {"<stop style='stop-color: blue'/>", "0:0000FFFF"},
@@ -127,9 +128,10 @@ TEST(TovikSvgPaint, FirstGradientOfAnIdWinsAndLateGradientsAreFound) {
     r.Gradients.clear();
     ASSERT_TRUE(r.GradientById("late", g));
     EXPECT_EQ(g->X2, 5);
-    // IdMap keeps the last element of an id: the radial one.
+    // IdMap keeps the first element of an id too: the linear one.
+    r.Gradients.clear();
     ASSERT_TRUE(r.GradientById("g", g));
-    EXPECT_TRUE(g->IsRadial);
+    EXPECT_FALSE(g->IsRadial);
 
     EXPECT_FALSE(r.GradientById("r", g));
     EXPECT_EQ(g, nullptr);
@@ -137,8 +139,51 @@ TEST(TovikSvgPaint, FirstGradientOfAnIdWinsAndLateGradientsAreFound) {
     EXPECT_FALSE(r.GradientById("", g));
 }
 
+TEST(TovikSvgPaint, CurrentColorStopsTakeTheInheritedColour) {
+    TParsedSvgRenderer r("<svg color='blue'><defs><linearGradient id='g' color='lime'>"
+                         "<stop stop-color='currentColor'/><stop stop-color='currentcolor' style='color: red'/>"
+                         "</linearGradient><linearGradient id='h'><stop style='stop-color: currentColor'/>"
+                         "</linearGradient></defs><linearGradient id='host'><stop stop-color='currentColor'/>"
+                         "</linearGradient></svg>");
+    ASSERT_TRUE(r.Parsed);
+    const TTovikSvgGradient* g = r.ResolveGradientStops("g");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Stops(*g), "0:00FF00FF 0:FF0000FF");
+    g = r.ResolveGradientStops("h");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Stops(*g), "0:0000FFFF");
+    g = r.ResolveGradientStops("host");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Stops(*g), "0:0000FFFF") << "the root's colour";
+    // Without a color on the way up, the host's colour: the gradients are read again when it changes.
+    TParsedSvgRenderer bare("<svg><linearGradient id='host'><stop stop-color='currentColor'/></linearGradient></svg>");
+    bare.SetCurrentColor(TTovikWebColor::Create(10, 20, 30, 255));
+    g = bare.ResolveGradientStops("host");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Stops(*g), "0:0A141EFF");
+}
+
 // ------------------------------------------------------------------------------------------
 // Gradient href chains
+
+TEST(TovikSvgPaint, GeometryIsInheritedAttributeByAttribute) {
+    TLoadedSvgRenderer r("<svg><defs>"
+                         "<linearGradient id='g' x1='0.5' href='#b'/>"
+                         "<linearGradient id='b' y1='0.2' x2='30%' href='#c'/>"
+                         "<linearGradient id='c' y2='4' x1='9'><stop/></linearGradient>"
+                         "<radialGradient id='r' r='2' href='#s'/>"
+                         "<radialGradient id='s' cx='7' fx='0.1'><stop/></radialGradient>"
+                         "</defs></svg>");
+    const TTovikSvgGradient* g = r.ResolveGradientStops("g");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(std::make_tuple(g->X1, g->Y1, g->X2, g->Y2), std::make_tuple(0.5f, 0.2f, 0.3f, 4.f));
+    // Each coordinate keeps whether it is a fraction: the inherited 30 % is one, the 4 is not.
+    EXPECT_NE(g->Fractions & sgaX2, 0);
+    EXPECT_EQ(g->Fractions & (sgaX1 | sgaY1 | sgaY2), 0);
+    g = r.ResolveGradientStops("r");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(std::make_tuple(g->Cx, g->Cy, g->R, g->Fx), std::make_tuple(7.f, 0.5f, 2.f, 0.1f));
+}
 
 TEST(TovikSvgPaint, ResolveInheritsWhatIsMissing) {
     TLoadedSvgRenderer r(

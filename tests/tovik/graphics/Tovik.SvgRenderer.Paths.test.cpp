@@ -171,18 +171,23 @@ TEST(TovikSvgPaths, Shapes) {
         {R"~(<rect width="50" height="20" rx="0" ry="5"/>)~",
          {"moveTo 0 0", "lineTo 50 0", "curveTo 50 0 50 2.239 50 5", "lineTo 50 15", "curveTo 50 17.761 50 20 50 20",
           "lineTo 0 20", "curveTo 0 20 0 17.761 0 15", "lineTo 0 5", "curveTo 0 2.239 0 0 0 0", "closePath"}},
+        // Circles and ellipses start at 3 o'clock and run through 6 o'clock, where dashes begin.
         {R"~(<circle cx="5" cy="5" r="5"/>)~",
-         {"moveTo 5 0", "curveTo 7.761 0 10 2.239 10 5", "curveTo 10 7.761 7.761 10 5 10",
-          "curveTo 2.239 10 0 7.761 0 5", "curveTo 0 2.239 2.239 0 5 0"}},
+         {"moveTo 10 5", "curveTo 10 7.761 7.761 10 5 10", "curveTo 2.239 10 0 7.761 0 5",
+          "curveTo 0 2.239 2.239 0 5 0", "curveTo 7.761 0 10 2.239 10 5"}},
         {R"~(<circle r="0"/><circle r="-1"/><ellipse rx="5" ry="0"/><ellipse rx="auto" ry="4"/>)~", {}},
         {R"~(<ellipse rx="2" ry="1"/>)~",
-         {"moveTo 0 -1", "curveTo 1.105 -1 2 -0.552 2 0", "curveTo 2 0.552 1.105 1 0 1",
-          "curveTo -1.105 1 -2 0.552 -2 0", "curveTo -2 -0.552 -1.105 -1 0 -1"}},
+         {"moveTo 2 0", "curveTo 2 0.552 1.105 1 0 1", "curveTo -1.105 1 -2 0.552 -2 0",
+          "curveTo -2 -0.552 -1.105 -1 0 -1", "curveTo 1.105 -1 2 -0.552 2 0"}},
         {R"~(<line x2="5" y2="5"/>)~", {}},
         {R"~(<line x1="1" x2="5" y2="5" stroke="red"/>)~", {"moveTo 1 0", "lineTo 5 5"}},
         {R"~(<polyline points="0 0 10 0 10 10 5"/>)~", {"moveTo 0 0", "lineTo 10 0", "lineTo 10 10"}},
         {R"~(<polygon points="0,0 10,0 10,10"/>)~", {"moveTo 0 0", "lineTo 10 0", "lineTo 10 10", "closePath"}},
         {R"~(<polyline points="1 2"/><polygon/>)~", {}},
+        // em is the element's font size, rem the root's (16).
+        {R"~(<rect x="1em" width="2em" height="0.5rem" font-size="10"/>)~",
+         {"moveTo 10 0", "lineTo 30 0", "lineTo 30 8", "lineTo 10 8", "closePath"}},
+        {R"~(<line x2="2em" y2="1em" stroke="red" style="font-size: 5px"/>)~", {"moveTo 0 0", "lineTo 10 5"}},
     };
     for (const Case& c : kCases)
         EXPECT_TRUE(CallsMatch(Geometry(std::string("<svg>") + c.Element + "</svg>"), c.Expected)) << c.Element;
@@ -190,7 +195,7 @@ TEST(TovikSvgPaths, Shapes) {
     // A circle's percentage radius is taken of the normalised diagonal of the viewport.
     const Calls circle = Geometry(R"~(<svg viewBox="0 0 300 400"><circle r="50%"/></svg>)~");
     ASSERT_FALSE(circle.empty());
-    EXPECT_TRUE(CallsMatch({circle[0]}, {"moveTo 0 -176.777"}));
+    EXPECT_TRUE(CallsMatch({circle[0]}, {"moveTo 176.777 0"}));
 }
 
 // ------------------------------------------------------------------------------------------
@@ -214,10 +219,12 @@ TEST(TovikSvgPaths, MarkerPlacement) {
     const Case kCases[] = {
         // The reference point (5, 5) lands on the end (10, 10), turned by 90 and scaled by the
         // stroke width 2.
-        {box, R"~(marker-end="url(#m)" stroke-width="2")~", {"setTransform 0 2 -2 0 20 0"}},
-        {box + R"~(markerUnits="userSpaceOnUse")~",
+        {box + R"~(orient="auto")~", R"~(marker-end="url(#m)" stroke-width="2")~", {"setTransform 0 2 -2 0 20 0"}},
+        {box + R"~(orient="auto" markerUnits="userSpaceOnUse")~",
          R"~(marker-end="url(#m)" stroke-width="2")~",
          {"setTransform 0 1 -1 0 15 5"}},
+        // Without orient the marker is not turned: the initial value is 0.
+        {box, R"~(marker-end="url(#m)" stroke-width="2")~", {"setTransform 2 0 0 2 0 0"}},
         {box + R"~(orient="45")~", R"~(marker-end="url(#m)" stroke-width="2")~", {"setTransform 2 0 0 2 0 0"}},
         {box + R"~(orient="auto-start-reverse")~",
          R"~(marker-start="url(#m)" stroke-width="2")~",
@@ -227,7 +234,7 @@ TEST(TovikSvgPaths, MarkerPlacement) {
          {"setTransform 0 2 -2 0 20 0"}},
         // Defaults: 3 by 3, no view box, reference at the origin.
         {"", R"~(marker-start="url(#m)")~", {"setTransform 1 0 0 1 0 0"}},
-        {"", R"~(marker="url(#m)")~", {"setTransform 1 0 0 1 0 0", "setTransform 0 1 -1 0 10 10"}},
+        {"", R"~(marker="url(#m)")~", {"setTransform 1 0 0 1 0 0", "setTransform 1 0 0 1 10 10"}},
         {"", R"~(marker-mid="url(#m)")~", {}},
         {"", R"~(marker-end="url(#missing)")~", {}},
     };
@@ -242,7 +249,8 @@ TEST(TovikSvgPaths, MarkerPlacement) {
 }
 
 TEST(TovikSvgPaths, MarkersOnLinesAndPolylines) {
-    const std::string marker = R"~(<svg><defs><marker id="m"><rect width="1" height="1"/></marker></defs>)~";
+    const std::string marker =
+        R"~(<svg><defs><marker id="m" orient="auto"><rect width="1" height="1"/></marker></defs>)~";
     // A polyline's end marker sits at its last complete point, turned by its last segment.
     EXPECT_TRUE(CallsMatch(
         Only(RenderSvgCalls(marker + R"~(<polyline points="0 0 10 0 10 10 5" marker-end="url(#m)"/></svg>)~"),
@@ -312,10 +320,26 @@ TEST(TovikSvgPaths, ClipPathsAndMasks) {
          with({"moveTo 15 15", "lineTo 25 15", "lineTo 25 25", "closePath", "lineTo 16 16", "clipPath nonzero"}, {})},
         {R"~(<clipPath id="c"><circle r="1"/><polyline points="0 0 1 1 2"/><text>t</text></clipPath>)~",
          R"~(clip-path="url(#c)")~",
-         with({"moveTo 0 -1", "curveTo 0.552 -1 1 -0.552 1 0", "curveTo 1 0.552 0.552 1 0 1",
-               "curveTo -0.552 1 -1 0.552 -1 0", "curveTo -1 -0.552 -0.552 -1 0 -1", "closePath", "moveTo 0 0",
+         with({"moveTo 1 0", "curveTo 1 0.552 0.552 1 0 1", "curveTo -0.552 1 -1 0.552 -1 0",
+               "curveTo -1 -0.552 -0.552 -1 0 -1", "curveTo 0.552 -1 1 -0.552 1 0", "closePath", "moveTo 0 0",
                "lineTo 1 1", "closePath", "clipPath nonzero"},
               {})},
+        // Content that display or visibility hides does not clip; a hidden group may hold a visible
+        // shape. Clip content of only hidden shapes is empty and hides the element.
+        {R"~(<clipPath id="c"><rect width="2" height="2" display="none"/><rect width="3" height="3"/>)~"
+         R"~(<rect width="4" height="4" visibility="hidden"/><rect width="5" height="5" style="display:none"/>)~"
+         R"~(<g visibility="hidden"><rect width="6" height="6"/><rect width="7" height="7" visibility="visible"/>)~"
+         R"~(</g></clipPath>)~",
+         R"~(clip-path="url(#c)")~",
+         with({"moveTo 0 0", "lineTo 3 0", "lineTo 3 3", "lineTo 0 3", "closePath", "moveTo 0 0", "lineTo 7 0",
+               "lineTo 7 7", "lineTo 0 7", "closePath", "clipPath nonzero"},
+              {})},
+        {R"~(<clipPath id="c"><rect width="2" height="2" visibility="hidden"/></clipPath>)~",
+         R"~(clip-path="url(#c)")~", with({"clipPath nonzero"}, {})},
+        {R"~(<mask id="m"><image href="h.png" width="5" height="5" display="none"/>)~"
+         R"~(<rect width="3" height="3"/><circle r="9" visibility="hidden"/></mask>)~",
+         R"~(mask="url(#m)")~",
+         with({"moveTo 0 0", "lineTo 3 0", "lineTo 3 3", "lineTo 0 3", "closePath", "clipPath evenodd"}, {})},
         {R"~(<mask id="m"><image href="m.png" width="50" height="50"/></mask>)~", R"~(mask="url(#m)")~",
          with({"beginMask m.png 0 0 50 50"}, {"endMask"})},
         {R"~(<image id="i" href="u.png" x="1" width="5" height="6"/><mask id="m"><use href="#i"/></mask>)~",
@@ -323,7 +347,8 @@ TEST(TovikSvgPaths, ClipPathsAndMasks) {
         {R"~(<mask id="m"><image href="m.png" width="0" height="50"/></mask>)~", R"~(mask="url(#m)")~", with({}, {})},
         {R"~(<mask id="m"><rect width="3" height="3"/></mask>)~", R"~(mask="url(#m)")~",
          with({"moveTo 0 0", "lineTo 3 0", "lineTo 3 3", "lineTo 0 3", "closePath", "clipPath evenodd"}, {})},
-        {R"~(<mask id="m"/>)~", R"~(mask="url(#m)")~", with({}, {})},
+        // A mask without any shape is transparent: the element is hidden.
+        {R"~(<mask id="m"/>)~", R"~(mask="url(#m)")~", with({"clipPath evenodd"}, {})},
         {R"~(<g id="m"><rect width="3" height="3"/></g>)~", R"~(mask="url(#m)")~", with({}, {})},
     };
     for (const Case& c : kCases) {

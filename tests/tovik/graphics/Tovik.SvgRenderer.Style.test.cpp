@@ -215,12 +215,16 @@ TEST(TovikSvgStyle, PaintValues) {
         {"url(#missing) none", false, "", kYellow},
         {"currentColor", true, "", kRed},
         {"CURRENTCOLOR", true, "", kRed},
+        // currentColor as a fallback or inside var() is the state's colour too, not black.
+        {"url(#missing) currentColor", true, "", kRed},
+        {"var(--x, currentcolor)", true, "", kRed},
         {"inherit", true, "p", kYellow},
         {"lime", true, "", kLime},
         {"bogus", true, "p", kYellow},
         {"None", true, "p", kYellow},
-        // Context colours exist only while a marker is drawn.
-        {"context-stroke", true, "p", kYellow},
+        // Context colours exist only while a marker is drawn; without them the values mean none.
+        {"context-stroke", false, "", kYellow},
+        {"Context-Fill", false, "", kYellow},
     };
     for (const TCase& c : kCases) {
         SCOPED_TRACE(c.Value);
@@ -251,6 +255,10 @@ TEST(TovikSvgStyle, ContextPaintWhileAMarkerIsDrawn) {
     EXPECT_EQ(s.FillColor, kBlue);
     EXPECT_EQ(s.StrokeColor, kLime);
     EXPECT_TRUE(s.HasStroke);
+    // A decorated element filled with a paint server (or not filled) gives no context fill: none.
+    r.HasContextFill = false;
+    EXPECT_FALSE(r.Of("p").HasStroke);
+    EXPECT_TRUE(r.Of("p").HasFill);
 }
 
 TEST(TovikSvgStyle, ColorKeepsTheInheritedValueUnlessAColourIsGiven) {

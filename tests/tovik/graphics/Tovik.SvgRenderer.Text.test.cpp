@@ -46,6 +46,16 @@ TEST(TovikSvgText, Normalisation) {
         EXPECT_EQ(R::NormalizeTextNode(text, preserve), expected) << text;
 }
 
+TEST(TovikSvgText, TspansWithDisplayNoneAreLeftOut) {
+    ExpectRuns({
+        // Neither drawn nor measured: the anchored chunk is only "ab" wide, and a hidden tspan with
+        // an x starts no chunk.
+        {R"~(<text x="100" text-anchor="end">a<tspan display="none">xyz</tspan>b</text>)~",
+         {"drawText a 80 0", "drawText b 90 0"}},
+        {R"~(<text>a<tspan style="display: none" x="50">c</tspan>d</text>)~", {"drawText a 0 0", "drawText d 10 0"}},
+    });
+}
+
 TEST(TovikSvgText, SpacesAtTheEdgesOfRuns) {
     ExpectRuns({
         {R"~(<text x="10" y="20">Hello</text>)~", {"drawText Hello 10 20"}},

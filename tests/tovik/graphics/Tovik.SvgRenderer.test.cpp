@@ -66,12 +66,12 @@ TEST(TovikSvgRenderer, GetAttrReadsTheAnimatedValueFirst) {
     EXPECT_EQ(r.GetAttr(rect, "height", "0"), "0");
 }
 
-TEST(TovikSvgRenderer, IdMapIndexesTheWholeTreeAndTheLastIdWins) {
+TEST(TovikSvgRenderer, IdMapIndexesTheWholeTreeAndTheFirstIdWins) {
     TLoaded r(R"(<svg id="root"><g id="a"><defs><linearGradient id="g"/></defs><rect id="a"/></g>)"
               R"(<text>x<tspan id="t"/></text><circle id=""/></svg>)");
     EXPECT_EQ(r.IdMap.size(), 4u);
     EXPECT_EQ(r.Id("root"), r.Root);
-    EXPECT_EQ(R::TagOf(r.Id("a")), "rect");
+    EXPECT_EQ(R::TagOf(r.Id("a")), "g");
     EXPECT_EQ(R::TagOf(r.Id("g")), "lineargradient");
     EXPECT_EQ(R::TagOf(r.Id("t")), "tspan");
 }
@@ -336,6 +336,9 @@ TEST(TovikSvgValues, TransformsMapPoints) {
         {"foo(1) translate(3)", 0, 0, 3, 0},
         {"translate(1e2,-2E-1)", 0, 0, 100, -0.2f},
         {"rotate(180deg)", 1, 0, -1, 0}, // "e" of deg is an argument: rotate(180, 0)
+        // A second point starts the next number, as exporters write matrices without separators.
+        {"matrix(2.5.5.5 2 1 2)", 1, 1, 4, 4.5f},
+        {"translate(1.5.25)", 0, 0, 1.5f, 0.25f},
         {"", 4, 5, 4, 5},
         {"((", 4, 5, 4, 5},
     };

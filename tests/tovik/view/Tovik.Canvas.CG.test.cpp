@@ -12,6 +12,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -161,22 +162,42 @@ TEST(TovikCGCanvas, OpacityGroupIsCompositedOnce) {
     EXPECT_TRUE(PixelNear(paint.Pixel(15, 5), 0x80800000, 1));
 }
 
-TEST(TovikCGCanvas, MaskTakesItsValueFromTheRedChannel) {
-    TTovikCGCanvas canvas;
-    TPaint paint(20, 10);
-    // Left half of the mask white (shows), right half black (hides).
-    std::vector<uint8_t> pixels;
-    for (int x = 0; x < 2; ++x)
-        pixels.insert(pixels.end(),
-                      {uint8_t(x == 0 ? 255 : 0), uint8_t(x == 0 ? 255 : 0), uint8_t(x == 0 ? 255 : 0), 255});
-    const uint64_t mask = canvas.LoadImageFromPixels(2, 1, pixels.data(), 8);
+// Fills the paint (width by height) with green through the mask stretched over it.
+void PaintGreenThroughMask(TTovikCGCanvas& canvas, TPaint& paint, uint64_t mask, float width, float height) {
     canvas.BeginPaint(paint.Dc());
-    canvas.PushMask(mask, 0, 0, 20, 10);
-    canvas.FillRect(0, 0, 20, 10, kGreen);
+    canvas.PushMask(mask, 0, 0, width, height);
+    canvas.FillRect(0, 0, width, height, kGreen);
     canvas.PopMask();
     canvas.EndPaint();
+}
+
+TEST(TovikCGCanvas, MaskTakesItsValueFromLuminanceTimesAlpha) {
+    TTovikCGCanvas canvas;
+    TPaint paint(40, 10);
+    // Four columns (premultiplied BGRA): opaque white shows, opaque green shows by its luminance
+    // (0.7154), opaque red by 0.2125, transparent white hides.
+    const std::vector<uint8_t> pixels = {255, 255, 255, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 0};
+    const uint64_t mask = canvas.LoadImageFromPixels(4, 1, pixels.data(), 16);
+    PaintGreenThroughMask(canvas, paint, mask, 40, 10);
+    EXPECT_EQ(paint.Pixel(5, 5), kGreenPixel);
+    EXPECT_TRUE(PixelNear(paint.Pixel(15, 5), 0xB600B600, 1));
+    EXPECT_TRUE(PixelNear(paint.Pixel(25, 5), 0x36003600, 1));
+    EXPECT_EQ(paint.Pixel(35, 5), kEmpty);
+    canvas.FreeImage(mask);
+}
+
+TEST(TovikCGCanvas, SvgImageMasksThroughItsPicture) {
+    TTovikCGCanvas canvas;
+    TPaint paint(20, 10);
+    // White on the left half, black on the right.
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='2' height='1'>"
+                            "<rect width='1' height='1' fill='white'/><rect x='1' width='1' height='1'/></svg>";
+    const uint64_t mask = canvas.LoadSvgFromData(svg.data(), int32_t(svg.size()));
+    ASSERT_NE(mask, 0u);
+    PaintGreenThroughMask(canvas, paint, mask, 20, 10);
     EXPECT_EQ(paint.Pixel(2, 5), kGreenPixel);
     EXPECT_EQ(paint.Pixel(18, 5), kEmpty);
+    EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
     canvas.FreeImage(mask);
 }
 
@@ -410,6 +431,49 @@ TEST(TovikCGCanvas, DashArraysCairoWouldRefuseStrokeSolid) {
         EXPECT_EQ(row, c.row) << c.dashes[0] << " " << c.dashes[1];
         EXPECT_EQ(paint.Pixel(0, 0), kBluePixel);
         EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
+    }
+}
+
+TEST(TovikCGCanvas, SquareCapsOnSubPathsOfLengthZero) {
+    TTovikCGCanvas canvas;
+    TPaint paint(40, 20);
+    canvas.BeginPaint(paint.Dc());
+    canvas.SetPathStrokeStyle(tlcSquare, tljMiter);
+    canvas.BeginPath();
+    canvas.MoveTo(5, 5); // closed at once
+    canvas.ClosePath();
+    canvas.MoveTo(20, 5); // a line to the same point
+    canvas.LineTo(20, 5);
+    canvas.MoveTo(30, 5); // a line of some length: cairo's own caps
+    canvas.LineTo(34, 5);
+    canvas.MoveTo(5, 15); // a move alone draws nothing
+    canvas.StrokePath(kRed, 6);
+    canvas.EndPaint();
+    // Squares of side 6 around the points, aligned with the axes.
+    for (const int x : {5, 20})
+        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{-2, -2}, std::pair{2, 2}})
+            EXPECT_EQ(paint.Pixel(x + dx, 5 + dy), kRedPixel) << x << " " << dx;
+    EXPECT_EQ(paint.Pixel(9, 5), kEmpty);
+    EXPECT_EQ(paint.Pixel(28, 3), kRedPixel);
+    EXPECT_EQ(paint.Pixel(5, 15), kEmpty);
+}
+
+TEST(TovikCGCanvas, MiterLimitBevelsSharpCorners) {
+    // A corner of about 25 degrees needs a miter 4.6 times the line width: drawn with the canvas's
+    // limit of 10, bevelled with SVG's 4.
+    for (const float limit : {10.0f, 4.0f}) {
+        TTovikCGCanvas canvas;
+        TPaint paint(40, 60);
+        canvas.BeginPaint(paint.Dc());
+        canvas.SetPathMiterLimit(limit);
+        canvas.BeginPath();
+        canvas.MoveTo(8, 56);
+        canvas.LineTo(20, 16);
+        canvas.LineTo(26, 56);
+        canvas.StrokePath(kRed, 4);
+        canvas.EndPaint();
+        // The miter's tip reaches up to y 7; a bevel ends at y 15.
+        EXPECT_EQ(Channel(paint.Pixel(20, 11), 24) > 0, limit == 10.0f) << limit;
     }
 }
 

@@ -85,11 +85,14 @@ std::string SvgFixture(const std::string& name) {
 // Gradients (linear, radial with a focus, a transformed one and a gradient stroke), a pattern
 // in user space and one in bounding-box units, a clip path and an image mask, markers and arc
 // paths, stroke styles, dashes, transforms and group opacity, images named relative to the SVG
-// file (raster and SVG, also inside a pattern), which the tool finds from any working folder, and
-// text runs (on their baseline, a tspan, stroked text, anchors, letter spacing, a rotated run).
+// file (raster and SVG, also inside a pattern), which the tool finds from any working folder, text
+// runs (on their baseline, a tspan, stroked text, anchors, letter spacing, a rotated run), and paint
+// details: masks by luminance times alpha, an SVG picture as a mask, SVG's miter limit, square caps
+// on sub-paths of length 0, a blend mode under opacity, a radial gradient of radius 0 and a
+// user-space gradient across the viewport.
 TEST_F(TovikRender, RendersTheFixturesLikeTheirReferences) {
-    for (const char* name :
-         {"gradients", "pattern", "clip-mask", "markers-arcs", "strokes-transforms", "images", "text"}) {
+    for (const char* name : {"gradients", "pattern", "clip-mask", "markers-arcs", "strokes-transforms", "images",
+                             "text", "paint-details"}) {
         SCOPED_TRACE(name);
         const std::string out = Path(std::string(name) + ".png");
         ASSERT_EQ(Run({SvgFixture(std::string(name) + ".svg"), out}), 0);
