@@ -9,11 +9,13 @@
 #include "Platform.RcData.h"
 #include "Tovik.Types.h"
 
+#include <fcntl.h>
 #include <gdkmm/general.h>
 #include <gdkmm/pixbufloader.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -281,6 +283,10 @@ TEST_F(GuiBrowserPanel, DecliningRemovesTheFolderThePickerMade) {
     WriteFile(ChromeCache() + "/data", "x");
     // An empty folder the user had before the picker opened (older than the file system clock's tick).
     MakeFolder(Outside() + "/kept");
+    struct statx info {};
+    if (statx(AT_FDCWD, (Outside() + "/kept").c_str(), 0, STATX_BTIME, &info) != 0 ||
+        (info.stx_mask & STATX_BTIME) == 0)
+        GTEST_SKIP() << "the file system keeps no birth times: the panel keeps every folder";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Bind();
     m_dialogs->MakeFolders = true;
