@@ -8,6 +8,8 @@
 #   make fuzz       build the libFuzzer targets with clang (build-fuzz/fuzz/fuzz_<name>)
 #   make format     run clang-format on every source file
 #   make format-check  fail when a tracked source file is not formatted (CI runs it)
+#   make tidy       run clang-tidy (.clang-tidy) over the sources changed since TIDY_BASE (the last
+#                   commit's parent by default), with the sanitizer build's compile commands
 
 SANITIZE ?=
 JOBS ?= $(shell nproc)
@@ -32,7 +34,10 @@ SANITIZE_FLAGS = -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVANTREL_BENCH=ON
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test demo run bench fuzz format format-check clean
+# The commit whose later changes `make tidy` checks.
+TIDY_BASE ?= HEAD~1
+
+.PHONY: all deps configure build test demo run bench fuzz format format-check tidy clean
 
 all: build
 
@@ -64,13 +69,21 @@ bench: build
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DVANTREL_FUZZ=ON -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF -DVANTREL_WERROR=ON $(LAUNCHER) >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
+	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs -r clang-format -i
 
 format-check: deps
 	@git ls-files -z '*.h' '*.cpp' | xargs -0 -r clang-format --dry-run --Werror
+
+tidy: deps
+	@$(MAKE) --no-print-directory configure SANITIZE=1
+	@if ! git rev-parse -q --verify "$(TIDY_BASE)^{commit}" >/dev/null; then \
+		echo "tidy: $(TIDY_BASE) is not in this clone; nothing to compare with"; exit 0; fi; \
+	files=$$(git diff --name-only --diff-filter=AM "$(TIDY_BASE)" -- '*.cpp'); \
+	if [ -z "$$files" ]; then echo "tidy: no changed source files"; exit 0; fi; \
+	echo "$$files" | xargs -P $(JOBS) -n 4 clang-tidy -p build-san --quiet
 
 clean:
 	rm -rf build build-san build-fuzz

@@ -9,7 +9,8 @@
 // the pages. Targets: viewport at most 1 (only what meets the clip is drawn), whole page at most 4
 // (painting shapes and rasterises every word, where layout mostly hits the width cache). With
 // VANTREL_BENCH_PAGES set it lists every page (size, layout ms, viewport and whole ratios, path) on
-// standard error.
+// standard error. BM_FirstRenderAgainstSecond times a whole first render (build included) against
+// the second in the same process.
 #include "DocFiles.h"
 #include "HtmlPage.h"
 #include "Platform.Stream.h"
@@ -86,5 +87,39 @@ void BM_DrawAgainstLayout(benchmark::State& state) {
     state.counters["whole"] = whole / std::max(layout, 1e-9);
 }
 BENCHMARK(BM_DrawAgainstLayout)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The first render of a page in a process against the second, as tovik-render makes them: the
+// largest page of at most 1 MB that the benchmark reads built, laid out and painted (first 800 x
+// 600 pixels, PNG) twice on one canvas, each time in a new page. The first pays for the cold
+// text-measuring caches and for growing the heap; "first/second" is its time against the
+// second's. Meaningful only in a fresh process: run it alone (--benchmark_filter=BM_FirstRender).
+void BM_FirstRenderAgainstSecond(benchmark::State& state) {
+    TovikInitialize();
+    const std::vector<TDocFile> pages = ReadDocFilesUnder("/usr/share/doc", {".html", ".htm"}, kMaxSample);
+    const TDocFile* largest = nullptr;
+    for (const TDocFile& file : pages)
+        if (file.Text.size() <= (1u << 20) && PageTextKind(file.Text) == ptkHtml &&
+            (largest == nullptr || file.Text.size() > largest->Text.size()))
+            largest = &file;
+    if (largest == nullptr) {
+        state.SkipWithError("no HTML files under /usr/share/doc");
+        return;
+    }
+    TTovikCGCanvas canvas;
+    double seconds[2] = {};
+    for (auto _ : state)
+        for (double& time : seconds) {
+            const TClock::time_point start = TClock::now();
+            THtmlPage page(canvas, largest->Path.parent_path().string(), true);
+            page.Load(largest->Text, kWidth, kHeight);
+            page.Layout();
+            PaintToPng(page, kHeight);
+            time = Seconds(start);
+        }
+    state.counters["KB"] = double(largest->Text.size()) / 1024;
+    state.counters["first s"] = seconds[0];
+    state.counters["first/second"] = seconds[0] / std::max(seconds[1], 1e-9);
+}
+BENCHMARK(BM_FirstRenderAgainstSecond)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

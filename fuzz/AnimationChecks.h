@@ -4,6 +4,7 @@
 // which libFuzzer and the sanitizers report as a crash with its input.
 #pragma once
 
+#include "FuzzSupport.h"
 #include "Tovik.AnimatedImage.h"
 
 #include <cstddef>
@@ -11,14 +12,10 @@
 #include <cstdlib>
 
 inline void CheckDecodedAnimation(const TTovikRawAnimation& anim) {
-    const auto check = [](bool condition) {
-        if (!condition)
-            std::abort();
-    };
-    check(anim.Width >= 1 && anim.Height >= 1 && int64_t(anim.Width) * anim.Height <= kTovikMaxCanvasPixels);
-    check(!anim.Frames.empty() && anim.Frames.size() <= static_cast<std::size_t>(kTovikMaxAnimFrames));
+    Check(anim.Width >= 1 && anim.Height >= 1 && int64_t(anim.Width) * anim.Height <= kTovikMaxCanvasPixels);
+    Check(!anim.Frames.empty() && anim.Frames.size() <= static_cast<std::size_t>(kTovikMaxAnimFrames));
     const std::size_t frameBytes = static_cast<std::size_t>(anim.Width) * static_cast<std::size_t>(anim.Height) * 4;
-    check(anim.Frames.size() * frameBytes <= kTovikMaxAnimFrameBytes);
+    Check(anim.Frames.size() * frameBytes <= kTovikMaxAnimFrameBytes);
     for (const TTovikRawAnimFrame& frame : anim.Frames)
-        check(frame.Pixels.size() == frameBytes && frame.Delay >= 0);
+        Check(frame.Pixels.size() == frameBytes && frame.Delay >= 0);
 }

@@ -2,6 +2,7 @@
 // bytes (the Base64 payload is read in place) and against exceptions escaping DecodeDataUri; checks
 // that a success gives a non-empty stream at position 0 and a failure gives no stream. The
 // decoded bytes themselves are checked by the unit tests, not here.
+#include "FuzzSupport.h"
 #include "Tovik.DataUri.h"
 
 #include <cstddef>
@@ -12,11 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view uri(reinterpret_cast<const char*>(data), size);
     std::unique_ptr<TMemoryStream> stream;
-    if (DecodeDataUri(uri, stream)) {
-        if (!stream || stream->Size() == 0 || stream->Position() != 0)
-            std::abort();
-    } else if (stream) {
-        std::abort();
-    }
+    if (DecodeDataUri(uri, stream))
+        Check(stream && stream->Size() != 0 && stream->Position() == 0);
+    else
+        Check(!stream);
     return 0;
 }

@@ -9,6 +9,7 @@
 // Inputs whose logical screen has more than 65,536 pixels are skipped: large canvases only make
 // every frame slower to copy and reach nothing that a small one does not.
 #include "AnimationChecks.h"
+#include "FuzzSupport.h"
 #include "Tovik.GifDecode.h"
 
 #include <cstddef>
@@ -17,11 +18,6 @@
 #include <cstring>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 // A stream over the fuzzer's bytes, read in place.
 class TInputStream : public TCustomMemoryStream {

@@ -31,16 +31,14 @@ std::size_t CheckTree(const TTovikHtmlNode& root) {
         const TTovikHtmlNode* node = pending.back();
         pending.pop_back();
         ++count;
-        if (node->NodeType == hntText &&
-            (node->Data.empty() || std::all_of(node->Data.begin(), node->Data.end(), IsSpace)))
-            std::abort();
-        if (node->NodeType == hntWhiteSpace && !std::all_of(node->Data.begin(), node->Data.end(), IsSpace))
-            std::abort();
-        if (node->NodeType != hntElement && node->NodeType != hntDocument && !node->Children().empty())
-            std::abort();
+        if (node->NodeType == hntText)
+            Check(!node->Data.empty() && !std::all_of(node->Data.begin(), node->Data.end(), IsSpace));
+        if (node->NodeType == hntWhiteSpace)
+            Check(std::all_of(node->Data.begin(), node->Data.end(), IsSpace));
+        if (node->NodeType != hntElement && node->NodeType != hntDocument)
+            Check(node->Children().empty());
         for (const auto& child : node->Children()) {
-            if (child->Parent() != node || child->NodeType == hntDocument)
-                std::abort();
+            Check(child->Parent() == node && child->NodeType != hntDocument);
             pending.push_back(child.get());
         }
     }
@@ -52,12 +50,10 @@ std::size_t CheckTree(const TTovikHtmlNode& root) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<TTovikHtmlNode> document =
         TovikParseHtml(std::string(reinterpret_cast<const char*>(data), size));
-    if (document == nullptr || document->NodeType != hntDocument || document->Parent() != nullptr)
-        std::abort();
+    Check(document != nullptr && document->NodeType == hntDocument && document->Parent() == nullptr);
     // At most 16 reopened formatting elements per character, or a few clones per adoption agency
     // pass, plus html, head and body.
-    if (CheckTree(*document) > 64 * (size + 4))
-        std::abort();
+    Check(CheckTree(*document) <= 64 * (size + 4));
     TovikDumpHtmlTree(*document);
     return 0;
 }

@@ -17,8 +17,7 @@
 namespace {
 
 void CheckUtf8(const std::string& text) {
-    if (TovikSanitizeUtf8(text) != text)
-        std::abort();
+    Check(TovikSanitizeUtf8(text) == text);
 }
 
 } // namespace
@@ -35,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TTovikToken token;
     for (size_t limit = size + 1;; --limit) {
-        if (limit == 0)
-            std::abort(); // no end of file after a token per byte
+        Check(limit != 0); // an end of file comes after at most a token per byte
         tokenizer.NextToken(token);
         if (token.Kind == tkEndOfFile)
             break;

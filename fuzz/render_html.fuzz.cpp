@@ -27,8 +27,7 @@ constexpr int32_t kMaxPaintedRows = 1024;
 const std::string& EmptyFolder() {
     static const std::string folder = [] {
         char pattern[] = "/tmp/fuzz-render-html.XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
+        Check(mkdtemp(pattern) != nullptr);
         std::atexit([] { rmdir(EmptyFolder().c_str()); });
         return std::string(pattern);
     }();

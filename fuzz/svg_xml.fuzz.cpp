@@ -3,6 +3,7 @@
 // (the tree can hold no more nodes than the input has bytes), nesting beyond the reader's limit of
 // 256 levels, malformed UTF-8 leaking into the tree and broken child or sibling links. It checks
 // invariants, not exact trees, which the unit tests pin.
+#include "FuzzSupport.h"
 #include "Tovik.Html.h"
 #include "Tovik.SimpleXml.h"
 #include "Tovik.Utf8.h"
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 void CheckUtf8(const std::string& text) {
     Check(TovikSanitizeUtf8(std::string_view(text)) == text);

@@ -4,6 +4,7 @@
 // two properties the host relies on: splitting keeps the text, and removing dot segments from an
 // absolute path gives an absolute path without "." or ".." segments. Does not compare against
 // another URL parser.
+#include "FuzzSupport.h"
 #include "Tovik.Url.h"
 
 #include <cstddef>
@@ -37,15 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const TTovikUrl base = TTovikUrl::Create(baseText);
     const TTovikUrl reference = TTovikUrl::Create(referenceText);
-    if (reference.Url != referenceText)
-        std::abort();
+    Check(reference.Url == referenceText);
     const TTovikUrl resolved = TovikResolveUrl(base, reference);
     (void)TTovikUrl::Decode(resolved.Url);
 
     if (TovikIsUrlPathAbsolute(reference.Path)) {
         const std::string clean = RemoveDotSegments(reference.Path);
-        if (!TovikIsUrlPathAbsolute(clean) || HasDotSegment(clean) || clean.size() > reference.Path.size() + 1)
-            std::abort();
+        Check(TovikIsUrlPathAbsolute(clean) && !HasDotSegment(clean) && clean.size() <= reference.Path.size() + 1);
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-// Pascal-style formatting of a text with arguments ("%s", "%d", "%.0n", "%1:s", "%*d", ...) and the
+// printf-like formatting of a text with arguments ("%s", "%d", "%.0n", "%1:s", "%*d", ...) and the
 // number and date conventions of the user's locale that the formatting uses. The windowed program
 // fills every translated pattern through Format, so that a translation may reorder its arguments
 // with "%N:" and numbers follow the user's separators.
@@ -59,7 +59,7 @@ public:
     std::string Text;
 };
 
-// fmt with each specifier replaced by its argument, as Pascal's Format does:
+// fmt with each specifier replaced by its argument:
 //   "%" ["N:"] ["-"] [width] ["." precision] conversion, and "%%" for a percent sign.
 // "N:" takes argument N (from 0) and the following specifiers go on from N + 1; width and precision
 // may be "*", which takes the next argument (an integer). The text is padded with spaces to width

@@ -9,7 +9,7 @@ packages=(
     zlib1g-dev libwebp-dev libpng-dev libgif-dev libgdk-pixbuf-2.0-dev
     libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev libgtkmm-3.0-dev libcanberra-dev
     xvfb xauth xdg-utils fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
-    clang-format
+    clang-format clang-tidy
 )
 
 missing=()

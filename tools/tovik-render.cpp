@@ -14,12 +14,17 @@
 // scaled to fit and centred, keeping its aspect ratio; with only one of W and H the other follows
 // the document's ratio. Images it names by a relative path are looked up next to the SVG file.
 //
+// A page's picture is painted in strips of rows, each written into the PNG file as soon as it is
+// painted, so that a tall picture costs the memory of one strip rather than of the whole.
+//
 // With --repeat N it renders N times after one warm-up render, writes the PNG once and prints only
 // "seconds=<time of the N renders>".
 // Exit status: 0 done, 1 the input cannot be read, is larger than 64 MiB, holds binary content or
-// no SVG document, or the PNG cannot be made or written, 2 usage.
+// no SVG document, is a page that makes more elements than a page may (kTovikMaxPageElements) or
+// cannot be rendered in the memory there is, or the PNG cannot be made or written, 2 usage.
 #include "HtmlPage.h"
 #include "Platform.FileStream.h"
+#include "Platform.Stream.h"
 #include "ToolSupport.h"
 #include "Tovik.Canvas.CG.h"
 #include "Tovik.Init.h"
@@ -118,8 +123,7 @@ int RenderHtml(const std::string& text, const std::string& folder, const char* i
     TTovikCGCanvas canvas;
     THtmlPage page(canvas, folder, true);
     long pictureHeight = height;
-    bool painted = false;
-    const auto render = [&] {
+    const auto layOut = [&] {
         page.Load(text, int32_t(width), int32_t(height));
         page.Layout();
         if (full) {
@@ -131,24 +135,39 @@ int RenderHtml(const std::string& text, const std::string& folder, const char* i
                 std::fprintf(stderr, "%s: warning: the page is taller than %ld pixels; the picture is cut there\n",
                              kTool, pictureHeight);
         }
-        painted = page.Paint(int32_t(pictureHeight));
     };
+    // The picture is painted in strips straight into the PNG file; a picture the canvas cannot
+    // make is refused before the file is made, and the file of a paint that fails is removed.
+    bool written = false;
     try {
         if (repeat > 0)
-            PrintTimedPasses(repeat, render);
+            PrintTimedPasses(repeat, [&] {
+                layOut();
+                TMemoryStream png;
+                page.WritePng(png, int32_t(pictureHeight));
+            });
         else
-            render();
+            layOut();
+        if (pictureHeight > kMaxSide || int64_t(width) * pictureHeight > kPageMaxPixels) {
+            std::fprintf(stderr, "%s: cannot make a picture of %ld by %ld pixels\n", kTool, width, pictureHeight);
+            return 1;
+        }
+        TFileStream png(outputPath.string(), fsmCreate);
+        written = page.WritePng(png, int32_t(pictureHeight));
+    } catch (const EStreamError&) {
+        std::fprintf(stderr, "%s: cannot write %s\n", kTool, output);
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: cannot render %s: %s\n", kTool, input, error.what());
         return 1;
     }
-    if (!painted) {
+    if (!written) {
+        std::error_code ignored;
+        std::filesystem::remove(outputPath, ignored);
         std::fprintf(stderr, "%s: cannot make a picture of %ld by %ld pixels\n", kTool, width, pictureHeight);
         return 1;
     }
-    const bool written = WritePng(canvas, outputPath, output);
-    page.EndPaint();
-    return written ? 0 : 1;
+    return 0;
 }
 
 } // namespace

@@ -17,12 +17,11 @@
 #include "Tovik.Style.h"
 #include "Tovik.WebColor.h"
 
-// The start-up order is fixed: named colours, known names, media features, the selector unit's
-// shared token, the grid layout registration, the SVG animation's number format, the
-// generated-content hook, the property keyword and shorthand tables, the named character
-// references, the HTML parser's marker node, the block and inline formatting-context registrations
-// with the flex container's, and the table, replaced and form-control box factories. Each step is a call into the unit
-// that owns the table; shut-down runs the steps' counterparts in reverse order.
+// The order follows what each table reads while it is built: the known names come before
+// everything that looks a name up by its id (the media features, the selector unit's shared token,
+// the property keyword and shorthand tables, the parser's marker node), and the layout
+// registrations come last, after the names and tables they are keyed by. Shut-down runs the
+// counterparts in reverse, so no table is freed while a later one may still read it.
 
 namespace {
 bool g_initialized = false;

@@ -1,4 +1,4 @@
-// What the view takes from the class library, without a toolkit: a main-loop timer with Enabled and
+// What the view needs of its windowing toolkit, without naming one: a main-loop timer with Enabled and
 // Interval, the monotonic tick clock as an injectable function, the virtual key codes in which keys
 // reach the view and the documents, and the mouse-cursor kinds. A windowed host backs the timer with
 // its main loop's timeouts; tests drive timers and the clock by hand.
@@ -54,7 +54,8 @@ std::unique_ptr<TTimer> NewTimer(const TTimerFactory& factory);
 // The monotonic millisecond tick counter; an empty clock means the engine's own (TovikTickMs).
 using TTickClock = std::function<uint64_t()>;
 
-// The class library's virtual key codes. Letters and digits are their upper-case ASCII codes.
+// Virtual key codes, in which keys reach the view and the documents. Letters and digits are their
+// upper-case ASCII codes.
 using TVirtualKey = uint16_t;
 inline constexpr TVirtualKey VK_BACK = 8;
 inline constexpr TVirtualKey VK_TAB = 9;
@@ -86,7 +87,7 @@ inline constexpr TVirtualKey VK_LWIN = 91; // the Command (Super) key itself
 inline constexpr TVirtualKey VK_F1 = 112;
 inline constexpr TVirtualKey VK_F12 = 123;
 
-// The class library's mouse cursors that the view shows.
+// The mouse cursors that the view shows.
 using TCursor = int16_t;
 inline constexpr TCursor crDefault = 0;
 inline constexpr TCursor crCross = -3;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 enum TRasterFormat : uint8_t { rfUnknown, rfPng, rfJpeg, rfGif, rfBmp, rfTiff, rfPnm };
@@ -54,3 +55,32 @@ bool RasterReadImage(const uint8_t* data, std::size_t size, TRasterImage& image,
 // kRasterMaxPixels pixels, rgba is shorter than the picture or the writer fails. Written with
 // libpng.
 bool RasterWritePng(const uint8_t* rgba, std::size_t size, int32_t width, int32_t height, std::vector<uint8_t>& png);
+
+// One row of width pixels of a canvas bitmap (premultiplied blue, green, red, alpha bytes) as
+// straight red, green, blue, alpha bytes, as PNG files hold them.
+void RasterBgraRowToRgba(const uint8_t* bgra, uint8_t* rgba, int32_t width);
+
+// A PNG file of 8-bit RGBA written row by row, top-down, so that a tall picture never needs to be
+// held whole: the file's bytes gather in Output as the rows are compressed, for the caller to take
+// away between rows. Begin writes the header; each WriteRow takes width x 4 bytes (red, green,
+// blue, straight alpha); End writes the rest once height rows were given. Every step answers
+// false once the writer failed (a size out of range, a row too many or too few, libpng's error),
+// and does nothing more.
+class TRasterPngWriter {
+public:
+    TRasterPngWriter();
+    ~TRasterPngWriter();
+    TRasterPngWriter(const TRasterPngWriter&) = delete;
+    TRasterPngWriter& operator=(const TRasterPngWriter&) = delete;
+
+    bool Begin(int32_t width, int32_t height);
+    bool WriteRow(const uint8_t* rgba);
+    bool End();
+
+    // The bytes written and not yet taken.
+    std::vector<uint8_t> Output;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};

@@ -25,7 +25,7 @@ void ExpectFormats(const std::vector<TFormatCase>& cases, const TFormatSettings&
     }
 }
 
-TEST(GeneralFormat, FillsSpecifiersLikePascal) {
+TEST(GeneralFormat, FillsEachSpecifierWithItsArgument) {
     ExpectFormats(
         {
             {"%s and %s", {"one", "two"}, "one and two"},

@@ -75,6 +75,24 @@ TTovikSize ImageSize(const TTovikCssSize& size, float iw, float ih, float origin
 
 } // namespace
 
+std::unique_ptr<TTovikImage> TovikCopyImage(const TTovikImage& image) {
+    auto copy = std::make_unique<TTovikImage>();
+    copy->Kind = image.Kind;
+    copy->Url = image.Url;
+    if (image.Gradient)
+        copy->Gradient = std::make_unique<TTovikGradient>(*image.Gradient);
+    return copy;
+}
+
+TTovikBackground::TTovikBackground(const TTovikBackground& other)
+    : BaseUrl(other.BaseUrl), BackgroundColor(other.BackgroundColor), Attachments(other.Attachments),
+      PositionsX(other.PositionsX), PositionsY(other.PositionsY), Sizes(other.Sizes), Repeats(other.Repeats),
+      Clips(other.Clips), Origins(other.Origins) {
+    Images.reserve(other.Images.size());
+    for (const std::unique_ptr<TTovikImage>& image : other.Images)
+        Images.push_back(image ? TovikCopyImage(*image) : nullptr);
+}
+
 bool TTovikBackground::IsEmpty() const {
     if (BackgroundColor.Alpha != 0)
         return false;

@@ -52,8 +52,18 @@ public:
     TTovikWebColor Color{};
 };
 
+// A background image as an independent copy (its gradient copied too).
+std::unique_ptr<TTovikImage> TovikCopyImage(const TTovikImage& image);
+
 class TTovikBackground {
 public:
+    TTovikBackground() = default;
+    // A deep copy: the images are copied too.
+    TTovikBackground(const TTovikBackground& other);
+    TTovikBackground(TTovikBackground&&) noexcept = default;
+    TTovikBackground& operator=(const TTovikBackground&) = delete;
+    TTovikBackground& operator=(TTovikBackground&&) noexcept = default;
+
     // One entry per background-image layer: none, a URL or a gradient.
     std::vector<std::unique_ptr<TTovikImage>> Images;
     // What the image URLs are resolved against.

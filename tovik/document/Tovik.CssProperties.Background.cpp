@@ -23,16 +23,6 @@ void ReadLayerList(const TTovikPropertyValue& value, TTovikPropertyKind kind, co
         target.assign(1, fallback);
 }
 
-// A background image as an independent copy (its gradient copied too).
-std::unique_ptr<TTovikImage> CopyImage(const TTovikImage& image) {
-    auto copy = std::make_unique<TTovikImage>();
-    copy->Kind = image.Kind;
-    copy->Url = image.Url;
-    if (image.Gradient)
-        copy->Gradient = std::make_unique<TTovikGradient>(*image.Gradient);
-    return copy;
-}
-
 } // namespace
 
 void CopyIntVec(const std::vector<int32_t>* source, std::vector<int32_t>& target) {
@@ -108,7 +98,7 @@ void TTovikCssProperties::ComputeBackground(TTovikHtmlTag* element, TTovikDocume
         // The parent's images keep the base URL they were declared with.
         background.BaseUrl = inherited->BaseUrl;
         for (const std::unique_ptr<TTovikImage>& image : inherited->Images)
-            background.Images.push_back(CopyImage(*image));
+            background.Images.push_back(TovikCopyImage(*image));
     }
 
     for (const std::unique_ptr<TTovikImage>& image : background.Images) {

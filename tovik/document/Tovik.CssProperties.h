@@ -159,10 +159,27 @@ float CtxToPixels(const TTovikCssLength& length, const TTovikFontMetrics& metric
 // and lengths in none, %, px, fr or calc stay (a px length beyond +-1e7 is limited to it).
 void CtxCvtUnits(TTovikCssLength& length, const TTovikFontMetrics& metrics, const TComputeContext& context);
 
+// An owning pointer that copies what it points to when it is copied, so that a computed style
+// copies as a whole.
+template <typename T>
+class TTovikDeepPtr : public std::unique_ptr<T> {
+public:
+    using std::unique_ptr<T>::unique_ptr;
+    using std::unique_ptr<T>::operator=;
+    TTovikDeepPtr() = default;
+    TTovikDeepPtr(std::unique_ptr<T> pointer) noexcept : std::unique_ptr<T>(std::move(pointer)) {}
+    TTovikDeepPtr(const TTovikDeepPtr& other) : std::unique_ptr<T>(other ? std::make_unique<T>(*other) : nullptr) {}
+    TTovikDeepPtr(TTovikDeepPtr&&) noexcept = default;
+    TTovikDeepPtr& operator=(TTovikDeepPtr&&) noexcept = default;
+    TTovikDeepPtr& operator=(const TTovikDeepPtr&) = delete;
+};
+
 class TTovikCssProperties {
 public:
     TTovikCssProperties() = default;
-    TTovikCssProperties(const TTovikCssProperties&) = delete;
+    // A deep copy, for an element that writes to a record it shared (shared records are never in
+    // the middle of Compute, so the compute context copied is null).
+    TTovikCssProperties(const TTovikCssProperties&) = default;
     TTovikCssProperties& operator=(const TTovikCssProperties&) = delete;
 
     // Computes the style of element from its own declaration block, its parent's computed style and
@@ -249,8 +266,8 @@ public:
     TTovikCssLength RowGap;
     TTovikCssLength ColumnGap;
     // The track lists; null when none is declared.
-    std::unique_ptr<std::vector<TTovikCssLength>> GridTemplateColumns;
-    std::unique_ptr<std::vector<TTovikCssLength>> GridTemplateRows;
+    TTovikDeepPtr<std::vector<TTovikCssLength>> GridTemplateColumns;
+    TTovikDeepPtr<std::vector<TTovikCssLength>> GridTemplateRows;
     TTovikCssLength GridColumnStart;
     TTovikCssLength GridColumnEnd;
     TTovikCssLength GridRowStart;
@@ -278,7 +295,7 @@ public:
     uint8_t TextDecorationStyle = 0;
     std::string TextEmphasisStyle;
     uint32_t TextEmphasisPosition = 0;
-    std::unique_ptr<TTovikBackground> Background = std::make_unique<TTovikBackground>();
+    TTovikDeepPtr<TTovikBackground> Background{std::make_unique<TTovikBackground>()};
     std::string ListStyleImage;
     std::string ListStyleImageBaseUrl;
     std::string Content;

@@ -171,7 +171,12 @@ TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTo
     return RegisterElement(std::move(element));
 }
 
+ETovikPageTooLarge::ETovikPageTooLarge(std::size_t limit)
+    : std::runtime_error("Page too large: it makes more than " + std::to_string(limit) + " elements") {}
+
 void TTovikDocument::AddTextElement(std::string_view text, bool space, std::vector<TTovikElement*>& list) {
+    if (Elements.size() >= m_maxElements)
+        throw ETovikPageTooLarge(m_maxElements);
     if (space)
         list.push_back(RegisterElement(std::make_unique<TTovikElSpace>(text, this)));
     else
@@ -179,6 +184,8 @@ void TTovikDocument::AddTextElement(std::string_view text, bool space, std::vect
 }
 
 void TTovikDocument::CreateNode(const TTovikHtmlNode& node, std::vector<TTovikElement*>& list, bool splitText) {
+    if (Elements.size() >= m_maxElements)
+        throw ETovikPageTooLarge(m_maxElements);
     switch (node.NodeType) {
     case hntElement: {
         TTovikAttributeMap attributes;
@@ -271,7 +278,8 @@ std::shared_ptr<TTovikStylesheet> TovikSharedMasterSheet(std::string_view master
 }
 
 std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_view html, TTovikContainer* container,
-                                                                 std::string_view masterCss, std::string_view userCss) {
+                                                                 std::string_view masterCss, std::string_view userCss,
+                                                                 std::size_t maxElements) {
     // Owned from the start: a step that throws frees the half-built document.
     auto document = std::make_unique<TTovikDocument>(container);
     TTovikDocument& doc = *document;
@@ -279,9 +287,11 @@ std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_vie
         std::unique_ptr<TTovikHtmlNode> tree = TovikParseHtml(std::string(html));
         doc.Mode = tree->DocumentMode;
         std::vector<TTovikElement*> list;
+        doc.m_maxElements = maxElements;
         for (const std::unique_ptr<TTovikHtmlNode>& child : tree->Children())
             if (child->NodeType == hntElement)
                 doc.CreateNode(*child, list, true);
+        doc.m_maxElements = SIZE_MAX;
         doc.RootElement = list.empty() ? nullptr : list.back();
     }
 
@@ -376,7 +386,7 @@ void TTovikDocument::Rebuild() {
         SelectionStartOffset = SelectionEndOffset = 0;
         SelectionStartIndex = SelectionEndIndex = -1;
         Selecting = false;
-        SelectedSet.clear();
+        ClearSelected();
 
         // Generated content and anonymous boxes go; they are made again below.
         DropElements([](TTovikElement& element) {

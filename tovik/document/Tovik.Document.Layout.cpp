@@ -32,6 +32,7 @@ float TTovikDocument::Render(float maxWidth) {
         RootRender->EndLayoutPass();
     TTovikSize size{0, 0};
     RootRender->CalcDocumentSize(size, 0, 0);
+    TovikInvalidatePaintedAreas();
     m_width = size.Width;
     m_height = size.Height;
     return result;

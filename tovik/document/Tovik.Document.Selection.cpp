@@ -42,7 +42,7 @@ void TTovikDocument::SelectionStart(float x, float y, float, float) {
     SelectionStartElement = element;
     SelectionEndElement = nullptr;
     SelectionStartOffset = SelectionEndOffset = 0;
-    SelectedSet.clear();
+    ClearSelected();
     Selecting = true;
     if (element != nullptr)
         SelectionStartOffset = ComputeTextOffset(element, x, y);
@@ -76,7 +76,7 @@ bool TTovikDocument::SelectWord(float x, float y) {
     Selecting = true;
     // The word is selected as it is, even where a drag would pass it over (user-select none,
     // hidden): the user pointed at it.
-    SelectedSet[element] = true;
+    AddSelected(element);
     return true;
 }
 
@@ -112,7 +112,7 @@ void TTovikDocument::SelectAll() {
 }
 
 void TTovikDocument::ClearSelection() {
-    SelectedSet.clear();
+    ClearSelected();
     SelectionStartElement = SelectionEndElement = nullptr;
     SelectionStartOffset = SelectionEndOffset = 0;
     SelectionStartIndex = SelectionEndIndex = -1;
@@ -120,8 +120,21 @@ void TTovikDocument::ClearSelection() {
     WordAnchor = nullptr;
 }
 
+void TTovikDocument::AddSelected(TTovikElement* element) {
+    if (element->Selected)
+        return;
+    element->Selected = true;
+    SelectedElements.push_back(element);
+}
+
+void TTovikDocument::ClearSelected() {
+    for (TTovikElement* element : SelectedElements)
+        element->Selected = false;
+    SelectedElements.clear();
+}
+
 void TTovikDocument::BuildSelectedElements() {
-    SelectedSet.clear();
+    ClearSelected();
     if (SelectionStartElement == nullptr || SelectionEndElement == nullptr)
         return;
     const std::ptrdiff_t start = IndexOf(SelectionStartElement);
@@ -135,14 +148,13 @@ void TTovikDocument::BuildSelectedElements() {
         const TTovikElement* parent = element->Parent();
         if (element->IsText() && parent != nullptr && element->Css().UserSelect != kUserSelectNone &&
             parent->Css().Visibility == kVisible && !TovikInUndisplayedSubtree(parent))
-            SelectedSet[element] = true;
+            AddSelected(element);
     }
 }
 
 bool TTovikDocument::IsSelectedPartial(const TTovikElement* element, int32_t& start, int32_t& end) const {
     start = end = 0;
-    if (SelectionStartElement == nullptr || SelectionEndElement == nullptr ||
-        !SelectedSet.contains(const_cast<TTovikElement*>(element)))
+    if (SelectionStartElement == nullptr || SelectionEndElement == nullptr || !element->Selected)
         return false;
     if (SelectionStartElement == SelectionEndElement) {
         if (element == SelectionStartElement) {
@@ -172,7 +184,7 @@ bool TTovikDocument::IsSelectedPartial(const TTovikElement* element, int32_t& st
 
 std::string TTovikDocument::GetSelectedText() const {
     std::string result;
-    if (SelectedSet.empty())
+    if (SelectedElements.empty())
         return result;
     int pendingBreaks = 0;
     const TTovikElement* lastBlock = nullptr;

@@ -27,7 +27,7 @@ TTovikDocument::~TTovikDocument() {
                 Container->UninstallFont(entry->FontHandle);
     }
     FontFaces.Items.clear();
-    SelectedSet.clear();
+    SelectedElements.clear();
     Elements.clear();
     TabularItems.clear();
     FixedBoxes.clear();
@@ -113,7 +113,10 @@ void TTovikDocument::ForgetElement(TTovikElement* element) {
                                       &SelectionEndElement, &WordAnchor, &TitleElement})
         if (*reference == element)
             *reference = nullptr;
-    SelectedSet.erase(element);
+    if (element->Selected) {
+        element->Selected = false;
+        SelectedElements.erase(std::find(SelectedElements.begin(), SelectedElements.end(), element));
+    }
 }
 
 void TTovikDocument::MarkRenderTreeDirty() {

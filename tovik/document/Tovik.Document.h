@@ -14,9 +14,11 @@
 #include "Tovik.Stylesheet.h"
 #include "Tovik.Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +56,17 @@ struct TTovikFontItem {
     TTovikFontMetrics Metrics;
 };
 
+// The most elements a page may make. Every word and every run of white space is an element of its
+// own, so about 6 MB of prose reaches it; a larger page is refused before its elements fill the
+// memory.
+inline constexpr std::size_t kTovikMaxPageElements = 2000000;
+
+// Raised while a page is built when it would make more elements than its limit.
+class ETovikPageTooLarge : public std::runtime_error {
+public:
+    explicit ETovikPageTooLarge(std::size_t limit);
+};
+
 class TTovikDocument {
 public:
     // An empty document hosted by container, which may be null (nothing is then measured, split,
@@ -65,13 +78,17 @@ public:
 
     // Parses html and builds the document: its elements, the three style sheets applied, the
     // computed styles and the render tree. An empty masterCss takes the built-in default sheet;
-    // userCss may be empty. When a step throws, the half-built document is freed and the exception
+    // userCss may be empty. A page that would make more than maxElements elements raises
+    // ETovikPageTooLarge. When a step throws, the half-built document is freed and the exception
     // passes on.
     static std::unique_ptr<TTovikDocument> CreateFromString(std::string_view html, TTovikContainer* container,
-                                                            std::string_view masterCss, std::string_view userCss);
+                                                            std::string_view masterCss, std::string_view userCss,
+                                                            std::size_t maxElements = kTovikMaxPageElements);
 
     // The root of the element tree; null when the document has no element.
     TTovikElement* RootElement = nullptr;
+    // The elements' used-selector lists, each distinct one kept once.
+    TTovikUsedSelectorPool UsedSelectorPool;
     // The root of the render tree; null until it is built and while it is rebuilt.
     std::unique_ptr<TTovikRenderNode> RootRender;
     // The host; not owned.
@@ -96,7 +113,8 @@ public:
     TTovikElement* SelectionStartElement = nullptr;
     TTovikElement* SelectionEndElement = nullptr;
     TTovikElement* WordAnchor = nullptr;
-    std::unordered_map<TTovikElement*, bool> SelectedSet;
+    // The elements in the selection, each also marked by its Selected flag.
+    std::vector<TTovikElement*> SelectedElements;
     // Fired when the render tree was marked dirty and after a rebuild, with the document.
     std::function<void(TTovikDocument& sender)> OnChange;
     // Set while the render tree or the styles are rebuilt; marks are ignored meanwhile.
@@ -270,7 +288,11 @@ public:
     // Selects from the first to the last text element.
     void SelectAll();
     void ClearSelection();
-    bool HasSelection() const { return !SelectedSet.empty(); }
+    bool HasSelection() const { return !SelectedElements.empty(); }
+    // Adds the element to the selected elements, unless it is one of them.
+    void AddSelected(TTovikElement* element);
+    // Empties the selected elements.
+    void ClearSelected();
     // Fills the selected set with the text elements between the two ends that can be selected
     // (user-select not none, visible, not inside an element with display none).
     void BuildSelectedElements();
@@ -309,6 +331,8 @@ private:
 
     // Set while one title element is made when it must not become the document's title.
     bool m_titleScratch = false;
+    // The limit of the elements made from the parse tree, while it is converted.
+    std::size_t m_maxElements = SIZE_MAX;
     // The document size from the last Render.
     float m_width = 0;
     float m_height = 0;

@@ -12,7 +12,7 @@
 
 namespace {
 
-// The class library's virtual key codes.
+// The keys the slider handles, as TVirtualKey codes.
 constexpr uint16_t kKeyPageUp = 33;
 constexpr uint16_t kKeyPageDown = 34;
 constexpr uint16_t kKeyEnd = 35;

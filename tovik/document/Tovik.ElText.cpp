@@ -6,10 +6,56 @@
 #include "Tovik.RenderNode.h"
 
 #include <algorithm>
+#include <memory>
+
+namespace {
+
+// The computed style of a text or space element before it computes its style: the initial values
+// with the inline-text display, shared by every such element.
+const std::shared_ptr<TTovikCssProperties>& InitialTextCss() {
+    static const std::shared_ptr<TTovikCssProperties> css = [] {
+        auto initial = std::make_shared<TTovikCssProperties>();
+        initial->Display = tdInlineText;
+        return initial;
+    }();
+    return css;
+}
+
+// Copies into a text element's style what it takes from its parent's: the font, line height and
+// text properties, and the parent's relative position with its insets.
+void TakeTextProperties(const TTovikCssProperties& from, TTovikCssProperties& css) {
+    css.LineHeight = from.LineHeight;
+    css.LineHeightPx = from.LineHeightPx;
+    css.Font = from.Font;
+    css.FontMetrics = from.FontMetrics;
+    css.WhiteSpace = from.WhiteSpace;
+    css.OverflowWrap = from.OverflowWrap;
+    css.TextTransform = from.TextTransform;
+    css.UserSelect = from.UserSelect;
+    css.FontSize = from.FontSize;
+    if (from.Position == epRelative) {
+        css.Position = epRelative;
+        css.Offsets = from.Offsets;
+    } else {
+        css.Position = epStatic;
+    }
+}
+
+// The style that every text and space child of parent shares, made from the parent's computed
+// style when the parent has none since its style was last written.
+std::shared_ptr<TTovikCssProperties> SharedTextCss(TTovikElement& parent) {
+    std::shared_ptr<TTovikCssProperties>& shared = parent.TextChildCss();
+    if (shared == nullptr) {
+        shared = std::make_shared<TTovikCssProperties>(*InitialTextCss());
+        TakeTextProperties(parent.Css(), *shared);
+    }
+    return shared;
+}
+
+} // namespace
 
 TTovikElText::TTovikElText(std::string_view text, TTovikDocument* document)
-    : TTovikElement(document), m_text(text), m_firstClass(tbcOther), m_lastClass(tbcOther) {
-    CssW().Display = tdInlineText;
+    : TTovikElement(document, InitialTextCss()), m_text(text), m_firstClass(tbcOther), m_lastClass(tbcOther) {
     if (m_text.empty())
         return;
     std::size_t position = 0;
@@ -93,20 +139,16 @@ std::string TTovikElSpace::DumpGetName() const {
 }
 
 void TTovikElText::ComputeStyles(bool) {
-    const TTovikElement* parent = Parent();
+    TTovikElement* parent = Parent();
     if (parent == nullptr)
         return;
-    const TTovikCssProperties& from = parent->Css();
-    TTovikCssProperties& css = CssW();
-    css.LineHeight = from.LineHeight;
-    css.LineHeightPx = from.LineHeightPx;
-    css.Font = from.Font;
-    css.FontMetrics = from.FontMetrics;
-    css.WhiteSpace = from.WhiteSpace;
-    css.OverflowWrap = from.OverflowWrap;
-    css.TextTransform = from.TextTransform;
-    css.UserSelect = from.UserSelect;
-    css.FontSize = from.FontSize;
+    // Text elements share their parent's text style; one whose style was written for it alone
+    // keeps that record and takes the parent's properties into it.
+    if (OwnsCss())
+        TakeTextProperties(parent->Css(), CssW());
+    else
+        ShareCss(SharedTextCss(*parent));
+    const TTovikCssProperties& css = Css();
 
     const auto* tag = dynamic_cast<const TTovikHtmlTag*>(parent);
     TTovikContainer* container = tag != nullptr ? tag->GetDocContainer() : nullptr;
@@ -138,13 +180,6 @@ void TTovikElText::ComputeStyles(bool) {
     } else {
         m_displayText = " ";
         m_useDisplayText = true;
-    }
-
-    if (from.Position == epRelative) {
-        css.Position = epRelative;
-        css.Offsets = from.Offsets;
-    } else {
-        css.Position = epStatic;
     }
 
     m_size = {0, 0};

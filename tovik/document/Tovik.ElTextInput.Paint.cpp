@@ -106,6 +106,9 @@ bool TTovikElTextBase::GetCaretDocPos(float& x, float& y, float& height) const {
 }
 
 float TTovikElTextBase::CaretAlignDX() const {
+    // Left-aligned text moves nowhere: the caret's line is not looked up.
+    if (AlignsLeft())
+        return 0;
     if (!Multiline)
         return AlignDX(DisplayText());
     int32_t line = 0;
@@ -115,10 +118,15 @@ float TTovikElTextBase::CaretAlignDX() const {
                                                       static_cast<std::size_t>(GetLineEnd(line) - (CaretPos - col))));
 }
 
-float TTovikElTextBase::AlignDX(std::string_view text) const {
+bool TTovikElTextBase::AlignsLeft() const {
     const uint8_t align = Css().TextAlign;
-    if (align != alRight && align != alCenter && align != alWebkitCenter && align != alWebkitRight)
+    return align != alRight && align != alCenter && align != alWebkitCenter && align != alWebkitRight;
+}
+
+float TTovikElTextBase::AlignDX(std::string_view text) const {
+    if (AlignsLeft())
         return 0;
+    const uint8_t align = Css().TextAlign;
     TTovikCanvas* canvas = GetCanvas(*this);
     const TTovikRenderNode* item = GetRenderItem();
     if (canvas == nullptr || item == nullptr)
@@ -438,10 +446,18 @@ void TTovikElTextBase::DrawContent(TTovikCanvas& canvas, const TTovikPosition& b
     } else if (TextValue.empty() && !Placeholder.empty()) {
         canvas.DrawText(Placeholder, font, kPlaceholder, x + AlignDX(Placeholder), y + textDY, w, advance);
     } else {
-        // Only the lines that meet the content box are drawn and measured.
+        // Only the lines that meet the content box are drawn and measured. The walk starts a line
+        // above the first one that can: every line before that ends above the box.
         const std::string_view value(TextValue);
-        std::size_t start = 0;
-        for (int32_t i = 0;; ++i) {
+        int32_t first = 0;
+        if (advance > 0 && TextScrollY > advance)
+            first = static_cast<int32_t>(std::min(TextScrollY / advance, 1e9f)) - 1;
+        std::size_t start = static_cast<std::size_t>(GetLineStart(first));
+        if (start == value.size() && first >= GetLineCount()) {
+            first = 0;
+            start = 0;
+        }
+        for (int32_t i = first;; ++i) {
             std::size_t end = value.find('\n', start);
             if (end == std::string_view::npos)
                 end = value.size();

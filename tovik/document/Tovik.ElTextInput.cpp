@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -28,6 +29,46 @@ bool ParseDigits(std::string_view text, int32_t& value) {
         return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
+}
+
+// The number of line feeds among the eight bytes at text: the bytes that equal a line feed become
+// zero, a byte is zero when its high bit stays clear after adding 0x7F to its low seven bits, and
+// the multiplication adds up the marks of the zero bytes in the top byte.
+int LineFeedsInWord(const char* text) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    word ^= kOnes * '\n';
+    const uint64_t zeroMarks = ~(((word & kLow7) + kLow7) | word) & ~kLow7;
+    return static_cast<int>(((zeroMarks >> 7) * kOnes) >> 56);
+}
+
+// The number of line feeds in text, counted eight bytes at a time: a textarea of a megabyte counts
+// its lines on every keystroke and paint.
+std::size_t CountLineFeeds(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8)
+        count += static_cast<std::size_t>(LineFeedsInWord(text.data() + i));
+    for (; i < text.size(); ++i)
+        count += text[i] == '\n' ? 1 : 0;
+    return count;
+}
+
+// The offset just past the nth line feed of text (n at least 1); npos when it has fewer.
+std::size_t AfterLineFeed(std::string_view text, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        const auto inWord = static_cast<std::size_t>(LineFeedsInWord(text.data() + i));
+        if (inWord >= n)
+            break;
+        n -= inWord;
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] == '\n' && --n == 0)
+            return i + 1;
+    return std::string_view::npos;
 }
 
 // The offset just past the first count characters of text (its length when it has fewer).
@@ -111,20 +152,16 @@ std::string TTovikElTextBase::DisplayText() const {
 void TTovikElTextBase::CaretToLineCol(int32_t& line, int32_t& col) const {
     const std::size_t caret = std::min<std::size_t>(static_cast<std::size_t>(std::max(CaretPos, 0)), TextValue.size());
     const std::string_view before(TextValue.data(), caret);
-    line = static_cast<int32_t>(std::count(before.begin(), before.end(), '\n'));
+    line = static_cast<int32_t>(CountLineFeeds(before));
     const std::size_t lastBreak = before.rfind('\n');
     col = static_cast<int32_t>(lastBreak == std::string_view::npos ? caret : caret - lastBreak - 1);
 }
 
 int32_t TTovikElTextBase::GetLineStart(int32_t n) const {
-    std::size_t position = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const std::size_t lineBreak = TextValue.find('\n', position);
-        if (lineBreak == std::string::npos)
-            return static_cast<int32_t>(TextValue.size());
-        position = lineBreak + 1;
-    }
-    return static_cast<int32_t>(position);
+    if (n <= 0)
+        return 0;
+    const std::size_t position = AfterLineFeed(TextValue, static_cast<std::size_t>(n));
+    return static_cast<int32_t>(position == std::string_view::npos ? TextValue.size() : position);
 }
 
 int32_t TTovikElTextBase::GetLineEnd(int32_t n) const {
@@ -133,7 +170,7 @@ int32_t TTovikElTextBase::GetLineEnd(int32_t n) const {
 }
 
 int32_t TTovikElTextBase::GetLineCount() const {
-    return 1 + static_cast<int32_t>(std::count(TextValue.begin(), TextValue.end(), '\n'));
+    return 1 + static_cast<int32_t>(CountLineFeeds(TextValue));
 }
 
 std::string_view TTovikElTextBase::GetLineText(int32_t n) const {

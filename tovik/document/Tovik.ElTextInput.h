@@ -26,7 +26,7 @@
 
 class TTovikCanvas;
 
-// The keys the controls handle, as the class library's virtual key codes.
+// The keys the controls handle, as TVirtualKey codes.
 inline constexpr uint16_t kTovikKeyBack = 8;
 inline constexpr uint16_t kTovikKeyReturn = 13;
 inline constexpr uint16_t kTovikKeyEnd = 35;
@@ -141,6 +141,8 @@ public:
     bool GetCaretDocPos(float& x, float& y, float& height) const;
     // The caret offset for a point relative to the content box; 0 without a canvas.
     int32_t ClickToCaret(float x, float y) const;
+    // Whether text-align leaves the text at the left: left, justify, -webkit-left or none given.
+    bool AlignsLeft() const;
     // How far text-align moves a text shorter than the content box to the right.
     float AlignDX(std::string_view text) const;
     // AlignDX of the text the caret stands in: the display text, or the caret's line.

@@ -13,6 +13,23 @@
 
 TTovikCreateBeforeAfterFunc TovikCreateBeforeAfterFunc = nullptr;
 
+// What an element keeps about its children, so that structural pseudo-classes and counter scopes
+// over many siblings take constant or logarithmic time per question instead of a walk over the
+// siblings. Each part is worked out on first use and kept until the child list changes.
+struct TTovikChildPositions {
+    // Per child index: the position (from 1) among the counted children and among the counted
+    // children of its tag; 0 for a child that does not count.
+    std::vector<uint32_t> Position;
+    std::vector<uint32_t> TypePosition;
+    // How many children count, in all and by tag.
+    uint32_t Counted = 0;
+    std::unordered_map<int32_t, uint32_t> CountedByTag;
+    bool PositionsBuilt = false;
+    // Counter name to the indexes, ascending, of the children that carry that counter.
+    std::unordered_map<int32_t, std::vector<uint32_t>> CounterCarriers;
+    bool CarriersBuilt = false;
+};
+
 // ---- Attribute map ----
 
 TTovikAttributeMap::TTovikAttributeMap(std::initializer_list<std::pair<std::string_view, std::string_view>> items) {
@@ -113,26 +130,34 @@ const int32_t* ScopeCounter(const TTovikElement* element, int32_t name, const TT
     const TTovikElement* parent = element->Parent();
     if (parent == nullptr)
         return nullptr;
-    const std::vector<TTovikElement*>& siblings = parent->Children();
-    const auto self = std::find(siblings.begin(), siblings.end(), element);
-    for (auto it = self; it != siblings.begin();) {
-        --it;
-        if (const int32_t* value = OwnCounter(*it, name)) {
-            *owner = *it;
-            return value;
-        }
-    }
-    return nullptr;
+    const TTovikElement* carrier = parent->CounterCarrierBefore(element, name);
+    if (carrier == nullptr)
+        return nullptr;
+    *owner = carrier;
+    return OwnCounter(carrier, name);
 }
 
 } // namespace
 
-TTovikElement::TTovikElement(TTovikDocument* document) : m_document(document) {}
+TTovikElement::TTovikElement(TTovikDocument* document)
+    : m_document(document), m_css(std::make_shared<TTovikCssProperties>()), m_ownsCss(true) {}
+
+TTovikElement::TTovikElement(TTovikDocument* document, std::shared_ptr<TTovikCssProperties> css)
+    : m_document(document), m_css(std::move(css)), m_ownsCss(false) {}
+
+TTovikCssProperties& TTovikElement::CssW() {
+    m_textChildCss.reset();
+    if (!m_ownsCss) {
+        m_css = std::make_shared<TTovikCssProperties>(*m_css);
+        m_ownsCss = true;
+    }
+    return *m_css;
+}
 
 TTovikElement::~TTovikElement() = default;
 
 bool TTovikElement::IsInline() const {
-    switch (m_css.Display) {
+    switch (m_css->Display) {
     case tdInline:
     case tdInlineBlock:
     case tdInlineTable:
@@ -146,7 +171,7 @@ bool TTovikElement::IsInline() const {
 }
 
 bool TTovikElement::IsBlockBox() const {
-    switch (m_css.Display) {
+    switch (m_css->Display) {
     case tdBlock:
     case tdListItem:
     case tdTable:
@@ -160,7 +185,7 @@ bool TTovikElement::IsBlockBox() const {
 }
 
 bool TTovikElement::IsInlineBox() const {
-    switch (m_css.Display) {
+    switch (m_css->Display) {
     case tdInlineBlock:
     case tdInlineTable:
     case tdInlineFlex:
@@ -172,13 +197,13 @@ bool TTovikElement::IsInlineBox() const {
 }
 
 bool TTovikElement::InNormalFlow() const {
-    return m_css.Display != tdNone && m_css.Position != epAbsolute && m_css.Position != epFixed;
+    return m_css->Display != tdNone && m_css->Position != epAbsolute && m_css->Position != epFixed;
 }
 
 bool TTovikElement::IsBlockFormattingContext() const {
-    const TTovikDisplay display = m_css.Display;
+    const TTovikDisplay display = m_css->Display;
     if (display == tdBlock && m_parent != nullptr) {
-        const TTovikDisplay parentDisplay = m_parent->m_css.Display;
+        const TTovikDisplay parentDisplay = m_parent->m_css->Display;
         if (parentDisplay == tdFlex || parentDisplay == tdInlineFlex || parentDisplay == tdGrid ||
             parentDisplay == tdInlineGrid)
             return true;
@@ -196,12 +221,12 @@ bool TTovikElement::IsBlockFormattingContext() const {
     default:
         break;
     }
-    return IsRoot() || IsFloat_() || m_css.Position == epAbsolute || m_css.Position == epFixed ||
-           m_css.Overflow != ovVisible;
+    return IsRoot() || IsFloat_() || m_css->Position == epAbsolute || m_css->Position == epFixed ||
+           m_css->Overflow != ovVisible;
 }
 
 bool TTovikElement::IsTableSkip() const {
-    return IsSpace() || IsComment() || m_css.Display == tdNone;
+    return IsSpace() || IsComment() || m_css->Display == tdNone;
 }
 
 bool TTovikElement::FindCounter(int32_t name, TTovikElement*& owner, int32_t& value) const {
@@ -237,7 +262,112 @@ void TTovikElement::IncrementCounter(int32_t name, int32_t delta) {
 void TTovikElement::ResetCounter(int32_t name, int32_t value) {
     if (!m_counters)
         m_counters = std::make_unique<TTovikCounterMap>();
-    (*m_counters)[name] = value;
+    const auto [it, added] = m_counters->try_emplace(name, value);
+    if (!added)
+        it->second = value;
+    else if (m_parent != nullptr)
+        m_parent->CounterCarrierChanged(this, name, true);
+}
+
+void TTovikElement::ClearCounterValues() {
+    if (m_counters && !m_counters->empty() && m_parent != nullptr && m_parent->m_childPositions) {
+        m_parent->m_childPositions->CounterCarriers.clear();
+        m_parent->m_childPositions->CarriersBuilt = false;
+    }
+    m_counters.reset();
+}
+
+const TTovikElement* TTovikElement::CounterCarrierBefore(const TTovikElement* child, int32_t name) const {
+    const std::ptrdiff_t index = IndexOfChild(child);
+    // An element that is not among the children (an anonymous box) sees every child before it.
+    const std::size_t end = index < 0 ? m_children.size() : static_cast<std::size_t>(index);
+    TTovikChildPositions& kept = KeptPositions();
+    if (!kept.CarriersBuilt) {
+        for (std::size_t i = 0; i < m_children.size(); ++i)
+            if (const TTovikCounterMap* counters = m_children[i]->Counters())
+                for (const auto& entry : *counters)
+                    kept.CounterCarriers[entry.first].push_back(static_cast<uint32_t>(i));
+        kept.CarriersBuilt = true;
+    }
+    const auto found = kept.CounterCarriers.find(name);
+    if (found == kept.CounterCarriers.end())
+        return nullptr;
+    const std::vector<uint32_t>& indexes = found->second;
+    const auto after = std::lower_bound(indexes.begin(), indexes.end(), end);
+    return after == indexes.begin() ? nullptr : m_children[*(after - 1)];
+}
+
+void TTovikElement::CounterCarrierChanged(const TTovikElement* child, int32_t name, bool carries) {
+    if (!m_childPositions || !m_childPositions->CarriersBuilt)
+        return;
+    const std::ptrdiff_t index = IndexOfChild(child);
+    if (index < 0)
+        return;
+    std::vector<uint32_t>& indexes = m_childPositions->CounterCarriers[name];
+    const auto at = std::lower_bound(indexes.begin(), indexes.end(), static_cast<uint32_t>(index));
+    const bool present = at != indexes.end() && *at == static_cast<uint32_t>(index);
+    if (carries && !present)
+        indexes.insert(at, static_cast<uint32_t>(index));
+    else if (!carries && present)
+        indexes.erase(at);
+}
+
+TTovikChildPositions& TTovikElement::KeptPositions() const {
+    if (!m_childPositions)
+        m_childPositions = std::make_unique<TTovikChildPositions>();
+    return *m_childPositions;
+}
+
+TTovikChildPositions& TTovikElement::BuiltPositions() {
+    TTovikChildPositions& kept = KeptPositions();
+    if (!kept.PositionsBuilt) {
+        kept.Position.assign(m_children.size(), 0);
+        kept.TypePosition.assign(m_children.size(), 0);
+        kept.Counted = 0;
+        kept.CountedByTag.clear();
+        for (std::size_t i = 0; i < m_children.size(); ++i) {
+            const TTovikElement* sibling = m_children[i];
+            if (!CountsAsSibling(sibling))
+                continue;
+            kept.Position[i] = ++kept.Counted;
+            kept.TypePosition[i] = ++kept.CountedByTag[sibling->GetTag()];
+        }
+        kept.PositionsBuilt = true;
+    }
+    return kept;
+}
+
+int64_t TTovikElement::ChildPosition(const TTovikElement* child, bool ofType, bool fromEnd) {
+    const std::ptrdiff_t index = IndexOfChild(child);
+    if (index < 0)
+        return 0;
+    TTovikChildPositions& kept = BuiltPositions();
+    const auto i = static_cast<std::size_t>(index);
+    const uint32_t position = ofType ? kept.TypePosition[i] : kept.Position[i];
+    if (position == 0 || !fromEnd)
+        return position;
+    const uint32_t count = ofType ? kept.CountedByTag[child->GetTag()] : kept.Counted;
+    return int64_t(count) - position + 1;
+}
+
+int64_t TTovikElement::CountedChildren(const TTovikElement* child, bool ofType) {
+    const TTovikChildPositions& kept = BuiltPositions();
+    if (!ofType)
+        return kept.Counted;
+    const auto found = kept.CountedByTag.find(child->GetTag());
+    return found == kept.CountedByTag.end() ? 0 : found->second;
+}
+
+bool TTovikElement::CountsAsSibling(const TTovikElement* element) {
+    // Text and space runs are no elements of the page, and generated content is none of its
+    // children: neither ever takes a position. (Both are fixed when the element is made.)
+    return !element->IsText() && !IsGeneratedTag(element->GetTag());
+}
+
+std::vector<TTovikElement*>& TTovikElement::MutableChildren() {
+    m_childrenNumbered = false;
+    m_childPositions.reset();
+    return m_children;
 }
 
 std::string TTovikElement::GetCounterValue(std::string_view name, std::string_view listStyle) const {
@@ -299,13 +429,15 @@ bool TTovikElement::RequiresStylesUpdate() {
 }
 
 bool TTovikElement::FindStylesChanges(std::vector<TTovikPosition>* redraw) {
-    if (m_css.Display == tdInlineText)
+    if (m_css->Display == tdInlineText)
         return false;
     bool changed = false;
     if (RequiresStylesUpdate()) {
+        // A restyle may move, grow or hide what boxes paint (transforms, outlines, visibility).
+        TovikInvalidatePaintedAreas();
         RefreshStyles();
         if (m_parent != nullptr && m_parent->HidesChild(this))
-            m_css.Display = tdNone;
+            CssW().Display = tdNone;
         else
             ComputeStyles(true);
         changed = true;
@@ -315,18 +447,54 @@ bool TTovikElement::FindStylesChanges(std::vector<TTovikPosition>* redraw) {
     return changed;
 }
 
-std::vector<TTovikUsedSelector>& TTovikElement::EnsureUsedSelectors() {
-    if (!m_usedSelectors)
-        m_usedSelectors = std::make_unique<std::vector<TTovikUsedSelector>>();
-    return *m_usedSelectors;
+void TTovikElement::SetUsedSelectors(TTovikUsedSelectorList list) {
+    if (m_document != nullptr)
+        m_usedSelectors = m_document->UsedSelectorPool.Share(std::move(list));
+    else
+        m_usedSelectors = std::make_shared<const TTovikUsedSelectorList>(std::move(list));
+}
+
+// ---- Used-selector pool ----
+
+std::size_t TTovikUsedSelectorPool::THash::operator()(const std::shared_ptr<const TTovikUsedSelectorList>& list) const {
+    std::size_t hash = list->size();
+    for (const TTovikUsedSelector& used : *list)
+        hash = hash * 1000003u ^ (std::hash<const void*>()(used.Selector) + (used.Used ? 1u : 0u));
+    return hash;
+}
+
+std::shared_ptr<const TTovikUsedSelectorList> TTovikUsedSelectorPool::Share(TTovikUsedSelectorList list) {
+    auto made = std::make_shared<const TTovikUsedSelectorList>(std::move(list));
+    const auto found = m_lists.find(made);
+    if (found != m_lists.end())
+        return *found;
+    if (m_lists.size() >= m_sweepAt) {
+        // Restyles leave lists behind that no element holds.
+        std::erase_if(m_lists,
+                      [](const std::shared_ptr<const TTovikUsedSelectorList>& kept) { return kept.use_count() == 1; });
+        m_sweepAt = std::max<std::size_t>(1024, m_lists.size() * 2);
+    }
+    m_lists.insert(made);
+    return made;
 }
 
 void TTovikElement::RemoveCounter(int32_t name) {
-    if (m_counters)
-        m_counters->erase(name);
+    if (m_counters && m_counters->erase(name) != 0 && m_parent != nullptr)
+        m_parent->CounterCarrierChanged(this, name, false);
 }
 
 std::ptrdiff_t TTovikElement::IndexOfChild(const TTovikElement* element) const {
+    if (element == nullptr)
+        return -1;
+    if (!m_childrenNumbered) {
+        for (std::size_t i = 0; i < m_children.size(); ++i)
+            m_children[i]->m_indexInParent = static_cast<uint32_t>(i);
+        m_childrenNumbered = true;
+    }
+    const std::size_t index = element->m_indexInParent;
+    if (index < m_children.size() && m_children[index] == element)
+        return static_cast<std::ptrdiff_t>(index);
+    // Not numbered here: an element that is no child, or one listed under two parents.
     const auto it = std::find(m_children.begin(), m_children.end(), element);
     return it == m_children.end() ? -1 : it - m_children.begin();
 }
@@ -491,7 +659,7 @@ bool TTovikElement::OnMouseWheel(int32_t) {
 }
 
 std::string TTovikElement::CursorForPoint(float, float) const {
-    return m_css.Cursor;
+    return m_css->Cursor;
 }
 
 void TTovikElement::GetText(std::string&) const {}
@@ -535,13 +703,13 @@ const TTovikBackground* TTovikElement::GetBackground(bool) {
 }
 
 std::unique_ptr<TTovikRenderNode> TTovikElement::CreateRenderItem(TTovikRenderNode* parent) {
-    const TTovikRenderNodeFactory factory = FactoryOf(m_css.Display);
+    const TTovikRenderNodeFactory factory = FactoryOf(m_css->Display);
     if (factory == nullptr)
         return nullptr;
     std::unique_ptr<TTovikRenderNode> item = factory(this);
     if (!item)
         return nullptr;
-    if (IsTableDisplay(m_css.Display) && m_document != nullptr)
+    if (IsTableDisplay(m_css->Display) && m_document != nullptr)
         m_document->AddTabular(item.get());
     item->Parent = parent;
     for (TTovikElement* child : m_children)

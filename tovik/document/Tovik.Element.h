@@ -16,6 +16,7 @@
 #include "Tovik.CssSelector.h"
 #include "Tovik.Style.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,12 +26,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 class TTovikDocument;
 class TTovikElement;
 class TTovikRenderNode;
+struct TTovikChildPositions;
 class TTovikStylesheet;
 
 // Attribute names (as given) to values, kept in the order the names were first set, so that an
@@ -67,6 +70,38 @@ private:
 // A counter name id to its value.
 using TTovikCounterMap = std::unordered_map<int32_t, int32_t>;
 
+// The selectors that matched an element, in the order they were applied, each with whether its
+// declarations were applied.
+using TTovikUsedSelectorList = std::vector<TTovikUsedSelector>;
+
+// The used-selector lists of one document's elements, each distinct list kept once: elements that
+// match the same rules share one list, so that many rules matching many elements hold memory for
+// the rules and the elements, not for every pair.
+class TTovikUsedSelectorPool {
+public:
+    // The pool's list equal to list, made when there is none.
+    std::shared_ptr<const TTovikUsedSelectorList> Share(TTovikUsedSelectorList list);
+    std::size_t size() const { return m_lists.size(); }
+
+private:
+    struct THash {
+        std::size_t operator()(const std::shared_ptr<const TTovikUsedSelectorList>& list) const;
+    };
+    struct TEqual {
+        bool operator()(const std::shared_ptr<const TTovikUsedSelectorList>& a,
+                        const std::shared_ptr<const TTovikUsedSelectorList>& b) const {
+            return std::equal(
+                a->begin(), a->end(), b->begin(), b->end(),
+                [](const TTovikUsedSelector& x, const TTovikUsedSelector& y) {
+                    return x.Selector == y.Selector && x.Used == y.Used;
+                });
+        }
+    };
+    std::unordered_set<std::shared_ptr<const TTovikUsedSelectorList>, THash, TEqual> m_lists;
+    // The size at which lists no element holds any more are dropped.
+    std::size_t m_sweepAt = 1024;
+};
+
 // The result of matching a selector against an element, a bit set; 0 is no match.
 using TTovikMatchResult = uint32_t;
 inline constexpr TTovikMatchResult kTovikMatchMatched = 1;
@@ -102,6 +137,8 @@ public:
 
     // Set only on the anonymous table boxes the document inserts.
     bool Anonymous = false;
+    // Set while the element is in its document's text selection.
+    bool Selected = false;
 
     // ---- Links ----
     TTovikElement* Parent() const { return m_parent; }
@@ -111,8 +148,14 @@ public:
     bool IsRoot() const { return m_parent == nullptr; }
 
     // ---- The computed style ----
-    const TTovikCssProperties& Css() const { return m_css; }
-    TTovikCssProperties& CssW() { return m_css; }
+    const TTovikCssProperties& Css() const { return *m_css; }
+    // The computed style for writing. A record the element shares (text and space elements share
+    // one made from their parent's) is copied first, so that the write changes this element alone.
+    TTovikCssProperties& CssW();
+    // The record that the element's text and space children share, made from this element's
+    // computed style by the first of them that computes its style; null until then and after every
+    // write to this element's style (CssW), so that the next child makes it anew.
+    std::shared_ptr<TTovikCssProperties>& TextChildCss() { return m_textChildCss; }
 
     // The display tests that layout shares.
     // inline, inline-block, inline-table, inline-text, inline-flex or inline-grid.
@@ -123,8 +166,8 @@ public:
     bool IsInlineBox() const;
     // Displayed, and positioned neither absolutely nor fixed.
     bool InNormalFlow() const;
-    bool IsPositioned() const { return m_css.Position != epStatic; }
-    bool IsFloat_() const { return m_css.Float != efNone; }
+    bool IsPositioned() const { return m_css->Position != epStatic; }
+    bool IsFloat_() const { return m_css->Float != efNone; }
     // The element's box lays its content out in a block formatting context of its own.
     bool IsBlockFormattingContext() const;
     // A space or comment, or not displayed: ignored when tables are repaired.
@@ -138,11 +181,11 @@ public:
 
     // ---- Used selectors and counters ----
     // The selectors that matched when the style sheets were applied; null before the first.
-    const std::vector<TTovikUsedSelector>* UsedSelectors() const { return m_usedSelectors.get(); }
+    const TTovikUsedSelectorList* UsedSelectors() const { return m_usedSelectors.get(); }
     void ClearUsedStyles() { m_usedSelectors.reset(); }
     // The counters the element carries; null while it carries none.
     const TTovikCounterMap* Counters() const { return m_counters.get(); }
-    void ClearCounterValues() { m_counters.reset(); }
+    void ClearCounterValues();
 
     // The counter in scope at this element: on the element itself or an ancestor, or else on the
     // nearest preceding sibling of one of them that carries it. False (owner null, value 0) when
@@ -254,6 +297,17 @@ public:
     virtual bool IsNthLastChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
                                 const TTovikCssSelectorList* of);
     virtual bool IsOnlyChild(const TTovikElement* element, bool ofType);
+    // The position (from 1) of child among the children that the structural pseudo-classes count,
+    // those neither text nor generated (ofType: only those of child's tag), from the first
+    // child or from the last; 0 for a child they do not count, or one that is not a child. The
+    // positions are worked out for all children at once and kept until the children change.
+    int64_t ChildPosition(const TTovikElement* child, bool ofType, bool fromEnd);
+    // How many children those positions count (ofType: of child's tag).
+    int64_t CountedChildren(const TTovikElement* child, bool ofType);
+    // The nearest child before child (before the end, for an element that is no child) that
+    // carries the counter name itself; null when none does. Which children carry which counter is
+    // kept, and updated as children set and drop counters.
+    const TTovikElement* CounterCarrierBefore(const TTovikElement* child, int32_t name) const;
     // The background to paint for the element, owned by a computed style; null for none.
     virtual const TTovikBackground* GetBackground(bool ownOnly);
     // Makes the element's box (and those of its subtree) under parent; null for an element that is
@@ -271,24 +325,59 @@ public:
     const TTovikStyle* DeclaredStyle() const override { return nullptr; }
 
 protected:
-    // The base class is made only as a part of an element kind.
+    // The base class is made only as a part of an element kind: with a computed style of its own,
+    // or sharing the record given.
     explicit TTovikElement(TTovikDocument* document);
+    TTovikElement(TTovikDocument* document, std::shared_ptr<TTovikCssProperties> css);
 
-    std::vector<TTovikElement*>& MutableChildren() { return m_children; }
-    std::vector<TTovikUsedSelector>& EnsureUsedSelectors();
-    // The index of element among the children; -1 when it is none of them.
+    // Whether the element's computed style is its own (made with it, or copied when it was
+    // written), not a record it shares.
+    bool OwnsCss() const { return m_ownsCss; }
+    // Makes the element share the record, which nobody writes while it is shared.
+    void ShareCss(std::shared_ptr<TTovikCssProperties> css) {
+        m_css = std::move(css);
+        m_ownsCss = false;
+    }
+
+    // The child list for changing: what is kept about the children's indexes and positions is
+    // dropped.
+    std::vector<TTovikElement*>& MutableChildren();
+    // Replaces the used selectors; through the document's pool, elements with equal lists share
+    // one.
+    void SetUsedSelectors(TTovikUsedSelectorList list);
+    // The index of element among the children; -1 when it is none of them. Each child keeps its
+    // index, numbered again after the child list changed, so that a walk over many siblings asks
+    // in constant time.
     std::ptrdiff_t IndexOfChild(const TTovikElement* element) const;
     // Drops the element's own counter name.
     void RemoveCounter(int32_t name);
 
 private:
+    // Whether the positions count the element as a sibling.
+    static bool CountsAsSibling(const TTovikElement* element);
+    // The kept record of the children, made when missing.
+    TTovikChildPositions& KeptPositions() const;
+    // The kept record with the children's positions worked out.
+    TTovikChildPositions& BuiltPositions();
+    // Child started (carries) or stopped carrying the counter name.
+    void CounterCarrierChanged(const TTovikElement* child, int32_t name, bool carries);
+
     TTovikElement* m_parent = nullptr;
     TTovikDocument* m_document;
     std::vector<TTovikElement*> m_children;
-    TTovikCssProperties m_css;
+    std::shared_ptr<TTovikCssProperties> m_css;
+    std::shared_ptr<TTovikCssProperties> m_textChildCss;
+    bool m_ownsCss;
     std::vector<TTovikRenderNode*> m_renders;
-    std::unique_ptr<std::vector<TTovikUsedSelector>> m_usedSelectors;
+    std::shared_ptr<const TTovikUsedSelectorList> m_usedSelectors;
     std::unique_ptr<TTovikCounterMap> m_counters;
+    // What is kept about the children for the structural pseudo-classes and the counters' scopes;
+    // null until asked for, and dropped when the children change.
+    mutable std::unique_ptr<TTovikChildPositions> m_childPositions;
+    // The element's index among its parent's children, valid while the parent's children are
+    // numbered.
+    mutable uint32_t m_indexInParent = 0;
+    mutable bool m_childrenNumbered = false;
 };
 
 // The counter value in a list style given by name (exactly as in the list-style-type keywords);

@@ -15,15 +15,24 @@ std::unique_ptr<TTovikHtmlNode> g_formattingMarker;
 TTovikHtmlNode::TTovikHtmlNode(TTovikHtmlNodeType nodeType) : NodeType(nodeType) {}
 
 TTovikHtmlNode::~TTovikHtmlNode() {
-    // Frees the subtree with an explicit work list: each node's children are moved to the list
-    // before the node goes, so no destructor ever finds children of its own to recurse into.
-    std::vector<std::unique_ptr<TTovikHtmlNode>> pending = std::move(m_children);
-    while (!pending.empty()) {
-        std::unique_ptr<TTovikHtmlNode> node = std::move(pending.back());
-        pending.pop_back();
-        for (std::unique_ptr<TTovikHtmlNode>& child : node->m_children)
-            pending.push_back(std::move(child));
-        node->m_children.clear();
+    // Frees the subtree without recursing and without allocating (a destructor that needs memory
+    // could not free a tree built until memory ran out): the walk goes down through the last
+    // child of each node, taking it out of its parent's list, and frees a node once it has no
+    // children left, going back up through the parent link.
+    TTovikHtmlNode* node = this;
+    while (true) {
+        if (!node->m_children.empty()) {
+            TTovikHtmlNode* child = node->m_children.back().release();
+            node->m_children.pop_back();
+            child->m_parent = node;
+            node = child;
+            continue;
+        }
+        if (node == this)
+            break;
+        TTovikHtmlNode* parent = node->m_parent;
+        delete node;
+        node = parent;
     }
 }
 

@@ -120,16 +120,7 @@ TTovikElement* TTovikHtmlTag::GetElementAfter(bool create) {
 }
 
 std::ptrdiff_t TTovikHtmlTag::ChildIndex(const TTovikElement* child) {
-    const std::vector<TTovikElement*>& children = Children();
-    const auto count = static_cast<std::ptrdiff_t>(children.size());
-    if (m_childIndexCache + 1 < count && children[m_childIndexCache + 1] == child)
-        return ++m_childIndexCache;
-    if (m_childIndexCache < count && children[m_childIndexCache] == child)
-        return m_childIndexCache;
-    const std::ptrdiff_t index = IndexOfChild(child);
-    if (index >= 0)
-        m_childIndexCache = index;
-    return index;
+    return IndexOfChild(child);
 }
 
 const std::string* TTovikHtmlTag::FindAttr(std::string_view name) const {
@@ -523,23 +514,26 @@ bool TTovikHtmlTag::IsNthFrom(TIterator first, TIterator last, const TTovikEleme
 
 bool TTovikHtmlTag::IsNthChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
                                const TTovikCssSelectorList* of) {
+    // Without a selector list the positions are kept for all children at once, so that a rule on
+    // every one of many siblings costs constant time per sibling.
+    if (of == nullptr) {
+        const int64_t position = ChildPosition(element, ofType, false);
+        return position > 0 && NthMatches(a, b, position);
+    }
     return IsNthFrom(Children().begin(), Children().end(), element, a, b, ofType, of);
 }
 
 bool TTovikHtmlTag::IsNthLastChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
                                    const TTovikCssSelectorList* of) {
+    if (of == nullptr) {
+        const int64_t position = ChildPosition(element, ofType, true);
+        return position > 0 && NthMatches(a, b, position);
+    }
     return IsNthFrom(Children().rbegin(), Children().rend(), element, a, b, ofType, of);
 }
 
 bool TTovikHtmlTag::IsOnlyChild(const TTovikElement* element, bool ofType) {
-    int count = 0;
-    for (const TTovikElement* child : Children()) {
-        if (IsInlineText(child) || IsGenerated(child) || (ofType && child->GetTag() != element->GetTag()))
-            continue;
-        if (++count > 1)
-            return false;
-    }
-    return true;
+    return CountedChildren(element, ofType) < 2;
 }
 
 bool TTovikHtmlTag::IsEmptyForSelector() const {
@@ -619,18 +613,23 @@ void TTovikHtmlTag::ApplyStylesheet(const TTovikStylesheet& sheet) {
             candidates.push_back(selector.get());
         }
     }
+    TTovikUsedSelectorList used;
+    if (UsedSelectors() != nullptr)
+        used = *UsedSelectors();
+    const std::size_t before = used.size();
     for (const TTovikCssSelector* selector : candidates)
-        ApplySelector(*selector);
+        ApplySelector(*selector, used);
+    if (used.size() != before)
+        SetUsedSelectors(std::move(used));
     for (std::size_t i = 0; i < Children().size(); ++i)
         if (!IsInlineText(Children()[i]))
             Children()[i]->ApplyStylesheet(sheet);
 }
 
-void TTovikHtmlTag::ApplySelector(const TTovikCssSelector& selector) {
+void TTovikHtmlTag::ApplySelector(const TTovikCssSelector& selector, TTovikUsedSelectorList& used) {
     const TTovikMatchResult result = SelectSel(selector, false);
     if (result == 0)
         return;
-    std::vector<TTovikUsedSelector>& used = EnsureUsedSelectors();
     const std::size_t index = used.size();
     used.emplace_back(const_cast<TTovikCssSelector*>(&selector), false);
     if (selector.MediaList != nullptr && !selector.MediaList->IsUsed())
@@ -643,7 +642,7 @@ void TTovikHtmlTag::ApplySelector(const TTovikCssSelector& selector) {
         ApplyPseudoElementRule(selector, result, true);
     else
         AddStyle(*selector.Style);
-    EnsureUsedSelectors()[index].Used = true;
+    used[index].Used = true;
 }
 
 void TTovikHtmlTag::ApplyPseudoElementRule(const TTovikCssSelector& selector, TTovikMatchResult result,
@@ -681,7 +680,9 @@ void TTovikHtmlTag::RefreshStyles() {
     // Only the element's own attributes: the children mapped theirs in their own refresh, and
     // mapping them again here would put them above the author rules they lose to.
     ParseOwnAttributes();
-    std::vector<TTovikUsedSelector>& used = EnsureUsedSelectors();
+    TTovikUsedSelectorList used;
+    if (UsedSelectors() != nullptr)
+        used = *UsedSelectors();
     for (std::size_t i = 0; i < used.size(); ++i) {
         used[i].Used = false;
         const TTovikCssSelector& selector = *used[i].Selector;
@@ -699,6 +700,7 @@ void TTovikHtmlTag::RefreshStyles() {
         // when it stops matching and takes its block away again.
         used[i].Used = true;
     }
+    SetUsedSelectors(std::move(used));
     for (TTovikElement* generated : {GetElementBefore(false), GetElementAfter(false)})
         if (TTovikHtmlTag* tag = AsHtmlTag(generated))
             tag->EndCounterRestyle();

@@ -61,8 +61,8 @@ public:
     // when there is none and create is set, else null.
     TTovikElement* GetElementBefore(bool create);
     TTovikElement* GetElementAfter(bool create);
-    // The index of child among the children, -1 when it is none of them. Sibling walks look up one
-    // child after another, so the index found last is tried first (and the one after it).
+    // The index of child among the children, -1 when it is none of them (constant time: the
+    // children keep their indexes).
     std::ptrdiff_t ChildIndex(const TTovikElement* child);
 
     // The value of an attribute as set, or null.
@@ -263,8 +263,8 @@ private:
                                         TTovikMatchResult& result, TMatchFailure& failure);
     TTovikHtmlTag* MatchSibling(const TTovikElement* child, const TTovikCssSelector& selector, bool applyPseudo,
                                 TTovikMatchResult& result, TMatchFailure& failure);
-    // The selector matched while the sheet was applied: records it and applies its block.
-    void ApplySelector(const TTovikCssSelector& selector);
+    // Applies the selector's block when it matches, recording it in used.
+    void ApplySelector(const TTovikCssSelector& selector, TTovikUsedSelectorList& used);
     // A ::before or ::after rule that matched, in a sheet or a restyle: its block goes to the
     // generated element of the kind (the element itself when it is one).
     void ApplyPseudoElementRule(const TTovikCssSelector& selector, TTovikMatchResult result, bool fromSheet);
@@ -288,7 +288,6 @@ private:
     std::unique_ptr<TTovikCounterMap> m_resets;
     std::unique_ptr<TTovikCounterMap> m_previousResets;
     bool m_restyling = false;
-    std::ptrdiff_t m_childIndexCache = 0;
 };
 
 template <typename TField>

@@ -23,6 +23,7 @@ std::atomic<uint64_t> g_layoutPasses{0};
 thread_local uint64_t g_currentLayoutPass = 0;
 thread_local bool g_layoutPassRemembered = false;
 thread_local uint64_t g_layoutAnswers = 0;
+std::atomic<uint64_t> g_paintedAreasGeneration{1};
 
 std::unique_ptr<TTovikRenderNode> CreateLeafBox(TTovikRenderNodeFactory factory, TTovikElement* element,
                                                 TTovikRenderNode* parent) {
@@ -42,6 +43,14 @@ std::unique_ptr<TTovikRenderNode> TovikCreateReplacedBox(TTovikElement* element,
 
 std::unique_ptr<TTovikRenderNode> TovikCreateInputBox(TTovikElement* element, TTovikRenderNode* parent) {
     return CreateLeafBox(TovikRenderInputClass, element, parent);
+}
+
+void TovikInvalidatePaintedAreas() {
+    g_paintedAreasGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t TovikPaintedAreasGeneration() {
+    return g_paintedAreasGeneration.load(std::memory_order_relaxed);
 }
 
 bool TovikIsTableInternal(TTovikDisplay display) {

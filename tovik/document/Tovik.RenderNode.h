@@ -60,6 +60,14 @@ private:
     bool m_outerRemembered;
 };
 
+// Painting and hit testing keep, for every box, the area its subtree paints, so that they can pass
+// over what lies outside the clip or away from the point. Whatever moves or restyles boxes (a
+// layout, a restyle, scrolling a box) makes every kept area stale by calling
+// TovikInvalidatePaintedAreas; a box recomputes its area when the generation differs from the one
+// it was computed in. The generation is shared by all documents and threads and never 0.
+void TovikInvalidatePaintedAreas();
+uint64_t TovikPaintedAreasGeneration();
+
 class TTovikRenderNode {
 public:
     explicit TTovikRenderNode(TTovikElement* element) : Element(element) {}

@@ -60,7 +60,23 @@ void TovikBlendFrameBGRA(std::vector<uint8_t>& canvas, int32_t canvasWidth, cons
 // already holds 4,096 frames or the new one would bring the frame bytes (the frame count times the
 // canvas's length) over 512 MiB; the first frame is always accepted. When the memory for the copy is
 // not there, the newest half of the frames is dropped to give memory back and the result is false.
+// Within a TTovikFrameByteAllowance the limit of the frame bytes is the allowance when that is
+// lower.
 bool TovikEmitFrame(const std::vector<uint8_t>& canvas, int32_t delay, TTovikRawAnimFrameArray& frames);
+
+// While it lives, the animations decoded on this thread keep their frame bytes within the given
+// allowance (besides the first frame, which is always accepted): a host holds the decoding of an
+// animation to what its image budget has left, and the decoders stop at the first frame refused.
+class TTovikFrameByteAllowance {
+public:
+    explicit TTovikFrameByteAllowance(uint64_t bytes);
+    ~TTovikFrameByteAllowance();
+    TTovikFrameByteAllowance(const TTovikFrameByteAllowance&) = delete;
+    TTovikFrameByteAllowance& operator=(const TTovikFrameByteAllowance&) = delete;
+
+private:
+    uint64_t m_saved;
+};
 
 // One frame of an animated image: the canvas image of the frame and its delay (at least 20 ms).
 struct TTovikAnimFrame {

@@ -363,24 +363,9 @@ void TTovikCanvas::WritePngStream(TStream& stream, const void* pixels, int32_t w
     const std::size_t size = std::size_t(width) * std::size_t(height) * 4;
     const std::unique_ptr<uint8_t[]> rgba(new uint8_t[size]);
     const auto* bytes = static_cast<const uint8_t*>(pixels);
-    uint8_t* out = rgba.get();
-    for (int32_t row = 0; row < height; ++row) {
-        const uint8_t* in = bytes + std::size_t(stride) * std::size_t(row);
-        for (int32_t col = 0; col < width; ++col, in += 4, out += 4) {
-            const unsigned alpha = in[3];
-            // Red, green, blue from blue, green, red; only a partly transparent pixel is divided
-            // by its alpha (most of a page is opaque).
-            if (alpha == 255 || alpha == 0) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-            } else {
-                for (int c = 0; c < 3; ++c)
-                    out[c] = uint8_t(std::min(255u, (in[2 - c] * 255u + alpha / 2) / alpha));
-            }
-            out[3] = uint8_t(alpha);
-        }
-    }
+    for (int32_t row = 0; row < height; ++row)
+        RasterBgraRowToRgba(bytes + std::size_t(stride) * std::size_t(row), rgba.get() + std::size_t(row) * width * 4,
+                            width);
     std::vector<uint8_t> png;
     if (!RasterWritePng(rgba.get(), size, width, height, png))
         throw EStreamError("The picture cannot be written as PNG");

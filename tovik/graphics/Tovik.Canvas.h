@@ -17,7 +17,9 @@
 // PushOpacity/PopOpacity and PushMask/PopMask nest and are balanced by the caller; EndPaint drops
 // whatever is still pushed. A path is built with BeginPath, MoveTo, LineTo, CurveTo and ClosePath and
 // consumed by exactly one fill, stroke, clip or DiscardPath. A canvas is used by one thread at a
-// time; only the counter that numbers canvases is shared between threads.
+// time. Shared between threads are only the counter that numbers canvases and the cairo canvas's
+// registry of installed web fonts (fontconfig keeps application fonts for the whole process), which
+// holds a lock for every change.
 #pragma once
 
 #include "Platform.Stream.h"

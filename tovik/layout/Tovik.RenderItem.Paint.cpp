@@ -7,11 +7,25 @@
 #include "Tovik.Container.h"
 #include "Tovik.Document.h"
 #include "Tovik.Element.h"
+#include "Tovik.NumCvt.h"
 #include "Tovik.RenderItem.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+void TTovikArea::Unite(const TTovikArea& other) {
+    if (other.IsEmpty())
+        return;
+    if (IsEmpty()) {
+        *this = other;
+        return;
+    }
+    Left = std::min(Left, other.Left);
+    Top = std::min(Top, other.Top);
+    Right = std::max(Right, other.Right);
+    Bottom = std::max(Bottom, other.Bottom);
+}
 
 namespace {
 
@@ -29,6 +43,35 @@ constexpr float kNowhere = -1e20f;
 constexpr float kUnclippedReach = 1e6f;
 // How much a line's distance outweighs a distance along it when looking for the nearest text.
 constexpr float kLineWeight = 10000;
+// The area of what may paint anywhere.
+constexpr float kAnywhere = 1e30f;
+constexpr TTovikArea kUnboundedArea{-kAnywhere, -kAnywhere, kAnywhere, kAnywhere};
+// How far past its border box a box may paint without saying so (focus rings, antialiasing).
+constexpr float kInkMargin = 4;
+
+TTovikArea AreaOf(const TTovikPosition& rect) {
+    return {rect.X, rect.Y, rect.Right(), rect.Bottom()};
+}
+
+bool IsUnbounded(const TTovikArea& area) {
+    return area.Left <= -kAnywhere || area.Top <= -kAnywhere || area.Right >= kAnywhere || area.Bottom >= kAnywhere;
+}
+
+// The bounding box of the area taken through m; unbounded areas stay unbounded.
+TTovikArea TransformedArea(const TTovikArea& area, const TTovikMatrix& m) {
+    if (area.IsEmpty() || IsUnbounded(area))
+        return area.IsEmpty() ? area : kUnboundedArea;
+    const float corners[4][2] = {
+        {area.Left, area.Top}, {area.Right, area.Top}, {area.Left, area.Bottom}, {area.Right, area.Bottom}};
+    TTovikArea result;
+    for (const auto& corner : corners) {
+        float px = 0;
+        float py = 0;
+        m.Apply(corner[0], corner[1], px, py);
+        result.Unite({px, py, px, py});
+    }
+    return result;
+}
 
 bool Accepts(TTovikRenderFilter filter, void* data, const TTovikRenderItem* box) {
     return filter == nullptr || filter(data, box);
@@ -109,8 +152,79 @@ void FillThumb(TTovikContainer& container, uint64_t hdc, const TTovikPosition& t
     container.DrawSolidFill(hdc, layer, kThumbColor);
 }
 
+// The clips of boxes that do not contain absolute and fixed boxes (static boxes other than the
+// root), met on the way down a walk of positioned boxes and not yet set: an absolute or fixed box
+// is painted with the clips of its containing block's chain only (CSS 2.1 section 11.1.1: overflow
+// clips the descendants whose containing block is the box or inside it), so these apply to a
+// relative or sticky box found below, and to everything inside a transform, which contains
+// absolute and fixed boxes itself. Painting a positioned box whole starts afresh.
+struct TDeferredClip {
+    TTovikPosition Rect;
+    TTovikBorderRadiuses Radii;
+};
+thread_local std::vector<TDeferredClip> t_deferredClips;
+
+// The same for hit testing: the point lies outside the clip of such a box met on the way down, so
+// that only absolute and fixed boxes below can hold it.
+thread_local bool t_onlyEscapingBoxes = false;
+
+// The box holds the absolute boxes it stacks: it is positioned, or the root.
+bool ContainsAbsolute(const TTovikRenderItem& box) {
+    return box.Css().Position != epStatic || box.Parent == nullptr;
+}
+
+// An opacity layer over what one box paints. cairo sizes a layer's surface to the clip in force, so
+// the painter first clips to the box's painted area within the paint's clip: the layer then costs
+// what the box covers on screen, not the whole view or page.
+class TOpacityLayer {
+public:
+    explicit TOpacityLayer(TTovikContainer& container) : m_container(container) {}
+    TOpacityLayer(const TOpacityLayer&) = delete;
+    TOpacityLayer& operator=(const TOpacityLayer&) = delete;
+    ~TOpacityLayer() { Close(); }
+
+    // Opens the layer for a box painting area (in the current frame) within clip; false, with
+    // nothing opened, when none of the area lies in the clip.
+    bool Open(float opacity, const TTovikArea& area, const TTovikPosition* clip) {
+        TTovikArea bounds = area;
+        if (clip != nullptr) {
+            bounds.Left = std::max(bounds.Left, clip->X);
+            bounds.Top = std::max(bounds.Top, clip->Y);
+            bounds.Right = std::min(bounds.Right, clip->Right());
+            bounds.Bottom = std::min(bounds.Bottom, clip->Bottom());
+        }
+        if (bounds.IsEmpty())
+            return false;
+        if (!IsUnbounded(bounds)) {
+            // Whole pixels and one more all round, so that the clip's edge meets nothing painted.
+            const float left = std::floor(bounds.Left) - 1;
+            const float top = std::floor(bounds.Top) - 1;
+            m_container.SetClip({left, top, std::ceil(bounds.Right) + 1 - left, std::ceil(bounds.Bottom) + 1 - top},
+                                TTovikBorderRadiuses{});
+            m_clipped = true;
+        }
+        m_container.PushOpacity(opacity);
+        m_open = true;
+        return true;
+    }
+    void Close() {
+        if (m_open)
+            m_container.PopOpacity();
+        if (m_clipped)
+            m_container.DelClip();
+        m_open = false;
+        m_clipped = false;
+    }
+
+private:
+    TTovikContainer& m_container;
+    bool m_open = false;
+    bool m_clipped = false;
+};
+
 // Paints child C of a box whose content origin (scroll offsets applied) is (ox, oy) in one phase:
-// what C paints itself, and the walk into C where the phase goes on inside it.
+// what C paints itself, and the walk into C where the phase goes on inside it. clip is the paint's
+// clip in the current frame (C's transform applied).
 void PaintChild(TTovikContainer& container, uint64_t hdc, float ox, float oy, const TTovikPosition* clip,
                 TTovikDrawPhase phase, int32_t zIndex, TTovikRenderItem& child) {
     const TTovikCssProperties& css = child.Css();
@@ -118,28 +232,21 @@ void PaintChild(TTovikContainer& container, uint64_t hdc, float ox, float oy, co
         if (child.Element != nullptr && child.PaintsSelf())
             child.Element->Draw(hdc, x, y, clip, &child);
     };
+    TOpacityLayer layer(container);
     if (IsOpacityGroup(child)) {
-        if (phase != dpBlockBoxes)
+        if (phase != dpBlockBoxes || !layer.Open(css.Opacity, child.UntransformedArea().Moved(ox, oy), clip))
             return;
-        container.PushOpacity(css.Opacity);
         draw(ox, oy);
         child.DrawOpacityContext(hdc, ox, oy, clip);
-        container.PopOpacity();
         return;
     }
     const bool inlineLevel = IsInlineLevel(child);
     const bool floated = IsFloated(child);
     const bool registered = child.Positioned;
-    bool pushed = false;
-    const auto push = [&] {
-        if (css.Opacity < 1) {
-            container.PushOpacity(css.Opacity);
-            pushed = true;
-        }
-    };
-    const auto pop = [&] {
-        if (pushed)
-            container.PopOpacity();
+    // The opacity of a child painted in a later phase spans its whole painting there; a child
+    // whose layer would show nothing is not painted.
+    const auto push = [&](float x, float y) {
+        return css.Opacity >= 1 || layer.Open(css.Opacity, child.UntransformedArea().Moved(x, y), clip);
     };
     switch (phase) {
     case dpBlockBoxes:
@@ -148,20 +255,20 @@ void PaintChild(TTovikContainer& container, uint64_t hdc, float ox, float oy, co
         break;
     case dpFloatBoxes:
         if (floated && !registered) {
-            push();
-            draw(ox, oy);
-            child.DrawStackingContext(hdc, ox, oy, clip, false);
-            pop();
+            if (push(ox, oy)) {
+                draw(ox, oy);
+                child.DrawStackingContext(hdc, ox, oy, clip, false);
+            }
             return;
         }
         break;
     case dpInlineBoxes:
         if (inlineLevel && !floated && !registered) {
-            push();
+            if (!push(ox, oy))
+                return;
             draw(ox, oy);
             if (IsAtomicInline(child)) {
                 child.DrawStackingContext(hdc, ox, oy, clip, false);
-                pop();
                 return;
             }
         }
@@ -171,10 +278,10 @@ void PaintChild(TTovikContainer& container, uint64_t hdc, float ox, float oy, co
             // A fixed box is placed in the viewport, whose origin is the canvas origin.
             const float x = IsFixed(child) ? 0 : ox;
             const float y = IsFixed(child) ? 0 : oy;
-            push();
-            draw(x, y);
-            child.DrawStackingContext(hdc, x, y, clip, true);
-            pop();
+            if (push(x, y)) {
+                draw(x, y);
+                child.DrawStackingContext(hdc, x, y, clip, true);
+            }
             return;
         }
         break;
@@ -182,10 +289,215 @@ void PaintChild(TTovikContainer& container, uint64_t hdc, float ox, float oy, co
     const bool enter = phase == dpPositionedBoxes ? !registered : !floated && !IsAtomicInline(child) && !registered;
     if (enter)
         child.DrawChildren(hdc, ox, oy, clip, phase, zIndex);
-    pop();
+}
+
+// The bounding box of rect taken through the inverse of m: the paint's clip in the frame of a
+// transformed box. False when m cannot be inverted.
+bool InverseClip(const TTovikMatrix& m, const TTovikPosition& rect, TTovikPosition& result) {
+    TTovikMatrix inverse{};
+    if (!m.Invert(inverse))
+        return false;
+    const TTovikArea area = TransformedArea(AreaOf(rect), inverse);
+    result = {area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top};
+    return true;
 }
 
 } // namespace
+
+// ---- Painted areas ----
+
+const TTovikArea& TTovikRenderItem::PaintedArea() const {
+    UpdatePaintedArea();
+    return m_paintedArea;
+}
+
+const TTovikArea& TTovikRenderItem::UntransformedArea() const {
+    UpdatePaintedArea();
+    return m_untransformedArea;
+}
+
+void TTovikRenderItem::UpdatePaintedArea() const {
+    const uint64_t generation = TovikPaintedAreasGeneration();
+    if (m_areaGeneration == generation)
+        return;
+    m_areaGeneration = generation;
+    m_untransformedArea = ComputeUntransformedArea();
+    m_paintedArea = m_untransformedArea;
+    TTovikMatrix m{};
+    if (Css().HasTransform() && BuildTransformMatrix(0, 0, m))
+        m_paintedArea = IsDegenerateMatrix(m) ? TTovikArea{} : TransformedArea(m_untransformedArea, m);
+}
+
+TTovikArea TTovikRenderItem::ComputeUntransformedArea() const {
+    if (IsSkipped())
+        return {};
+    const TTovikCssProperties& css = Css();
+    // A fixed box is placed in the viewport, wherever the page is.
+    if (css.Position == epFixed)
+        return kUnboundedArea;
+    const TTovikPosition padding{Pos.X - Paddings.Left, Pos.Y - Paddings.Top, Pos.Width + Paddings.Width(),
+                                 Pos.Height + Paddings.Height()};
+    TTovikArea area{padding.X - Borders.Left, padding.Y - Borders.Top, padding.Right() + Borders.Right,
+                    padding.Bottom() + Borders.Bottom};
+    if (css.Display == tdInline || css.Display == tdTableRow) {
+        std::vector<TTovikPosition> fragments;
+        GetInlineBoxes(fragments);
+        for (const TTovikPosition& fragment : fragments)
+            area.Unite(AreaOf(fragment));
+    }
+    float margin = kInkMargin;
+    if (css.OutlineStyle != tbsNone && css.OutlineStyle != tbsHidden && css.OutlineWidth > 0)
+        margin += css.OutlineWidth;
+    // Glyphs may reach out of their line (a line height below the font's, italics): text is given
+    // an em all round.
+    if (IsTextRun(*this))
+        margin = std::max(margin, css.FontSize.Val());
+    area = {area.Left - margin, area.Top - margin, area.Right + margin, area.Bottom + margin};
+    // A list marker stands left of the box (outside markers are right-aligned to it whatever
+    // their width); a marker image may also stand above it.
+    if (css.Display == tdListItem && (css.ListStyleType != lstNone || !css.ListStyleImage.empty())) {
+        area.Left = -kAnywhere;
+        const float reach = 2 * std::max(css.FontSize.Val(), css.LineHeightPx);
+        area.Top -= css.ListStyleImage.empty() ? reach : kAnywhere;
+        area.Bottom += reach;
+    }
+
+    if (css.Overflow != ovVisible && css.Display != tdInline) {
+        GrowByEscapingPositioned(area);
+    } else {
+        TTovikArea content;
+        GrowByContentArea(content);
+        const TTovikPointF scroll = ScrollOffset();
+        content = content.Moved(Pos.X - scroll.X, Pos.Y - scroll.Y);
+        if (css.OverflowX != ovVisible && css.Display != tdInline) {
+            // Only overflow-x clips: content is cut at the sides of the padding box.
+            content.Left = std::max(content.Left, padding.X);
+            content.Right = std::min(content.Right, padding.Right());
+            GrowByEscapingPositioned(area);
+        }
+        area.Unite(content);
+    }
+
+    // A sticky box moves while painting, within its parent's content box.
+    if (css.Position == epSticky) {
+        if (const TTovikRenderItem* parent = ParentItem()) {
+            const float width = area.Right - area.Left;
+            const float height = area.Bottom - area.Top;
+            area.Unite({-width, -height, parent->Pos.Width + width, parent->Pos.Height + height});
+        } else {
+            area = kUnboundedArea;
+        }
+    }
+    return area;
+}
+
+void TTovikRenderItem::GrowByContentArea(TTovikArea& area) const {
+    for (std::size_t i = 0; i < ChildCount(); ++i)
+        area.Unite(ChildItem(i)->PaintedArea());
+}
+
+namespace {
+
+// Boxes with fewer children are walked whole.
+constexpr std::size_t kRowIndexMinChildren = 16;
+
+} // namespace
+
+void TTovikRenderItem::VisitChildrenInRows(float top, float bottom, bool reverse,
+                                           const std::function<bool(std::size_t)>& visit) const {
+    const std::size_t count = ChildCount();
+    std::size_t first = 0;
+    std::size_t last = count;
+    const std::vector<std::size_t>* anywhere = nullptr;
+    if (count >= kRowIndexMinChildren) {
+        const uint64_t generation = TovikPaintedAreasGeneration();
+        if (!m_childRows)
+            m_childRows = std::make_unique<TTovikChildRows>();
+        TTovikChildRows& rows = *m_childRows;
+        if (rows.Generation != generation || rows.MaxBottom.size() != count) {
+            rows.Generation = generation;
+            rows.MaxBottom.assign(count, -kAnywhere);
+            rows.MinTop.assign(count, kAnywhere);
+            rows.Anywhere.clear();
+            float maxBottom = -kAnywhere;
+            for (std::size_t i = 0; i < count; ++i) {
+                const TTovikArea& area = ChildItem(i)->PaintedArea();
+                if (IsUnbounded(area))
+                    rows.Anywhere.push_back(i);
+                else if (!area.IsEmpty())
+                    maxBottom = std::max(maxBottom, area.Bottom);
+                rows.MaxBottom[i] = maxBottom;
+            }
+            float minTop = kAnywhere;
+            for (std::size_t i = count; i-- > 0;) {
+                const TTovikArea& area = ChildItem(i)->PaintedArea();
+                if (!area.IsEmpty() && !IsUnbounded(area))
+                    minTop = std::min(minTop, area.Top);
+                rows.MinTop[i] = minTop;
+            }
+        }
+        first =
+            std::size_t(std::lower_bound(rows.MaxBottom.begin(), rows.MaxBottom.end(), top) - rows.MaxBottom.begin());
+        last = std::size_t(std::upper_bound(rows.MinTop.begin(), rows.MinTop.end(), bottom) - rows.MinTop.begin());
+        last = std::max(first, last);
+        anywhere = &rows.Anywhere;
+    }
+    // The children that may paint anywhere before the run, the run, and those after it.
+    const auto before = [&](std::size_t i) { return i < first; };
+    if (!reverse) {
+        if (anywhere != nullptr)
+            for (std::size_t i : *anywhere)
+                if (before(i) && !visit(i))
+                    return;
+        for (std::size_t i = first; i < last; ++i)
+            if (!visit(i))
+                return;
+        if (anywhere != nullptr)
+            for (std::size_t i : *anywhere)
+                if (i >= last && !visit(i))
+                    return;
+        return;
+    }
+    if (anywhere != nullptr)
+        for (auto it = anywhere->rbegin(); it != anywhere->rend(); ++it)
+            if (*it >= last && !visit(*it))
+                return;
+    for (std::size_t i = last; i-- > first;)
+        if (!visit(i))
+            return;
+    if (anywhere != nullptr)
+        for (auto it = anywhere->rbegin(); it != anywhere->rend(); ++it)
+            if (before(*it) && !visit(*it))
+                return;
+}
+
+void TTovikRenderItem::GrowByEscapingPositioned(TTovikArea& area) const {
+    for (const TTovikRenderItem* holder = ParentItem(); holder != nullptr; holder = holder->ParentItem()) {
+        if (!holder->PositionedBoxes)
+            continue;
+        for (const TTovikRenderItem* box : *holder->PositionedBoxes) {
+            if (!TovikIsAbsoluteOrFixed(box->Css()))
+                continue;
+            // The box's area moved from its parent's frame into this box's parent's frame; a
+            // transform on the way makes it reach anywhere.
+            TTovikArea boxArea = box->PaintedArea();
+            bool inside = false;
+            for (const TTovikRenderNode* node = box->PositionParent(); node != nullptr; node = node->PositionParent()) {
+                const auto* item = static_cast<const TTovikRenderItem*>(node);
+                const TTovikPointF scroll = item->ScrollOffset();
+                boxArea = boxArea.Moved(item->Pos.X - scroll.X, item->Pos.Y - scroll.Y);
+                if (item == this) {
+                    inside = true;
+                    break;
+                }
+                if (item->Css().HasTransform())
+                    boxArea = kUnboundedArea;
+            }
+            if (inside)
+                area.Unite(boxArea);
+        }
+    }
+}
 
 // ---- Painting ----
 
@@ -213,6 +525,10 @@ void TTovikRenderItem::DrawStackingContext(uint64_t hdc, float x, float y, const
                                            bool withPositioned) {
     if (IsSkipped())
         return;
+    // A paint of the whole tree starts with no clips deferred (an earlier paint that ended by an
+    // exception may have left some).
+    if (Parent == nullptr)
+        t_deferredClips.clear();
     DrawLayers(hdc, x, y, clip,
                withPositioned ? DistinctZIndexes(PositionedBoxes.get(), nullptr, nullptr) : std::vector<int32_t>());
 }
@@ -252,6 +568,7 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
     const float oy = y + Pos.Y - ScrollOffset().Y;
 
     const bool clipped = (css.Overflow != ovVisible || css.OverflowX != ovVisible) && css.Display != tdInline;
+    const bool deferClip = clipped && phase == dpPositionedBoxes && !ContainsAbsolute(*this);
     if (clipped) {
         TTovikPosition rect{x + Pos.X - Paddings.Left, y + Pos.Y - Paddings.Top, Pos.Width + Paddings.Width(),
                             Pos.Height + Paddings.Height()};
@@ -264,13 +581,19 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             radii = css.Borders.Radius.CalcPercents(rect.Width + Borders.Width(), rect.Height + Borders.Height());
             radii.SubMargins(Borders);
         }
-        container->SetClip(rect, radii);
+        if (deferClip)
+            t_deferredClips.push_back({rect, radii});
+        else
+            container->SetClip(rect, radii);
     }
 
-    for (std::size_t i = 0; i < ChildCount(); ++i) {
+    // A child that paints nothing within the clip is passed over in every phase.
+    const float top = clip != nullptr ? clip->Y - oy : -kAnywhere;
+    const float bottom = clip != nullptr ? clip->Bottom() - oy : kAnywhere;
+    VisitChildrenInRows(top, bottom, false, [&](std::size_t i) {
         TTovikRenderItem& child = *ChildItem(i);
-        if (child.IsSkipped())
-            continue;
+        if (child.IsSkipped() || (clip != nullptr && !child.PaintedArea().Moved(ox, oy).Meets(*clip)))
+            return true;
         const TTovikCssProperties& childCss = child.Css();
         // A sticky box is shifted while its layer paints; the shift stays for hit testing.
         float dx = 0;
@@ -282,8 +605,21 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             child.Pos.X += dx;
             child.Pos.Y += dy;
         }
+        // The deferred clips: set for a relative or sticky box painted here and around a transform,
+        // and put aside while a positioned box is painted whole or the transform is walked.
+        const bool paintedWhole = phase == dpPositionedBoxes && child.Positioned && childCss.GetZIndex() == zIndex;
+        const bool setDeferred = paintedWhole ? !TovikIsAbsoluteOrFixed(childCss) : childCss.HasTransform();
+        std::vector<TDeferredClip> deferred;
+        if (phase == dpPositionedBoxes && (paintedWhole || setDeferred)) {
+            deferred.swap(t_deferredClips);
+            if (setDeferred)
+                for (const TDeferredClip& deferredClip : deferred)
+                    container->SetClip(deferredClip.Rect, deferredClip.Radii);
+        }
         bool degenerate = false;
         bool applied = false;
+        const TTovikPosition* childClip = clip;
+        TTovikPosition transformedClip{};
         if (childCss.HasTransform()) {
             TTovikMatrix m{};
             const bool fixed = IsFixed(child);
@@ -293,17 +629,29 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             if (applied) {
                 container->SaveState();
                 container->ConcatMatrix(m);
+                // The child and its content compare their boxes with the clip in their own frame.
+                if (clip != nullptr)
+                    childClip = InverseClip(m, *clip, transformedClip) ? &transformedClip : nullptr;
             }
         }
         if (!degenerate)
-            PaintChild(*container, hdc, ox, oy, clip, phase, zIndex, child);
+            PaintChild(*container, hdc, ox, oy, childClip, phase, zIndex, child);
         if (applied)
             container->RestoreState();
+        if (phase == dpPositionedBoxes && (paintedWhole || setDeferred)) {
+            if (setDeferred)
+                for (std::size_t k = 0; k < deferred.size(); ++k)
+                    container->DelClip();
+            t_deferredClips.swap(deferred);
+        }
         child.Pos.X -= dx;
         child.Pos.Y -= dy;
-    }
+        return true;
+    });
 
-    if (clipped)
+    if (deferClip)
+        t_deferredClips.pop_back();
+    else if (clipped)
         container->DelClip();
     if (phase == dpInlineBoxes && ScrollView)
         DrawScrollbars(hdc, *container, {x + Pos.X, y + Pos.Y, Pos.Width, Pos.Height});
@@ -409,6 +757,8 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
                                                    float clientX, float clientY) const {
     if (IsSkipped())
         return nullptr;
+    if (Parent == nullptr)
+        t_onlyEscapingBoxes = false;
     if (TTovikElement* hit = GetLayerByPoint(x, y, clientX, clientY,
                                              DistinctZIndexes(PositionedBoxes.get(), nullptr, nullptr), filter, data))
         return hit;
@@ -456,74 +806,84 @@ void ChildPoint(const TTovikRenderItem& child, bool mapFixed, float& x, float& y
 
 TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX, float clientY, TTovikDrawPhase phase,
                                                  int32_t zIndex, TTovikRenderFilter filter, void* data) const {
-    if (IsPointClipped(x, y))
-        return nullptr;
+    // Outside the clip only absolute and fixed boxes whose containing block lies outside this box
+    // can hold the point (see t_deferredClips).
+    const bool onlyEscaping = t_onlyEscapingBoxes;
+    if (IsPointClipped(x, y)) {
+        if (phase != dpPositionedBoxes || ContainsAbsolute(*this))
+            return nullptr;
+        t_onlyEscapingBoxes = true;
+    }
     const float lx = x - Pos.X + ScrollOffset().X;
     const float ly = y - Pos.Y + ScrollOffset().Y;
-    for (std::size_t i = ChildCount(); i-- > 0;) {
+    TTovikElement* result = nullptr;
+    VisitChildrenInRows(ly, ly, true, [&](std::size_t i) {
         const TTovikRenderItem* child = ChildItem(i);
-        if (child->IsSkipped() || IsTextRun(*child) || child->HasDegenerateTransform())
-            continue;
-        float px = lx;
-        float py = ly;
-        ChildPoint(*child, false, px, py);
-        const auto itself = [&](float qx, float qy) -> TTovikElement* {
-            return child->IsPointInside(qx, qy) && Accepts(filter, data, child) ? child->Element : nullptr;
-        };
-        if (IsOpacityGroup(*child)) {
-            // Painted whole among the blocks, positioned boxes inside included: hit the same way.
-            if (phase != dpBlockBoxes)
-                continue;
-            if (TTovikElement* hit =
-                    child->GetLayerByPoint(px, py, clientX, clientY, child->GroupZIndexes(), filter, data))
-                return hit;
-            if (TTovikElement* hit = itself(px, py))
-                return hit;
-            continue;
-        }
-        const bool inlineLevel = IsInlineLevel(*child);
-        const bool floated = IsFloated(*child);
-        const bool registered = child->Positioned;
-        if (phase == dpBlockBoxes && !inlineLevel && !floated && !registered) {
-            if (TTovikElement* hit = child->GetChildByPoint(px, py, clientX, clientY, phase, zIndex, filter, data))
-                return hit;
-            if (TTovikElement* hit = itself(px, py))
-                return hit;
-            continue;
-        }
-        if ((phase == dpFloatBoxes && floated && !registered) ||
-            (phase == dpInlineBoxes && inlineLevel && !floated && !registered)) {
-            if (TTovikElement* hit = child->GetElementByPoint(filter, data, px, py, clientX, clientY))
-                return hit;
-            if (TTovikElement* hit = itself(px, py))
-                return hit;
-            continue;
-        }
-        if (phase == dpPositionedBoxes && registered && child->Css().GetZIndex() == zIndex) {
-            // A fixed box lies in the viewport: it is asked at the client point, taken through its
-            // transform as it is painted, and that point is the client point within it.
-            const bool fixed = IsFixed(*child);
-            float qx = fixed ? clientX : px;
-            float qy = fixed ? clientY : py;
-            if (fixed && child->Css().HasTransform())
-                child->MapPointInverse(qx, qy);
-            if (TTovikElement* hit =
-                    child->GetElementByPoint(filter, data, qx, qy, fixed ? qx : clientX, fixed ? qy : clientY))
-                return hit;
-            if (TTovikElement* hit = itself(qx, qy))
-                return hit;
-            continue;
-        }
-        if (registered)
-            continue;
-        const bool enter = phase == dpPositionedBoxes || (!floated && !IsAtomicInline(*child));
-        if (!enter)
-            continue;
-        TTovikElement* hit = child->GetChildByPoint(px, py, clientX, clientY, phase, zIndex, filter, data);
-        if (hit != nullptr && Accepts(filter, data, child))
+        // Nothing of a child whose painted area misses the point can be hit.
+        if (!child->IsSkipped() && !IsTextRun(*child) && child->PaintedArea().Holds(lx, ly) &&
+            !child->HasDegenerateTransform())
+            result = ChildByPoint(child, lx, ly, clientX, clientY, phase, zIndex, filter, data);
+        return result == nullptr;
+    });
+    t_onlyEscapingBoxes = onlyEscaping;
+    return result;
+}
+
+TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, float lx, float ly, float clientX,
+                                              float clientY, TTovikDrawPhase phase, int32_t zIndex,
+                                              TTovikRenderFilter filter, void* data) const {
+    float px = lx;
+    float py = ly;
+    ChildPoint(*child, false, px, py);
+    const auto itself = [&](float qx, float qy) -> TTovikElement* {
+        return child->IsPointInside(qx, qy) && Accepts(filter, data, child) ? child->Element : nullptr;
+    };
+    if (IsOpacityGroup(*child)) {
+        // Painted whole among the blocks, positioned boxes inside included: hit the same way.
+        if (phase != dpBlockBoxes)
+            return nullptr;
+        if (TTovikElement* hit = child->GetLayerByPoint(px, py, clientX, clientY, child->GroupZIndexes(), filter, data))
             return hit;
+        return itself(px, py);
     }
-    return nullptr;
+    const bool inlineLevel = IsInlineLevel(*child);
+    const bool floated = IsFloated(*child);
+    const bool registered = child->Positioned;
+    if (phase == dpBlockBoxes && !inlineLevel && !floated && !registered) {
+        if (TTovikElement* hit = child->GetChildByPoint(px, py, clientX, clientY, phase, zIndex, filter, data))
+            return hit;
+        return itself(px, py);
+    }
+    if ((phase == dpFloatBoxes && floated && !registered) ||
+        (phase == dpInlineBoxes && inlineLevel && !floated && !registered)) {
+        if (TTovikElement* hit = child->GetElementByPoint(filter, data, px, py, clientX, clientY))
+            return hit;
+        return itself(px, py);
+    }
+    if (phase == dpPositionedBoxes && registered && child->Css().GetZIndex() == zIndex) {
+        if (t_onlyEscapingBoxes && !TovikIsAbsoluteOrFixed(child->Css()))
+            return nullptr;
+        // A fixed box lies in the viewport: it is asked at the client point, taken through its
+        // transform as it is painted, and that point is the client point within it.
+        const bool fixed = IsFixed(*child);
+        float qx = fixed ? clientX : px;
+        float qy = fixed ? clientY : py;
+        if (fixed && child->Css().HasTransform())
+            child->MapPointInverse(qx, qy);
+        // The box is a stacking context of its own: clips met above it no longer count.
+        const bool onlyEscaping = t_onlyEscapingBoxes;
+        t_onlyEscapingBoxes = false;
+        TTovikElement* hit = child->GetElementByPoint(filter, data, qx, qy, fixed ? qx : clientX, fixed ? qy : clientY);
+        t_onlyEscapingBoxes = onlyEscaping;
+        return hit != nullptr ? hit : itself(qx, qy);
+    }
+    // A transform contains the absolute boxes inside it, so the clips met above it count there.
+    const bool enter = phase == dpPositionedBoxes ? !(t_onlyEscapingBoxes && child->Css().HasTransform())
+                                                  : !floated && !IsAtomicInline(*child);
+    if (registered || !enter)
+        return nullptr;
+    TTovikElement* hit = child->GetChildByPoint(px, py, clientX, clientY, phase, zIndex, filter, data);
+    return hit != nullptr && Accepts(filter, data, child) ? hit : nullptr;
 }
 
 TTovikElement* TTovikRenderItem::GetTextByPoint(float x, float y) const {
@@ -531,21 +891,26 @@ TTovikElement* TTovikRenderItem::GetTextByPoint(float x, float y) const {
         return nullptr;
     const float lx = x - Pos.X + ScrollOffset().X;
     const float ly = y - Pos.Y + ScrollOffset().Y;
-    for (std::size_t i = ChildCount(); i-- > 0;) {
+    TTovikElement* result = nullptr;
+    VisitChildrenInRows(ly, ly, true, [&](std::size_t i) {
         const TTovikRenderItem* child = ChildItem(i);
-        if (child->IsSkipped() || child->HasDegenerateTransform())
-            continue;
+        if (child->IsSkipped() || !child->PaintedArea().Holds(lx, ly) || child->HasDegenerateTransform())
+            return true;
         float px = lx;
         float py = ly;
         ChildPoint(*child, true, px, py);
         if (IsTextRun(*child)) {
-            if (child->IsPointInside(px, py))
-                return child->Element;
+            if (child->IsPointInside(px, py)) {
+                result = child->Element;
+                return false;
+            }
         } else if (TTovikElement* hit = child->GetTextByPoint(px, py)) {
-            return hit;
+            result = hit;
+            return false;
         }
-    }
-    return nullptr;
+        return true;
+    });
+    return result;
 }
 
 TTovikElement* TTovikRenderItem::GetNearestTextByPoint(float x, float y) const {

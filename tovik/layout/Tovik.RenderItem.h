@@ -21,6 +21,7 @@
 #include "Tovik.Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,35 @@ enum TTovikDrawPhase : uint8_t {
 struct TTovikNearestText {
     TTovikElement* Element = nullptr;
     float Distance = 0;
+};
+
+// A rectangle by its edges, for the area a subtree paints; empty when an edge passes its opposite.
+struct TTovikArea {
+    float Left = 1;
+    float Top = 1;
+    float Right = 0;
+    float Bottom = 0;
+
+    bool IsEmpty() const { return Left > Right || Top > Bottom; }
+    // Grows to take in other (nothing for an empty one).
+    void Unite(const TTovikArea& other);
+    TTovikArea Moved(float dx, float dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
+    // Shares a point with rect (edges included): culling keeps what merely touches the clip.
+    bool Meets(const TTovikPosition& rect) const {
+        return !IsEmpty() && Left <= rect.Right() && Right >= rect.X && Top <= rect.Bottom() && Bottom >= rect.Y;
+    }
+    bool Holds(float x, float y) const { return x >= Left && x <= Right && y >= Top && y <= Bottom; }
+};
+
+// The children's painted areas by rows, for a box with many children: the lowest bottom reached
+// by the children up to each one and the highest top of the children from each one on, both
+// growing with the index, so that the children that may meet some rows form one run found by two
+// binary searches. Children that may paint anywhere are kept aside, in order.
+struct TTovikChildRows {
+    uint64_t Generation = 0;
+    std::vector<float> MaxBottom;
+    std::vector<float> MinTop;
+    std::vector<std::size_t> Anywhere;
 };
 
 // The three boxes an inline box is split into around a block; all null when nothing was split.
@@ -83,6 +113,10 @@ public:
     std::unique_ptr<TTovikScrollView> ScrollView;
     // The minimum content width flex layout recorded; 0 for none.
     float IntrinsicMinWidth = 0;
+    // The size of a block box's content in its last content-sized layout, before the box's own
+    // width and height replaced it; negative when that layout did not record it. Flex items take
+    // their automatic minimum size from it.
+    TTovikSize ContentSize{-1, -1};
 
     // ---- Tree access as render items ----
     TTovikRenderItem* ParentItem() const { return static_cast<TTovikRenderItem*>(Parent); }
@@ -164,6 +198,14 @@ public:
     float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                  bool secondPass) override;
     void EndLayoutPass() override;
+    // The first layout of a box whose answer may call for a second one at another width (shrink to
+    // fit): a measuring layout at the width available in cb, so that boxes laid out more than once
+    // inside it answer from memory. FinishFirstLayout then lays it out again without the flag when
+    // no second layout followed and a box answered from memory since answers, which
+    // TTovikLayoutPass::Answers gave before the first layout; otherwise the first stands.
+    float RenderFirstLayout(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
+    void FinishFirstLayout(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
+                           uint64_t answers);
     // Recomputes the paddings, the horizontal borders and the margins against parentWidth.
     void CalcOutlines(float parentWidth);
     // The containing block this box offers its content, derived from the one it is laid out in.
@@ -214,6 +256,22 @@ public:
     bool BuildTransformMatrix(float x, float y, TTovikMatrix& m) const;
 
     // ---- Painting and point queries ----
+    // The area the box and everything painted with it cover, in the frame of Pos, the box's own
+    // transform applied (PaintedArea) or not (UntransformedArea): its border box with its outline
+    // and markers, text with room for glyphs that reach out of their line, and the descendants it
+    // does not clip. Boxes placed by the viewport or shifted while painting (fixed, sticky) reach
+    // anywhere, and so do the boxes that hold them. Kept until TovikInvalidatePaintedAreas.
+    const TTovikArea& PaintedArea() const;
+    const TTovikArea& UntransformedArea() const;
+    // Grows area by what the children paint, in the box's content frame before scrolling; a table
+    // takes its captions and cells, which hold their positions in its content frame.
+    virtual void GrowByContentArea(TTovikArea& area) const;
+    // Calls visit with the index of every child whose painted area may meet the rows from top to
+    // bottom of the content frame (before scrolling), in child order or, with reverse, last first,
+    // until visit answers false. A box with many children keeps an index of their areas by rows,
+    // so that it finds them without looking at every child.
+    void VisitChildrenInRows(float top, float bottom, bool reverse,
+                             const std::function<bool(std::size_t)>& visit) const;
     void DrawStackingContext(uint64_t hdc, float x, float y, const TTovikPosition* clip, bool withPositioned) override;
     // Paints an opacity group whole, with the positioned boxes inside it, whatever stacks them.
     void DrawOpacityContext(uint64_t hdc, float x, float y, const TTovikPosition* clip);
@@ -246,6 +304,18 @@ public:
     float ToPixels(const TTovikCssLength& length, float base) const;
 
 private:
+    // PaintedArea and UntransformedArea, and the generation they were computed in (0: never).
+    mutable TTovikArea m_paintedArea;
+    mutable TTovikArea m_untransformedArea;
+    mutable uint64_t m_areaGeneration = 0;
+    // The index of the children's areas by rows; null for a box with few children.
+    mutable std::unique_ptr<TTovikChildRows> m_childRows;
+    void UpdatePaintedArea() const;
+    TTovikArea ComputeUntransformedArea() const;
+    // Grows area (in the frame of Pos) by the absolute and fixed descendants that this box, which
+    // clips its content, does not clip: those whose containing block lies outside it.
+    void GrowByEscapingPositioned(TTovikArea& area) const;
+
     // The measuring layouts remembered in the current pass; null until the first.
     std::unique_ptr<TTovikLayoutMemo> m_memo;
     // Lays the box out (Render without the memory).
@@ -268,6 +338,10 @@ private:
     // The same layers hit-tested in the reverse order.
     TTovikElement* GetLayerByPoint(float x, float y, float clientX, float clientY, const std::vector<int32_t>& zIndexes,
                                    TTovikRenderFilter filter, void* data) const;
+    // GetChildByPoint for one child whose painted area holds the point (lx, ly) of this box's
+    // content frame.
+    TTovikElement* ChildByPoint(const TTovikRenderItem* child, float lx, float ly, float clientX, float clientY,
+                                TTovikDrawPhase phase, int32_t zIndex, TTovikRenderFilter filter, void* data) const;
     // The z-indexes of the positioned boxes inside this opacity group, ascending.
     std::vector<int32_t> GroupZIndexes() const;
     // Lays out the positioned box P in this containing box (RenderPositioned).

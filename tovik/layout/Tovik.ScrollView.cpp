@@ -1,5 +1,7 @@
 #include "Tovik.ScrollView.h"
 
+#include "Tovik.RenderNode.h"
+
 #include <algorithm>
 
 namespace {
@@ -38,6 +40,9 @@ float TTovikScrollView::HScroll(float delta) {
         return 0;
     const float old = ScrollLeft;
     ScrollLeft = Clamp(ScrollLeft + delta, GetMaxHScroll());
+    // What the box holds moved on the page.
+    if (ScrollLeft != old)
+        TovikInvalidatePaintedAreas();
     return ScrollLeft - old;
 }
 
@@ -46,5 +51,7 @@ float TTovikScrollView::VScroll(float delta) {
         return 0;
     const float old = ScrollTop;
     ScrollTop = Clamp(ScrollTop + delta, GetMaxVScroll());
+    if (ScrollTop != old)
+        TovikInvalidatePaintedAreas();
     return ScrollTop - old;
 }

@@ -153,7 +153,8 @@ void TTovikTableGrid::AddCell(TTovikRenderItem* box, int32_t colSpan, int32_t ro
         return;
     }
     const auto kept = static_cast<int32_t>(std::min(static_cast<std::size_t>(span), bound - c));
-    row.reserve(c + static_cast<std::size_t>(kept));
+    // The row grows geometrically: reserving its exact new size here would copy the whole row for
+    // every cell, which makes a row of many cells quadratic.
     row.resize(c, Placeholder());
 
     TTovikTableCell cell;

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -257,8 +258,11 @@ float FaceXHeight(PangoFont* font, float size) {
 }
 
 // The web fonts of the process: fontconfig keeps application fonts for the whole process, so the
-// private files behind them are kept here, by handle, for every canvas.
+// private files behind them are kept here, by handle, for every canvas. Canvases of several threads
+// install and uninstall through it, so every use holds Lock, which also keeps fontconfig's
+// application-font set and the files in step.
 struct TInstalledFonts {
+    std::mutex Lock;
     std::string Folder; // made on first use, removed with its files at exit
     uint64_t Next = 1;
     std::map<uint64_t, std::string> Files;
@@ -401,6 +405,7 @@ bool TTovikCGCanvas::InstallFontFromMemory(const void* data, int32_t size, uint6
     // fontconfig takes any file it can read as a font; a block it cannot read as one (a broken
     // download, an HTML error page) it refuses here.
     TInstalledFonts& fonts = InstalledFonts();
+    std::unique_lock<std::mutex> guard(fonts.Lock);
     const uint64_t handle = fonts.Next;
     const std::string path = WritePrivateFontFile(fonts, data, std::size_t(size), handle);
     if (path.empty())
@@ -417,6 +422,7 @@ bool TTovikCGCanvas::InstallFontFromMemory(const void* data, int32_t size, uint6
     FcPatternDestroy(probe);
     ++fonts.Next;
     fonts.Files.emplace(handle, path);
+    guard.unlock();
     m_installedFonts.push_back(handle);
     RefreshFontMap();
     font = handle;
@@ -429,6 +435,7 @@ void TTovikCGCanvas::UninstallFont(uint64_t font) {
         return;
     m_installedFonts.erase(own);
     TInstalledFonts& fonts = InstalledFonts();
+    std::unique_lock<std::mutex> guard(fonts.Lock);
     auto file = fonts.Files.find(font);
     if (file == fonts.Files.end())
         return;
@@ -439,6 +446,7 @@ void TTovikCGCanvas::UninstallFont(uint64_t font) {
     FcConfigAppFontClear(nullptr);
     for (const auto& [handle, path] : fonts.Files)
         FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()));
+    guard.unlock();
     RefreshFontMap();
 }
 

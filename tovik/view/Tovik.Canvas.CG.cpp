@@ -354,7 +354,13 @@ void TTovikCGCanvas::CloseFrame(bool restore) {
                         cairo_pattern_set_matrix(mask, &m);
                         cairo_pattern_set_filter(mask, CAIRO_FILTER_NEAREST);
                         cairo_set_source(cr, group);
+                        // A group that holds the page under its drawing replaces the page where the
+                        // mask shows it (the mask blends between the two).
+                        cairo_save(cr);
+                        if (frame.HasBackdrop)
+                            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
                         cairo_mask(cr, mask);
+                        cairo_restore(cr);
                     }
                     cairo_pattern_destroy(mask);
                 }
@@ -366,6 +372,8 @@ void TTovikCGCanvas::CloseFrame(bool restore) {
     }
     if (frame.Mask != nullptr)
         cairo_surface_destroy(frame.Mask);
+    if (frame.Backdrop != nullptr)
+        cairo_surface_destroy(frame.Backdrop);
     m_singular = frame.Singular;
 }
 
@@ -467,6 +475,7 @@ void TTovikCGCanvas::PushMask(uint64_t mask, float x, float y, float width, floa
             frame.MaskWidth = std::isfinite(width) ? width : 0;
             frame.MaskHeight = std::isfinite(height) ? height : 0;
             frame.Open = true;
+            frame.Backdrop = cairo_surface_reference(cairo_get_group_target(cr));
             cairo_push_group(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         } else {
@@ -502,8 +511,37 @@ bool TTovikCGCanvas::SetBlendMode(TTovikBlendMode mode) {
     cairo_t* cr = Context();
     if (cr == nullptr)
         return false;
-    cairo_set_operator(cr, mode < 16 ? kBlendOperators[mode] : CAIRO_OPERATOR_OVER);
+    const cairo_operator_t op = mode < 16 ? kBlendOperators[mode] : CAIRO_OPERATOR_OVER;
+    if (op != CAIRO_OPERATOR_OVER)
+        CopyBackdropIntoMask();
+    cairo_set_operator(cr, op);
     return true;
+}
+
+void TTovikCGCanvas::CopyBackdropIntoMask() {
+    // A mask level draws into a group, which starts transparent: a blend mode there would blend
+    // with nothing. So the first blend mode in it puts a copy of the page under what the group
+    // holds, and the level closes by blending between the page and the group by the mask. Opacity
+    // groups stay isolated, as CSS has them.
+    TFrame* group = nullptr;
+    for (std::size_t i = m_frames.size(); i > SessionFloor(); --i)
+        if (m_frames[i - 1].Kind != fkState && m_frames[i - 1].Open) {
+            group = &m_frames[i - 1];
+            break;
+        }
+    cairo_t* cr = Context();
+    if (group == nullptr || group->Kind != fkMask || group->HasBackdrop || group->Backdrop == nullptr || !CanDraw())
+        return;
+    group->HasBackdrop = true;
+    // The whole group surface, whatever clips were set inside it, in device space: the surfaces'
+    // device offsets line the two up.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    cairo_set_source_surface(cr, group->Backdrop, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
+    cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 void TTovikCGCanvas::ResetBlendMode() {

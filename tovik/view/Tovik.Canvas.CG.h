@@ -222,6 +222,10 @@ private:
         float Alpha = 1;                 // opacity group
         cairo_surface_t* Mask = nullptr; // owned A8 mask of an applied mask level
         double MaskX = 0, MaskY = 0, MaskWidth = 0, MaskHeight = 0;
+        // An applied mask level: the surface its group was opened on (referenced), and whether a
+        // copy of it lies under the group's drawing, which a blend mode asked for.
+        cairo_surface_t* Backdrop = nullptr;
+        bool HasBackdrop = false;
     };
 
     enum TSessionKind : uint8_t { skPaint, skOffscreen, skTile, skSurface };
@@ -246,6 +250,9 @@ private:
     // Closes the innermost frame of the kind above the session's floor, with the frames opened
     // after it; nothing when there is none.
     void CloseFrameOfKind(TFrameKind kind);
+    // Copies what lies under the innermost group into it when that group is an applied mask level,
+    // so that a blend mode inside the mask blends with the page (see SetBlendMode).
+    void CopyBackdropIntoMask();
     // Counts a cairo save made for a clip in the innermost frame, or in the session.
     void CountClip();
     // Sessions.

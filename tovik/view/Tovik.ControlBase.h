@@ -17,8 +17,8 @@
 #include <memory>
 #include <optional>
 
-// A control's own colour; none stands for "the parent's colour" (the class library's clDefault and
-// clNone): the control then shows its parents through.
+// A control's own colour; none stands for "the parent's colour": the control paints no background
+// of its own and shows its parents through.
 using TTovikControlColor = std::optional<TTovikWebColor>;
 
 // The frame of a control: none, or a single line of one pixel that the control draws inside its

@@ -1,4 +1,4 @@
-// The view's timers on GLib's main loop: TGlibTimer backs the class library's timer with a
+// The view's timers on GLib's main loop: TGlibTimer backs the view's TTimer with a
 // Glib::signal_timeout connection that it owns, armed while the timer runs and cut when it stops,
 // restarts or goes. GlibTimerFactory hands such timers to a view core.
 #pragma once

@@ -15,15 +15,6 @@ namespace {
 constexpr uint32_t kCaretBlinkMs = 530;
 constexpr double kWheelNotch = 120;
 
-// Pascal's Round: halves to even.
-int32_t RoundEven(double value) {
-    if (!(value > INT32_MIN))
-        return INT32_MIN;
-    if (value >= double(INT32_MAX))
-        return INT32_MAX;
-    return int32_t(std::nearbyint(value));
-}
-
 // value limited to lo .. hi; NaN gives lo.
 float Clamp(float value, float lo, float hi) {
     if (!(value > lo))
@@ -33,7 +24,7 @@ float Clamp(float value, float lo, float hi) {
 
 // Event coordinates are widget pixels; the client area starts inside the frame.
 int32_t ClientCoordinate(double value, int border) {
-    return RoundEven(std::floor(value)) - border;
+    return TovikRoundToInt(std::floor(value)) - border;
 }
 
 TVirtualKey SpecialKey(guint keyval) {
@@ -173,7 +164,7 @@ int32_t TovikWheelDelta(const GdkEventScroll& event) {
     case GDK_SCROLL_DOWN:
         return -120;
     case GDK_SCROLL_SMOOTH:
-        return RoundEven(-event.delta_y * kWheelNotch);
+        return TovikRoundToInt(-event.delta_y * kWheelNotch);
     default:
         return 0;
     }
@@ -352,10 +343,10 @@ bool TTovikHtmlViewBase::ImeCaret(TTovikImeRect& rect) {
     if (document == nullptr || !document->GetFocusedCaretPos(x, y, h))
         return false;
     const double f = Core->Zoom * GetScaleFactor();
-    rect.Left = RoundEven(x * f);
-    rect.Top = RoundEven((y - Core->ScrollY) * f);
+    rect.Left = TovikRoundToInt(x * f);
+    rect.Top = TovikRoundToInt((y - Core->ScrollY) * f);
     rect.Right = rect.Left + 1;
-    rect.Bottom = rect.Top + RoundEven(h * f);
+    rect.Bottom = rect.Top + TovikRoundToInt(h * f);
     return true;
 }
 

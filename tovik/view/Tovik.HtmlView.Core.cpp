@@ -12,10 +12,7 @@
 #include <limits>
 #include <utility>
 
-namespace {
-
-// Rounds halves to even and keeps the result inside int32 (NaN gives 0).
-int32_t RoundToInt(double value) {
+int32_t TovikRoundToInt(double value) {
     if (!(value == value))
         return 0;
     value = TovikRound(value);
@@ -25,8 +22,6 @@ int32_t RoundToInt(double value) {
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
 }
-
-} // namespace
 
 TTovikHtmlViewCore::TTovikHtmlViewCore(TTovikCanvas* canvas, TTimerFactory timers, TTickClock clock)
     : Canvas(canvas), Clock(std::move(clock)) {
@@ -207,8 +202,8 @@ void TTovikHtmlViewCore::RebuildDocument() {
     }
     Container->DocumentBaseUrl = BaseUrl;
     const double scale = GetEffectiveScale();
-    Container->ViewportWidth = float(RoundToInt(ViewWidthDevice() / scale));
-    Container->ViewportHeight = float(RoundToInt(ViewHeightDevice() / scale));
+    Container->ViewportWidth = float(TovikRoundToInt(ViewWidthDevice() / scale));
+    Container->ViewportHeight = float(TovikRoundToInt(ViewHeightDevice() / scale));
     std::unique_ptr<TTovikDocument> document =
         TTovikDocument::CreateFromString(text, Container.get(), TovikDefaultMasterCss(), UserCss);
     if (Generation != generation)
@@ -294,7 +289,7 @@ float TTovikHtmlViewCore::ViewHeight() const {
 }
 
 int32_t TTovikHtmlViewCore::ViewPoint(int32_t deviceUnits) const {
-    return RoundToInt(deviceUnits / GetEffectiveScale());
+    return TovikRoundToInt(deviceUnits / GetEffectiveScale());
 }
 
 float TTovikHtmlViewCore::MaxScroll(float viewHeight) const {
@@ -384,8 +379,8 @@ void TTovikHtmlViewCore::HandlePaint(uint64_t dc, const TTovikPosition& paintRec
 
 void TTovikHtmlViewCore::HandleResize() {
     const double scale = GetEffectiveScale();
-    const int32_t width = RoundToInt(ViewWidthDevice() / scale);
-    const int32_t height = RoundToInt(ViewHeightDevice() / scale);
+    const int32_t width = TovikRoundToInt(ViewWidthDevice() / scale);
+    const int32_t height = TovikRoundToInt(ViewHeightDevice() / scale);
     Container->ViewportWidth = float(width);
     Container->ViewportHeight = float(height);
     if (width == LastViewWidth && height == LastViewHeight && scale == LastScale) {

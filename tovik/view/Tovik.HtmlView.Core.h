@@ -61,6 +61,10 @@ public:
     std::function<void()> OnChange; // a repaint request after a change; the view's Invalidate
 };
 
+// value rounded to the nearest whole number, halves to even, and kept inside int32; NaN gives 0.
+// The view turns device and CSS coordinates into whole pixels with it.
+int32_t TovikRoundToInt(double value);
+
 class TTovikHtmlViewCore {
 public:
     // Keeps the canvas (not owned; may be null, then nothing is built and the view stays empty).
@@ -147,7 +151,8 @@ public:
 
     // ---- Documents ----
     // Loads html with its base URL and rebuilds, even when the text is the same. Raises
-    // ETovikBinaryContent for binary text (the view then stays empty).
+    // ETovikBinaryContent for binary text, and ETovikPageTooLarge for a page that would make more
+    // elements than a page may (the view then stays empty).
     void LoadFromString(std::string_view html, std::string_view baseUrl);
     // The source as lines (joined with "\n"), and setting them (a rebuild).
     std::string SourceText() const;

@@ -45,6 +45,9 @@ using TTovikFetchUrlEvent =
 // Seconds on the wall clock (any fixed origin); the failure memory of images measures with it.
 using TTovikWallClock = std::function<double()>;
 
+// The decoded pixel bytes that the images of one document may make together: 64 Mi pixels.
+inline constexpr uint64_t kTovikDecodedImageBudget = uint64_t(256) << 20;
+
 class TTovikNativeContainer : public TTovikContainer {
 public:
     // Keeps the canvas (not owned; may be null, then nothing is loaded or measured).
@@ -99,6 +102,13 @@ public:
     TTovikColorScheme PreferredScheme = tcsAuto;
     // The clock of the failure memory; the system's wall clock unless a test sets another.
     TTovikWallClock WallClock;
+    // The decoded pixel bytes (4 a pixel, every frame of an animation counted) that the images of a
+    // document may make together: a budget for their memory and for the work of decoding them. An
+    // image past it is not loaded, and shows as missing (with its alt text). An image whose header
+    // declares a size past what is left is refused before it is decoded; an animation stops at the
+    // frame that would pass it. ReleaseDocumentImages starts the count again.
+    uint64_t DecodedImageBudget = kTovikDecodedImageBudget;
+    uint64_t DecodedImageBytes = 0;
 
     // ---- URLs and images ----
     std::string ResolveUrl(std::string_view url, std::string_view base) const;
@@ -109,6 +119,12 @@ public:
     // tried again for 5 seconds.
     uint64_t GetCachedImage(std::string_view url, std::string_view base);
     uint64_t DecodeStreamToHandle(TStream* stream, std::string_view key);
+    // Whether the image in the stream may be decoded: false when its header declares more pixels
+    // than the budget has left (an image whose size the header does not tell passes).
+    bool FitsImageBudget(TStream& stream) const;
+    // Counts the image just loaded under key against the budget; past the budget the image is
+    // freed again and the answer is 0, else the handle.
+    uint64_t ChargeImage(std::string_view key, uint64_t handle);
     // Decodes an animation; true when one of two or more frames went into AnimatedImages under
     // key. Otherwise handle may still hold the first frame as a still image.
     bool TryDecodeAnimated(TStream* stream, std::string_view key, uint64_t& handle);

@@ -1,8 +1,10 @@
 #include "FakeContainer.h"
 #include "Tovik.Document.h"
+#include "Tovik.StringId.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -168,6 +170,40 @@ TEST(TTovikDocumentSelection, SelectAllWithoutTextChangesNothing) {
     EXPECT_FALSE(empty.Selecting);
     EXPECT_FALSE(empty.SelectWord(0, 0));
     EXPECT_EQ(empty.GetSelectedText(), "");
+}
+
+// A selected text element of generated content is forgotten when a restyle replaces the content,
+// and freeing the document with a selection frees everything once (LeakSanitizer and
+// AddressSanitizer watch the sanitizer build).
+TEST(TTovikDocumentSelection, SelectedGeneratedTextIsForgottenWhenItsContentIsReplaced) {
+    TFakeContainer container;
+    auto doc =
+        Page("<style>p::before { content: 'a b' } p:hover::before { content: 'c d' }</style><p>x y</p>", container);
+    TTovikElement* p = nullptr;
+    for (const auto& element : doc->Elements)
+        if (element->GetTagName() == "p")
+            p = element.get();
+    ASSERT_NE(p, nullptr);
+    TTovikElement* before = p->Children().front();
+    ASSERT_EQ(before->GetTag(), tsid__tag_before);
+    TTovikElement* generated = before->Children().front();
+    ASSERT_EQ(generated->GetDisplayText(), "a");
+
+    doc->SelectAll();
+    doc->AddSelected(generated);
+    ASSERT_TRUE(generated->Selected);
+    p->SetPseudoClass(tsid_hover, true);
+    doc->RootElement->FindStylesChanges(nullptr);
+    ASSERT_EQ(before->Children().front()->GetDisplayText(), "c");
+    EXPECT_TRUE(std::find(doc->SelectedElements.begin(), doc->SelectedElements.end(), generated) ==
+                doc->SelectedElements.end());
+    // The next layout rebuilds the render tree and frees the replaced content.
+    doc->Render(800);
+    doc->ClearSelection();
+    EXPECT_FALSE(doc->HasSelection());
+    doc->SelectAll();
+    EXPECT_EQ(doc->GetSelectedText(), "x y");
+    doc.reset();
 }
 
 } // namespace

@@ -91,6 +91,27 @@ TEST(TTovikDocument, ToPixelsConvertsEveryUnit) {
     }
 }
 
+TEST(TTovikDocument, APageOfMoreElementsThanItsLimitIsRefused) {
+    // Each word and each space is an element: 1,000 words make about 2,000 elements (with html,
+    // head, body and p). Past the limit the build stops with a message and frees what it made.
+    std::string prose = "<p>";
+    for (int i = 0; i < 1000; ++i)
+        prose += "word ";
+    TFakeContainer container;
+    EXPECT_NO_THROW(TTovikDocument::CreateFromString(prose, &container, "", "", 2010));
+    try {
+        TTovikDocument::CreateFromString(prose, &container, "", "", 1500);
+        ADD_FAILURE() << "the page was built";
+    } catch (const ETovikPageTooLarge& error) {
+        EXPECT_STREQ(error.what(), "Page too large: it makes more than 1500 elements");
+    }
+    // Elements made from tags count as well.
+    std::string tags;
+    for (int i = 0; i < 2000; ++i)
+        tags += "<i></i>";
+    EXPECT_THROW(TTovikDocument::CreateFromString(tags, &container, "", "", 1500), ETovikPageTooLarge);
+}
+
 TEST(TTovikDocument, TheFactoryMakesTheKindOfEachTag) {
     struct TCase {
         const char* tag;
@@ -441,7 +462,7 @@ TEST(TTovikDocument, UnregisteringFreesASubtreeAndForgetsIt) {
     tree.Doc.FocusedElement = text;
     tree.Doc.SelectionStartElement = text;
     tree.Doc.TitleElement = div;
-    tree.Doc.SelectedSet[text] = true;
+    tree.Doc.AddSelected(text);
     tree.Doc.PressedElement = after;
 
     root->RemoveChild(div);
@@ -453,7 +474,7 @@ TEST(TTovikDocument, UnregisteringFreesASubtreeAndForgetsIt) {
     EXPECT_EQ(tree.Doc.FocusedElement, nullptr);
     EXPECT_EQ(tree.Doc.SelectionStartElement, nullptr);
     EXPECT_EQ(tree.Doc.TitleElement, nullptr);
-    EXPECT_TRUE(tree.Doc.SelectedSet.empty());
+    EXPECT_TRUE(tree.Doc.SelectedElements.empty());
     EXPECT_EQ(tree.Doc.PressedElement, after);
 
     // An element the document does not own is only forgotten.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,113 @@ TEST(TTovikElText, WhatATextElementIs) {
     text->GetContentSize(size, 100);
     EXPECT_EQ(size.Width, 0);
     EXPECT_EQ(size.Height, 0);
+}
+
+// The text and space children of the document's first p element.
+std::vector<TTovikElText*> TextsOfP(const TTovikDocument& doc) {
+    std::vector<TTovikElText*> texts;
+    for (const auto& element : doc.Elements)
+        if (element->GetTagName() == "p")
+            for (TTovikElement* child : element->Children())
+                if (auto* text = dynamic_cast<TTovikElText*>(child))
+                    texts.push_back(text);
+    return texts;
+}
+
+TEST(TTovikElText, TextElementsShareTheirParentsTextStyleAndKeepTheirOwnWrites) {
+    TFakeContainer container;
+    const auto doc = TTovikDocument::CreateFromString("<p style='font-size:20px'>one two", &container, "", "");
+    const std::vector<TTovikElText*> texts = TextsOfP(*doc);
+    ASSERT_EQ(texts.size(), 3u);
+    const TTovikElement* p = texts[0]->Parent();
+    for (const TTovikElText* text : texts) {
+        EXPECT_EQ(&text->Css(), &texts[0]->Css());
+        EXPECT_EQ(text->Css().Display, tdInlineText);
+        EXPECT_EQ(text->Css().Font, p->Css().Font);
+        EXPECT_EQ(text->Css().GetFontSize(), 20);
+    }
+
+    // A write to one text element's style is its own: its siblings and its parent keep theirs, and
+    // computing its style again takes the parent's text properties without losing the write.
+    texts[2]->CssW().Color = TTovikWebColor::Create(255, 0, 0, 255);
+    texts[2]->CssW().WhiteSpace = wsPre;
+    EXPECT_NE(&texts[2]->Css(), &texts[0]->Css());
+    EXPECT_EQ(texts[0]->Css().Color, TTovikWebColor{});
+    EXPECT_EQ(texts[0]->Css().WhiteSpace, wsNormal);
+    EXPECT_EQ(p->Css().WhiteSpace, wsNormal);
+    texts[2]->ComputeStyles(false);
+    EXPECT_EQ(texts[2]->Css().Color, TTovikWebColor::Create(255, 0, 0, 255));
+    EXPECT_EQ(texts[2]->Css().WhiteSpace, wsNormal);
+    EXPECT_EQ(texts[2]->Css().GetFontSize(), 20);
+}
+
+TEST(TTovikElText, ARestyleOnHoverReachesTheTextOfTheElement) {
+    TFakeContainer container;
+    const auto doc = TTovikDocument::CreateFromString(
+        "<style>p { font-size: 10px } p:hover { font-size: 40px; white-space: pre; position: relative; left: 3px }"
+        "</style><p>one  two",
+        &container, "", "");
+    const std::vector<TTovikElText*> texts = TextsOfP(*doc);
+    ASSERT_EQ(texts.size(), 3u);
+    TTovikElement* p = texts[0]->Parent();
+    const auto expectStyle = [&](float fontSize, bool hovered) {
+        for (TTovikElText* text : texts) {
+            SCOPED_TRACE(text->DumpGetName());
+            EXPECT_EQ(text->Css().GetFontSize(), fontSize);
+            EXPECT_EQ(text->Css().Font, p->Css().Font);
+            EXPECT_EQ(text->Css().WhiteSpace, hovered ? wsPre : wsNormal);
+            EXPECT_EQ(text->Css().Position, hovered ? epRelative : epStatic);
+            TTovikSize size;
+            text->GetContentSize(size, 100);
+            EXPECT_EQ(size.Height, p->Css().FontMetrics.Height);
+        }
+        // Under pre the two spaces stay; otherwise they collapse to one.
+        EXPECT_EQ(texts[1]->IsWhiteSpace(), !hovered);
+        EXPECT_EQ(texts[1]->GetDisplayText(), hovered ? "  " : " ");
+    };
+    expectStyle(10, false);
+
+    p->SetPseudoClass(tsid_hover, true);
+    EXPECT_TRUE(doc->RootElement->FindStylesChanges(nullptr));
+    expectStyle(40, true);
+    EXPECT_EQ(texts[0]->Css().Offsets.Left.Val(), 3);
+    EXPECT_EQ(texts[0]->Css().Offsets.Left.Units(), cssUnitsPx);
+
+    p->SetPseudoClass(tsid_hover, false);
+    EXPECT_TRUE(doc->RootElement->FindStylesChanges(nullptr));
+    expectStyle(10, false);
+}
+
+// A host whose screen width the test sets.
+class TWidthContainer : public TFakeContainer {
+public:
+    float Width = kScreenWidth;
+    void GetMediaFeatures(TTovikMediaFeatures& features) override {
+        TFakeContainer::GetMediaFeatures(features);
+        features.Width = Width;
+    }
+};
+
+TEST(TTovikElText, ARebuildAfterAMediaChangeRestylesTheText) {
+    TWidthContainer container;
+    const auto doc = TTovikDocument::CreateFromString(
+        "<style>p { font-size: 10px } @media (max-width: 700px) { p { font-size: 30px } }</style><p>one two",
+        &container, "", "");
+    for (const TTovikElText* text : TextsOfP(*doc))
+        EXPECT_EQ(text->Css().GetFontSize(), 10);
+    container.Width = 600;
+    ASSERT_TRUE(doc->CheckMediaChanged());
+    doc->Rebuild();
+    const std::vector<TTovikElText*> texts = TextsOfP(*doc);
+    ASSERT_EQ(texts.size(), 3u);
+    for (const TTovikElText* text : texts) {
+        EXPECT_EQ(text->Css().GetFontSize(), 30);
+        EXPECT_EQ(text->Css().Font, text->Parent()->Css().Font);
+        TTovikSize size;
+        const_cast<TTovikElText*>(text)->GetContentSize(size, 100);
+        EXPECT_EQ(size.Width, float(text->GetDisplayText().size()) * text->Parent()->Css().FontMetrics.ChWidth);
+        EXPECT_EQ(size.Height, text->Parent()->Css().FontMetrics.Height);
+    }
 }
 
 } // namespace

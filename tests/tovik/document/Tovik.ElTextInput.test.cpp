@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -286,6 +287,63 @@ TEST(TTovikElTextArea, UpAndDownKeepTheColumnAndLinesEnd) {
     EXPECT_TRUE(page.Key(kTovikKeyReturn));
     EXPECT_EQ(area.TextValue, "hello world\nab\nxyz\n");
     EXPECT_EQ(area.GetLineCount(), 4);
+}
+
+TEST(TTovikElTextArea, LinesAreFoundAcrossEveryByteOfAWord) {
+    // Line feeds at every offset within and across eight-byte words, next to bytes that differ from
+    // a line feed only in the high bit (0x8A in "Ċ").
+    std::string value;
+    for (int run = 0; run < 20; ++run)
+        value += std::string(static_cast<std::size_t>(run % 11), run % 3 == 0 ? 'x' : '\x8A') + "\n";
+    value += "\xC4\x8A tail";
+    TTextPage page("<textarea></textarea>");
+    TTovikElTextBase& area = page.Focus();
+    area.TextValue = value;
+    std::vector<int32_t> starts = {0};
+    for (std::size_t i = 0; i < value.size(); ++i)
+        if (value[i] == '\n')
+            starts.push_back(static_cast<int32_t>(i + 1));
+    ASSERT_EQ(area.GetLineCount(), static_cast<int32_t>(starts.size()));
+    for (int32_t n = 0; n < area.GetLineCount() + 2; ++n)
+        EXPECT_EQ(area.GetLineStart(n), n < area.GetLineCount() ? starts[n] : static_cast<int32_t>(value.size())) << n;
+    for (int32_t caret = 0; caret <= static_cast<int32_t>(value.size()); ++caret) {
+        area.CaretPos = caret;
+        int32_t line = 0;
+        int32_t col = 0;
+        area.CaretToLineCol(line, col);
+        const auto at = std::upper_bound(starts.begin(), starts.end(), caret) - 1;
+        EXPECT_EQ(line, at - starts.begin()) << caret;
+        EXPECT_EQ(col, caret - *at) << caret;
+    }
+}
+
+TEST(TTovikElTextArea, AScrolledTextareaDrawsTheLinesThatMeetItsBox) {
+    std::string lines = "l0";
+    for (int i = 1; i < 20; ++i)
+        lines += "\nl" + std::to_string(i);
+    TTextPage page("<textarea style='height:60px;width:100px'>" + lines + "</textarea>");
+    TTovikElTextBase& area = page.Focus();
+    area.TextScrollY = 0;
+    area.NeedsScrollAdjust = false;
+    struct TCase {
+        float scroll;
+        std::vector<std::string> lines;
+    };
+    // 20 px lines in a 60 px box; a line that ends right at the box's top still counts.
+    const TCase cases[] = {
+        {0, {"l0", "l1", "l2", "l3"}},
+        {150, {"l7", "l8", "l9", "l10"}},
+        {140, {"l6", "l7", "l8", "l9", "l10"}},
+        {340, {"l16", "l17", "l18", "l19"}},
+    };
+    for (const TCase& c : cases) {
+        area.TextScrollY = c.scroll;
+        std::vector<std::string> drawn;
+        for (const std::string& call : page.Paint())
+            if (Name(call) == "DrawText")
+                drawn.push_back(call.substr(10, call.find('"', 10) - 10));
+        EXPECT_EQ(drawn, c.lines) << c.scroll;
+    }
 }
 
 TEST(TTovikElTextInput, DoubleClickSelectsTheWordBeforeAStop) {

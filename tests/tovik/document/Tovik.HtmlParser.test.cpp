@@ -2,7 +2,62 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// The test program's allocation functions count what the current thread allocates while a test
+// asks them to, so that a test can show an operation that must not allocate (freeing a parse tree
+// once memory has run out) allocates nothing.
+namespace {
+thread_local bool t_countAllocations = false;
+thread_local std::size_t t_allocations = 0;
+
+void* Allocate(std::size_t size) {
+    if (t_countAllocations)
+        ++t_allocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void* AllocateNoThrow(std::size_t size) noexcept {
+    if (t_countAllocations)
+        ++t_allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return AllocateNoThrow(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return AllocateNoThrow(size);
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -155,6 +210,33 @@ TEST(TovikHtmlNode, DeepAndWideTreesAreFreedWithoutRecursion) {
     for (int i = 0; i < 1000; ++i)
         wide->AppendChild(NewElement("p"))->AppendChild(new TTovikHtmlNode(hntText));
     wide.reset();
+}
+
+// The number of allocations made while the tree is freed.
+std::size_t AllocationsToFree(std::unique_ptr<TTovikHtmlNode> tree) {
+    t_allocations = 0;
+    t_countAllocations = true;
+    tree.reset();
+    t_countAllocations = false;
+    return t_allocations;
+}
+
+TEST(TovikHtmlNode, TreesAreFreedWithoutAllocating) {
+    // A page that runs out of memory while it is parsed ends with its partial tree being freed:
+    // that must not need memory of its own. Misnested formatting tags build the widest and
+    // deepest mix of reopened elements the parser makes.
+    std::string misnested;
+    for (int i = 0; i < 2000; ++i)
+        misnested += "<b><i>x</b>y</i><p>";
+    std::unique_ptr<TTovikHtmlNode> parsed = TovikParseHtml(misnested);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(AllocationsToFree(std::move(parsed)), 0u);
+
+    auto deep = std::make_unique<TTovikHtmlNode>(hntDocument);
+    TTovikHtmlNode* node = deep.get();
+    for (int i = 0; i < 20000; ++i)
+        node = node->AppendChild(NewElement("div"));
+    EXPECT_EQ(AllocationsToFree(std::move(deep)), 0u);
 }
 
 TEST(TovikHtmlNode, MarkerIsACommentNamedMarker) {

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -445,6 +447,88 @@ TEST_F(TCascade, AClassWrittenTwiceAppliesItsRulesOnce) {
     Build("", ".c { counter-increment: n }", "");
     EXPECT_EQ(m_body->Counters()->at(TovikId("n")), 1);
     EXPECT_EQ(li->UsedSelectors()->size(), 1u);
+}
+
+TEST_F(TCascade, ManySiblingsKeepTheirPositionsAndCountersAsTheChildrenChange) {
+    // 20,000 siblings, each asking for its position and stepping a counter: a walk over the earlier
+    // siblings for every question took seconds here (minutes under the sanitizers). Every third
+    // sibling is an li; space runs between them take no position.
+    constexpr int kCount = 20000;
+    TGeneratedContent generated;
+    TTovikHtmlTag* ol = m_tree.Tag(m_body, "ol");
+    std::vector<TTovikHtmlTag*> items;
+    for (int i = 0; i < kCount; ++i) {
+        const bool li = i % 3 == 0;
+        items.push_back(m_tree.Tag(ol, li ? "li" : "p", {{"class", i == 9999 ? "r" : ""}}));
+        m_tree.Space(ol, " ");
+    }
+    Build("",
+          "ol { counter-reset: c } li { counter-increment: c } .r { counter-reset: c }"
+          " p:nth-child(2n+1) { margin-left: 1px } li:nth-last-of-type(2) { margin-top: 2px }"
+          " p:nth-last-child(1) { margin-right: 3px } ol::before { content: 'x' }",
+          "");
+    for (int i : {1, 2, 4, 5, 19996, 19997, 19999}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Declared(items[i]).find("margin-left") != std::string::npos, i % 2 == 0);
+    }
+    EXPECT_NE(Declared(items[19995]).find("margin-top: 2px"), std::string::npos);
+    EXPECT_EQ(Declared(items[19998]).find("margin-top"), std::string::npos);
+    EXPECT_NE(Declared(items[19999]).find("margin-right: 3px"), std::string::npos);
+    // The li with the reset starts a counter of its own for the li after it.
+    const int32_t c = TovikId("c");
+    EXPECT_EQ(ol->Counters()->at(c), 3334);
+    EXPECT_EQ(items[9999]->Counters()->at(c), 3333);
+    EXPECT_EQ(items.back()->GetCounterValue("c", ""), "3333");
+    EXPECT_EQ(items[9998]->GetCounterValue("c", ""), "3334");
+    EXPECT_EQ(items[9996]->GetCounterValue("c", ""), "3334");
+
+    // A new first child (the ::before element stays first and takes no position) moves every
+    // position by one, and the counters are found from the new indexes.
+    EXPECT_FALSE(ol->IsNthChild(items[1], 2, 1, false, nullptr));
+    ASSERT_TRUE(ol->InsertBefore(m_tree.Tag(nullptr, "li"), items[0]));
+    EXPECT_TRUE(ol->IsNthChild(items[1], 2, 1, false, nullptr));
+    EXPECT_TRUE(ol->IsNthLastChild(items[kCount - 1], 0, 1, false, nullptr));
+    EXPECT_TRUE(ol->IsNthChild(items[0], 0, 2, true, nullptr));
+    EXPECT_FALSE(ol->IsOnlyChild(items[0], true));
+    EXPECT_EQ(items[9996]->GetCounterValue("c", ""), "3334");
+    EXPECT_EQ(items.back()->GetCounterValue("c", ""), "3333");
+    // A reset that goes away takes its scope with it.
+    ol->RemoveChild(items[9999]);
+    EXPECT_EQ(items.back()->GetCounterValue("c", ""), "3334");
+}
+
+TEST_F(TCascade, ElementsMatchingTheSameRulesShareOneUsedSelectorList) {
+    // 300 rules that all match 300 elements: one record per pair would hold 90,000 records; the
+    // elements share one list of 301 (the rules and the hover rule, not applied).
+    std::vector<TTovikHtmlTag*> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(m_tree.Tag(m_body, "p"));
+    std::string rules = "p:hover { color: red }";
+    for (int i = 0; i < 300; ++i)
+        rules += " p { margin-left: " + std::to_string(i) + "px }";
+    Build("", rules, "");
+    const TTovikUsedSelectorList* shared = items.front()->UsedSelectors();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->size(), 301u);
+    for (const TTovikHtmlTag* item : items)
+        EXPECT_EQ(item->UsedSelectors(), shared);
+    EXPECT_LE(m_tree.Doc.UsedSelectorPool.size(), 8u);
+
+    // A restyle gives the hovered element a list of its own and leaves the others theirs.
+    items[7]->OnMouseOver();
+    ASSERT_TRUE(items[7]->RequiresStylesUpdate());
+    items[7]->RefreshStyles();
+    EXPECT_NE(items[7]->UsedSelectors(), shared);
+    EXPECT_EQ(items[8]->UsedSelectors(), shared);
+    EXPECT_TRUE(std::any_of(
+        items[7]->UsedSelectors()->begin(), items[7]->UsedSelectors()->end(),
+        [](const TTovikUsedSelector& used) { return used.Used && !used.Selector->Compound->Attrs.empty(); }));
+    EXPECT_FALSE(std::any_of(shared->begin(), shared->end(), [](const TTovikUsedSelector& used) {
+        return used.Used && !used.Selector->Compound->Attrs.empty();
+    }));
+    items[7]->OnMouseLeave();
+    items[7]->RefreshStyles();
+    EXPECT_EQ(items[7]->UsedSelectors(), shared);
 }
 
 TEST(TTovikHtmlTag, CounterPropertiesReadNamesAndIntegers) {

@@ -25,19 +25,20 @@ public:
     TTovikDocument& Doc() { return *m_doc; }
     TTovikRenderItem& Root() { return static_cast<TTovikRenderItem&>(*m_doc->RootRender); }
 
-    // The calls of one paint at the offset, fills shown as "fill " and their colour's name.
-    std::vector<std::string> Paint(float x = 0, float y = 0) {
+    // The calls of one paint at the offset (within the clip), fills shown as "fill " and their
+    // colour's name.
+    std::vector<std::string> Paint(float x = 0, float y = 0, const TTovikPosition* clip = nullptr) {
         m_container.Calls.clear();
-        m_doc->Draw(1, x, y, nullptr);
+        m_doc->Draw(1, x, y, clip);
         std::vector<std::string> calls;
         for (const std::string& call : m_container.Calls)
             calls.push_back(Short(call));
         return calls;
     }
     // Only the fills of one paint.
-    std::vector<std::string> Fills(float x = 0, float y = 0) {
+    std::vector<std::string> Fills(float x = 0, float y = 0, const TTovikPosition* clip = nullptr) {
         std::vector<std::string> fills;
-        for (const std::string& call : Paint(x, y))
+        for (const std::string& call : Paint(x, y, clip))
             if (call.starts_with("fill "))
                 fills.push_back(call.substr(5));
         return fills;
@@ -166,6 +167,81 @@ TEST(TTovikRenderItemPaint, OpacityGroupsAndTransformsWrapTheirBox) {
     }
 }
 
+TEST(TTovikRenderItemPaint, OpacityLayersCoverWhatTheBoxPaintsWithinTheClip) {
+    struct TCase {
+        const char* name;
+        std::string html;
+        TTovikPosition clip;
+        TCalls run; // empty: the box paints nothing at all
+    };
+    // The translucent box is 100 x 40 at (0, 50); its painted area reaches 4 px further all round,
+    // and the layer's clip one whole pixel beyond that.
+    const std::string box = "<div style='opacity:0.5;width:100px;height:40px;background:red'></div>";
+    const std::string spacer = "<div style='height:50px'></div>";
+    const TCase cases[] = {
+        {"within the clip",
+         kBody + spacer + box,
+         {0, 0, 800, 600},
+         {"SetClip([-1 45 106 50], [0 0 0 0 0 0 0 0])", "PushOpacity(0.5)", "fill red", "PopOpacity()", "DelClip()"}},
+        {"crossing the clip's bottom edge",
+         kBody + spacer + box,
+         {0, 0, 800, 70},
+         {"SetClip([-1 45 106 26], [0 0 0 0 0 0 0 0])", "PushOpacity(0.5)", "fill red", "PopOpacity()", "DelClip()"}},
+        {"beyond the clip", kBody + spacer + box, {0, 0, 800, 40}, {}},
+        // Under a transform the layer is clipped in the box's own frame, where the paint's clip
+        // starts 100 px left.
+        {"under a transform",
+         std::string(kBody) + "<div style='transform:translate(100px,0)'>" + box + "</div>",
+         {0, 0, 800, 600},
+         {"ConcatMatrix(matrix[1 0 0 1 100 0])", "SetClip([-5 -1 110 46], [0 0 0 0 0 0 0 0])", "PushOpacity(0.5)",
+          "fill red", "PopOpacity()", "DelClip()"}},
+        {"positioned, painted in a later phase",
+         kBody + spacer +
+             "<div style='position:relative;left:10px;opacity:0.5;width:100px;height:40px;background:red'></div>",
+         {0, 0, 800, 600},
+         {"SetClip([5 45 110 50], [0 0 0 0 0 0 0 0])", "PushOpacity(0.5)", "fill red", "PopOpacity()", "DelClip()"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPage page(c.html);
+        const TCalls calls = page.Paint(0, 0, &c.clip);
+        if (c.run.empty()) {
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "PushOpacity(0.5)"), 0) << testing::PrintToString(calls);
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "fill red"), 0);
+            continue;
+        }
+        EXPECT_NE(std::search(calls.begin(), calls.end(), c.run.begin(), c.run.end()), calls.end())
+            << testing::PrintToString(calls);
+    }
+}
+
+TEST(TTovikRenderItemPaint, PaintingPassesOverWhatMissesTheClipButNotWhatReachesIntoIt) {
+    // Twenty blocks of 50 px (b0 at 0 to b19 at 950), then boxes whose own place is far down the
+    // page but which paint within the clip from 120 to 180: a positioned child above its parent,
+    // a block moved up by its transform, and a fixed box.
+    std::string html = kBody;
+    for (int i = 0; i < 20; ++i)
+        html += "<div id='b" + std::to_string(i) + "' style='height:50px;background:rgb(" + std::to_string(i) +
+                ",0,0)'></div>";
+    html += "<div style='position:relative;height:10px'>" +
+            Square("abs", "lime", "position:absolute;top:-880px;height:50px") + "</div>" +
+            Square("moved", "aqua", "margin-left:200px;height:50px;transform:translate(0,-900px)") +
+            Square("fixed", "yellow", "position:fixed;top:130px;left:300px;height:50px");
+    TPage page(html);
+    const TTovikPosition clip{0, 120, 800, 60};
+    EXPECT_EQ(page.Fills(0, 0, &clip), (TCalls{"#020000FF", "#030000FF", "aqua", "lime", "yellow"}));
+    // Everything paints without a clip.
+    EXPECT_EQ(page.Fills().size(), 23u);
+    const struct {
+        float x, y;
+        const char* hit;
+    } points[] = {{10, 125, "abs"}, {250, 125, "moved"}, {350, 135, "fixed"}, {10, 175, "b3"}, {10, 975, "b19"}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(page.Hit(p.x, p.y), p.hit);
+    }
+}
+
 TEST(TTovikRenderItemPaint, ClipsOfOverflow) {
     struct TCase {
         const char* style;
@@ -190,6 +266,49 @@ TEST(TTovikRenderItemPaint, ClipsOfOverflow) {
         // Right of the box the child is clipped away in both cases.
         EXPECT_EQ(page.Hit(150, 20), "-");
         EXPECT_EQ(page.Hit(50, 100), c.below);
+    }
+}
+
+TEST(TTovikRenderItemPaint, PositionedBoxesTakeTheClipsOfTheirContainingBlocksChain) {
+    struct TCase {
+        const char* name;
+        const char* clipStyle;  // of the 100 x 100 box at (0, 50) that clips its overflow
+        const char* childStyle; // of the 200 x 20 lime child at its top left
+        int clips;              // clips in force when the child paints
+        float y;                // a row of the child
+        const char* left;       // the hit at x 50, inside the clipping box
+        const char* right;      // the hit at x 150, right of it
+    };
+    const TCase cases[] = {
+        // Its containing block is the page: it stands at the top, whole.
+        {"an absolute box whose containing block is outside", "", "position:absolute;top:0;left:0", 0, 10, "bar",
+         "bar"},
+        {"a fixed box", "", "position:fixed;top:50px;left:0", 0, 60, "bar", "bar"},
+        {"an absolute box of a positioned clipping box", "position:relative", "position:absolute;top:0;left:0", 1, 60,
+         "bar", "-"},
+        {"a relative box", "", "position:relative", 1, 60, "bar", "-"},
+        // Placed at the page's top but painted with the clip: nothing of it shows.
+        {"an absolute box inside a transform", "", "position:absolute;top:0;left:0", 1, 10, "-", "-"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool turned = std::string_view(c.name).ends_with("transform");
+        TPage page(std::string(kBody) + "<div style='height:50px'></div><div style='width:100px;height:100px;" +
+                   "overflow:hidden;" + c.clipStyle + "'>" + (turned ? "<div style='transform:scale(1)'>" : "") +
+                   "<div id='bar' style='width:200px;height:20px;background:lime;" + c.childStyle + "'></div>" +
+                   (turned ? "</div>" : "") + "</div>");
+        const TCalls calls = page.Paint();
+        int depth = 0;
+        int atFill = -1;
+        for (const std::string& call : calls) {
+            depth += call.starts_with("SetClip(") ? 1 : call == "DelClip()" ? -1 : 0;
+            if (call == "fill lime")
+                atFill = depth;
+        }
+        EXPECT_EQ(atFill, c.clips) << testing::PrintToString(calls);
+        EXPECT_EQ(depth, 0);
+        EXPECT_EQ(page.Hit(50, c.y), c.left);
+        EXPECT_EQ(page.Hit(150, c.y), c.right);
     }
 }
 

@@ -200,6 +200,29 @@ TEST(TTovikTableGrid, HugeSpansKeepTheCellLimitWhileBuilding) {
             EXPECT_EQ(grid.GetCell(k, r)->Box, nullptr);
 }
 
+TEST(TTovikTableGrid, ARowOfManyCellsGrowsGeometrically) {
+    // A row that were grown to its exact size for every cell would be copied whole for each one:
+    // 100,000 cells in one row would move five billion cell records. Geometric growth moves the
+    // row a few dozen times, spans included; a row that moves more often stops the test at once.
+    constexpr int32_t kCells = 100'000;
+    constexpr int kMaxMoves = 64;
+    TTovikTableGrid grid;
+    grid.BeginRow(nullptr, kAuto);
+    int moves = 0;
+    const TTovikTableCell* storage = nullptr;
+    for (int32_t i = 0; i < kCells && moves <= kMaxMoves; ++i) {
+        AddCell(grid, static_cast<std::uintptr_t>(i + 1), i % 7 == 0 ? 2 : 1);
+        if (grid.CellRow(0).data() != storage) {
+            storage = grid.CellRow(0).data();
+            ++moves;
+        }
+    }
+    ASSERT_LE(moves, kMaxMoves);
+    grid.Finish();
+    EXPECT_EQ(grid.ColumnsCount(), kCells + (kCells + 6) / 7);
+    EXPECT_EQ(grid.GetCell(grid.ColumnsCount() - 1, 0)->Box, FakeBox(kCells));
+}
+
 TEST(TTovikTableGrid, FinishCollapsesBordersAndTakesCellWidths) {
     TTovikTableGrid grid;
     const float lefts[] = {4, 0, 2};

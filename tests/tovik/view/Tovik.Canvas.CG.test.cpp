@@ -249,18 +249,29 @@ TEST(TovikCGCanvas, BlendModesKeepTheirCssMeaning) {
         {tbmHardLight, 159, "hard-light"}, {tbmSoftLight, 96, "soft-light"}, {tbmDifference, 127, "difference"},
         {tbmDarken, 64, "darken"},         {tbmLighten, 191, "lighten"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TTovikCGCanvas canvas;
-        TPaint paint(4, 4);
-        canvas.BeginPaint(paint.Dc());
-        canvas.FillRect(0, 0, 4, 4, TTovikWebColor::Create(64, 64, 64, 255));
-        EXPECT_TRUE(canvas.SetBlendMode(c.mode));
-        canvas.FillRect(0, 0, 4, 4, TTovikWebColor::Create(191, 191, 191, 255));
-        canvas.ResetBlendMode();
-        canvas.EndPaint();
-        EXPECT_NEAR(Channel(paint.Pixel(1, 1), 8), c.expected, 2);
-    }
+    // Inside a mask the drawing blends with what lies under the mask, and the mask then shows the
+    // result: wholly (white), or half of it over the backdrop (grey 128).
+    for (const uint8_t mask : {0, 255, 128})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " in mask " << int(mask));
+            TTovikCGCanvas canvas;
+            TPaint paint(4, 4);
+            const uint64_t image = SolidImage(canvas, 2, 2, mask, mask, mask, 255);
+            canvas.BeginPaint(paint.Dc());
+            canvas.FillRect(0, 0, 4, 4, TTovikWebColor::Create(64, 64, 64, 255));
+            if (mask != 0)
+                canvas.PushMask(image, 0, 0, 4, 4);
+            EXPECT_TRUE(canvas.SetBlendMode(c.mode));
+            canvas.FillRect(0, 0, 4, 4, TTovikWebColor::Create(191, 191, 191, 255));
+            canvas.ResetBlendMode();
+            if (mask != 0)
+                canvas.PopMask();
+            canvas.EndPaint();
+            const int expected = mask == 128 ? (64 + c.expected) / 2 : c.expected;
+            EXPECT_NEAR(Channel(paint.Pixel(1, 1), 8), expected, 2);
+            EXPECT_EQ(Channel(paint.Pixel(1, 1), 24), 255);
+            canvas.FreeImage(image);
+        }
 }
 
 TEST(TovikCGCanvas, RadialGradientIsAnEllipseAroundItsCentre) {

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -179,6 +181,46 @@ TEST_F(TNativeContainerTest, StillAndAnimatedGifs) {
     EXPECT_EQ(container.GetCachedImage("anim.gif", "http://a/"), frame0);
     EXPECT_EQ(container.GetCachedImage("still.gif", "http://a/"), still);
     EXPECT_EQ(fetched.size(), 2u);
+}
+
+// A GIF whose screen is width x height, with that many one-pixel frames.
+std::string GifOfScreen(uint16_t width, uint16_t height, int frames) {
+    std::string bytes = kGifHeader;
+    bytes[6] = char(width & 0xFF);
+    bytes[7] = char(width >> 8);
+    bytes[8] = char(height & 0xFF);
+    bytes[9] = char(height >> 8);
+    for (int i = 0; i < frames; ++i)
+        bytes += kGifFrame;
+    return bytes + ";";
+}
+
+TEST_F(TNativeContainerTest, ImagesOfADocumentShareOneBudgetOfDecodedPixels) {
+    // Room for three 100 x 100 pictures. Tiny files may declare huge screens (a 140-byte GIF makes
+    // 256 MiB of pixels): the budget bounds both what they hold and the decoding they cost.
+    constexpr uint64_t kPicture = 100 * 100 * 4;
+    container.DecodedImageBudget = 3 * kPicture;
+    served["http://a/still.gif"] = GifOfScreen(100, 100, 1);
+    served["http://a/anim.gif"] = GifOfScreen(100, 100, 5);
+    served["http://a/late.gif"] = GifOfScreen(100, 100, 1);
+    served["http://a/tiny.gif"] = GifOfScreen(1, 1, 1);
+    EXPECT_NE(container.GetCachedImage("http://a/still.gif", ""), 0u);
+    EXPECT_EQ(container.DecodedImageBytes, kPicture);
+    // The animation stops at the frame that would pass the budget: two of its five frames fit.
+    EXPECT_NE(container.GetCachedImage("http://a/anim.gif", ""), 0u);
+    TTovikAnimatedImage* animation = container.GetAnimatedImage("http://a/anim.gif", "");
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->GetFrameCount(), 2);
+    EXPECT_EQ(container.DecodedImageBytes, 3 * kPicture);
+    // Past the budget an image is refused before it is decoded, and shows as missing.
+    const std::size_t images = canvas.ImageCount();
+    EXPECT_EQ(container.GetCachedImage("http://a/late.gif", ""), 0u);
+    EXPECT_EQ(container.GetCachedImage("http://a/tiny.gif", ""), 0u);
+    EXPECT_EQ(canvas.ImageCount(), images);
+    // A new document starts the count again.
+    container.ReleaseDocumentImages();
+    EXPECT_EQ(container.DecodedImageBytes, 0u);
+    EXPECT_NE(container.GetCachedImage("http://a/late.gif", ""), 0u);
 }
 
 TEST_F(TNativeContainerTest, FailedImageIsRetriedOnlyAfterFiveSeconds) {
@@ -621,6 +663,34 @@ TEST(TovikWebFont, AFontInstalledOrRemovedIsMatchedAgain) {
     EXPECT_EQ(family(), "DejaVu Sans Mono");
     canvas.UninstallFont(installed);
     EXPECT_EQ(family(), before);
+}
+
+// Web fonts are registered for the whole process: canvases of two threads installing and removing
+// fonts at once each get handles of their own, and every font they installed is theirs to remove.
+TEST(TovikCGCanvas, CanvasesOfTwoThreadsInstallWebFontsWithHandlesOfTheirOwn) {
+    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    constexpr int kFontsPerThread = 8;
+    std::vector<uint64_t> handles[2];
+    const auto work = [&bytes](std::vector<uint64_t>& own) {
+        TTovikCGCanvas canvas;
+        for (int i = 0; i < kFontsPerThread; ++i) {
+            uint64_t font = 0;
+            if (canvas.InstallFontFromMemory(bytes.data(), int32_t(bytes.size()), font))
+                own.push_back(font);
+        }
+        for (uint64_t font : own)
+            canvas.UninstallFont(font);
+    };
+    std::thread other(work, std::ref(handles[1]));
+    work(handles[0]);
+    other.join();
+    std::vector<uint64_t> all = handles[0];
+    all.insert(all.end(), handles[1].begin(), handles[1].end());
+    EXPECT_EQ(all.size(), std::size_t(2 * kFontsPerThread));
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 // Runs in the view-webfont test, whose fonts.conf sees only the Liberation fonts: the DejaVu face

@@ -108,10 +108,12 @@ TEST_F(TovikRender, RendersTheFixturesLikeTheirReferences) {
 // escape in its name, one missing), a linked sheet whose image is named relative to the sheet,
 // a web font: DejaVu Sans Mono under a made-up family, read from a "file:" URL; replaced images (an
 // animated GIF's first frame, an SVG file at its size and stretched, a missing image's two-word alt
-// under a narrow max-width) and an inline SVG with a linear gradient, a CSS fill and currentColor.
+// under a narrow max-width) and an inline SVG with a linear gradient, a CSS fill and currentColor;
+// translucent boxes (crossing a clip, turned, inline, floated, positioned, nested, cut only at the
+// sides), each painted in a layer no larger than what it covers.
 TEST_F(TovikRender, RendersThePagesLikeTheirReferences) {
     for (const char* name : {"borders-backgrounds", "floats", "text", "image", "linked-sheet", "web-font",
-                             "replaced-images", "inline-svg"}) {
+                             "replaced-images", "inline-svg", "opacity"}) {
         SCOPED_TRACE(name);
         const std::string page = FixturesDir() + "/view/html/" + name;
         const std::string out = Path(std::string(name) + ".png");

@@ -1,5 +1,6 @@
 #include "HtmlPage.h"
 
+#include "Platform.Raster.h"
 #include "Platform.Stream.h"
 #include "Tovik.Canvas.h"
 #include "Tovik.Html.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <ios>
+#include <vector>
 
 TPageTextKind PageTextKind(std::string_view text) {
     if (TovikIsBinaryString(text))
@@ -116,6 +118,51 @@ bool THtmlPage::Paint(int32_t height) {
 
 void THtmlPage::SavePng(TStream& stream) {
     m_canvas.SaveAsPng(stream);
+}
+
+bool THtmlPage::WritePng(TStream& stream, int32_t height) {
+    EndPaint();
+    TRasterPngWriter writer;
+    if (!writer.Begin(m_width, height))
+        return false;
+    std::vector<uint8_t> rgba(std::size_t(m_width) * 4);
+    const TTovikPosition picture{0, 0, float(m_width), float(height)};
+    for (int32_t top = 0; top < height; top += kPageStripRows) {
+        const int32_t rows = std::min(kPageStripRows, height - top);
+        m_canvas.BeginOffscreen(m_width, rows, TTovikWebColor::Create(255, 255, 255, 255));
+        m_painting = true;
+        if (Document != nullptr && Document->RootElement != nullptr && Document->RootRender != nullptr) {
+            // The canvas is moved up to the strip, rather than the page, so that fixed boxes stay
+            // where the whole picture has them; the root's background is painted over the whole
+            // picture, as when it is painted at once, and the rest only where it meets the strip.
+            m_canvas.SaveState();
+            m_canvas.ConcatMatrix(1, 0, 0, 1, 0, -float(top));
+            const TTovikPosition strip{0, float(top), float(m_width), float(rows)};
+            Document->RootElement->Draw(0, 0, 0, &picture, Document->RootRender.get());
+            Document->RootRender->DrawStackingContext(0, 0, 0, &strip, true);
+            m_canvas.RestoreState();
+        }
+        void* pixels = nullptr;
+        int32_t lockedWidth = 0, lockedHeight = 0, stride = 0;
+        bool written = m_canvas.LockOffscreenPixels(pixels, lockedWidth, lockedHeight, stride) && pixels != nullptr &&
+                       lockedWidth == m_width && lockedHeight == rows;
+        for (int32_t row = 0; written && row < rows; ++row) {
+            RasterBgraRowToRgba(static_cast<const uint8_t*>(pixels) + std::size_t(row) * std::size_t(stride),
+                                rgba.data(), m_width);
+            written = writer.WriteRow(rgba.data());
+        }
+        if (pixels != nullptr)
+            m_canvas.UnlockOffscreenPixels(pixels);
+        EndPaint();
+        if (!written)
+            return false;
+        stream.Write(writer.Output.data(), writer.Output.size());
+        writer.Output.clear();
+    }
+    if (!writer.End())
+        return false;
+    stream.Write(writer.Output.data(), writer.Output.size());
+    return true;
 }
 
 void THtmlPage::EndPaint() {

@@ -36,6 +36,8 @@ bool ReadFileUrl(std::string_view url, TStream& stream);
 // The largest picture the cairo canvas makes: each side and the number of pixels.
 inline constexpr int32_t kPageMaxSide = 32767;
 inline constexpr int64_t kPageMaxPixels = int64_t(1) << 26;
+// The rows of one strip of WritePng.
+inline constexpr int32_t kPageStripRows = 256;
 
 class THtmlPage {
 public:
@@ -60,6 +62,12 @@ public:
     bool Paint(int32_t height);
     // Writes the painted picture as PNG; raises the stream's error when it cannot be written.
     void SavePng(TStream& stream);
+    // Paints the first height rows of the page on white, as Paint does, in strips of
+    // kPageStripRows rows, and writes each strip into the PNG file in stream as soon as it is
+    // painted: the picture is never held whole, so that a tall page costs the memory of one strip.
+    // False when the canvas cannot make a strip or the PNG cannot be made; passes on the stream's
+    // errors.
+    bool WritePng(TStream& stream, int32_t height);
     void EndPaint();
 
     // Declared before the document, which deletes its fonts through it when it goes.

@@ -1,0 +1,149 @@
+// What painting and the pointer cost against what they show, on made-up pages drawn as tovik-render
+// draws them (THtmlPage: the native container and the cairo canvas, 800 x 600 on white). Every
+// figure is a ratio of two times measured in the same run:
+//
+// - BM_TranslucentPage: 400 paragraphs with words in spans, painted with every paragraph and span
+//   translucent against the same page opaque: "viewport" (the first screen; target at most 1.5)
+//   and "whole" (the whole page, as --full paints it; target at most 2).
+// - BM_LongPage: 10,000 paragraphs (60,000 elements) against the same page cut to its first 40
+//   paragraphs, one screen of content: "viewport" is the first screen's paint of the long page
+//   over that of the cut one (target at most 1.2), "deep" the same for a screen half-way down the
+//   long page, and "hit/paint" the time to find the element under the pointer over a viewport
+//   paint (target at most 0.05). The first paint after the layout is timed apart ("first paint
+//   ms"): it also works out the area every box paints, which later paints and hit tests reuse.
+// - BM_PanelRepaint: the windowed program's panels (its own style sheet, with dim and detail lines
+//   at opacity .7) against the same panels with those lines opaque; target at most 1.3.
+#include "GUI.SharedStyle.h"
+#include "HtmlPage.h"
+#include "Tovik.Canvas.CG.h"
+#include "Tovik.Init.h"
+#include "Tovik.RenderNode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+constexpr int32_t kWidth = 800;
+constexpr int32_t kHeight = 600;
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::time_point start) {
+    return std::chrono::duration<double>(TClock::now() - start).count();
+}
+
+// A page laid out once on its own canvas.
+struct TLaidOutPage {
+    TTovikCGCanvas Canvas;
+    THtmlPage Page{Canvas, "", false};
+
+    // The first paint after a layout also works out where every box paints; it is timed apart.
+    double FirstPaint = 0;
+
+    explicit TLaidOutPage(const std::string& html) {
+        Page.Load(html, kWidth, kHeight);
+        Page.Layout();
+        FirstPaint = PaintSeconds(kHeight, 1);
+    }
+
+    // Seconds for one paint of height rows from the page's top (from y down, as the view paints a
+    // scrolled page), the average of repeat paints.
+    double PaintSeconds(int32_t height, int repeat, float y = 0) {
+        const TClock::time_point start = TClock::now();
+        for (int i = 0; i < repeat; ++i) {
+            Canvas.BeginOffscreen(kWidth, height, TTovikWebColor::Create(255, 255, 255, 255));
+            const TTovikPosition clip{0, 0, float(kWidth), float(height)};
+            Page.Document->Draw(0, 0, -y, &clip);
+            Canvas.EndOffscreen();
+        }
+        return Seconds(start) / repeat;
+    }
+};
+
+// Paragraphs of words, some of them in spans (and a link), with extra style.
+std::string Paragraphs(int count, const std::string& style) {
+    std::string html = "<!doctype html><style>body{margin:8px;font:14px/1.4 sans-serif}" + style + "</style>";
+    for (int i = 0; i < count; ++i)
+        html += "<p>Paragraph " + std::to_string(i) +
+                " has <span>a few words</span> in spans and <a href='#p'>a link</a> among plain words that run on "
+                "to fill a second line of the page at this width, <span>and some more</span>.</p>";
+    return html;
+}
+
+void BM_TranslucentPage(benchmark::State& state) {
+    TovikInitialize();
+    TLaidOutPage opaque(Paragraphs(400, ""));
+    TLaidOutPage translucent(Paragraphs(400, "p,span,a{opacity:.5}"));
+    const int32_t whole = int32_t(std::min<int64_t>(opaque.Page.FullHeight(), kPageMaxSide));
+    double viewport = 0, wholeRatio = 0;
+    for (auto _ : state) {
+        viewport = translucent.PaintSeconds(kHeight, 20) / opaque.PaintSeconds(kHeight, 20);
+        wholeRatio = translucent.PaintSeconds(whole, 2) / opaque.PaintSeconds(whole, 2);
+    }
+    state.counters["viewport"] = viewport;
+    state.counters["whole"] = wholeRatio;
+    state.counters["page height"] = whole;
+}
+BENCHMARK(BM_TranslucentPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LongPage(benchmark::State& state) {
+    TovikInitialize();
+    TLaidOutPage longPage(Paragraphs(10000, ""));
+    TLaidOutPage firstScreen(Paragraphs(40, ""));
+    const float middle = longPage.Page.Document->Height() / 2;
+    double viewport = 0, deep = 0, hit = 0, paint = 0;
+    std::size_t elements = longPage.Page.Document->Elements.size();
+    for (auto _ : state) {
+        paint = longPage.PaintSeconds(kHeight, 20);
+        const double cut = firstScreen.PaintSeconds(kHeight, 20);
+        viewport = paint / cut;
+        deep = longPage.PaintSeconds(kHeight, 20, middle) / cut;
+        // The pointer moving over the first screen, as the view asks on every move.
+        const TTovikRenderNode& root = *longPage.Page.Document->RootRender;
+        constexpr int kMoves = 200;
+        const TClock::time_point start = TClock::now();
+        for (int i = 0; i < kMoves; ++i) {
+            const float x = float(10 + i * 3 % 700);
+            const float y = float(20 + i * 7 % 560);
+            benchmark::DoNotOptimize(root.GetElementByPoint(nullptr, nullptr, x, y, x, y));
+        }
+        hit = Seconds(start) / kMoves;
+    }
+    state.counters["elements"] = double(elements);
+    state.counters["first paint ms"] = longPage.FirstPaint * 1000;
+    state.counters["paint ms"] = paint * 1000;
+    state.counters["viewport"] = viewport;
+    state.counters["deep"] = deep;
+    state.counters["hit/paint"] = hit / paint;
+}
+BENCHMARK(BM_LongPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Panels as the windowed program shows them: a head, dim and detail lines, a note.
+std::string Panels(bool translucent) {
+    std::string css = TokenCss() + BaseCss();
+    if (!translucent)
+        css += ".dim,.detail{opacity:1}";
+    std::string html = "<!doctype html><style>" + css + "</style><body style='margin:12px'>";
+    for (int i = 0; i < 8; ++i)
+        html += "<div class=row><div><div class=name>Browser " + std::to_string(i) +
+                "</div><div class=dim>~/Library/Caches/Browser/Profile " + std::to_string(i) +
+                "</div><div class=detail>Redirected to /Volumes/RAMDisk/Browser " + std::to_string(i) +
+                ", 1.2 GB in 3,456 files</div></div></div>";
+    return html;
+}
+
+void BM_PanelRepaint(benchmark::State& state) {
+    TovikInitialize();
+    TLaidOutPage dim(Panels(true));
+    TLaidOutPage plain(Panels(false));
+    double ratio = 0;
+    for (auto _ : state)
+        ratio = dim.PaintSeconds(kHeight, 50) / plain.PaintSeconds(kHeight, 50);
+    state.counters["dim/plain"] = ratio;
+}
+BENCHMARK(BM_PanelRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
