@@ -296,11 +296,8 @@ void BM_TableAgainstBlocks(benchmark::State& state) {
         tables[i] = TTovikDocument::CreateFromString(TablePage(100 << i, true), &container, "", "");
     std::unique_ptr<TTovikDocument> nests[2];
     for (int i = 0; i < 2; ++i) {
-        std::string html;
-        for (int level = 0; level < 8 << i; ++level)
-            html += "<table><tr><td>";
-        html += "The quick brown fox jumps over the lazy dog.";
-        nests[i] = TTovikDocument::CreateFromString(html, &container, "", "");
+        nests[i] = TTovikDocument::CreateFromString(
+            Nest("<table><tr><td>", "", 8 << i, "The quick brown fox jumps over the lazy dog."), &container, "", "");
     }
     double blockSeconds = 0;
     double tableSeconds[3] = {};
@@ -319,21 +316,10 @@ void BM_TableAgainstBlocks(benchmark::State& state) {
     state.counters["nested x2 depth"] = nestSeconds[1] / std::max(nestSeconds[0], 1e-9);
 }
 
-// body wrapped depth times in open and close.
-std::string NestPage(const std::string& open, const std::string& close, int depth, const std::string& body) {
-    std::string html = "<!DOCTYPE html><body style='margin:0'>";
-    for (int level = 0; level < depth; ++level)
-        html += open;
-    html += body;
-    for (int level = 0; level < depth; ++level)
-        html += close;
-    return html;
-}
-
 double NestSeconds(const std::string& open, const std::string& close, int depth, const std::string& body) {
     TFakeContainer container;
-    std::unique_ptr<TTovikDocument> document =
-        TTovikDocument::CreateFromString(NestPage(open, close, depth, body), &container, "", "");
+    std::unique_ptr<TTovikDocument> document = TTovikDocument::CreateFromString(
+        "<!DOCTYPE html><body style='margin:0'>" + Nest(open, close, depth, body), &container, "", "");
     return BestLayoutSeconds(*document);
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 inline void CheckDecodedAnimation(const TTovikRawAnimation& anim) {
     Check(anim.Width >= 1 && anim.Height >= 1 && int64_t(anim.Width) * anim.Height <= kTovikMaxCanvasPixels);

@@ -11,7 +11,6 @@
 #include "Tovik.Utf8.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace {

@@ -42,6 +42,16 @@ TPlainInlineBoxes::~TPlainInlineBoxes() {
     TovikRenderInlineContextClass = m_context;
 }
 
+std::string Nest(std::string_view open, std::string_view close, int depth, std::string_view body) {
+    std::string html;
+    for (int i = 0; i < depth; ++i)
+        html += open;
+    html += body;
+    for (int i = 0; i < depth; ++i)
+        html += close;
+    return html;
+}
+
 std::string BodyBoxes(std::string_view html) {
     TFakeContainer container;
     const std::unique_ptr<TTovikDocument> document =

@@ -27,6 +27,9 @@ std::string DumpLayout(const TTovikDocument& document);
 // text runs.
 std::string BodyBoxes(std::string_view html);
 
+// body, wrapped depth times in open and close.
+std::string Nest(std::string_view open, std::string_view close, int depth, std::string_view body);
+
 class TPlainInlineBoxes {
 public:
     TPlainInlineBoxes();

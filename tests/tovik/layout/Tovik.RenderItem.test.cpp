@@ -30,17 +30,6 @@ TTovikContainingBlockContext Containing(float width, float height, TTovikCbcValu
     return cb;
 }
 
-// body, wrapped depth times in open and close.
-std::string Nest(std::string_view open, std::string_view close, int depth, std::string_view body) {
-    std::string html;
-    for (int i = 0; i < depth; ++i)
-        html += open;
-    html += body;
-    for (int i = 0; i < depth; ++i)
-        html += close;
-    return html;
-}
-
 // The document's own layout of the root (without the positioned boxes and the document size) at
 // each width in turn with the size mode, inside a layout pass when remember is set. The dump of the
 // tree as the layouts leave it, and as EndLayoutPass leaves it.
