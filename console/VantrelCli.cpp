@@ -20,6 +20,14 @@ namespace {
 
 constexpr const char* kProgramName = "vantrelcli";
 
+// The exit codes, as the help text lists them.
+constexpr int kExitOk = 0;
+constexpr int kExitDeclined = 1; // declined, nothing found, or the cache is not redirected
+constexpr int kExitError = 2;
+constexpr int kExitUsage = 3;
+constexpr int kExitProgramRunning = 4;
+constexpr int kExitNeedsPrivilege = 5;
+
 // The command line is wrong.
 class EUsage : public std::runtime_error {
 public:
@@ -344,16 +352,16 @@ bool IsOutputClosed(const std::exception& e) {
 
 int ExitCodeOf(const std::exception& e) {
     if (IsOutputClosed(e))
-        return InProgress ? 2 : 0;
+        return InProgress ? kExitError : kExitOk;
     if (dynamic_cast<const EUsage*>(&e) != nullptr)
-        return 3;
+        return kExitUsage;
     if (dynamic_cast<const EDeclined*>(&e) != nullptr || dynamic_cast<const ECacheNotRedirected*>(&e) != nullptr)
-        return 1;
+        return kExitDeclined;
     if (dynamic_cast<const ECacheBrowserRunning*>(&e) != nullptr)
-        return 4;
+        return kExitProgramRunning;
     if (dynamic_cast<const ECacheNeedsPrivilege*>(&e) != nullptr)
-        return 5;
-    return 2;
+        return kExitNeedsPrivilege;
+    return kExitError;
 }
 
 } // namespace
@@ -362,14 +370,14 @@ int main(int argc, char** argv) {
     InitArguments(argc, argv);
     // A write to a closed pipe must fail with EPIPE (and be handled) instead of ending the process.
     signal(SIGPIPE, SIG_IGN);
-    int exitCode = 0;
+    int exitCode = kExitOk;
     try {
         Run();
     } catch (const std::exception& e) {
         exitCode = ExitCodeOf(e);
         if (!IsOutputClosed(e)) {
             Report(e.what());
-            if (exitCode == 3)
+            if (exitCode == kExitUsage)
                 Report("Run \"vantrelcli --help\" for usage.");
         }
     }

@@ -76,10 +76,14 @@ public:
         m_view.grab_focus();
     }
 
-    void Run(double zoom) {
+    // Shows the window and, once it has its size, the file (text already read from it) in it, so
+    // that the page is built for the view's real width.
+    void Run(double zoom, const std::filesystem::path& path, const std::string& text) {
         m_view.SetZoom(zoom);
         m_window.show_all();
-        m_view.grab_focus();
+        while (gtk_events_pending())
+            gtk_main_iteration();
+        Show(path, text, "");
         gtk_main();
     }
 
@@ -192,8 +196,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         TViewer viewer;
-        viewer.Show(path, text, "");
-        viewer.Run(zoom);
+        viewer.Run(zoom, path, text);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", kTool, e.what());
         status = 1;

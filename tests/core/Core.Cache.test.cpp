@@ -172,7 +172,7 @@ TEST_F(CoreCache, NormaliseTargetExpandsAndDropsOneTrailingSeparator) {
     EXPECT_EQ(NormaliseTarget("/ram/x/"), "/ram/x");
     EXPECT_EQ(NormaliseTarget("\\ram\\x\\"), "/ram/x");
     EXPECT_EQ(NormaliseTarget("~/ram/../RAM"), Home() + "/RAM");
-    EXPECT_EQ(NormaliseTarget("ram"), ExpandPath("ram"));
+    EXPECT_EQ(NormaliseTarget("ram"), std::filesystem::current_path().string() + "/ram");
 }
 
 TEST_F(CoreCache, TargetMustNotOverlapTheCache) {

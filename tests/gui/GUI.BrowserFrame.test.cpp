@@ -316,6 +316,9 @@ TEST_F(GuiBrowserPanel, TheLogoIsDrawnFromTheStoredPicture) {
     ASSERT_TRUE(RunUntil([&] { return m_panel->imLogo.get_allocated_width() > 0; }));
     Settle();
     Gtk::Image& logo = m_panel->imLogo;
+    // On a busy machine the size result may arrive after the settling and queue a new layout: lay
+    // the window out now, as its next frame would, so that the logo is drawn where it stands.
+    gtk_container_check_resize(GTK_CONTAINER(logo.get_toplevel()->gobj()));
     const int scale = logo.get_scale_factor();
     const int side = 64 * scale;
     // The stored picture (128 pixels square), at the logo's size in device pixels.

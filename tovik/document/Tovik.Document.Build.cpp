@@ -301,27 +301,33 @@ std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_vie
         doc.UserSheet->SortSelectors();
     }
 
-    TTovikElement* root = doc.RootElement;
-    if (root == nullptr)
+    if (doc.RootElement == nullptr)
         return document;
-    if (container != nullptr)
-        container->GetMediaFeatures(doc.MediaFeatures);
-    root->SetPseudoClass(tsid_root, true);
-    doc.MasterSheet->ApplyMediaFeatures(doc.MediaFeatures);
-    root->ApplyStylesheet(*doc.MasterSheet);
-    // Maps the presentational attributes and collects the author style texts in document order.
-    root->ParseAttributes();
-    doc.AuthorSheet->FontFaces = &doc.FontFaces.Items;
-    doc.ParseStyleTexts();
-    doc.AuthorSheet->FontFaces = nullptr;
-    doc.AuthorSheet->ApplyMediaFeatures(doc.MediaFeatures);
-    doc.UserSheet->ApplyMediaFeatures(doc.MediaFeatures);
-    root->ApplyStylesheet(*doc.AuthorSheet);
-    root->ApplyStylesheet(*doc.UserSheet);
-    root->ComputeStyles(true);
-    doc.RebuildRenderItems();
+    doc.Cascade(true);
     doc.RenderTreeDirty = false;
     return document;
+}
+
+void TTovikDocument::Cascade(bool registerFontFaces) {
+    TTovikElement* root = RootElement;
+    // Every sheet is matched against the host's features as they are now, the master sheet first.
+    if (Container != nullptr)
+        Container->GetMediaFeatures(MediaFeatures);
+    root->SetPseudoClass(tsid_root, true);
+    MasterSheet->ApplyMediaFeatures(MediaFeatures);
+    root->ApplyStylesheet(*MasterSheet);
+    // Maps the presentational attributes and collects the author style texts in document order.
+    root->ParseAttributes();
+    if (registerFontFaces)
+        AuthorSheet->FontFaces = &FontFaces.Items;
+    ParseStyleTexts();
+    AuthorSheet->FontFaces = nullptr;
+    AuthorSheet->ApplyMediaFeatures(MediaFeatures);
+    UserSheet->ApplyMediaFeatures(MediaFeatures);
+    root->ApplyStylesheet(*AuthorSheet);
+    root->ApplyStylesheet(*UserSheet);
+    root->ComputeStyles(true);
+    RebuildRenderItems();
 }
 
 void TTovikDocument::DropElements(const std::function<bool(TTovikElement&)>& drop) {
@@ -404,20 +410,8 @@ void TTovikDocument::Rebuild() {
 
         AuthorSheet = std::make_unique<TTovikStylesheet>();
         StyleTexts.clear();
-        root->SetPseudoClass(tsid_root, true);
-        root->ApplyStylesheet(*MasterSheet);
-        root->ParseAttributes();
         // Font faces registered at creation stay; a rebuild adds none.
-        ParseStyleTexts();
-        if (Container != nullptr)
-            Container->GetMediaFeatures(MediaFeatures);
-        MasterSheet->ApplyMediaFeatures(MediaFeatures);
-        AuthorSheet->ApplyMediaFeatures(MediaFeatures);
-        UserSheet->ApplyMediaFeatures(MediaFeatures);
-        root->ApplyStylesheet(*AuthorSheet);
-        root->ApplyStylesheet(*UserSheet);
-        root->ComputeStyles(true);
-        RebuildRenderItems();
+        Cascade(false);
     }
     if (OnChange)
         OnChange(*this);

@@ -4,10 +4,21 @@
 #include "Tovik.Container.h"
 #include "Tovik.Document.h"
 #include "Tovik.ElTextInput.h"
+#include "Tovik.HtmlTag.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Utils.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
+
+// Generated content and anonymous boxes: the elements that a rebuild drops and makes anew.
+bool IsMadeByTheCascade(const TTovikElement& element) {
+    const int32_t tag = element.GetTag();
+    return tag == tsid__tag_before || tag == tsid__tag_after ||
+           (tag == -1 && dynamic_cast<const TTovikHtmlTag*>(&element) != nullptr);
+}
 
 // ancestor is element itself or one of its ancestors.
 bool IsSelfOrAncestor(const TTovikElement* ancestor, const TTovikElement* element) {
@@ -90,7 +101,7 @@ bool TTovikDocument::OnMouseOver(std::vector<TTovikPosition>* redraw, float x, f
     if (Container != nullptr)
         Container->SetCursor(hit != nullptr ? hit->CursorForPoint(x, y) : "auto");
     if (changed)
-        RootElement->FindStylesChanges(redraw);
+        RestyleChanges(redraw);
     return changed;
 }
 
@@ -109,7 +120,7 @@ bool TTovikDocument::OnMouseLeave(std::vector<TTovikPosition>* redraw) {
     if (Container != nullptr)
         Container->SetCursor("auto");
     if (changed && RootElement != nullptr)
-        RootElement->FindStylesChanges(redraw);
+        RestyleChanges(redraw);
     return changed;
 }
 
@@ -127,7 +138,7 @@ bool TTovikDocument::OnLButtonDown(std::vector<TTovikPosition>* redraw, bool isD
     if (Container != nullptr && Container->ClickTrigger == tctMouseDown && !isDouble && hit != nullptr)
         hit->OnClick();
     if (changed)
-        RootElement->FindStylesChanges(redraw);
+        RestyleChanges(redraw);
     return changed;
 }
 
@@ -148,7 +159,7 @@ bool TTovikDocument::OnLButtonUp(std::vector<TTovikPosition>* redraw, float x, f
         changed = PressedElement->OnLButtonUp(false) || changed;
     PressedElement = nullptr;
     if (changed && RootElement != nullptr)
-        RootElement->FindStylesChanges(redraw);
+        RestyleChanges(redraw);
     return changed;
 }
 
@@ -193,7 +204,7 @@ void TTovikDocument::SetFocus(TTovikElement* element) {
         element->OnFocus();
     }
     if (RootElement != nullptr)
-        RootElement->FindStylesChanges(nullptr);
+        RestyleChanges(nullptr);
 }
 
 bool TTovikDocument::FocusNext(bool wrap) {
@@ -215,6 +226,20 @@ bool TTovikDocument::FocusNext(bool wrap) {
     return wrap && tryRange(0, start);
 }
 
+void TTovikDocument::RestyleChanges(std::vector<TTovikPosition>* redraw) {
+    CountersRestyled = false;
+    RootElement->FindStylesChanges(redraw);
+    if (!std::exchange(CountersRestyled, false))
+        return;
+    // The rebuild makes generated content and anonymous boxes anew: the pointer's hold on them
+    // passes to the element they belong to, which keeps its hover and press state.
+    for (TTovikElement** held : {&HoveredElement, &PressedElement})
+        for (TTovikElement* element = *held; element != nullptr; element = element->Parent())
+            if (IsMadeByTheCascade(*element))
+                *held = element->Parent();
+    Changed();
+}
+
 bool TTovikDocument::FocusPrev(bool wrap) {
     if (Elements.empty())
         return false;
@@ -230,8 +255,9 @@ bool TTovikDocument::FocusPrev(bool wrap) {
     };
     if (tryRange(before, 0))
         return true;
-    // Round again from the last element down to the focused one itself.
-    return wrap && tryRange(count - 1, before + 1);
+    // Round again from the last element down to the focused one itself; a focused element that is
+    // not in the list (index -1) lets the round reach the first element and stop there.
+    return wrap && tryRange(count - 1, std::max<std::ptrdiff_t>(before + 1, 0));
 }
 
 bool TTovikDocument::DispatchKeyDown(uint16_t key, TTovikShiftState shift) {

@@ -47,6 +47,13 @@ void TTovikDocument::RenderOrigin(const TTovikRenderNode* item, float& x, float&
     }
 }
 
+TTovikPointF TTovikDocument::ContentOrigin(const TTovikRenderNode& item) const {
+    float x = 0;
+    float y = 0;
+    RenderOrigin(&item, x, y);
+    return {x + item.Pos.X, y + item.Pos.Y};
+}
+
 int32_t TTovikDocument::ComputeTextOffset(const TTovikElement* element, float x, float y) const {
     const TTovikRenderNode* item = element->GetRenderItem();
     const TTovikElement* parent = element->Parent();

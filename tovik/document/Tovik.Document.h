@@ -121,6 +121,9 @@ public:
     bool Rebuilding = false;
     // The render tree must be rebuilt before the next layout.
     bool RenderTreeDirty = false;
+    // A restyle changed a counter's reset or increment: the document is styled anew when the
+    // restyle is over, since counter values depend on everything before them.
+    bool CountersRestyled = false;
     // The selection's offsets in the display texts of its ends and their indexes (-1 for none),
     // and whether a drag selection is under way.
     int32_t SelectionStartOffset = 0;
@@ -267,6 +270,9 @@ public:
     // The document position of the frame the box's Pos is given in: the positions of its position
     // parents less their scroll offsets (table parts count in their table's frame).
     void RenderOrigin(const TTovikRenderNode* item, float& x, float& y) const;
+    // Where painting puts the item's content box, in document coordinates: its RenderOrigin plus its
+    // position.
+    TTovikPointF ContentOrigin(const TTovikRenderNode& item) const;
     // The byte offset in the text element's display text nearest to the document point; 0 for an
     // element that is not laid out as text or has no font.
     int32_t ComputeTextOffset(const TTovikElement* element, float x, float y) const;
@@ -314,8 +320,16 @@ private:
     void AddTextElement(std::string_view text, bool space, std::vector<TTovikElement*>& list);
     // Frees the render tree and every element's boxes, and forgets the fixed and table boxes.
     void DropRenderTree();
+    // Restyles the elements whose matched selectors changed, then rebuilds the document when that
+    // changed a counter.
+    void RestyleChanges(std::vector<TTovikPosition>* redraw);
     // Parses the collected style texts into the author sheet.
     void ParseStyleTexts();
+    // The cascade of a build and of every rebuild: reads the host's media features, applies the
+    // master sheet, maps the presentational attributes, parses the author sheet (registering its
+    // font faces when asked), applies the author and user sheets, computes the styles and builds
+    // the render tree.
+    void Cascade(bool registerFontFaces);
     // Frees every element for which drop answers true (drop may take it out of its parent first),
     // with the elements of its subtree the list owns, after forgetting each of them.
     void DropElements(const std::function<bool(TTovikElement&)>& drop);

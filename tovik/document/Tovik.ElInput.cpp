@@ -120,8 +120,11 @@ void TTovikElCheckable::Draw(uint64_t hdc, float x, float y, const TTovikPositio
         fill = disabled ? Rgb(160, 160, 160) : Rgb(192, 192, 192);
         rim = disabled ? Rgb(140, 140, 140) : Rgb(160, 160, 160);
     }
-    // Laid out on a 24-unit grid scaled to the width; the height does not scale it.
-    DrawMark(*canvas, rect, rect.Width / 24, fill, rim);
+    // Laid out on a 24-unit grid scaled to the smaller side, centred in a box of another shape, so
+    // that the mark stays round (or square) and inside the box.
+    const float side = std::min(rect.Width, rect.Height);
+    const TTovikPosition square{rect.X + 0.5f * (rect.Width - side), rect.Y + 0.5f * (rect.Height - side), side, side};
+    DrawMark(*canvas, square, side / 24, fill, rim);
 }
 
 void TTovikElCheckbox::Toggle() {

@@ -16,10 +16,6 @@ constexpr TTovikWebColor kRed = TTovikWebColor::Create(217, 83, 79, 255);
 
 } // namespace
 
-bool GaugeRect(const TTovikRenderNode& item, float x, float y, TTovikPosition& rect) {
-    return ControlRect(item, x, y, nullptr, rect);
-}
-
 void DrawTrack(TTovikCanvas& canvas, const TTovikPosition& rect, float radius) {
     canvas.FillRoundedRect(rect.X, rect.Y, rect.Width, rect.Height, radius, kTrackColor);
 }

@@ -11,8 +11,6 @@
 
 class TTovikCanvas;
 
-// The render item's content box moved by (x, y); true when it is not empty.
-bool GaugeRect(const TTovikRenderNode& item, float x, float y, TTovikPosition& rect);
 // The grey track: the rectangle with the radius at every corner.
 void DrawTrack(TTovikCanvas& canvas, const TTovikPosition& rect, float radius);
 // Clips to the pill inscribed in the rectangle (radius half the smaller side); the caller has

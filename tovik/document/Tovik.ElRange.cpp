@@ -67,7 +67,11 @@ float TTovikElRange::ArrowStep() const {
 
 float TTovikElRange::LocalMouseX(float documentX) const {
     const TTovikRenderNode* item = GetRenderItem();
-    return item != nullptr ? documentX - item->AbsolutePos().X : documentX;
+    const TTovikDocument* document = GetDocument();
+    if (item == nullptr || document == nullptr)
+        return documentX;
+    // Where painting puts the box: enclosing boxes scrolled sideways move the track with them.
+    return documentX - document->ContentOrigin(*item).X;
 }
 
 void TTovikElRange::SetValueFromLocalX(float localX) {

@@ -36,7 +36,8 @@ public:
     // What an arrow key adds or takes away: the step, or with "any" a hundredth of the range (1 for
     // an empty range).
     float ArrowStep() const;
-    // The document x relative to the left of the element's first box; x unchanged without a box.
+    // The document x relative to the left of the element's first box where painting puts it (the
+    // scroll offsets of enclosing boxes counted); x unchanged without a box.
     float LocalMouseX(float documentX) const;
     // The value under the local x, the thumb's radius in from either end of the box; marks the
     // value as the user's.

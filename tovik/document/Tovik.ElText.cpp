@@ -196,7 +196,7 @@ void TTovikElText::DrawSelection(uint64_t hdc, TTovikContainer& container, std::
                                  const TTovikPosition& pos) const {
     int32_t selStart = 0;
     int32_t selEnd = 0;
-    if (IsSpace() || !GetDocument()->IsSelectedPartial(this, selStart, selEnd))
+    if (!GetDocument()->IsSelectedPartial(this, selStart, selEnd))
         return;
     const int32_t length = static_cast<int32_t>(text.size());
     const int32_t a = std::max(selStart - start, 0);
@@ -216,9 +216,7 @@ void TTovikElText::DrawSelection(uint64_t hdc, TTovikContainer& container, std::
 
 void TTovikElText::Draw(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikRenderNode* item) {
     // A forced line break of preformatted text only ends its line: its line feed has no glyph.
-    if ((IsWhiteSpace() && !m_metricsFlag) || IsBreak())
-        return;
-    if (item == nullptr)
+    if (IsBreak() || item == nullptr)
         return;
     TTovikPosition pos = item->Pos;
     pos.X += x;
@@ -235,6 +233,9 @@ void TTovikElText::Draw(uint64_t hdc, float x, float y, const TTovikPosition* cl
     const TTovikCssProperties& css = parent->Css();
     const std::string text = item->Text();
     DrawSelection(hdc, *container, text, item->TextStart(), pos);
+    // Collapsible white space in a font that draws no spaces shows only its selection.
+    if (IsWhiteSpace() && !m_metricsFlag)
+        return;
     container->DrawText(hdc, text, css.Font, css.Color, pos);
 
     if (css.Display == tdInline || css.TextDecorationLine == 0)

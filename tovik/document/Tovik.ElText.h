@@ -51,7 +51,8 @@ public:
 
 protected:
     // Fills the selected part of the run's text (its bytes start at offset start of the display
-    // text) with the selection colour under the rectangle pos; space elements show no selection.
+    // text) with the selection colour under the rectangle pos; spaces between selected words are
+    // filled like the words, so that the highlight has no gaps.
     void DrawSelection(uint64_t hdc, TTovikContainer& container, std::string_view text, int32_t start,
                        const TTovikPosition& pos) const;
     // The dump of the text after the kind's name.

@@ -55,11 +55,9 @@ bool TTovikElTextBase::DocToLocal(float docX, float docY, float& x, float& y) co
     if (item == nullptr || document == nullptr)
         return false;
     // The same origin that painting uses, scroll offsets of enclosing boxes included.
-    float originX = 0;
-    float originY = 0;
-    document->RenderOrigin(item, originX, originY);
-    x = docX - originX - item->Pos.X;
-    y = docY - originY - item->Pos.Y;
+    const TTovikPointF origin = document->ContentOrigin(*item);
+    x = docX - origin.X;
+    y = docY - origin.Y;
     return true;
 }
 

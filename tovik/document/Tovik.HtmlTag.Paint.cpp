@@ -338,7 +338,9 @@ void TTovikHtmlTag::DrawListMarker(uint64_t hdc, const TTovikPosition& content, 
         }
     }
 
-    if (bullet) {
+    // A list-style image that loaded takes the marker's place whatever the type; the container
+    // draws it.
+    if (bullet || (image.Width > 0 && image.Height > 0)) {
         container->DrawListMarker(hdc, marker);
         return;
     }

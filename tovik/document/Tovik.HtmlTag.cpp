@@ -20,6 +20,13 @@ bool IsGenerated(const TTovikElement* element) {
     return tag == tsid__tag_before || tag == tsid__tag_after;
 }
 
+// Two sets of counter values are the same; none is the same as an empty set.
+bool SameCounters(const TTovikCounterMap* a, const TTovikCounterMap* b) {
+    if (a == nullptr || b == nullptr)
+        return (a == nullptr || a->empty()) && (b == nullptr || b->empty());
+    return *a == *b;
+}
+
 bool IsInlineText(const TTovikElement* element) {
     return element->Css().Display == tdInlineText;
 }
@@ -219,7 +226,20 @@ TTovikMatchResult TTovikHtmlTag::Select(const TTovikCssSelectorList& list, bool 
 
 TTovikMatchResult TTovikHtmlTag::SelectSel(const TTovikCssSelector& selector, bool applyPseudo) {
     TMatchFailure failure;
-    return MatchSelector(selector, applyPseudo, failure);
+    const TTovikMatchResult result = MatchSelector(selector, applyPseudo, failure);
+    if (result != 0 || !IsGenerated(this))
+        return result;
+    // A generated element also takes the rules that its decorated element matches for its kind of
+    // pseudo-element (p::before for the ::before of a p), so that it applies them itself, in one
+    // cascade order with the rules of the pseudo-element alone.
+    const auto& attrs = selector.Compound->Attrs;
+    TTovikHtmlTag* decorated = AsHtmlTag(Parent());
+    if (decorated == nullptr ||
+        std::none_of(attrs.begin(), attrs.end(), [](const auto& attr) { return attr->SelectType == astPseudoElement; }))
+        return 0;
+    const TTovikMatchResult viaDecorated = decorated->SelectSel(selector, applyPseudo);
+    const TTovikMatchResult kind = m_tag == tsid__tag_before ? kTovikMatchBefore : kTovikMatchAfter;
+    return (viaDecorated & kind) != 0 ? viaDecorated : 0;
 }
 
 TTovikMatchResult TTovikHtmlTag::MatchSelector(const TTovikCssSelector& selector, bool applyPseudo,
@@ -587,7 +607,25 @@ bool TTovikHtmlTag::IsEffectivelyDisabled() const {
 // ---- Style sheets and the cascade ----
 
 void TTovikHtmlTag::ApplyStylesheet(const TTovikStylesheet& sheet) {
+    // A generated element takes its decorated element's candidates: they hold the rules of its
+    // pseudo-element (p::before) as well as those of the pseudo-element alone (::before).
+    TTovikHtmlTag* decorated = IsGenerated(this) ? AsHtmlTag(Parent()) : nullptr;
     TTovikCssSelectorArray candidates;
+    (decorated != nullptr ? decorated : this)->GatherCandidates(sheet, candidates);
+    TTovikUsedSelectorList used;
+    if (UsedSelectors() != nullptr)
+        used = *UsedSelectors();
+    const std::size_t before = used.size();
+    for (const TTovikCssSelector* selector : candidates)
+        ApplySelector(*selector, used);
+    if (used.size() != before)
+        SetUsedSelectors(std::move(used));
+    for (std::size_t i = 0; i < Children().size(); ++i)
+        if (!IsInlineText(Children()[i]))
+            Children()[i]->ApplyStylesheet(sheet);
+}
+
+void TTovikHtmlTag::GatherCandidates(const TTovikStylesheet& sheet, TTovikCssSelectorArray& candidates) const {
     if (sheet.IndexBuilt) {
         const auto gather = [&candidates](const TTovikCssSelectorArray* bucket) {
             if (bucket != nullptr)
@@ -613,17 +651,6 @@ void TTovikHtmlTag::ApplyStylesheet(const TTovikStylesheet& sheet) {
             candidates.push_back(selector.get());
         }
     }
-    TTovikUsedSelectorList used;
-    if (UsedSelectors() != nullptr)
-        used = *UsedSelectors();
-    const std::size_t before = used.size();
-    for (const TTovikCssSelector* selector : candidates)
-        ApplySelector(*selector, used);
-    if (used.size() != before)
-        SetUsedSelectors(std::move(used));
-    for (std::size_t i = 0; i < Children().size(); ++i)
-        if (!IsInlineText(Children()[i]))
-            Children()[i]->ApplyStylesheet(sheet);
 }
 
 void TTovikHtmlTag::ApplySelector(const TTovikCssSelector& selector, TTovikUsedSelectorList& used) {
@@ -648,27 +675,23 @@ void TTovikHtmlTag::ApplySelector(const TTovikCssSelector& selector, TTovikUsedS
 void TTovikHtmlTag::ApplyPseudoElementRule(const TTovikCssSelector& selector, TTovikMatchResult result,
                                            bool fromSheet) {
     const bool after = (result & kTovikMatchAfter) != 0;
-    // A rule of ::before or ::after alone matches the generated element itself: it styles that
-    // element and never makes or removes one.
+    // The generated element applies every rule of its pseudo-element itself (see SelectSel), in
+    // cascade order: at load, when the sheet reaches it right after its decorated element, and in
+    // its own refresh, which comes before its decorated element's.
     if (m_tag == (after ? tsid__tag_after : tsid__tag_before)) {
         AddStyle(*selector.Style);
         return;
     }
-    if (!fromSheet) {
-        RestyleBeforeAfter(after ? GetElementAfter(false) : GetElementBefore(false), *selector.Style);
+    // The decorated element only makes the generated element, or removes it for a content of none.
+    if (!fromSheet)
         return;
-    }
     const TTovikPropertyValue& content = selector.Style->GetProperty(tsid_content);
     const bool none = content.Kind == pkString && content.StrVal == "none";
     const bool universalOnly = selector.Compound->Tag == TovikStarId && selector.Compound->Attrs.size() <= 1;
     const bool create = !none && !universalOnly;
     TTovikElement* generated = after ? GetElementAfter(create) : GetElementBefore(create);
-    if (generated == nullptr)
-        return;
-    if (none)
+    if (generated != nullptr && none)
         RemoveChild(generated);
-    else
-        generated->AddStyle(*selector.Style);
 }
 
 void TTovikHtmlTag::RefreshStyles() {
@@ -676,6 +699,7 @@ void TTovikHtmlTag::RefreshStyles() {
         if (!IsInlineText(Children()[i]))
             Children()[i]->RefreshStyles();
     OwnStyle.Clear();
+    const TTovikCounterMap incrementsBefore = m_increments ? *m_increments : TTovikCounterMap{};
     BeginCounterRestyle();
     // Only the element's own attributes: the children mapped theirs in their own refresh, and
     // mapping them again here would put them above the author rules they lose to.
@@ -700,17 +724,18 @@ void TTovikHtmlTag::RefreshStyles() {
         // when it stops matching and takes its block away again.
         used[i].Used = true;
     }
+    // The value a counter shows depends on every reset and increment before it in the document,
+    // which the restyle of a part of it cannot work out again: a changed reset or increment has the
+    // document styled anew once the restyle is over (TTovikDocument::RestyleChanges).
+    if (!SameCounters(m_resets.get(), m_previousResets.get()) || !SameCounters(m_increments.get(), &incrementsBefore))
+        if (TTovikDocument* document = GetDocument())
+            document->CountersRestyled = true;
     SetUsedSelectors(std::move(used));
     for (TTovikElement* generated : {GetElementBefore(false), GetElementAfter(false)})
         if (TTovikHtmlTag* tag = AsHtmlTag(generated))
             tag->EndCounterRestyle();
     if (!IsGenerated(this))
         EndCounterRestyle();
-}
-
-void TTovikHtmlTag::RestyleBeforeAfter(TTovikElement* generated, const TTovikStyle& style) {
-    if (generated != nullptr)
-        generated->AddStyle(style);
 }
 
 void TTovikHtmlTag::AddStyle(const TTovikStyle& style) {

@@ -77,8 +77,6 @@ public:
     // that fieldset's first legend.
     bool IsEffectivelyDisabled() const;
 
-    // Adds the block to the generated element, when there is one.
-    void RestyleBeforeAfter(TTovikElement* generated, const TTovikStyle& style);
     // Counter bookkeeping of a restyle: Begin undoes the element's increments and sets its resets
     // aside; the blocks merged meanwhile record new ones; End moves the counters by the difference.
     void BeginCounterRestyle();
@@ -191,6 +189,8 @@ public:
     // child.
     void ComputeStyles(bool recursive) override;
     TTovikMatchResult Select(const TTovikCssSelectorList& list, bool applyPseudo) override;
+    // A generated element also matches, with its decorated element's result, the rules that the
+    // decorated element matches for its kind of pseudo-element.
     TTovikMatchResult SelectSel(const TTovikCssSelector& selector, bool applyPseudo) override;
     TTovikMatchResult SelectCompound(const TTovikCompoundSelector& compound, bool applyPseudo) override;
     TTovikElement* FindAncestor(const TTovikCssSelector& selector, bool applyPseudo, bool* isDynamic) override;
@@ -263,6 +263,10 @@ private:
                                         TTovikMatchResult& result, TMatchFailure& failure);
     TTovikHtmlTag* MatchSibling(const TTovikElement* child, const TTovikCssSelector& selector, bool applyPseudo,
                                 TTovikMatchResult& result, TMatchFailure& failure);
+    // The sheet's rules that may match the element, in cascade order: with the sheet's index those
+    // filed under its tag, classes and id and the universal ones, sorted by specificity and source
+    // order; without it every rule in source order whose rightmost tag is the element's or universal.
+    void GatherCandidates(const TTovikStylesheet& sheet, TTovikCssSelectorArray& candidates) const;
     // Applies the selector's block when it matches, recording it in used.
     void ApplySelector(const TTovikCssSelector& selector, TTovikUsedSelectorList& used);
     // A ::before or ::after rule that matched, in a sheet or a restyle: its block goes to the

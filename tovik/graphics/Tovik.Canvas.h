@@ -71,6 +71,13 @@ enum TTovikLineJoin : uint8_t { tljMiter, tljRound, tljBevel };
 // How path fills and path clips decide what is inside.
 enum TTovikFillRule : uint8_t { tfrNonZero, tfrEvenOdd };
 
+// Other layers store these codes (mix-blend-mode, stroke-linecap, stroke-linejoin, fill-rule), so
+// the values are part of the interface.
+static_assert(tbmNormal == 0 && tbmColorBurn == 7 && tbmHardLight == 8 && tbmSoftLight == 9 && tbmHue == 12 &&
+              tbmLuminosity == 15);
+static_assert(tlcButt == 0 && tlcSquare == 2 && tljMiter == 0 && tljBevel == 2);
+static_assert(tfrNonZero == 0 && tfrEvenOdd == 1);
+
 // One entry per line found by BreakTextLines: the byte offset in the UTF-8 text at which that line
 // ends (the byte count from the start of the text to the end of the line).
 using TTovikTextEnds = std::vector<int32_t>;

@@ -294,13 +294,6 @@ void TTovikLineBox::YShift(float dy) {
         item->YShift(dy);
 }
 
-TTovikRenderItem* TTovikLineBox::GetFirstTextPart() const {
-    for (const auto& item : m_items)
-        if (item->GetItemType() == lbiPlain)
-            return item->GetEl();
-    return nullptr;
-}
-
 TTovikRenderItem* TTovikLineBox::GetLastTextPart() const {
     const TTovikLineBoxItem* last = LastPlain();
     return last != nullptr ? last->GetEl() : nullptr;

@@ -170,8 +170,7 @@ public:
     // Re-fits the line to new limits; answers the items that no longer fit, taken off the line.
     TTovikLineItems NewWidth(float left, float right);
     void YShift(float dy);
-    // The box of the first (last) plain item, or null.
-    TTovikRenderItem* GetFirstTextPart() const;
+    // The box of the last plain item, or null.
     TTovikRenderItem* GetLastTextPart() const;
     // The last plain item is a line break without clear.
     bool EndsWithBreak() const;

@@ -532,12 +532,6 @@ TTovikCssTokenList TTovikCssTokenizer::Tokenize() {
     }
 }
 
-TTovikCssToken TTovikCssTokenizer::ConsumeToken() {
-    TTovikCssToken token;
-    ConsumeTokenInto(token);
-    return token;
-}
-
 // CSS Syntax Level 3, "consume an ident sequence". A run of name bytes is taken in one piece; only
 // a name with escapes is copied and decoded.
 inline std::string_view TTovikCssTokenizer::ConsumeIdentSequence() {

@@ -200,8 +200,6 @@ public:
 
     // Consumes tokens until the end of the input; the list belongs to the caller.
     TTovikCssTokenList Tokenize();
-    // CSS Syntax Level 3, "consume a token"; a token of kind kTovikCssEof at the end.
-    TTovikCssToken ConsumeToken();
 
 private:
     // Fills token with the next token; false (token untouched) at the end of the input.

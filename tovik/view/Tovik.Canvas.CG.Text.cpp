@@ -554,10 +554,43 @@ bool TTovikCGCanvas::BreakTextLines(std::string_view text, uint64_t font, float 
     const TTovikCGFont* found = FindFont(font);
     if (found == nullptr || found->Font == nullptr || found->SmallCaps || !EnsurePango())
         return false;
+    // A hard line break (LF, CR, CR LF, U+2028) always ends a line, and belongs to the line it ends;
+    // the text between two of them is broken to the width on its own.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t stop = start, next = text.size();
+        for (; stop < text.size(); ++stop) {
+            if (text[stop] == '\n' || text[stop] == '\r') {
+                next = stop + (text[stop] == '\r' && text.substr(stop + 1, 1) == "\n" ? 2 : 1);
+                break;
+            }
+            if (text.substr(stop, 3) == "\xE2\x80\xA8") {
+                next = stop + 3;
+                break;
+            }
+        }
+        const std::size_t before = ends.size();
+        if (!BreakParagraph(text.substr(start, stop - start), *found, maxWidth, rightToLeft, ends)) {
+            ends.clear();
+            return false;
+        }
+        for (std::size_t i = before; i < ends.size(); ++i)
+            ends[i] += int32_t(start);
+        if (ends.size() == before)
+            ends.push_back(int32_t(next));
+        else
+            ends.back() = int32_t(next);
+        start = next;
+    }
+    return true;
+}
+
+bool TTovikCGCanvas::BreakParagraph(std::string_view text, const TTovikCGFont& font, float maxWidth, bool rightToLeft,
+                                    TTovikTextEnds& ends) {
     if (text.empty())
         return true;
     // A text too long to lay out at once is left to the caller.
-    if (text.size() > MaxPieceBytes(found->Metrics.FontSize))
+    if (text.size() > MaxPieceBytes(font.Metrics.FontSize))
         return false;
     const std::string repaired = RepairText(text);
     PangoLayout* layout = m_pango.MeasureLayout;
@@ -565,9 +598,10 @@ bool TTovikCGCanvas::BreakTextLines(std::string_view text, uint64_t font, float 
     const double width = maxWidth > 0 ? std::min(double(maxWidth) * PANGO_SCALE, double(1 << 30)) : 0.0;
     pango_layout_set_width(layout, int(width));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    LayOutLine(layout, {repaired, {}}, *found);
+    LayOutLine(layout, {repaired, {}}, font);
     // Pango's lines end at byte offsets of the repaired text; the same count of code points from
     // the start of the given text ends each line there.
+    const std::size_t first = ends.size();
     std::size_t repairedPos = 0, textPos = 0;
     for (GSList* item = pango_layout_get_lines_readonly(layout); item != nullptr; item = item->next) {
         const auto* line = static_cast<const PangoLayoutLine*>(item->data);
@@ -576,7 +610,7 @@ bool TTovikCGCanvas::BreakTextLines(std::string_view text, uint64_t font, float 
             ReadUtf8Char(repaired, repairedPos);
             ReadUtf8Char(text, textPos);
         }
-        if (ends.empty() || int32_t(textPos) > ends.back())
+        if (ends.size() == first || int32_t(textPos) > ends.back())
             ends.push_back(int32_t(textPos));
     }
     pango_layout_set_width(layout, -1);

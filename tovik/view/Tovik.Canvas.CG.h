@@ -387,6 +387,9 @@ private:
     // (x, baseline).
     void ShowText(std::string_view text, const TTovikCGFont& font, const TTovikWebColor& color, double x,
                   double baseline, TTextDirection direction, bool smallCaps, double strokeWidth);
+    // Appends the line ends of a text without hard line breaks, as byte counts from its start.
+    bool BreakParagraph(std::string_view text, const TTovikCGFont& font, float maxWidth, bool rightToLeft,
+                        TTovikTextEnds& ends);
 
     // Images: fills the rectangle fill* with the image stretched onto (x, y, width, height) and
     // extended beyond it as extend says, keeping the caller's path aside.

@@ -7,12 +7,16 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/settings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 
 constexpr uint32_t kCaretBlinkMs = 530;
+// The size a new view asks its container for.
+constexpr int kDefaultWidth = 400;
+constexpr int kDefaultHeight = 300;
 constexpr double kWheelNotch = 120;
 
 // value limited to lo .. hi; NaN gives lo.
@@ -186,7 +190,6 @@ int32_t TTovikClickCounter::Press(uint32_t button, uint32_t timeMs, double x, do
 TTovikHtmlViewBase::TTovikHtmlViewBase() {
     SetBorderStyle(bsSingle);
     SetColor(TTovikWebColor::Create(255, 255, 255, 255));
-    set_size_request(400, 300);
 
     Core = std::make_unique<TTovikHtmlViewCore>(TovikCanvas, GlibTimerFactory());
     Core->Sender = this;
@@ -259,6 +262,18 @@ void TTovikHtmlViewBase::InvalidateClientRect(const TTovikPosition& rect) {
         return;
     const int border = BorderWidth();
     queue_draw_area(x0 + border, y0 + border, x1 - x0, y1 - y0);
+}
+
+// 400 x 300 is the size the view asks for, not a minimum: a container may give it less, down to
+// its frame.
+void TTovikHtmlViewBase::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = 2 * BorderWidth();
+    natural = std::max(minimum, kDefaultWidth);
+}
+
+void TTovikHtmlViewBase::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = 2 * BorderWidth();
+    natural = std::max(minimum, kDefaultHeight);
 }
 
 void TTovikHtmlViewBase::Loaded() {

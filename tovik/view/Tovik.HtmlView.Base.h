@@ -122,6 +122,9 @@ public:
     void ImeCommit(std::string_view text);
 
 protected:
+    // The view asks for 400 x 300 and takes whatever its container gives it.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
     bool on_motion_notify_event(GdkEventMotion* event) override;

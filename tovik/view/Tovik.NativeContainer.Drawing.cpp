@@ -129,6 +129,14 @@ void TTovikNativeContainer::DrawText(uint64_t, std::string_view text, uint64_t f
 void TTovikNativeContainer::DrawListMarker(uint64_t, const TTovikListMarker& marker) {
     if (TargetCanvas == nullptr)
         return;
+    // The list-style image, scaled to the marker box, stands in for the marker of the list-style
+    // type; an image that cannot be loaded leaves that marker.
+    if (!marker.Image.empty())
+        if (const uint64_t image = GetCachedImage(marker.Image, marker.ImageBaseUrl);
+            image != 0 && marker.Pos.Width > 0 && marker.Pos.Height > 0) {
+            TargetCanvas->DrawImage(image, marker.Pos.X, marker.Pos.Y, marker.Pos.Width, marker.Pos.Height);
+            return;
+        }
     float side = std::min(marker.Pos.Width, marker.Pos.Height);
     switch (marker.MarkerType) {
     case 0: // none

@@ -217,6 +217,34 @@ TEST(TTovikDocumentInput, FocusTraversalSkipsUndisplayedElementsAndWraps) {
     }
 }
 
+// A focused element that the document's list does not hold (made by the host, never registered)
+// counts as standing before the first element: both directions search the whole list and read
+// nothing outside it.
+TEST(TTovikDocumentInput, FocusTraversalFromAnUnregisteredElementStaysInTheList) {
+    struct TCase {
+        const char* page;
+        bool next;
+        bool answer;
+        const char* after; // "" for the unregistered element
+    };
+    const TCase cases[] = {
+        {"<p>nothing to focus", false, false, ""},
+        {"<p>nothing to focus", true, false, ""},
+        {"<x-focus id=a></x-focus><x-focus id=b></x-focus>", false, true, "b"},
+        {"<x-focus id=a></x-focus><x-focus id=b></x-focus>", true, true, "a"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + (c.next ? " next" : " prev"));
+        TControlContainer container;
+        auto doc = Page(c.page, container);
+        TTestControl stray(doc.get(), false, container.Log);
+        doc->SetFocus(&stray);
+        EXPECT_EQ(c.next ? doc->FocusNext(true) : doc->FocusPrev(true), c.answer);
+        EXPECT_EQ(doc->FocusedElement->GetAttr("id", ""), c.after);
+        doc->SetFocus(nullptr);
+    }
+}
+
 TEST(TTovikDocumentInput, KeyboardInputGoesToTheFocusedElementOnly) {
     TControlContainer container;
     auto doc = Page(kControls, container);

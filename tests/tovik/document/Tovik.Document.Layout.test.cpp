@@ -211,8 +211,9 @@ TEST(TTovikDocumentDraw, SelectedTextIsHighlightedUnderItsRun) {
     };
     const TCase cases[] = {
         {"inside one run: the widths of the bytes before each end", 8, 8, 24, 8, {"[8 0 16 16]"}},
-        {"backwards over two runs", 80, 8, 24, 8, {"[24 0 24 16]", "[56 0 24 16]"}},
-        {"whole runs as one rectangle each; none for the space", 0, 8, 104, 8, {"[0 0 48 16]", "[56 0 48 16]"}},
+        // The space between two selected words is highlighted like them, leaving no gap.
+        {"backwards over two runs", 80, 8, 24, 8, {"[24 0 24 16]", "[48 0 8 16]", "[56 0 24 16]"}},
+        {"whole runs as one rectangle each", 0, 8, 104, 8, {"[0 0 48 16]", "[48 0 8 16]", "[56 0 48 16]"}},
         {"across the cut of a word", 16, 24, 16, 40, {"[16 16 24 16]", "[0 32 16 16]"}},
         {"same offset: nothing", 24, 8, 24, 8, {}},
     };
@@ -232,9 +233,11 @@ TEST(TTovikDocumentDraw, SelectedTextIsHighlightedUnderItsRun) {
             if (call.starts_with("DrawHighlight(1, ")) {
                 highlights.push_back(call.substr(17, call.find(']') - 16));
                 EXPECT_NE(call.find("#3399FF66"), std::string::npos) << call;
-                // The highlight lies under the run's text.
+                // A word's highlight lies under its text (this host's font draws nothing for a
+                // space, whose highlight stands alone).
                 ASSERT_LT(i + 1, container.Calls.size());
-                EXPECT_TRUE(container.Calls[i + 1].starts_with("DrawText(")) << container.Calls[i + 1];
+                EXPECT_TRUE(highlights.back() == "[48 0 8 16]" || container.Calls[i + 1].starts_with("DrawText("))
+                    << container.Calls[i + 1];
             }
         }
         EXPECT_EQ(highlights, c.highlights);

@@ -355,6 +355,22 @@ TEST(TTovikDocument, MediaChangesAreFoundWithoutReplacingTheFeatures) {
     EXPECT_FALSE(alone.CheckMediaChanged());
 }
 
+// A rebuild matches every sheet, the master sheet included, against the features the host has now.
+TEST(TTovikDocument, ARebuildMatchesTheMasterSheetWithTheNewFeatures) {
+    TChangingContainer container;
+    const auto doc =
+        TTovikDocument::CreateFromString("<p>x", &container, "@media (max-width: 700px) { p { color: red } }", "");
+    const TTovikElement* p = Find(*doc, "p");
+    EXPECT_EQ(p->Css().Color, TTovikWebColor::Black());
+    container.Width = 600;
+    ASSERT_TRUE(doc->CheckMediaChanged());
+    doc->Rebuild();
+    EXPECT_EQ(p->Css().Color, TTovikWebColor::Create(255, 0, 0, 255));
+    container.Width = 750;
+    doc->Rebuild();
+    EXPECT_EQ(p->Css().Color, TTovikWebColor::Black());
+}
+
 TEST(TTovikDocument, AFailingStepFreesTheDocumentAndClearsTheRebuildFlag) {
     TChangingContainer container;
     container.FailTag = "span";

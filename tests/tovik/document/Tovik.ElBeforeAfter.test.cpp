@@ -205,6 +205,30 @@ TEST(TTovikElBeforeAfter, TheElementOwnsItsChildrenAndTheDocumentOwnsIt) {
     EXPECT_EQ(CreateBeforeAfter(nullptr, true), nullptr);
 }
 
+// A counter shows what every reset and increment before it made of it: when the pointer changes a
+// reset, the numbers that generated content shows change with it, and back.
+TEST(TTovikElBeforeAfter, ARestyleThatChangesACounterRenumbersTheContent) {
+    TFakeContainer container;
+    const auto doc = TTovikDocument::CreateFromString("<style>body,ol{margin:0;padding:0} ol{counter-reset:n} "
+                                                      "li{counter-increment:n} li::before{content:counter(n) '. '}"
+                                                      " ol:hover{counter-reset:n 5}</style><ol><li>a<li>b</ol>",
+                                                      &container, "", "");
+    doc->Render(800);
+    const auto markers = [&] {
+        std::string shown;
+        for (const std::unique_ptr<TTovikElement>& element : doc->Elements)
+            if (element->GetTag() == tsid_li)
+                shown += Before(static_cast<TTovikHtmlTag*>(element.get()))->ContentSignature() + "|";
+        return shown;
+    };
+    EXPECT_EQ(markers(), "1. |2. |");
+    EXPECT_TRUE(doc->OnMouseOver(nullptr, 5, 5, 5, 5));
+    EXPECT_EQ(markers(), "6. |7. |");
+    doc->Render(800);
+    EXPECT_TRUE(doc->OnMouseLeave(nullptr));
+    EXPECT_EQ(markers(), "1. |2. |");
+}
+
 TEST(TTovikElBeforeAfter, ReadCssStringStopsAtItsQuoteOrTheEnd) {
     struct TCase {
         const char* text;

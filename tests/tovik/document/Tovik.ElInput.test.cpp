@@ -161,10 +161,12 @@ TEST_F(TElInput, TheCheckedAttributeSetsTheStateOnlyUntilTheUserChangesIt) {
 
 // ---- Drawing ----
 
-TEST_F(TElInput, CheckboxAndRadioDrawOnAGridOfTheirWidth) {
+TEST_F(TElInput, CheckboxAndRadioDrawOnAGridOfTheirSmallerSide) {
     Load("<body style='margin:0'><input type=checkbox checked style='width:48px;height:48px;margin:0;display:block'>"
          "<input type=radio style='width:24px;height:24px;margin:0;display:block' id=r>"
-         "<input type=radio checked disabled style='width:24px;height:24px;margin:0;display:block' id=d>");
+         "<input type=radio checked disabled style='width:24px;height:24px;margin:0;display:block' id=d>"
+         "<input type=radio style='width:240px;height:24px;margin:0;display:block' id=wide>"
+         "<input type=checkbox style='width:24px;height:48px;margin:0;display:block' id=tall>");
     // u = 2: the rim 5 px in from the edges, the fill 7 px, the tick 4 px wide.
     EXPECT_EQ(Paint(Nth<TTovikElCheckbox>()), (std::vector<std::string>{
                                                   "FillRoundedRect(5, 5, 38, 38, [8 8 8 8 8 8 8 8], #0061A9FF)",
@@ -180,6 +182,15 @@ TEST_F(TElInput, CheckboxAndRadioDrawOnAGridOfTheirWidth) {
                                     "FillEllipse(3.5, 75.5, 17, 17, #8C8C8CFF)",
                                     "FillEllipse(8, 80, 8, 8, #FFFFFFFF)",
                                 }));
+    // A box of another shape gets the mark of its smaller side (u = 1), centred.
+    EXPECT_EQ(Paint(ById("wide")), (std::vector<std::string>{
+                                       "FillEllipse(110.5, 98.5, 19, 19, #A0A0A0FF)",
+                                       "FillEllipse(111.5, 99.5, 17, 17, #C0C0C0FF)",
+                                   }));
+    EXPECT_EQ(Paint(ById("tall")), (std::vector<std::string>{
+                                       "FillRoundedRect(2.5, 134.5, 19, 19, [4 4 4 4 4 4 4 4], #A0A0A0FF)",
+                                       "FillRoundedRect(3.5, 135.5, 17, 17, [4 4 4 4 4 4 4 4], #C0C0C0FF)",
+                                   }));
     // Outside the clip nothing of the control is drawn.
     const TTovikPosition clip{100, 100, 10, 10};
     EXPECT_TRUE(Paint(ById("r"), &clip).empty());

@@ -101,6 +101,23 @@ TEST_F(TElRange, PressesDragsAndKeysThroughTheDocument) {
     EXPECT_EQ(range->RangeValue, 100);
 }
 
+// A box scrolled sideways moves the track with it: presses and drags land where the track is drawn.
+TEST_F(TElRange, PressesAndDragsCountTheScrollOfEnclosingBoxes) {
+    Load("<body style='margin:0'><div id=box style='width:100px;overflow:auto'>"
+         "<input type=range style='width:300px;margin:0;display:block' id=r></div>");
+    auto* range = ById<TTovikElRange>("r");
+    TTovikRenderNode* box = ById("box")->GetRenderItem();
+    ASSERT_TRUE(box->IsScrollable(false, 100));
+    box->ScrollBy(false, 100);
+    ASSERT_EQ(box->ScrollOffset().X, 100);
+    // The track (284 px between the thumb's radius of 8 at either end) now starts at x -100 + 8.
+    ClickAt({-100 + 8 + 142, 8});
+    EXPECT_EQ(doc->FocusedElement, range);
+    EXPECT_EQ(range->RangeValue, 50);
+    EXPECT_TRUE(doc->DispatchMouseDrag(-100 + 8 + 71, 8));
+    EXPECT_EQ(range->RangeValue, 25);
+}
+
 TEST_F(TElRange, ADisabledRangeAnswersFalse) {
     Load("<body style='margin:0'><input type=range disabled value=30 style='width:200px;display:block'>"
          "<fieldset disabled><input type=range value=30></fieldset>");

@@ -162,6 +162,7 @@ TEST(TTovikHtmlTagPaint, ListMarkersStandBesideTheContent) {
         TTovikListStyleType type;
         uint8_t position; // 0 inside, 1 outside
         std::vector<std::string> calls;
+        const char* image = ""; // a list-style image of 40 x 20 px
     };
     // A 16 px font whose bytes are 8 px wide; the content box starts at x 100, its first baseline
     // 20 px below its top, the line 20 px high.
@@ -179,6 +180,11 @@ TEST(TTovikHtmlTagPaint, ListMarkersStandBesideTheContent) {
          lstSquare,
          0,
          {"DrawListMarker(0, \"\", 3, #000000FF, [100 17.333334 5.3333335 5.3333335], -1, 1)"}},
+        {"an image takes a number's place, in a box of its size within the content's bottom",
+         lstDecimal,
+         0,
+         {"DrawListMarker(0, \"m.png\", 6, #000000FF, [65.33333 10 40 20], 3, 1)"},
+         "m.png"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +196,8 @@ TEST(TTovikHtmlTagPaint, ListMarkersStandBesideTheContent) {
         css.Display = tdListItem;
         css.ListStyleType = c.type;
         css.ListStylePosition = c.position;
+        css.ListStyleImage = c.image;
+        container.ImageSizes[c.image] = {40, 20};
         css.Color = TTovikWebColor::Black();
         css.FontSize = TTovikCssLength::Create(16, cssUnitsPx);
         css.LineHeightPx = 20;

@@ -391,16 +391,39 @@ TEST_F(TCascade, GeneratedElementsTakeTheirRules) {
     ASSERT_EQ(p->Children().size(), 1u);
     TTovikElement* before = p->Children().front();
     EXPECT_EQ(before->GetTag(), tsid__tag_before);
-    EXPECT_EQ(Declared(before), "content: \"'x'\"; box-sizing: 1");
+    EXPECT_EQ(Declared(before), "box-sizing: 1; content: \"'x'\"");
     EXPECT_TRUE(before->Children().empty());
     EXPECT_EQ(p->GetElementAfter(false), nullptr);
     EXPECT_EQ(q->GetElementBefore(false), nullptr);
     EXPECT_TRUE(plain->Children().empty());
 
-    // A restyle keeps both.
+    // A restyle keeps both, in the same order.
     p->RefreshStyles();
     EXPECT_EQ(Declared(before), "box-sizing: 1; content: \"'x'\"");
     EXPECT_TRUE(before->Children().empty());
+}
+
+// The rules of a generated element come from its decorated element (p::before) and from the
+// pseudo-element alone (::before, body ::before); together they follow the one cascade order:
+// sheet, then specificity, then source order, at load and after every restyle.
+TEST_F(TCascade, AGeneratedElementsRulesCascadeAlikeAtLoadAndAfterARestyle) {
+    TGeneratedContent generated;
+    TTovikHtmlTag* p = m_tree.Tag(m_body, "p");
+    Build("",
+          "p::before { content: 'x'; color: blue; margin-left: 2px; text-align: left } ::before { color: red }"
+          " body ::before { margin-left: 1px } p:hover { color: green }",
+          "::before { text-align: right }");
+    TTovikElement* before = p->GetElementBefore(false);
+    ASSERT_NE(before, nullptr);
+    const std::string expected = "content: \"'x'\"; color: #0000ffff; margin-left: 1px; text-align: 1";
+    EXPECT_EQ(Declared(before), expected);
+
+    EXPECT_TRUE(p->OnMouseOver());
+    ASSERT_TRUE(p->RequiresStylesUpdate());
+    p->RefreshStyles();
+    EXPECT_EQ(Declared(p), "color: #008000ff");
+    EXPECT_EQ(Declared(before), expected);
+    EXPECT_FALSE(before->RequiresStylesUpdate());
 }
 
 TEST_F(TCascade, APseudoElementHoverRuleComesAndGoes) {

@@ -29,31 +29,6 @@ using TCalls = std::vector<std::string>;
 constexpr TTovikWebColor kRed = TTovikWebColor::Create(255, 0, 0, 255);
 constexpr TTovikWebColor kBlue = TTovikWebColor::Create(0, 0, 255, 128);
 
-TEST(TovikCanvas, EnumerationCodes) {
-    // Other layers store these codes (mix-blend-mode, stroke-linecap, fill-rule), so the order is
-    // part of the interface.
-    const struct {
-        int value;
-        int code;
-        const char* name;
-    } cases[] = {
-        {tbmNormal, 0, "normal"},
-        {tbmColorBurn, 7, "color-burn"},
-        {tbmHardLight, 8, "hard-light"},
-        {tbmSoftLight, 9, "soft-light"},
-        {tbmHue, 12, "hue"},
-        {tbmLuminosity, 15, "luminosity"},
-        {tlcButt, 0, "butt"},
-        {tlcSquare, 2, "square"},
-        {tljMiter, 0, "miter"},
-        {tljBevel, 2, "bevel"},
-        {tfrNonZero, 0, "nonzero"},
-        {tfrEvenOdd, 1, "evenodd"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.value, c.code) << c.name;
-}
-
 TEST(TovikCanvas, StartState) {
     TRecordingCanvas first;
     TRecordingCanvas second;

@@ -198,6 +198,28 @@ TEST(TTovikRenderFlex, FlexibleLengths) {
     });
 }
 
+// The width of a content-mode layout already holds the item's margins, borders and paddings: a row
+// item's base size from a keyword counts them once (the content box is as wide as the text).
+TEST(TTovikRenderFlex, RowBasisKeywordsCountTheOutlineOnce) {
+    const auto page = [](const char* basis) {
+        return std::string("<div style='display:flex;width:300px'><p style='margin:0 3px;padding:0 5px;"
+                           "flex:0 0 ") +
+               basis + "'>ab cd</p></div>";
+    };
+    const std::string content = page("content"), fitContent = page("fit-content"), minContent = page("min-content"),
+                      maxContent = page("max-content");
+    const char* narrowest = "    flex div 0,0 300x32\n"
+                            "      ifc p 8,0 16x32 m=0,3,0,3 p=0,5,0,5\n";
+    ExpectBoxes({
+        {"content: the narrowest layout", content.c_str(), narrowest},
+        {"fit-content: the narrowest layout", fitContent.c_str(), narrowest},
+        {"min-content: the narrowest layout", minContent.c_str(), narrowest},
+        {"max-content: the text on one line", maxContent.c_str(),
+         "    flex div 0,0 300x16\n"
+         "      ifc p 8,0 40x16 m=0,3,0,3 p=0,5,0,5\n"},
+    });
+}
+
 TEST(TTovikRenderFlex, Alignment) {
     ExpectBoxes({
         {"margin-left auto pushes the item to the end",

@@ -43,29 +43,30 @@ TEST(ParseBgSize, KeywordsLengthsAndTheMissingSecondValue) {
 }
 
 TEST(ParseBgPositionSize, SizeAfterSlashMustFollow) {
-    TTovikCssLength x;
-    TTovikCssLength y;
-    TTovikCssSize size{};
-
-    TTovikCssTokenList tokens = Tokens("right bottom / 10px auto repeat");
-    std::size_t position = 0;
-    ASSERT_TRUE(ParseBgPositionSize(tokens, position, x, y, size));
-    EXPECT_EQ(position, 5u);
-    EXPECT_EQ(TovikStyleDumpLength(x) + " " + TovikStyleDumpLength(y), "100% 100%");
-    EXPECT_EQ(SizeText(size), "10px kw(0)");
-
-    tokens = Tokens("center repeat");
-    position = 0;
-    ASSERT_TRUE(ParseBgPositionSize(tokens, position, x, y, size));
-    EXPECT_EQ(position, 1u);
-    EXPECT_EQ(TovikStyleDumpLength(x) + " " + TovikStyleDumpLength(y), "50% 50%");
-    EXPECT_EQ(SizeText(size), "kw(0) kw(0)");
-
-    // A position followed by "/" and no valid size fails and leaves the position at the "/".
-    tokens = Tokens("0 / bogus");
-    position = 0;
-    EXPECT_FALSE(ParseBgPositionSize(tokens, position, x, y, size));
-    EXPECT_EQ(position, 1u);
+    struct TCase {
+        const char* Text;
+        const char* Parsed; // x y, then the size's width and height; nullptr: fails
+        std::size_t End;
+    };
+    const TCase cases[] = {
+        {"right bottom / 10px auto repeat", "100% 100% 10px kw(0)", 5},
+        {"center repeat", "50% 50% kw(0) kw(0)", 1},
+        // A position followed by "/" and no valid size fails and leaves the position at the "/".
+        {"0 / bogus", nullptr, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TTovikCssTokenList tokens = Tokens(c.Text);
+        std::size_t position = 0;
+        TTovikCssLength x;
+        TTovikCssLength y;
+        TTovikCssSize size{};
+        ASSERT_EQ(ParseBgPositionSize(tokens, position, x, y, size), c.Parsed != nullptr);
+        EXPECT_EQ(position, c.End);
+        if (!c.Parsed)
+            continue;
+        EXPECT_EQ(TovikStyleDumpLength(x) + " " + TovikStyleDumpLength(y) + " " + SizeText(size), c.Parsed);
+    }
 }
 
 TEST(ParseBorderHelper, PartsInAnyOrderAtMostOneOfEach) {
@@ -99,42 +100,91 @@ TEST(ParseBorderHelper, PartsInAnyOrderAtMostOneOfEach) {
     }
 }
 
+// What a one-to-four-value parser gave: the count, then the values filled; "0" when it failed.
+template <typename TValue, typename TDump>
+std::string CountAndValues(int32_t count, const std::array<TValue, 4>& values, TDump dump) {
+    std::string text = std::to_string(count);
+    for (int32_t i = 0; i < count; ++i)
+        text += (i == 0 ? ": " : " ") + dump(values[std::size_t(i)]);
+    return text;
+}
+
+std::string LengthsText(int32_t count, const std::array<TTovikCssLength, 4>& lengths) {
+    return CountAndValues(count, lengths, TovikStyleDumpLength);
+}
+
 TEST(ParseOneToFour, CountsAndFailures) {
-    std::array<TTovikCssLength, 4> lengths;
-    EXPECT_EQ(Parse1234Lengths(Tokens("1px auto 3%"), lengths, kTovikLengthSetL, "auto"), 3);
-    EXPECT_EQ(TovikStyleDumpLength(lengths[1]), "kw(0)");
-    EXPECT_EQ(Parse1234Lengths(Tokens(""), lengths, kTovikLengthSetL), 0);
-    EXPECT_EQ(Parse1234Lengths(Tokens("1px 2px 3px 4px 5px"), lengths, kTovikLengthSetL), 0);
-    EXPECT_EQ(Parse1234Lengths(Tokens("1px -2px"), lengths, kTovikLengthSetLPlus), 0);
-
-    std::array<int32_t, 4> keywords;
-    EXPECT_EQ(Parse1234Keywords(Tokens("SOLID none inset"), keywords, kTovikBorderStyleKeywords), 3);
-    EXPECT_EQ(keywords[0], 4);
-    EXPECT_EQ(keywords[2], 8);
-    EXPECT_EQ(Parse1234Keywords(Tokens("solid 1px"), keywords, kTovikBorderStyleKeywords), 0);
-
-    EXPECT_EQ(Parse1234BorderWidths(Tokens("thin 2px"), lengths), 2);
-    EXPECT_EQ(TovikStyleDumpLength(lengths[0]), "1px");
-    EXPECT_EQ(Parse1234BorderWidths(Tokens("thin 2%"), lengths), 0);
-
-    TTovikCssLength first;
-    TTovikCssLength second;
-    EXPECT_TRUE(ParseTwoLengths(Tokens("4px"), first, second, kTovikLengthSetDPlus));
-    EXPECT_EQ(TovikStyleDumpLength(second), "4px");
-    EXPECT_FALSE(ParseTwoLengths(Tokens("1px 2px 3px"), first, second, kTovikLengthSetDPlus));
-    EXPECT_FALSE(ParseTwoLengths(Tokens("1px auto"), first, second, kTovikLengthSetDPlus));
+    using TParse = std::string (*)(const TTovikCssTokenList&);
+    const TParse lengthsOrAuto = [](const TTovikCssTokenList& tokens) {
+        std::array<TTovikCssLength, 4> lengths;
+        return LengthsText(Parse1234Lengths(tokens, lengths, kTovikLengthSetL, "auto"), lengths);
+    };
+    const TParse lengths = [](const TTovikCssTokenList& tokens) {
+        std::array<TTovikCssLength, 4> lengths;
+        return LengthsText(Parse1234Lengths(tokens, lengths, kTovikLengthSetL), lengths);
+    };
+    const TParse positiveLengths = [](const TTovikCssTokenList& tokens) {
+        std::array<TTovikCssLength, 4> lengths;
+        return LengthsText(Parse1234Lengths(tokens, lengths, kTovikLengthSetLPlus), lengths);
+    };
+    const TParse borderStyles = [](const TTovikCssTokenList& tokens) {
+        std::array<int32_t, 4> keywords;
+        return CountAndValues(Parse1234Keywords(tokens, keywords, kTovikBorderStyleKeywords), keywords,
+                              [](int32_t keyword) { return std::to_string(keyword); });
+    };
+    const TParse borderWidths = [](const TTovikCssTokenList& tokens) {
+        std::array<TTovikCssLength, 4> widths;
+        return LengthsText(Parse1234BorderWidths(tokens, widths), widths);
+    };
+    const TParse twoLengths = [](const TTovikCssTokenList& tokens) {
+        TTovikCssLength first;
+        TTovikCssLength second;
+        if (!ParseTwoLengths(tokens, first, second, kTovikLengthSetDPlus))
+            return std::string("fails");
+        return TovikStyleDumpLength(first) + " " + TovikStyleDumpLength(second);
+    };
+    struct TCase {
+        const char* Text;
+        TParse Parse;
+        const char* Result;
+    };
+    const TCase cases[] = {
+        {"1px auto 3%", lengthsOrAuto, "3: 1px kw(0) 3%"},
+        {"", lengths, "0"},
+        {"1px 2px 3px 4px 5px", lengths, "0"},
+        {"1px -2px", positiveLengths, "0"},
+        {"SOLID none inset", borderStyles, "3: 4 0 8"},
+        {"solid 1px", borderStyles, "0"},
+        {"thin 2px", borderWidths, "2: 1px 2px"},
+        {"thin 2%", borderWidths, "0"},
+        {"4px", twoLengths, "4px 4px"},
+        {"1px 2px 3px", twoLengths, "fails"},
+        {"1px auto", twoLengths, "fails"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(c.Parse(Tokens(c.Text)), c.Result);
+    }
 }
 
 TEST(ParseFontWeight, KeywordsAndNumbersFromOneToAThousand) {
-    TTovikCssLength weight;
-    for (const char* bad : {"0", "1001", "-5", "bolder-ish", "10px"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(ParseFontWeight(&Tokens(bad)[0], weight));
+    struct TCase {
+        const char* Text;
+        const char* Weight; // nullptr: fails
+    };
+    const TCase cases[] = {
+        {"0", nullptr},    {"1001", nullptr}, {"-5", nullptr},   {"bolder-ish", nullptr},
+        {"10px", nullptr}, {"1000", "1000"},  {"BOLD", "kw(1)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TTovikCssLength weight;
+        ASSERT_EQ(ParseFontWeight(&Tokens(c.Text)[0], weight), c.Weight != nullptr);
+        if (!c.Weight)
+            continue;
+        EXPECT_EQ(TovikStyleDumpLength(weight), c.Weight);
     }
-    ASSERT_TRUE(ParseFontWeight(&Tokens("1000")[0], weight));
-    EXPECT_EQ(TovikStyleDumpLength(weight), "1000");
-    ASSERT_TRUE(ParseFontWeight(&Tokens("BOLD")[0], weight));
-    EXPECT_EQ(TovikStyleDumpLength(weight), "kw(1)");
+    TTovikCssLength weight;
     EXPECT_FALSE(ParseFontWeight(nullptr, weight));
 }
 
@@ -201,12 +251,24 @@ TEST(ParseFontFamily, NamesFromStringsOrCustomIdentifiers) {
 }
 
 TEST(ParseListStyleImage, NoneOrAUrlOnly) {
-    std::string url = "stale";
-    EXPECT_TRUE(ParseListStyleImage(&Tokens("NONE")[0], url));
-    EXPECT_EQ(url, "");
-    EXPECT_TRUE(ParseListStyleImage(&Tokens("url( 'a.png' )")[0], url));
-    EXPECT_EQ(url, "a.png");
-    EXPECT_FALSE(ParseListStyleImage(&Tokens("linear-gradient(red, blue)")[0], url));
+    struct TCase {
+        const char* Text;
+        const char* Url; // nullptr: fails
+    };
+    const TCase cases[] = {
+        {"NONE", ""},
+        {"url( 'a.png' )", "a.png"},
+        {"linear-gradient(red, blue)", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::string url = "stale";
+        ASSERT_EQ(ParseListStyleImage(&Tokens(c.Text)[0], url), c.Url != nullptr);
+        if (!c.Url)
+            continue;
+        EXPECT_EQ(url, c.Url);
+    }
+    std::string url;
     EXPECT_FALSE(ParseListStyleImage(nullptr, url));
 }
 

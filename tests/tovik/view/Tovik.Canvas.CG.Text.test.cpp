@@ -360,6 +360,16 @@ TEST(TovikCGText, BreakTextLines) {
         {"\xC3\xA9t\xC3\xA9 \xC3\xA0 deux", 4.5f, {6, 9, 13}},
         {"abc", 0, {1, 2, 3}},
         {"", 10, {}},
+        // Hard line breaks end their line whatever the width, and belong to it.
+        {"abc\ndef", 10, {4, 7}},
+        {"abc\rdef", 10, {4, 7}},
+        {"abc\r\ndef\n", 10, {5, 9}},
+        {"abc\xE2\x80\xA8"
+         "def",
+         10,
+         {6, 9}},
+        {"\n\nab", 10, {1, 2, 4}},
+        {"abc def\ngh", 4.5f, {4, 8, 10}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));

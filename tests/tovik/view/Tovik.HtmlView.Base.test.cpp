@@ -21,6 +21,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -316,10 +317,19 @@ protected:
 
 TEST_F(TovikHtmlViewX11, Defaults) {
     TRecordingView fresh;
+    // 400 x 300 is asked for, never forced: no size request, and a minimum of the frame alone.
     int width = 0, height = 0;
     fresh.get_size_request(width, height);
-    EXPECT_EQ(width, 400);
-    EXPECT_EQ(height, 300);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+    int minimum = 0, natural = 0;
+    fresh.show(); // a hidden widget asks for nothing
+    fresh.get_preferred_width(minimum, natural);
+    EXPECT_EQ(minimum, 2);
+    EXPECT_EQ(natural, 400);
+    fresh.get_preferred_height(minimum, natural);
+    EXPECT_EQ(minimum, 2);
+    EXPECT_EQ(natural, 300);
     ASSERT_TRUE(fresh.Color().has_value());
     EXPECT_EQ(fresh.Color()->Red, 255);
     EXPECT_EQ(fresh.Color()->Blue, 255);
@@ -333,6 +343,81 @@ TEST_F(TovikHtmlViewX11, Defaults) {
     EXPECT_TRUE(fresh.CaretTimer->Enabled());
     EXPECT_EQ(fresh.CaretTimer->Interval(), 530u);
     EXPECT_NE(dynamic_cast<TGlibTimer*>(fresh.CaretTimer.get()), nullptr);
+}
+
+// The window's 320 x 240 is less than the view asks for: the view takes it.
+TEST_F(TovikHtmlViewX11, AContainerMayGiveLessThanTheDefaultSize) {
+    Show();
+    EXPECT_EQ(view->get_allocated_width(), 320);
+    EXPECT_EQ(view->get_allocated_height(), 240);
+}
+
+// A page loaded before the view has its size is built for the size the view answers then (1 x 1
+// before GTK allocates it); its first real size styles it again, so viewport units follow it.
+TEST_F(TovikHtmlViewX11, APageLoadedBeforeTheViewIsShownTakesItsFirstSize) {
+    view->SetBorderStyle(bsNone);
+    window->set_default_size(800, 240);
+    view->LoadFromString("<body style='margin:0'><div id=bar style='width:50vw;height:10vh'></div>", "");
+    Show();
+    ASSERT_EQ(view->ClientWidth(), 800);
+    ASSERT_EQ(view->ClientHeight(), 240);
+    const TTovikElement* bar = view->GetDocument()->GetElementById("bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Css().Width.Val(), 400);
+    EXPECT_EQ(bar->Css().Height.Val(), 24);
+}
+
+// Lines give the source as it was loaded, line by line; setting them builds the document, and so
+// does Loaded, the end of a form's property loading, when lines were given.
+TEST_F(TovikHtmlViewX11, LinesAndLoaded) {
+    int parses = 0;
+    view->OnAfterParse() = [&](void*) { ++parses; };
+    view->Loaded();
+    EXPECT_EQ(parses, 0);
+    EXPECT_EQ(view->GetDocument(), nullptr);
+
+    view->LoadFromString("<p id=a>one</p>\n<p>two</p>", "");
+    EXPECT_EQ(view->Lines(), (std::vector<std::string>{"<p id=a>one</p>", "<p>two</p>"}));
+    EXPECT_EQ(parses, 1);
+    view->SetLines({"<p id=b>three</p>", "<p>four</p>"});
+    EXPECT_EQ(view->Lines(), (std::vector<std::string>{"<p id=b>three</p>", "<p>four</p>"}));
+    EXPECT_EQ(parses, 2);
+    ASSERT_NE(view->GetDocument(), nullptr);
+    EXPECT_NE(view->GetDocument()->GetElementById("b"), nullptr);
+    view->Loaded();
+    EXPECT_EQ(parses, 3);
+    EXPECT_NE(view->GetDocument()->GetElementById("b"), nullptr);
+}
+
+// The input method's caret rectangle is in the widget's pixels: the caret's document position
+// moved up by the scroll, scaled by the zoom, and moved in by the frame.
+TEST_F(TovikHtmlViewX11, InputMethodCaretFollowsFrameZoomAndScroll) {
+    view->LoadFromString("<body style='margin:0'><div style='height:100px'></div>"
+                         "<input id=t value=abc style='margin-left:30px'>" +
+                             TallPage(),
+                         "");
+    Show();
+    TTovikDocument* document = view->GetDocument();
+    ASSERT_NE(document, nullptr);
+    document->SetFocus(document->GetElementById("t"));
+    float x = 0, y = 0, h = 0;
+    ASSERT_TRUE(document->GetFocusedCaretPos(x, y, h));
+    ASSERT_GT(x, 30);
+    ASSERT_GE(y, 100);
+    view->SetZoom(2);
+    view->Core->SetScrollY(60);
+    ASSERT_EQ(view->Core->ScrollY, 60);
+    view->ImeAnchor->UpdatePosition();
+    const GdkRectangle& location = view->ImeAnchor->CursorLocation();
+    const double f = 2 * view->GetScaleFactor();
+    EXPECT_EQ(location.x, 1 + int(std::nearbyint(x * f)));
+    EXPECT_EQ(location.y, 1 + int(std::nearbyint((y - 60) * f)));
+    EXPECT_EQ(location.width, 1);
+    EXPECT_EQ(location.height, int(std::nearbyint(h * f)));
+    // Without a focused text control there is no caret to follow.
+    document->SetFocus(nullptr);
+    TTovikImeRect rect;
+    EXPECT_FALSE(view->ImeCaret(rect));
 }
 
 TEST_F(TovikHtmlViewX11, ColourResolvesUpThePanelsAndScaleFollowsXftDpi) {

@@ -331,6 +331,27 @@ TEST_F(TViewCoreTest, AResizeRelaysOutOnlyWhenTheCssSizeOrScaleChanges) {
     }
 }
 
+// A host answers 1 x 1 before it has a size: a page loaded then is styled again at the first real
+// size, once, so its viewport units follow the view; later sizes restyle only for media queries.
+TEST_F(TViewCoreTest, TheFirstRealSizeRestylesAPageBuiltForAnother) {
+    viewWidth = viewHeight = 1;
+    core.LoadFromString("<body style='margin:0'><div id=bar style='width:50vw;height:10vh'></div>", "");
+    const TTovikElement* bar = core.Document->GetElementById("bar");
+    EXPECT_EQ(bar->Css().Width.Val(), 0.5f);
+    viewWidth = 800;
+    viewHeight = 600;
+    core.HandleResize();
+    EXPECT_TRUE(core.NeedsLayout);
+    EXPECT_EQ(bar->Css().Width.Val(), 400);
+    EXPECT_EQ(bar->Css().Height.Val(), 60);
+    Layout();
+    viewWidth = 1000;
+    core.HandleResize();
+    EXPECT_EQ(bar->Css().Width.Val(), 400);
+    // Styled again, not parsed again.
+    EXPECT_EQ(events, (std::vector<std::string>{"before parse", "after parse"}));
+}
+
 TEST_F(TViewCoreTest, APaintThatThrowsStillEndsAndFreesRetiredDocuments) {
     Load(TallPage());
     bool afterPaint = false;

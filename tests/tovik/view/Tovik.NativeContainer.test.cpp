@@ -518,6 +518,31 @@ TEST_F(TNativeContainerTest, ListMarkers) {
     container.DrawListMarker(0, roman);
     ASSERT_EQ(canvas.Calls.size(), 1u);
     EXPECT_TRUE(canvas.Calls[0].starts_with("DrawText(\"4.\"")) << canvas.Calls[0];
+
+    // A list-style image is drawn into the marker box in place of the type's marker; one that does
+    // not load leaves the type's marker.
+    served["http://a/mark.gif"] = Gif(1);
+    const std::string mark = std::to_string(container.GetCachedImage("http://a/mark.gif", ""));
+    for (const uint8_t type : {uint8_t(0), uint8_t(2), uint8_t(17)}) {
+        SCOPED_TRACE(int(type));
+        canvas.Calls.clear();
+        TTovikListMarker imaged{};
+        imaged.Image = "mark.gif";
+        imaged.ImageBaseUrl = "http://a/";
+        imaged.MarkerType = type;
+        imaged.Pos = {-30, 3, 40, 20};
+        imaged.Font = font;
+        container.DrawListMarker(0, imaged);
+        EXPECT_EQ(canvas.Calls, std::vector<std::string>{"DrawImage(" + mark + ", -30, 3, 40, 20)"});
+    }
+    canvas.Calls.clear();
+    TTovikListMarker missing{};
+    missing.Image = "http://a/missing.gif";
+    missing.MarkerType = 2;
+    missing.Color = TTovikWebColor::Create(0, 0, 0, 255);
+    missing.Pos = {2, 3, 10, 6};
+    container.DrawListMarker(0, missing);
+    EXPECT_EQ(canvas.Calls, std::vector<std::string>{"FillEllipse(2, 3, 6, 6, #000000FF)"});
 }
 
 TEST_F(TNativeContainerTest, CaseTransformation) {
