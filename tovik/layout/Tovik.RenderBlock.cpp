@@ -93,6 +93,9 @@ std::string_view TTovikRenderBlock::DumpKind() const {
     return "block";
 }
 
+// The box's used width and height: CSS 2.1 §10.3.3 and §10.6.3 for a block in the flow, the content
+// laid out again at the limited width when min-width or max-width (§10.4) or fit-content change it,
+// and min-height and max-height applied last (§10.7).
 float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                                  bool secondPass) {
     const TTovikCssProperties& css = Css();

@@ -703,7 +703,7 @@ struct TPositionAxis {
 };
 
 // Places the margin box on one axis by the CSS 2.1 rules for absolutely positioned, non-replaced
-// elements (sections 10.3.7 and 10.6.4), with the replaced-element case of auto size between two
+// elements (§10.3.7 and §10.6.4), with the replaced-element case of auto size between two
 // offsets. Answers the margin-box start and extent.
 void PlaceOnAxis(TTovikRenderItem* box, const TPositionAxis& axis, bool replaced, float& start, float& extent) {
     const bool startSet = !axis.Start.IsPredefined();

@@ -213,15 +213,21 @@ public:
                                          const TTovikContainingBlockContext& cb) const;
     // length resolved against base into t; t keeps its value for auto.
     void CalcCBLength(const TTovikCssLength& length, float base, TTovikTypedPixel& t) const;
-    // Resolves auto horizontal margins of an in-flow block in parentWidth; answers the new left
-    // margin when it set one, else 0.
+    // Resolves auto horizontal margins of an in-flow block in parentWidth (CSS 2.1 §10.3.3); answers
+    // the new left margin when it set one, else 0. Differs from CSS 2.1: a single auto margin is
+    // never negative, and the parent's -webkit-left, -webkit-center and -webkit-right text-align
+    // (the HTML align attribute's) places the block as if its margins were auto.
     float CalcAutoMargins(float parentWidth);
-    // Whether the first (last) child's margin collapses through this box's top (bottom) edge.
+    // Whether the first (last) child's margin collapses through this box's top (bottom) edge (CSS
+    // 2.1 §8.3.1: no border or padding between them, in the normal flow, not a float nor a box that
+    // clips its overflow, and for the top not a flex or grid item). Differs from CSS 2.1: a negative margin of the box
+    // keeps its child's margin inside.
     bool CollapseTopMargin() const;
     bool CollapseBottomMargin() const;
     bool IsFlexItem() const;
     bool IsGridItem() const;
-    // The offset of a relative box in cb; 0 for other boxes.
+    // The offset of a relative box in cb (CSS 2.1 §9.4.3: left wins over right, top over bottom);
+    // 0 for other boxes.
     void GetRelativeOffset(const TTovikContainingBlockContext& cb, float& dx, float& dy) const;
     // Moves a relative box by its offset, once per Render.
     void ApplyRelativeShift(const TTovikContainingBlockContext& cb);
@@ -239,7 +245,7 @@ public:
     // The offset from this containing box (the root for a fixed box) to the frame of box's Pos.
     TTovikPointF ElementStaticOffset(const TTovikRenderItem* box) const;
     // Places and sizes the absolute and fixed boxes registered here, recursively, and orders each
-    // list by z-index.
+    // list by z-index (the stacking order of CSS 2.1 §9.9.1).
     void RenderPositioned(TTovikRenderType renderType) override;
     // Grows size by the box's extent; (x, y) are the document coordinates of the parent's content
     // origin. Creates or refreshes the scroll views of scrolling boxes.
