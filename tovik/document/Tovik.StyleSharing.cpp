@@ -97,25 +97,49 @@ TTovikStyleSharing::~TTovikStyleSharing() {
     m_document.StyleSharing = nullptr;
 }
 
-bool TTovikStyleSharing::ReadsPositions(const TTovikStylesheet& sheet, bool siblingPartOnly) {
-    return std::any_of(
-        sheet.Selectors.begin(), sheet.Selectors.end(),
-        [siblingPartOnly](const auto& selector) {
-            if (!siblingPartOnly)
-                return ReadsPositionsAnywhere(*selector);
-            return IsSiblingCombinator(*selector) || CompoundReadsPositions(*selector->Compound);
-        });
+TTovikStyleSharing::TPositions TTovikStyleSharing::PositionsRead(const TTovikCssSelector& selector) {
+    if (IsSiblingCombinator(selector) || CompoundReadsPositions(*selector.Compound))
+        return kSiblingPositions | kAnyPositions;
+    return ReadsPositionsAnywhere(selector) ? kAnyPositions : 0;
+}
+
+TTovikStyleSharing::TPositions TTovikStyleSharing::BucketPositions(const TTovikCssSelectorArray* bucket) {
+    if (bucket == nullptr)
+        return 0;
+    const auto [kept, added] = m_bucketPositions.try_emplace(bucket, 0);
+    if (added)
+        for (const TTovikCssSelector* selector : *bucket)
+            kept->second |= PositionsRead(*selector);
+    return kept->second;
+}
+
+TTovikStyleSharing::TPositions TTovikStyleSharing::PositionsRead(const TTovikHtmlTag& element) {
+    if (m_sheet == nullptr)
+        return 0;
+    if (!m_sheet->IndexBuilt) {
+        TPositions positions = 0;
+        for (const auto& selector : m_sheet->Selectors)
+            positions |= PositionsRead(*selector);
+        return positions;
+    }
+    // The buckets that matching the element gathers its candidates from (it has no id).
+    TPositions positions = BucketPositions(m_sheet->GetCandidatesByTag(element.GetTag())) |
+                           BucketPositions(m_sheet->GetUniversalCandidates());
+    for (const int32_t name : element.ClassIds())
+        positions |= BucketPositions(m_sheet->GetCandidatesByClass(name));
+    return positions;
 }
 
 void TTovikStyleSharing::BeginSheet(TStep step, const TTovikStylesheet& sheet) {
     m_step = step;
-    m_siblingsDiffer = ReadsPositions(sheet, true);
-    m_cousinsDiffer = m_siblingsDiffer || ReadsPositions(sheet, false);
+    m_sheet = &sheet;
+    m_bucketPositions.clear();
 }
 
 void TTovikStyleSharing::BeginStep(TStep step) {
     m_step = step;
-    m_siblingsDiffer = m_cousinsDiffer = false;
+    m_sheet = nullptr;
+    m_bucketPositions.clear();
 }
 
 bool TTovikStyleSharing::Eligible(const TTovikHtmlTag& element) {
@@ -161,9 +185,10 @@ bool TTovikStyleSharing::StyledCleanly(const TTovikHtmlTag& element) {
            (children.front()->GetTag() != tsid__tag_before && children.back()->GetTag() != tsid__tag_after);
 }
 
-bool TTovikStyleSharing::StepShareable(const TTovikHtmlTag& element, const TTovikHtmlTag& twin) const {
+bool TTovikStyleSharing::StepShareable(const TTovikHtmlTag& element, const TTovikHtmlTag& twin) {
+    const TPositions positions = PositionsRead(element);
     const bool siblings = element.Parent() == twin.Parent();
-    return !(siblings ? m_siblingsDiffer : m_cousinsDiffer) && StyledCleanly(twin);
+    return (positions & (siblings ? kSiblingPositions : kAnyPositions)) == 0 && StyledCleanly(twin);
 }
 
 bool TTovikStyleSharing::SkipsSheet(TTovikHtmlTag& element) {

@@ -10,9 +10,10 @@
 // kind of element, tag, attributes (with the class list, and without an id or a style attribute),
 // its dynamic pseudo-classes, and its parent, or for a cousin the parent's own twin, so that every
 // ancestor is alike too. What the key leaves out is checked at each step of the cascade:
-// - a sheet with a structural pseudo-class (:nth-*, :first-*, :last-*, :only-*, :empty) or a
-//   sibling combinator in the part that reads the element and its siblings separates siblings, and
-//   one with any of them anywhere separates cousins;
+// - a rule that may match the element (one the sheet's index files under its tag, a class of it,
+//   or as universal) with a structural pseudo-class (:nth-*, :first-*, :last-*, :only-*, :empty)
+//   or a sibling combinator in the part that reads the element and its siblings separates
+//   siblings, and one with any of them anywhere separates cousins;
 // - a twin that carries counters or has generated content (::before, ::after) is not taken, since
 //   those are written into the element and its children;
 // - a cousin's computed style is taken only when the two parents share one computed-style record.
@@ -25,8 +26,11 @@
 // computed-style record.
 #pragma once
 
+#include "Tovik.CssSelector.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -62,11 +66,17 @@ public:
     void Styled(TTovikHtmlTag& element);
 
 private:
-    // Whether some selector of the sheet reads the positions of elements among their siblings, or
-    // their children (:empty), anywhere in the selector; and the same only where it reads the
-    // element matched and its siblings (its rightmost compound and the sibling combinator that joins
-    // it, with every argument list in that compound).
-    static bool ReadsPositions(const TTovikStylesheet& sheet, bool siblingPartOnly);
+    // What a rule reads of positions among siblings (or of children, for :empty), a bit set: the
+    // positions of the element matched and its siblings (its rightmost compound with every argument
+    // list in it, and a sibling combinator that joins it), or any position anywhere in the selector.
+    using TPositions = uint8_t;
+    static constexpr TPositions kSiblingPositions = 1;
+    static constexpr TPositions kAnyPositions = 2;
+    static TPositions PositionsRead(const TTovikCssSelector& selector);
+    // What the rules of the current sheet that may match the element read.
+    TPositions PositionsRead(const TTovikHtmlTag& element);
+    // What the rules of a bucket of the sheet's index read, worked out once per sheet.
+    TPositions BucketPositions(const TTovikCssSelectorArray* bucket);
 
     struct TKeyHash {
         bool Cousins;
@@ -85,15 +95,16 @@ private:
     // Neither counters nor generated content were written into the element by its styling so far.
     static bool StyledCleanly(const TTovikHtmlTag& element);
     // Whether the current step lets element take twin's result of it.
-    bool StepShareable(const TTovikHtmlTag& element, const TTovikHtmlTag& twin) const;
+    bool StepShareable(const TTovikHtmlTag& element, const TTovikHtmlTag& twin);
     // The element stops sharing and runs the steps before the current one itself.
     void Detach(TTovikHtmlTag& element);
 
     TTovikDocument& m_document;
     TStep m_step = ssMasterSheet;
-    // The current sheet separates siblings, or cousins.
-    bool m_siblingsDiffer = false;
-    bool m_cousinsDiffer = false;
+    // The sheet of the current step; null in a step without one.
+    const TTovikStylesheet* m_sheet = nullptr;
+    // What the buckets of its index read.
+    std::unordered_map<const TTovikCssSelectorArray*, TPositions> m_bucketPositions;
     // The elements without a twin by their key under their parent, and by their key under their
     // parent's representative; an element with a twin stands in the first for its later siblings.
     TKeySet m_siblings;

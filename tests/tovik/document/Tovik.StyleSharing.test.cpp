@@ -60,6 +60,9 @@ TEST(TTovikStyleSharing, ElementsThatSelectorsTellApartKeepTheirOwnStyles) {
         {"<style>p:only-child { color: red }</style><div><p>a</p></div><div><p>b</p><p>c</p></div>", "r k k"},
         {"<style>p:not(:nth-last-child(1)) { color: red }</style><p>a</p><p>b</p><p>c</p>", "r r k"},
         {"<style>p:empty { color: red }</style><p>a</p><p></p><p>b</p>", "k r k"},
+        // Rules filed under a class, or under none.
+        {"<style>.x:first-child { color: red }</style><p class=x>a</p><p class=x>b</p>", "r k"},
+        {"<style>div > :nth-child(2) { color: red }</style><div><p>a</p><p>b</p><p>c</p></div>", "k r k"},
         // The position of an ancestor tells cousins apart.
         {"<style>div:first-child p { color: red }</style><section><div><p>a</p><p>b</p></div><div><p>c</p></div>",
          "r r k"},
@@ -95,7 +98,9 @@ TEST(TTovikStyleSharing, GeneratedContentAndCountersStayEachElementsOwn) {
 TEST(TTovikStyleSharing, AlikeSiblingsShareAStyleThatAHoverMakesTheirOwn) {
     TFakeContainer container;
     const auto doc = TTovikDocument::CreateFromString(
-        "<style>p { margin-left: 3px } p:hover { color: red }</style><p>a</p><p>b</p><p>c</p>", &container, "", "");
+        // A rule that reads positions but cannot match a p does not keep the p elements apart.
+        "<style>p { margin-left: 3px } p:hover { color: red } li + li { color: red }</style><p>a</p><p>b</p><p>c</p>",
+        &container, "", "");
     const std::vector<TTovikElement*> items = ElementsOf(*doc, "p");
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(&items[0]->Css(), &items[1]->Css());
