@@ -303,6 +303,118 @@ void BM_TableAgainstBlocks(benchmark::State& state) {
     state.counters["nested x2 depth"] = nestSeconds[1] / std::max(nestSeconds[0], 1e-9);
 }
 
+// body wrapped depth times in open and close.
+std::string NestPage(const std::string& open, const std::string& close, int depth, const std::string& body) {
+    std::string html = "<!DOCTYPE html><body style='margin:0'>";
+    for (int level = 0; level < depth; ++level)
+        html += open;
+    html += body;
+    for (int level = 0; level < depth; ++level)
+        html += close;
+    return html;
+}
+
+double NestSeconds(const std::string& open, const std::string& close, int depth, const std::string& body) {
+    TFakeContainer container;
+    std::unique_ptr<TTovikDocument> document =
+        TTovikDocument::CreateFromString(NestPage(open, close, depth, body), &container, "", "");
+    return BestLayoutSeconds(*document);
+}
+
+// Floats, inline-blocks, inline-tables and positioned boxes size themselves to their content: each
+// lays it out at the width available and then at the width it asked for, which without the
+// remembered measuring layouts doubles the work at every level. Nests of each mix of these kinds
+// (with tables, flex boxes and grids) around a paragraph wider than any level, at depths 8, 16
+// and 24: the time of each doubling of the depth ("<mix> x2", 16 against 8) and of 24 against 16
+// ("<mix> x1.5"), and the worst doubling of all mixes. Inline-blocks nested 10, 20 and 40 deep
+// around a box wider than the line: the time at 40 levels and the factor of each doubling.
+void BM_NestedShrinkToFit(benchmark::State& state) {
+    TovikInitialize();
+    struct TMix {
+        const char* name;
+        const char* open;
+        const char* close;
+    };
+    // Fractional paddings make every level a fraction narrower than its room, so that each
+    // shrinks to its content.
+    const TMix mixes[] = {
+        {"float table inline-block",
+         "<div style=float:left><table><tr><td style=padding:0.3px><span style=display:inline-block>",
+         "</span></td></tr></table></div>"},
+        {"table inline-block float",
+         "<table><tr><td style=padding:0.3px><span style=display:inline-block><div style=float:left>",
+         "</div></span></td></tr></table>"},
+        {"absolute inline-block float",
+         "<div style=position:absolute><span style='display:inline-block;padding:0.3px'><div style=float:left>",
+         "</div></span></div>"},
+        {"float inline-table", "<div style='float:right;padding:0.3px'><span style=display:inline-table><span>",
+         "</span></span></div>"},
+        {"flex float grid inline-block",
+         "<div style=display:flex><div style=float:left><div style=display:grid><span "
+         "style='display:inline-block;padding:0.3px'>",
+         "</span></div></div></div>"},
+    };
+    std::string words;
+    for (int i = 0; i < 60; ++i)
+        words += "word" + std::to_string(i) + " ";
+    const std::string wide = "<div style='width:5000px'>x y z</div>";
+    std::vector<double> seconds(std::size(mixes) * 3, 0);
+    double inlineBlocks[3] = {};
+    for (auto _ : state) {
+        for (std::size_t m = 0; m < std::size(mixes); ++m)
+            for (int i = 0; i < 3; ++i)
+                seconds[m * 3 + i] += NestSeconds(mixes[m].open, mixes[m].close, 8 * (i + 1), words);
+        for (int i = 0; i < 3; ++i)
+            inlineBlocks[i] += NestSeconds("<div style=display:inline-block>", "</div>", 10 << i, wide);
+    }
+    double worst = 0;
+    for (std::size_t m = 0; m < std::size(mixes); ++m) {
+        const double x2 = seconds[m * 3 + 1] / std::max(seconds[m * 3], 1e-9);
+        state.counters[std::string(mixes[m].name) + " x2"] = x2;
+        state.counters[std::string(mixes[m].name) + " x1.5"] = seconds[m * 3 + 2] / std::max(seconds[m * 3 + 1], 1e-9);
+        worst = std::max(worst, x2);
+    }
+    state.counters["worst x2"] = worst;
+    state.counters["inline-blocks 40 ms"] = inlineBlocks[2] * 1000 / double(state.iterations());
+    state.counters["inline-blocks x2"] = inlineBlocks[1] / std::max(inlineBlocks[0], 1e-9);
+    state.counters["inline-blocks x4/x2"] = inlineBlocks[2] / std::max(inlineBlocks[1], 1e-9);
+}
+
+// Pages of 4,000 and 16,000 floats: of one size in rows ("rows") and of random sizes and sides
+// ("mixed"), the time at four times the floats as a factor.
+void BM_ManyFloats(benchmark::State& state) {
+    TovikInitialize();
+    const auto page = [](int count, bool mixed) {
+        std::string html = "<body style='margin:0'>";
+        uint32_t seed = 1;
+        const auto next = [&seed](uint32_t range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % range;
+        };
+        for (int i = 0; i < count; ++i)
+            if (mixed)
+                html += std::string("<div style='float:") + (next(2) == 0 ? "left" : "right") +
+                        ";width:" + std::to_string(5 + next(56)) + "px;height:" + std::to_string(5 + next(36)) +
+                        "px'></div>";
+            else
+                html += "<div style='float:left;width:10px;height:10px'></div>";
+        return html;
+    };
+    double seconds[2][2] = {};
+    for (auto _ : state)
+        for (int shape = 0; shape < 2; ++shape)
+            for (int i = 0; i < 2; ++i) {
+                TFakeContainer container;
+                std::unique_ptr<TTovikDocument> document =
+                    TTovikDocument::CreateFromString(page(4000 << (2 * i), shape == 1), &container, "", "");
+                seconds[shape][i] += BestLayoutSeconds(*document);
+            }
+    state.counters["rows 4000 ms"] = seconds[0][0] * 1000 / double(state.iterations());
+    state.counters["rows x4"] = seconds[0][1] / std::max(seconds[0][0], 1e-9);
+    state.counters["mixed 4000 ms"] = seconds[1][0] * 1000 / double(state.iterations());
+    state.counters["mixed x4"] = seconds[1][1] / std::max(seconds[1][0], 1e-9);
+}
+
 // The box of every item of the flex and grid benchmarks, counting how often items are laid out.
 class TCountingInlineContext : public TTovikRenderInlineContext {
 public:
@@ -396,5 +508,7 @@ BENCHMARK(BM_ParagraphGrowth)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TableAgainstBlocks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FlexAndGridAgainstBlocks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FlexAndGridGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NestedShrinkToFit)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManyFloats)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -39,7 +39,7 @@ img[align="right"] { float: right; }
 img[align="left"] { float: left; }
 hr { display: block; margin-top: 0.5em; margin-bottom: 0.5em; margin-left: auto; margin-right: auto;
      border-style: inset; border-width: 1px; }
-table { display: table; border-collapse: separate; border-spacing: 2px; border-top-color:gray;
+table { display: table; box-sizing: border-box; border-collapse: separate; border-spacing: 2px; border-top-color:gray;
         border-left-color:gray; border-bottom-color:black; border-right-color:black; }
 tbody { display:table-row-group; vertical-align:middle; }
 thead { display:table-header-group; vertical-align:middle; }

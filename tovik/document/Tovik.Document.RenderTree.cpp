@@ -151,9 +151,13 @@ void TTovikDocument::FixTableParent(TTovikRenderNode* item, TTovikDisplay wanted
     if (index < 0)
         return;
     const TTovikDisplay display = DisplayOf(item);
+    // A new table takes in every table part beside the box (CSS 2.1 section 17.2.1), so that a
+    // loose cell next to a row group shares its columns; other boxes take their own kind.
+    const bool anyPart = wantedParent == tdTable;
     const auto alike = [&](std::size_t i) {
         const TTovikRenderNode* sibling = parent->Child(i);
-        return IsSkipped(sibling) || DisplayOf(sibling) == display;
+        const TTovikDisplay siblingDisplay = DisplayOf(sibling);
+        return IsSkipped(sibling) || siblingDisplay == display || (anyPart && TovikIsTableInternal(siblingDisplay));
     };
     std::size_t first = std::size_t(index);
     while (first > 0 && alike(first - 1))

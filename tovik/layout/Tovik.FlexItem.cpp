@@ -215,10 +215,12 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
         MinSize = css.MinWidth.CalcPercent(w) + ItemOutlineWidth();
     } else {
         layOutNarrowest();
-        MinSize = Box->ContentOffsetWidth() + Box->GetIntrinsicMinWidth();
-        // CSS Flexible Box Layout's automatic minimum size never exceeds the item's specified width:
-        // a width:100% item holding a long unbreakable line stays as wide as its container, and
-        // its text wraps there.
+        // CSS Flexible Box Layout's automatic minimum size is the content's minimum width, never
+        // more than the item's specified width: a width:100% item holding a long unbreakable line
+        // stays as wide as its container, and its text wraps there; two width:100px items in a
+        // 100px row shrink to 50 each.
+        const bool ownContent = !css.Width.IsPredefined() && Box->IntrinsicMinWidth <= 0 && Box->ContentSize.Width >= 0;
+        MinSize = Box->ContentOffsetWidth() + (ownContent ? Box->ContentSize.Width : Box->GetIntrinsicMinWidth());
         if (!css.Width.IsPredefined())
             MinSize = std::min(MinSize, css.Width.CalcPercent(w) + ItemOutlineWidth());
     }
@@ -338,6 +340,9 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
     } else {
         Box->Render(0, 0, cb.NewWidth(cb.RenderWidth.Value, kMeasureContent), fmt, false);
         MinSize = Box->MarginBoxHeight();
+        // As in a row: the content's height, never more than the item's specified height.
+        if (!css.Height.IsPredefined() && Box->ContentSize.Height >= 0)
+            MinSize = std::min(MinSize, Box->ContentOffsetHeight() + Box->ContentSize.Height);
     }
     if (!css.MaxHeight.IsPredefined() && !(css.MaxHeight.PercentRelative() && autoHeight))
         MaxSize.SetValue(css.MaxHeight.CalcPercent(h) + ItemOutlineHeight());

@@ -3,13 +3,36 @@
 #include "Tovik.RenderItem.h"
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
-const std::vector<TTovikFloatedBox> kNoFloats;
+// The searches for a free band a context remembers.
+constexpr std::size_t kMaxFitHints = 64;
 
 bool Covers(const TTovikFloatedBox& box, float y) {
     return box.Pos.Y <= y && y < box.Pos.Bottom();
+}
+
+// The floats of a list (ordered by bottom) that end below y: a query at y meets no other.
+std::span<const TTovikFloatedBox> EndingBelow(const std::vector<TTovikFloatedBox>& list, float y) {
+    const auto first = std::upper_bound(list.begin(), list.end(), y,
+                                        [](float at, const TTovikFloatedBox& box) { return at < box.Pos.Bottom(); });
+    return {first, list.end()};
+}
+
+// Inserts box after the floats whose bottom is not below its own.
+void InsertByBottom(std::vector<TTovikFloatedBox>& list, const TTovikFloatedBox& box) {
+    const auto at =
+        std::upper_bound(list.begin(), list.end(), box.Pos.Bottom(),
+                         [](float bottom, const TTovikFloatedBox& other) { return bottom < other.Pos.Bottom(); });
+    list.insert(at, box);
+}
+
+void SortByBottom(std::vector<TTovikFloatedBox>& list) {
+    std::stable_sort(
+        list.begin(), list.end(),
+        [](const TTovikFloatedBox& a, const TTovikFloatedBox& b) { return a.Pos.Bottom() < b.Pos.Bottom(); });
 }
 
 // Removes the entries drop accepts; true when any went.
@@ -19,6 +42,16 @@ bool RemoveFloats(std::vector<TTovikFloatedBox>& list, TPredicate drop) {
     const bool removed = end != list.end();
     list.erase(end, list.end());
     return removed;
+}
+
+bool ClearsSide(const TTovikFloatedBox& box, TTovikElementFloat side) {
+    return (side == efLeft && (box.ClearFloats == ecLeft || box.ClearFloats == ecBoth)) ||
+           (side == efRight && (box.ClearFloats == ecRight || box.ClearFloats == ecBoth));
+}
+
+// The lowest bottom of a list in the stored frame, or floor when it is empty or higher.
+float LowestBottom(const std::vector<TTovikFloatedBox>& list, float floor) {
+    return list.empty() ? floor : std::max(floor, list.back().Pos.Bottom());
 }
 
 } // namespace
@@ -38,20 +71,19 @@ void TTovikFormattingContext::AddFloat(const TTovikFloatedBox& floatedBox) {
     box.Pos.X += CurrentLeft;
     box.Pos.Y += CurrentTop;
     if (box.FloatSide == efLeft) {
-        // Before the first float whose right edge is smaller: equal edges keep their arrival order.
-        const auto at = std::find_if(LeftFloats.begin(), LeftFloats.end(), [&box](const TTovikFloatedBox& other) {
-            return other.Pos.Right() < box.Pos.Right();
-        });
-        LeftFloats.insert(at, box);
-        m_leftBottom = std::max(m_leftBottom, box.Pos.Bottom());
+        InsertByBottom(LeftFloats, box);
         LineLeftCache.Invalidate();
     } else if (box.FloatSide == efRight) {
-        const auto at = std::find_if(RightFloats.begin(), RightFloats.end(),
-                                     [&box](const TTovikFloatedBox& other) { return other.Pos.X > box.Pos.X; });
-        RightFloats.insert(at, box);
-        m_rightBottom = std::max(m_rightBottom, box.Pos.Bottom());
+        InsertByBottom(RightFloats, box);
         LineRightCache.Invalidate();
+    } else {
+        return;
     }
+    AddToBands(box);
+    if (ClearsSide(box, efLeft))
+        m_clearLeftTop = std::max(m_clearLeftTop, box.Pos.Y);
+    if (ClearsSide(box, efRight))
+        m_clearRightTop = std::max(m_clearRightTop, box.Pos.Y);
 }
 
 void TTovikFormattingContext::ClearFloats(int32_t context) {
@@ -60,7 +92,8 @@ void TTovikFormattingContext::ClearFloats(int32_t context) {
         LineLeftCache.Invalidate();
     if (RemoveFloats(RightFloats, drop))
         LineRightCache.Invalidate();
-    RecomputeBottoms();
+    RecomputeClearTops();
+    RebuildBands();
 }
 
 void TTovikFormattingContext::ClearFloatsOf(const TTovikRenderItem* box) {
@@ -69,46 +102,32 @@ void TTovikFormattingContext::ClearFloatsOf(const TTovikRenderItem* box) {
         LineLeftCache.Invalidate();
     if (RemoveFloats(RightFloats, drop))
         LineRightCache.Invalidate();
-    RecomputeBottoms();
+    RecomputeClearTops();
+    RebuildBands();
 }
 
 float TTovikFormattingContext::GetFloatsHeight(TTovikElementFloat side) const {
     float height = CurrentTop;
-    for (const std::vector<TTovikFloatedBox>* list : {&LeftFloats, &RightFloats})
-        for (const TTovikFloatedBox& box : *list)
-            if (side == efNone)
-                height = std::max(height, box.Pos.Bottom());
-            else if ((side == efLeft && (box.ClearFloats == ecLeft || box.ClearFloats == ecBoth)) ||
-                     (side == efRight && (box.ClearFloats == ecRight || box.ClearFloats == ecBoth)))
-                height = std::max(height, box.Pos.Y);
+    if (side == efNone)
+        height = LowestBottom(RightFloats, LowestBottom(LeftFloats, height));
+    else
+        height = std::max(height, side == efLeft ? m_clearLeftTop : m_clearRightTop);
     return height - CurrentTop;
 }
 
 float TTovikFormattingContext::GetLeftFloatsHeight() const {
-    float height = 0;
-    for (const TTovikFloatedBox& box : LeftFloats)
-        height = std::max(height, box.Pos.Bottom());
-    return height - CurrentTop;
+    return LowestBottom(LeftFloats, 0) - CurrentTop;
 }
 
 float TTovikFormattingContext::GetRightFloatsHeight() const {
-    float height = 0;
-    for (const TTovikFloatedBox& box : RightFloats)
-        height = std::max(height, box.Pos.Bottom());
-    return height - CurrentTop;
+    return LowestBottom(RightFloats, 0) - CurrentTop;
 }
 
 float TTovikFormattingContext::GetLineLeft(float y) {
     const float key = y + CurrentTop;
     if (!LineLeftCache.IsValid || LineLeftCache.Key != key) {
-        float edge = 0;
-        // The list is ordered by right edge, so the first float covering key reaches furthest.
-        for (const TTovikFloatedBox& box : key < m_leftBottom ? LeftFloats : kNoFloats)
-            if (Covers(box, key)) {
-                edge = box.Pos.Right();
-                break;
-            }
-        LineLeftCache.SetValue(key, edge);
+        const TBand* band = BandAt(key);
+        LineLeftCache.SetValue(key, band != nullptr && band->HasLeft ? band->LeftEdge : 0);
     }
     return std::max(0.0f, LineLeftCache.Value - CurrentLeft);
 }
@@ -124,45 +143,72 @@ float TTovikFormattingContext::GetLineRight(float y, float defRight) {
             return defRight;
         return std::max(0.0f, std::min(LineRightCache.Value, right) - CurrentLeft);
     }
-    // The first float covering key has the smallest left edge.
-    const TTovikFloatedBox* found = nullptr;
-    for (const TTovikFloatedBox& box : key < m_rightBottom ? RightFloats : kNoFloats)
-        if (Covers(box, key)) {
-            found = &box;
-            break;
-        }
-    LineRightCache.SetValue(key, found != nullptr ? found->Pos.X : 0);
-    LineRightCache.IsDefault = found == nullptr;
-    const float edge = found != nullptr ? std::min(right, found->Pos.X) : right;
+    const TBand* band = BandAt(key);
+    const bool found = band != nullptr && band->HasRight;
+    LineRightCache.SetValue(key, found ? band->RightEdge : 0);
+    LineRightCache.IsDefault = !found;
+    const float edge = found ? std::min(right, band->RightEdge) : right;
     return std::max(0.0f, edge - CurrentLeft);
 }
 
-float TTovikFormattingContext::FindNextLineTop(float top, float width, float defRight) {
-    const float key = top + CurrentTop;
-    std::vector<float> candidates;
-    for (const std::vector<TTovikFloatedBox>* list : {&LeftFloats, &RightFloats})
-        for (const TTovikFloatedBox& box : *list) {
-            if (box.Pos.Y >= key)
-                candidates.push_back(box.Pos.Y);
-            if (box.Pos.Bottom() >= key)
-                candidates.push_back(box.Pos.Bottom());
+void TTovikFormattingContext::GetBandLeftRight(float y, float height, float defRight, float& left, float& right) const {
+    const float top = y + CurrentTop;
+    float leftEdge = 0;
+    float rightEdge = defRight + CurrentLeft;
+    bool found = false;
+    const auto take = [&](const TBand& band) {
+        if (band.HasLeft)
+            leftEdge = std::max(leftEdge, band.LeftEdge);
+        if (band.HasRight) {
+            rightEdge = std::min(rightEdge, band.RightEdge);
+            found = true;
         }
-    if (candidates.empty())
+    };
+    if (const TBand* band = BandAt(top))
+        take(*band);
+    if (height > 0)
+        for (auto it = m_bands.upper_bound(top); it != m_bands.end() && it->first < top + height; ++it)
+            take(it->second);
+    left = std::max(0.0f, leftEdge - CurrentLeft);
+    // As GetLineRight: the caller's limit as given when no float is beside the band.
+    right = found ? std::max(0.0f, rightEdge - CurrentLeft) : defRight;
+}
+
+float TTovikFormattingContext::FindNextLineTop(float top, float width, float defRight, float height) {
+    // The heights at or below top where a float starts or ends, in order.
+    const float key = top + CurrentTop;
+    auto it = m_bands.lower_bound(key);
+    if (it == m_bands.end())
         return top;
-    std::sort(candidates.begin(), candidates.end());
-    float result = candidates.back();
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (i > 0 && candidates[i] == candidates[i - 1])
-            continue;
+    const bool hinted = height <= 0 && defRight >= 0;
+    if (hinted)
+        for (const TFitHint& hint : m_fitHints)
+            if (hint.From == key && hint.DefRight == defRight && hint.Left == CurrentLeft && hint.Width <= width &&
+                hint.Found > it->first)
+                it = m_bands.lower_bound(hint.Found);
+    float found = std::prev(m_bands.end())->first;
+    for (; it != m_bands.end(); ++it) {
         float left = 0;
         float right = 0;
-        GetLineLeftRight(candidates[i] - CurrentTop, defRight, left, right);
+        if (height > 0)
+            GetBandLeftRight(it->first - CurrentTop, height, defRight, left, right);
+        else
+            GetLineLeftRight(it->first - CurrentTop, defRight, left, right);
         if (right - left >= width) {
-            result = candidates[i];
+            found = it->first;
             break;
         }
     }
-    return result - CurrentTop;
+    if (hinted) {
+        const auto same = std::find_if(m_fitHints.begin(), m_fitHints.end(), [&](const TFitHint& hint) {
+            return hint.From == key && hint.DefRight == defRight && hint.Left == CurrentLeft && hint.Width == width;
+        });
+        if (same != m_fitHints.end())
+            same->Found = found;
+        else if (m_fitHints.size() < kMaxFitHints)
+            m_fitHints.push_back({key, defRight, CurrentLeft, width, found});
+    }
+    return found - CurrentTop;
 }
 
 float TTovikFormattingContext::GetClearedTop(TTovikElementClear clear, TTovikElementFloat floatSide, float top) const {
@@ -195,34 +241,100 @@ void TTovikFormattingContext::UpdateFloats(float dy, const TTovikRenderItem* par
                 box.Pos.Y += dy;
                 moved = true;
             }
-        if (moved)
+        if (moved) {
+            SortByBottom(*list);
             cache->Invalidate();
+        }
     }
-    RecomputeBottoms();
+    RecomputeClearTops();
+    RebuildBands();
 }
 
-void TTovikFormattingContext::RecomputeBottoms() {
-    m_leftBottom = m_rightBottom = kNoBottom;
-    for (const TTovikFloatedBox& box : LeftFloats)
-        m_leftBottom = std::max(m_leftBottom, box.Pos.Bottom());
-    for (const TTovikFloatedBox& box : RightFloats)
-        m_rightBottom = std::max(m_rightBottom, box.Pos.Bottom());
+std::map<float, TTovikFormattingContext::TBand>::iterator TTovikFormattingContext::SplitBand(float y) {
+    auto it = m_bands.lower_bound(y);
+    if (it != m_bands.end() && it->first == y)
+        return it;
+    const TBand covering = it != m_bands.begin() ? std::prev(it)->second : TBand{};
+    return m_bands.emplace_hint(it, y, covering);
+}
+
+void TTovikFormattingContext::AddToBands(const TTovikFloatedBox& box) {
+    std::vector<TMinWidthEntry>& byTop = box.FloatSide == efLeft ? m_leftByTop : m_rightByTop;
+    const auto at = std::upper_bound(byTop.begin(), byTop.end(), box.Pos.Y,
+                                     [](float y, const TMinWidthEntry& entry) { return y < entry.Top; });
+    byTop.insert(at, {box.Pos.Y, box.Pos.Bottom(), box.MinWidth, box.Context});
+
+    // A float without height starts and ends a band all the same: its top is a height where a
+    // line may start.
+    const float top = box.Pos.Y;
+    const float bottom = std::max(top, box.Pos.Bottom());
+    auto it = SplitBand(top);
+    const auto end = SplitBand(bottom);
+    for (; it != end; ++it) {
+        TBand& band = it->second;
+        if (box.FloatSide == efLeft) {
+            band.LeftEdge = band.HasLeft ? std::max(band.LeftEdge, box.Pos.Right()) : box.Pos.Right();
+            band.HasLeft = true;
+        } else {
+            band.RightEdge = band.HasRight ? std::min(band.RightEdge, box.Pos.X) : box.Pos.X;
+            band.HasRight = true;
+        }
+    }
+}
+
+void TTovikFormattingContext::RebuildBands() {
+    m_bands.clear();
+    m_fitHints.clear();
+    m_leftByTop.clear();
+    m_rightByTop.clear();
+    for (const std::vector<TTovikFloatedBox>* list : {&LeftFloats, &RightFloats})
+        for (const TTovikFloatedBox& box : *list)
+            AddToBands(box);
+}
+
+const TTovikFormattingContext::TBand* TTovikFormattingContext::BandAt(float y) const {
+    auto it = m_bands.upper_bound(y);
+    if (it == m_bands.begin())
+        return nullptr;
+    return &std::prev(it)->second;
+}
+
+void TTovikFormattingContext::RecomputeClearTops() {
+    m_clearLeftTop = m_clearRightTop = kNoTop;
+    for (const std::vector<TTovikFloatedBox>* list : {&LeftFloats, &RightFloats})
+        for (const TTovikFloatedBox& box : *list) {
+            if (ClearsSide(box, efLeft))
+                m_clearLeftTop = std::max(m_clearLeftTop, box.Pos.Y);
+            if (ClearsSide(box, efRight))
+                m_clearRightTop = std::max(m_clearRightTop, box.Pos.Y);
+        }
+}
+
+float TTovikFormattingContext::CoveringMinWidth(const std::vector<TTovikFloatedBox>& list,
+                                                const std::vector<TMinWidthEntry>& byTop, float y,
+                                                int32_t context) const {
+    const std::span<const TTovikFloatedBox> endingBelow = EndingBelow(list, y);
+    const auto startedEnd = std::upper_bound(byTop.begin(), byTop.end(), y,
+                                             [](float at, const TMinWidthEntry& entry) { return at < entry.Top; });
+    float sum = 0;
+    if (endingBelow.size() <= static_cast<std::size_t>(startedEnd - byTop.begin())) {
+        for (const TTovikFloatedBox& box : endingBelow)
+            if (Covers(box, y) && box.Context == context)
+                sum += box.MinWidth;
+    } else {
+        for (auto it = byTop.begin(); it != startedEnd; ++it)
+            if (y < it->Bottom && it->Context == context)
+                sum += it->MinWidth;
+    }
+    return sum;
 }
 
 float TTovikFormattingContext::FindMinLeft(float y, int32_t context) const {
-    const float key = y + CurrentTop;
-    float min = CurrentLeft;
-    for (const TTovikFloatedBox& box : key < m_leftBottom ? LeftFloats : kNoFloats)
-        if (Covers(box, key) && box.Context == context)
-            min += box.MinWidth;
+    const float min = CurrentLeft + CoveringMinWidth(LeftFloats, m_leftByTop, y + CurrentTop, context);
     return min >= CurrentLeft ? min - CurrentLeft : 0;
 }
 
 float TTovikFormattingContext::FindMinRight(float y, float right, int32_t context) const {
-    const float key = y + CurrentTop;
-    float min = right + CurrentLeft;
-    for (const TTovikFloatedBox& box : key < m_rightBottom ? RightFloats : kNoFloats)
-        if (Covers(box, key) && box.Context == context)
-            min -= box.MinWidth;
+    const float min = right + CurrentLeft - CoveringMinWidth(RightFloats, m_rightByTop, y + CurrentTop, context);
     return min >= CurrentLeft ? min - CurrentLeft : 0;
 }

@@ -11,6 +11,7 @@
 #include "Tovik.Types.h"
 
 #include <limits>
+#include <map>
 #include <vector>
 
 class TTovikRenderItem;
@@ -22,7 +23,9 @@ public:
         LineRightCache.Init();
     }
 
-    // Left floats by right edge, largest first; right floats by left edge, smallest first.
+    // Left and right floats by bottom edge, highest first (equal bottoms in their order of
+    // arrival): a query at a height looks only at the floats that end below it, found by a binary
+    // search, so a page of thousands of floats answers each question from the few beside it.
     std::vector<TTovikFloatedBox> LeftFloats;
     std::vector<TTovikFloatedBox> RightFloats;
     // The last GetLineLeft query (stored y, the float's right edge or 0).
@@ -66,9 +69,12 @@ public:
         left = GetLineLeft(y);
         right = GetLineRight(y, defRight);
     }
+    // The same limits for a box from y to y + height: the floats beside any part of it count.
+    void GetBandLeftRight(float y, float height, float defRight, float& left, float& right) const;
     // The first height at or below top (a float's top or bottom) where a band at least width wide
-    // is free between the floats; top when no float reaches that far down.
-    float FindNextLineTop(float top, float width, float defRight);
+    // and height high (a line's height when 0) is free between the floats; top when no float
+    // reaches that far down.
+    float FindNextLineTop(float top, float width, float defRight, float height = 0);
     // The top of a box with the clear value (or a float of floatSide) that would start at top.
     float GetClearedTop(TTovikElementClear clear, TTovikElementFloat floatSide, float top) const;
     // Moves the floats inside parent down by dy.
@@ -81,14 +87,55 @@ public:
     float FindMinRight(float y, float right, int32_t context) const;
 
 private:
-    // The lowest bottom of each list in the stored frame (lowest float value when empty): a query
-    // at or below it meets no float, so the lines below the floats, most lines of a long page,
-    // need not look at each float again. AddFloat lowers it; removing and moving floats, which
-    // walk the list anyway, compute it anew.
-    float m_leftBottom = kNoBottom;
-    float m_rightBottom = kNoBottom;
-    static constexpr float kNoBottom = std::numeric_limits<float>::lowest();
-    void RecomputeBottoms();
+    // What the floats leave free from one height (a float's top or bottom, in the stored frame) down
+    // to the next: the furthest right edge of the left floats there and the nearest left edge of
+    // the right floats. Above the first height and below the last no float is.
+    struct TBand {
+        float LeftEdge = 0;
+        float RightEdge = 0;
+        bool HasLeft = false;
+        bool HasRight = false;
+    };
+    std::map<float, TBand> m_bands;
+    // Where earlier searches for a free band (FindNextLineTop) from a height found one. Floats are
+    // only added until some are removed or moved (which forgets these), so the bands a search
+    // passed over as too narrow stay too narrow, also for a wider box: a page of thousands of
+    // floats placed from one height does not walk past the same full bands again for each.
+    struct TFitHint {
+        float From;
+        float DefRight;
+        float Left;
+        float Width;
+        float Found;
+    };
+    std::vector<TFitHint> m_fitHints;
+    // What FindMinLeft and FindMinRight read of each float, by top (equal tops in their order of
+    // arrival): the floats covering a height are those ending below it (a suffix of the lists) and
+    // those starting at or above it (a prefix of these), and the shorter is searched.
+    struct TMinWidthEntry {
+        float Top;
+        float Bottom;
+        float MinWidth;
+        int32_t Context;
+    };
+    std::vector<TMinWidthEntry> m_leftByTop;
+    std::vector<TMinWidthEntry> m_rightByTop;
+    // The MinWidth sum of the side's floats of context covering the stored height y.
+    float CoveringMinWidth(const std::vector<TTovikFloatedBox>& list, const std::vector<TMinWidthEntry>& byTop, float y,
+                           int32_t context) const;
+    // The band starting at y, split from the one that covered y.
+    std::map<float, TBand>::iterator SplitBand(float y);
+    void AddToBands(const TTovikFloatedBox& box);
+    void RebuildBands();
+    // The band covering the stored height y; null where no float is.
+    const TBand* BandAt(float y) const;
+    // The lowest top of the floats that clear the left (right) side, in the stored frame (lowest
+    // float value when none): where a new float of that side may start at the earliest. AddFloat
+    // lowers it; removing and moving floats compute it anew.
+    float m_clearLeftTop = kNoTop;
+    float m_clearRightTop = kNoTop;
+    static constexpr float kNoTop = std::numeric_limits<float>::lowest();
+    void RecomputeClearTops();
 };
 
 // Whether box is a proper ancestor of the float's box.

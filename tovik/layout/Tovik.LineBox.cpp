@@ -638,7 +638,8 @@ TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlock
             item.Pos().Y = m_top + item.Pos().Y + topOffset;
 
         box->ApplyRelativeShift(cb);
-        if (OpensBox(item)) {
+        // A fragment's start and end move with their box.
+        if (OpensBox(item) || item.GetItemType() == lbiEnd) {
             float dx = 0;
             float dy = 0;
             box->GetRelativeOffset(cb, dx, dy);

@@ -12,6 +12,7 @@
 #include "Tovik.CssLength.h"
 #include "Tovik.Types.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -132,6 +133,9 @@ public:
     // The width used by the items.
     float Width() const { return m_width; }
     float LineRight() const { return m_right; }
+    // Moves the line's right limit in to right (a float placed beside the line), when its items
+    // still fit there.
+    void NarrowRight(float right) { m_right = std::min(m_right, right); }
     float Height() const { return m_height; }
     float Bottom() const { return m_top + m_height; }
     // The distance from the line's bottom up to its baseline, once finished.

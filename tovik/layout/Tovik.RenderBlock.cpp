@@ -103,7 +103,9 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
     if (css.Display == tdListItem && Pos.Height == 0)
         Pos.Height = css.LineHeightPx;
 
+    ContentSize = {-1, -1};
     if (contentMode) {
+        ContentSize.Width = contentWidth;
         if (ret.Width.ValueType == cbcAbsolute)
             Pos.Width = contentWidth = ret.Width.Value;
         else
@@ -156,13 +158,18 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
     } else if (css.Display == tdTableCell) {
         Pos.Height = std::max(Pos.Height, borderBox ? ret.Height.Value - verticalOutlines : ret.Height.Value);
     } else {
-        if (!(ret.Height.ValueType == cbcPercentage && ret.Height.Value <= 0))
+        // A percentage that resolved to nothing, against a height not known, leaves the height to
+        // the content; 0% of a known height is a height of 0.
+        if (!(ret.Height.ValueType == cbcPercentage && ret.Height.Value <= 0 && !(cb.Height.Value > 0)))
             Pos.Height = ret.Height.Value;
         if (borderBox)
             Pos.Height -= verticalOutlines;
     }
-    if (contentMode && ret.Height.ValueType == cbcAbsolute)
-        Pos.Height = ret.Height.Value;
+    if (contentMode) {
+        ContentSize.Height = std::max(Pos.Height, 0.0f);
+        if (ret.Height.ValueType == cbcAbsolute)
+            Pos.Height = ret.Height.Value;
+    }
     Pos.Height = std::max(Pos.Height, 0.0f);
     if (css.AspectRatio > 0 && css.Height.IsPredefined() && Pos.Width > 0)
         Pos.Height = SanitizePixels(Pos.Width / css.AspectRatio);
@@ -183,9 +190,12 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
 
 void TTovikRenderBlock::PlaceAtStaticPosition(TTovikRenderItem* box, float x, float y,
                                               const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
-    const float w = box->Render(x, y, cb, fmt, false);
+    const uint64_t answers = TTovikLayoutPass::Answers();
+    const float w = box->RenderFirstLayout(x, y, cb, fmt);
     if (w < box->MarginBoxWidth() && box->Css().Width.IsPredefined())
         box->Render(x, y, cb.NewWidth(w, 0), fmt, false);
+    else
+        box->FinishFirstLayout(x, y, cb, fmt, answers);
 }
 
 float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTovikContainingBlockContext& cb,
@@ -196,8 +206,13 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
     float lineLeft = 0;
     float lineRight = 0;
     fmt->GetLineLeftRight(lineTop, renderWidth, lineLeft, lineRight);
-    const float minWidth = box->Render(lineLeft, lineTop, cb.NewWidth(lineRight, 0), fmt, false);
-    if (minWidth < box->MarginBoxWidth() && css.Width.IsPredefined()) {
+    const TTovikContainingBlockContext available = cb.NewWidth(lineRight, 0);
+    const uint64_t answers = TTovikLayoutPass::Answers();
+    const float minWidth = box->RenderFirstLayout(lineLeft, lineTop, available, fmt);
+    const bool shrinks = minWidth < box->MarginBoxWidth() && css.Width.IsPredefined();
+    if (!shrinks) {
+        box->FinishFirstLayout(lineLeft, lineTop, available, fmt, answers);
+    } else {
         // Shrink to fit: the float takes the width its content asked for, within its limits.
         const float bp = css.BoxSizing == kBorderBox
                              ? box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right
@@ -310,7 +325,10 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderBlock::Init() {
         };
         for (std::unique_ptr<TTovikRenderNode>& child : TakeChildren()) {
             const TTovikElement* element = child->Element;
-            if (element != nullptr && element->IsInline() && !element->IsFloat_()) {
+            // A float after inline content joins it, so that it floats beside that content's line
+            // rather than below it.
+            const bool joinsRun = element != nullptr && (element->IsFloat_() ? runHasContent : element->IsInline());
+            if (joinsRun) {
                 if (!element->IsWhiteSpace())
                     runHasContent = true;
                 run.push_back(std::move(child));

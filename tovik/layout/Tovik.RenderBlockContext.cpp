@@ -18,6 +18,48 @@ bool AvoidsFloats(const TTovikRenderItem* box) {
            (element->IsReplaced() || element->IsBlockFormattingContext() || element->Css().Display == tdTable);
 }
 
+// How much higher a box's top margin starts when it collapses with the margin above it (the two
+// lie one after the other until they collapse): the sum of the two less their collapsed margin,
+// which is the largest positive margin plus the most negative one.
+float CollapseShift(float above, float top) {
+    if (above >= 0 && top >= 0)
+        return std::min(above, top);
+    if (above <= 0 && top <= 0)
+        return std::max(above, top);
+    return 0;
+}
+
+// A box that keeps clear of floats was placed beside the floats at its top; floats met further
+// down its border box narrow the room too (a float below another). The box moves right when it
+// fits beside them all, else down to the first band free over its whole height. Answers how far it
+// moved down.
+float KeepClearOfFloatsBelowTop(TTovikRenderItem* box, float width, TTovikFormattingContext* fmt) {
+    const float top = box->Pos.Y - box->Paddings.Top - box->Borders.Top;
+    const float left = box->Pos.X - box->Paddings.Left - box->Borders.Left;
+    const float borderWidth = box->Pos.Width + box->Paddings.Width() + box->Borders.Width();
+    const float borderHeight = box->Pos.Height + box->Paddings.Height() + box->Borders.Height();
+    if (borderHeight <= 0)
+        return 0;
+    float bandLeft = 0;
+    float bandRight = 0;
+    fmt->GetBandLeftRight(top, borderHeight, width, bandLeft, bandRight);
+    float lineLeft = 0;
+    float lineRight = 0;
+    fmt->GetLineLeftRight(top, width, lineLeft, lineRight);
+    // Only a float the line at the top did not meet moves the box.
+    if ((bandLeft <= lineLeft && bandRight >= lineRight) || (left >= bandLeft && left + borderWidth <= bandRight))
+        return 0;
+    if (bandLeft + borderWidth <= bandRight) {
+        box->Pos.X += std::max(bandLeft, std::min(left, bandRight - borderWidth)) - left;
+        return 0;
+    }
+    const float newTop = fmt->FindNextLineTop(top, borderWidth, width, borderHeight);
+    fmt->GetBandLeftRight(newTop, borderHeight, width, bandLeft, bandRight);
+    box->Pos.X += std::max(bandLeft, left) - left;
+    box->Pos.Y += newTop - top;
+    return newTop - top;
+}
+
 std::unique_ptr<TTovikRenderBlock> MakeBlockContext(TTovikElement* element) {
     return std::make_unique<TTovikRenderBlockContext>(element);
 }
@@ -75,12 +117,22 @@ float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass
             continue;
         }
 
-        childTop = fmt->GetClearedTop(css.Clear, css.Float, childTop);
+        child->CalcOutlines(cb.Width.Value);
+        const bool collapsesThroughTop = isFirst && CollapseTopMargin();
+        if (css.Clear != ecNone && !collapsesThroughTop) {
+            // Clearance only where the border edge, after the margins collapsed, would still lie
+            // above the floats it clears, and only enough to bring it to their bottom.
+            const float border = childTop - CollapseShift(lastMargin, child->Margins.Top) + child->Margins.Top;
+            const float cleared = fmt->GetClearedTop(css.Clear, css.Float, border);
+            if (cleared > border)
+                childTop += cleared - border;
+        } else {
+            childTop = fmt->GetClearedTop(css.Clear, css.Float, childTop);
+        }
         float childX = 0;
         float childWidth = cb.RenderWidth.Value;
         float lineRight = childWidth;
         float topMargin = Margins.Top;
-        child->CalcOutlines(cb.Width.Value);
         const bool avoidsFloats = AvoidsFloats(child);
         if (avoidsFloats) {
             float l = 0;
@@ -95,15 +147,15 @@ float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass
         }
         const float savedTop = childTop;
         const float m0 = child->Margins.Top;
-        if (isFirst && CollapseTopMargin()) {
+        if (collapsesThroughTop) {
             // The first child's top margin moves out through this box's top edge.
             if (m0 > 0) {
                 childTop -= m0;
                 topMargin = std::max(topMargin, m0);
             }
-        } else if (m0 > 0) {
-            // Adjacent margins collapse to the larger one.
-            childTop -= std::min(lastMargin, m0);
+        } else {
+            // Adjacent margins collapse (CSS 2.1 section 8.3.1).
+            childTop -= CollapseShift(lastMargin, m0);
         }
 
         // A table of auto width narrower than the room is laid out again at its own width, so the
@@ -121,7 +173,7 @@ float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass
         const float m1 = child->Margins.Top;
         if (m1 > m0) {
             if (!isFirst) {
-                const float shift = std::min(lastMargin, m1) - (m0 > 0 ? std::min(lastMargin, m0) : 0);
+                const float shift = CollapseShift(lastMargin, m1) - CollapseShift(lastMargin, m0);
                 if (shift > 0) {
                     child->Pos.Y -= shift;
                     childTop -= shift;
@@ -149,6 +201,9 @@ float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass
                     topMargin = Margins.Top;
             }
         }
+
+        if (avoidsFloats)
+            childTop += KeepClearOfFloatsBelowTop(child, cb.RenderWidth.Value, fmt);
 
         const float autoLeft = child->CalcAutoMargins(childWidth);
         if (autoLeft != 0)
@@ -182,6 +237,11 @@ float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass
             Margins.Bottom = std::max(Margins.Bottom, lastMargin);
             if (lastChild != nullptr)
                 lastChild->Margins.Bottom = 0;
+        } else if (lastChild != nullptr || !CollapseTopMargin()) {
+            // The margins of empty boxes after the last child (or of empty children alone, in a box
+            // whose top does not collapse them either) stay inside the box: the height takes the
+            // part of them beyond the last child's bottom margin, which childTop counted.
+            Pos.Height += std::max(0.0f, lastMargin - (lastChild != nullptr ? lastChild->Margins.Bottom : 0));
         }
     } else {
         Pos.Height = cb.Height.Value;

@@ -101,13 +101,16 @@ float TTovikRenderImage::_Render(float x, float y, const TTovikContainingBlockCo
     }
 
     if (ret.MinWidth.ValueType != cbcNone && ret.MinWidth.Value > Pos.Width) {
-        if (heightAuto && Pos.Width > 0)
-            Pos.Height *= ret.MinWidth.Value / Pos.Width;
+        // An auto height follows the natural ratio, also from a width of 0.
+        if (heightAuto)
+            Pos.Height =
+                Pos.Width > 0 ? Pos.Height * (ret.MinWidth.Value / Pos.Width) : heightByRatio(ret.MinWidth.Value);
         Pos.Width = ret.MinWidth.Value;
     }
     if (ret.MinHeight.ValueType != cbcNone && ret.MinHeight.Value > Pos.Height) {
-        if (widthAuto && Pos.Height > 0)
-            Pos.Width *= ret.MinHeight.Value / Pos.Height;
+        if (widthAuto)
+            Pos.Width =
+                Pos.Height > 0 ? Pos.Width * (ret.MinHeight.Value / Pos.Height) : widthByRatio(ret.MinHeight.Value);
         Pos.Height = ret.MinHeight.Value;
     }
     Pos.X += ContentOffsetLeft();

@@ -67,6 +67,7 @@ void TTovikRenderInlineContext::LineLeftRight(TTovikFormattingContext* fmt, floa
 float TTovikRenderInlineContext::_RenderContent(float, float, bool, const TTovikContainingBlockContext& cb,
                                                 TTovikFormattingContext* fmt) {
     m_lines.clear();
+    m_atomicBox = nullptr;
     DiscardWordParts();
     m_contentWidth = 0;
 
@@ -172,9 +173,17 @@ void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> i
 
     if (item->GetItemType() == lbiPlain && el != nullptr) {
         if (el->IsInlineBox()) {
-            float w = box->Render(lineContext.Left, lineContext.Top, cb.NewWidth(lineContext.Right, 0), fmt, false);
-            if (w < box->MarginBoxWidth() && boxCss.Width.IsPredefined())
+            const TTovikContainingBlockContext available = cb.NewWidth(lineContext.Right, 0);
+            const uint64_t answers = TTovikLayoutPass::Answers();
+            float w = box->RenderFirstLayout(lineContext.Left, lineContext.Top, available, fmt);
+            m_atomicBox = box;
+            m_atomicWidth = lineContext.Right;
+            if (w < box->MarginBoxWidth() && boxCss.Width.IsPredefined()) {
                 w = box->Render(lineContext.Left, lineContext.Top, cb.NewWidth(w, 0), fmt, false);
+                m_atomicWidth = w;
+            } else {
+                box->FinishFirstLayout(lineContext.Left, lineContext.Top, available, fmt, answers);
+            }
             item->SetRenderedMinWidth(w);
         } else if (boxCss.Display == tdInlineText) {
             const auto* run = dynamic_cast<const TTovikRenderText*>(box);
@@ -267,7 +276,9 @@ float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLin
             lineContext.Right = renderWidth;
             lineContext.FixTop();
             LineLeftRight(fmt, lineContext.Top, renderWidth, lineContext.Left, lineContext.Right);
-            if (el->IsBlockFormattingContext())
+            // The line places the box; it is laid out again only when the width it has there
+            // differs from the one it was laid out at.
+            if (el->IsBlockFormattingContext() && (box != m_atomicBox || lineContext.Width() != m_atomicWidth))
                 box->Render(lineContext.Left, lineContext.Top, cb.NewWidth(lineContext.Width(), 0), fmt, false);
         }
     }
@@ -356,8 +367,11 @@ void TTovikRenderInlineContext::FixLineWidth(TTovikElementFloat floatSide, const
     const float indent = m_lines.size() == 1 ? FirstLineIndent(cb) : 0;
     if (!(line.Left() - indent < left || right < line.LineRight()))
         return;
-    if (left <= line.Left() && line.Left() + line.IntrinsicMinWidth() <= right)
+    if (left <= line.Left() && line.Left() + line.IntrinsicMinWidth() <= right) {
+        // The items stay, and the rest of the line keeps clear of the float.
+        line.NarrowRight(right);
         return;
+    }
 
     bool clears = false;
     for (const auto& item : line.Items())

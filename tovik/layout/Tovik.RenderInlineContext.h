@@ -58,6 +58,9 @@ private:
 
     std::vector<std::unique_ptr<TTovikLineBox>> m_lines;
     float m_contentWidth = 0;
+    // The atomic inline box laid out last and the width it was laid out at.
+    const TTovikRenderItem* m_atomicBox = nullptr;
+    float m_atomicWidth = 0;
     // The tail parts cut during the current layout, in creation order; the parent's child list owns
     // them.
     std::vector<TTovikRenderText*> m_wordParts;

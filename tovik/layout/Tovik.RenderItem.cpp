@@ -142,6 +142,7 @@ struct TTovikLayoutMemoEntry {
     TTovikMargins Paddings;
     TTovikMargins Borders;
     float IntrinsicMinWidth;
+    TTovikSize ContentSize;
     float FirstBaseline;
     float LastBaseline;
 };
@@ -330,6 +331,7 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         Paddings = layout.Paddings;
         Borders = layout.Borders;
         IntrinsicMinWidth = layout.IntrinsicMinWidth;
+        ContentSize = layout.ContentSize;
         Shifted = false;
         memo.Answering = i;
         TTovikLayoutPass::NoteAnswer();
@@ -337,8 +339,8 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
     }
     memo.Answering = kNoLayout;
     const float result = RenderNow(x, y, cb, nullptr, secondPass, true);
-    memo.Layouts.push_back(
-        {key, result, Pos, Margins, Paddings, Borders, IntrinsicMinWidth, _GetFirstBaseline(), _GetLastBaseline()});
+    memo.Layouts.push_back({key, result, Pos, Margins, Paddings, Borders, IntrinsicMinWidth, ContentSize,
+                            _GetFirstBaseline(), _GetLastBaseline()});
     TTovikLayoutPass::NoteRemembered();
     return result;
 }
@@ -368,6 +370,7 @@ void TTovikRenderItem::LayOutContentAgain() {
     const TTovikMargins paddings = Paddings;
     const TTovikMargins borders = Borders;
     const float intrinsicMinWidth = IntrinsicMinWidth;
+    const TTovikSize contentSize = ContentSize;
     const bool shifted = Shifted;
     Margins = key.Margins;
     Paddings = key.Paddings;
@@ -378,9 +381,23 @@ void TTovikRenderItem::LayOutContentAgain() {
     Paddings = paddings;
     Borders = borders;
     IntrinsicMinWidth = intrinsicMinWidth;
+    ContentSize = contentSize;
     Shifted = shifted;
     if (align)
         _ApplyVerticalAlign();
+}
+
+float TTovikRenderItem::RenderFirstLayout(float x, float y, const TTovikContainingBlockContext& cb,
+                                          TTovikFormattingContext* fmt) {
+    TTovikContainingBlockContext measuring = cb;
+    measuring.SizeMode |= TTovikContainingBlockContext::kSizeModeMeasure;
+    return Render(x, y, measuring, fmt, false);
+}
+
+void TTovikRenderItem::FinishFirstLayout(float x, float y, const TTovikContainingBlockContext& cb,
+                                         TTovikFormattingContext* fmt, uint64_t answers) {
+    if (TTovikLayoutPass::Answers() != answers)
+        Render(x, y, cb, fmt, false);
 }
 
 void TTovikRenderItem::EndLayoutPass() {
@@ -463,12 +480,10 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
             ret.Width.Value > 0)
             SetTyped(ret.Height, SanitizePixels(ret.Width.Value / css.AspectRatio), cbcAbsolute);
 
-        if (css.Display == tdTable || (Element != nullptr && Element->IsRoot())) {
-            if (ret.Width.ValueType != cbcAuto)
-                ret.Width.Value -= ContentOffsetWidth();
-            if (ret.Height.ValueType != cbcAuto)
-                ret.Height.Value -= ContentOffsetHeight();
-        }
+        // A table lays its rows out in its content box: with border-box sizing its height, like
+        // every box's width below, loses its borders and paddings (never its margins).
+        if (css.Display == tdTable && css.BoxSizing == kBorderBox && ret.Height.ValueType != cbcAuto)
+            ret.Height.Value -= Borders.Height() + Paddings.Height();
     }
     ret.RenderWidth = ret.Width;
     if (!exactWidth) {
@@ -582,7 +597,8 @@ void TTovikRenderItem::GetRelativeOffset(const TTovikContainingBlockContext& cb,
 }
 
 void TTovikRenderItem::ApplyRelativeShift(const TTovikContainingBlockContext& cb) {
-    if (Shifted || Css().Position != epRelative)
+    // A text run moves with the box it belongs to (whose style it shares), never by itself.
+    if (Shifted || Css().Position != epRelative || Css().Display == tdInlineText)
         return;
     float dx = 0;
     float dy = 0;
@@ -951,11 +967,12 @@ void TTovikRenderItem::CalcDocumentSize(TTovikSize& size, float x, float y) {
         size.Height = std::max(size.Height, y + MarginBoxBottom());
     }
     if (!Scrolls(css.Overflow) && !Scrolls(css.OverflowX)) {
-        if (css.Overflow == ovVisible && css.Display != tdTable) {
+        if (css.Overflow == ovVisible && css.Display != tdTable && css.Position != epFixed) {
             for (std::size_t i = 0; i < ChildCount(); ++i)
                 ChildItem(i)->CalcDocumentSize(size, x + Pos.X, y + Pos.Y);
         } else {
-            // Clipped content does not extend the page, but scroll boxes inside still get their views.
+            // Clipped content does not extend the page, nor does a fixed box's (it stays in the
+            // viewport however far the page scrolls), but scroll boxes inside still get their views.
             TTovikSize scratch{0, 0};
             for (std::size_t i = 0; i < ChildCount(); ++i)
                 ChildItem(i)->CalcDocumentSize(scratch, 0, 0);

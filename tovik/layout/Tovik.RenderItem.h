@@ -83,6 +83,10 @@ public:
     std::unique_ptr<TTovikScrollView> ScrollView;
     // The minimum content width flex layout recorded; 0 for none.
     float IntrinsicMinWidth = 0;
+    // The size of a block box's content in its last content-sized layout, before the box's own
+    // width and height replaced it; negative when that layout did not record it. Flex items take
+    // their automatic minimum size from it.
+    TTovikSize ContentSize{-1, -1};
 
     // ---- Tree access as render items ----
     TTovikRenderItem* ParentItem() const { return static_cast<TTovikRenderItem*>(Parent); }
@@ -164,6 +168,14 @@ public:
     float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                  bool secondPass) override;
     void EndLayoutPass() override;
+    // The first layout of a box whose answer may call for a second one at another width (shrink to
+    // fit): a measuring layout at the width available in cb, so that boxes laid out more than once
+    // inside it answer from memory. FinishFirstLayout then lays it out again without the flag when
+    // no second layout followed and a box answered from memory since answers, which
+    // TTovikLayoutPass::Answers gave before the first layout; otherwise the first stands.
+    float RenderFirstLayout(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
+    void FinishFirstLayout(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
+                           uint64_t answers);
     // Recomputes the paddings, the horizontal borders and the margins against parentWidth.
     void CalcOutlines(float parentWidth);
     // The containing block this box offers its content, derived from the one it is laid out in.

@@ -304,7 +304,13 @@ void TTovikRenderTable::ProcessCell(TTovikRenderItem* row, std::size_t index) {
         row->ReplaceChild(index, std::move(replacement));
     TTovikRenderItem* cell = row->ChildItem(index);
     const TTovikCssProperties& css = cell->Css();
-    Grid->AddCell(cell, SpanAttr(cell->Element, "colspan", 1000), SpanAttr(cell->Element, "rowspan", 65534), css.Width,
+    // A cell's width in pixels sizes its content box (unless border-box sizing): the column it
+    // gives its width to takes the cell's horizontal paddings and borders too.
+    TTovikCssLength width = css.Width;
+    if (!width.IsPredefined() && (width.Units() == cssUnitsPx || width.Units() == cssUnitsNone) &&
+        css.BoxSizing != kBorderBox)
+        width = TTovikCssLength::Create(width.Val() + cell->Paddings.Width() + cell->Borders.Width(), width.Units());
+    Grid->AddCell(cell, SpanAttr(cell->Element, "colspan", 1000), SpanAttr(cell->Element, "rowspan", 65534), width,
                   css.Height, cell->Borders);
 }
 
@@ -449,8 +455,10 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
     // 4. The table width and the column edges.
     float minWidth = 0;
     float maxWidth = 0;
-    float tableWidth = grid.CalcTableWidth(availWidth - spacingH, widthType == cbcAuto,
-                                           css.TableLayout == kTableLayoutFixed, minWidth, maxWidth);
+    // The fixed layout needs the table's own width; a table of auto width is laid out automatically.
+    const bool fixedLayout = css.TableLayout == kTableLayoutFixed && widthType != cbcAuto;
+    float tableWidth =
+        grid.CalcTableWidth(availWidth - spacingH, widthType == cbcAuto, fixedLayout, minWidth, maxWidth);
     tableWidth += spacingH;
     minWidth += spacingH;
     maxWidth += spacingH;

@@ -97,6 +97,8 @@ std::string TovikToRomanUpper(int32_t value) {
 
 std::string TovikFormatListCounter(int32_t value, TTovikListStyleType style) {
     switch (style) {
+    case lstNone:
+        return {};
     case lstDecimalLeadingZero: {
         std::string text = Decimal(value);
         return text.size() == 1 ? "0" + text : text;

@@ -34,7 +34,8 @@ enum TTovikListStyleType : uint8_t {
     lstUpperRoman,
 };
 
-// The marker text of value in style. decimal-leading-zero puts a "0" before a one-character
+// The marker text of value in style: none gives the empty text (counter(c, none) shows nothing),
+// decimal-leading-zero puts a "0" before a one-character
 // decimal text (7 gives 07, -5 stays -5); the alpha and latin styles, lower-greek and the roman
 // styles use the routines below; every other style, and a value outside the enumeration, gives
 // the decimal text.

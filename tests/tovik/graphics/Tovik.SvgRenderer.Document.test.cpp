@@ -273,27 +273,28 @@ TEST(TovikSvgDocument, ElementBudgetNeverHidesOrdinaryContent) {
 }
 
 TEST(TovikSvgDocument, ElementBudgetWeighsLargeElements) {
-    // An element with 10 kB of data, used 2,000 times, is drawn every time (and once more itself):
+    // An element with 60 kB of data, used 500 times, is drawn every time (and once more itself):
     // the first level of use is not counted, nor is clip content outside use.
-    const std::string bulk(10000, ',');
-    const std::string uses = Repeated(R"~(<use href="#e"/>)~", 2000);
+    const std::string large(60000, ',');
+    const std::string uses = Repeated(R"~(<use href="#e"/>)~", 500);
     struct Case {
         std::string Svg;
         const char* Call;
         std::size_t Drawn;
     };
     const Case kCases[] = {
-        {R"~(<svg><path id="e" d="M3 3)~" + bulk + R"~(L4 4"/>)~" + uses + "</svg>", "moveTo 3 3", 2001},
-        {R"~(<svg><text id="e">x<tspan>)~" + bulk + "</tspan></text>" + uses + "</svg>", "drawText x", 2001},
-        {R"~(<svg><clipPath id="e"><path d="M3 3)~" + bulk + R"~(L4 4"/></clipPath>)~" +
-             Repeated(R"~(<rect width="1" height="1" clip-path="url(#e)"/>)~", 2000) + "</svg>",
-         "moveTo 3 3", 2000},
+        {R"~(<svg><path id="e" d="M3 3)~" + large + R"~(L4 4"/>)~" + uses + "</svg>", "moveTo 3 3", 501},
+        {R"~(<svg><text id="e">x<tspan>)~" + large + "</tspan></text>" + uses + "</svg>", "drawText x", 501},
+        {R"~(<svg><clipPath id="e"><path d="M3 3)~" + large + R"~(L4 4"/></clipPath>)~" +
+             Repeated(R"~(<rect width="1" height="1" clip-path="url(#e)"/>)~", 500) + "</svg>",
+         "moveTo 3 3", 500},
     };
     for (const Case& c : kCases)
         EXPECT_EQ(CountCalls(RenderSvgCalls(c.Svg), c.Call), c.Drawn) << c.Call;
 
-    // One level deeper, 100 uses of 100 uses would draw the element 10,000 times: there each draw
-    // costs 1 unit more for every 256 bytes, so that nested use cannot multiply large data.
+    // One level deeper, 100 uses of 100 uses would draw an element of 10 kB 10,000 times: there
+    // each draw costs 1 unit more for every 256 bytes, so that nested use cannot multiply large data.
+    const std::string bulk(10000, ',');
     const std::size_t nested =
         CountCalls(RenderSvgCalls(R"~(<svg><defs><path id="e" d="M3 3)~" + bulk + R"~(L4 4"/><g id="s">)~" +
                                   Repeated(R"~(<use href="#e"/>)~", 100) + "</g></defs>" +

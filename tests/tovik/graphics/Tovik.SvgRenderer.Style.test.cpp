@@ -255,10 +255,13 @@ TEST(TovikSvgStyle, ContextPaintWhileAMarkerIsDrawn) {
     EXPECT_EQ(s.FillColor, kBlue);
     EXPECT_EQ(s.StrokeColor, kLime);
     EXPECT_TRUE(s.HasStroke);
-    // A decorated element filled with a paint server (or not filled) gives no context fill: none.
+    // A decorated element filled with a paint server (or not filled) gives no context fill: the
+    // value means none, whatever the parent's stroke.
     r.HasContextFill = false;
-    EXPECT_FALSE(r.Of("p").HasStroke);
-    EXPECT_TRUE(r.Of("p").HasFill);
+    TTovikSvgState stroked;
+    stroked.HasStroke = true;
+    EXPECT_FALSE(r.Of("p", stroked).HasStroke);
+    EXPECT_TRUE(r.Of("p", stroked).HasFill);
 }
 
 TEST(TovikSvgStyle, ColorKeepsTheInheritedValueUnlessAColourIsGiven) {

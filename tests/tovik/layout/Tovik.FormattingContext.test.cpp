@@ -21,24 +21,28 @@ std::vector<float> RightEdges(const std::vector<TTovikFloatedBox>& list) {
     return edges;
 }
 
-TEST(TTovikFormattingContext, FloatsAreKeptInEdgeOrderInTheStoredFrame) {
+TEST(TTovikFormattingContext, FloatsAreKeptInBottomOrderInTheStoredFrame) {
     TTovikFormattingContext fmt;
     fmt.PushPosition(10, 5);
-    for (float right : {100.0f, 300.0f, 200.0f, 300.0f})
-        fmt.AddFloat(Float(efLeft, 0, 0, right - 10, 50));
+    const float rights[] = {100, 300, 200, 300};
+    const float heights[] = {60, 50, 50, 40};
+    for (int i = 0; i < 4; ++i)
+        fmt.AddFloat(Float(efLeft, 0, 0, rights[i] - 10, heights[i]));
     fmt.AddFloat(Float(efRight, 490, 0, 10, 50));
     fmt.AddFloat(Float(efRight, 390, 0, 10, 50));
     fmt.AddFloat(Float(efNone, 0, 0, 10, 10));
-    // Stored with the offset added; equal edges keep their order of arrival.
+    // Stored with the offset added; equal bottoms keep their order of arrival.
     EXPECT_EQ(RightEdges(fmt.LeftFloats), (std::vector<float>{300, 300, 200, 100}));
     EXPECT_EQ(fmt.LeftFloats[0].Pos.Y, 5);
+    EXPECT_EQ(fmt.LeftFloats[0].Pos.Height, 40);
     ASSERT_EQ(fmt.RightFloats.size(), 2u);
-    EXPECT_EQ(fmt.RightFloats[0].Pos.X, 400);
-    EXPECT_EQ(fmt.RightFloats[1].Pos.X, 500);
+    EXPECT_EQ(fmt.RightFloats[0].Pos.X, 500);
+    EXPECT_EQ(fmt.RightFloats[1].Pos.X, 400);
     // Queries answer in the caller's frame: the widest left float's edge, the nearest right one.
     EXPECT_EQ(fmt.GetLineLeft(10), 290);
     EXPECT_EQ(fmt.GetLineRight(10, 1000), 390);
-    EXPECT_EQ(fmt.GetLineLeft(60), 0); // below every float
+    EXPECT_EQ(fmt.GetLineLeft(50), 90); // below all but the first float
+    EXPECT_EQ(fmt.GetLineLeft(60), 0);  // below every float
     fmt.ClearFloats(-1);
     EXPECT_TRUE(fmt.LeftFloats.empty());
     EXPECT_TRUE(fmt.RightFloats.empty());
@@ -74,6 +78,23 @@ TEST(TTovikFormattingContext, NextLineTopIsTheFirstBandWideEnough) {
     both.AddFloat(Float(efRight, 200, 0, 100, 60));
     EXPECT_EQ(both.FindNextLineTop(0, 150, 300), 30);
     EXPECT_EQ(both.FindNextLineTop(0, 250, 300), 60);
+    // A band as high as a box: a float met below the band's top narrows it too.
+    TTovikFormattingContext stacked;
+    stacked.AddFloat(Float(efLeft, 0, 0, 50, 75));
+    stacked.AddFloat(Float(efLeft, 0, 75, 100, 75));
+    stacked.AddFloat(Float(efRight, 380, 140, 20, 20));
+    float left = 0;
+    float right = 0;
+    stacked.GetBandLeftRight(50, 50, 400, left, right);
+    EXPECT_EQ(left, 100);
+    EXPECT_EQ(right, 400);
+    stacked.GetBandLeftRight(50, 0, 400, left, right);
+    EXPECT_EQ(left, 50);
+    stacked.GetBandLeftRight(100, 50, 400, left, right);
+    EXPECT_EQ(right, 380);
+    EXPECT_EQ(stacked.FindNextLineTop(0, 340, 400), 0);
+    EXPECT_EQ(stacked.FindNextLineTop(0, 340, 400, 100), 150);
+    EXPECT_EQ(stacked.FindNextLineTop(0, 390, 400, 100), 160);
 }
 
 TEST(TTovikFormattingContext, ClearanceAndFloatHeights) {

@@ -162,12 +162,12 @@ TEST(TTovikRenderFlex, FlexibleLengths) {
          "    flex div 0,0 200x0\n"
          "      ifc p 0,0 50x0\n"
          "      ifc p 50,0 150x0\n"},
-        {"a width is the automatic minimum: those items do not shrink",
+        {"the automatic minimum is the content's, not the width: empty items with widths shrink",
          "<div style='display:flex;width:200px'><p style='margin:0;width:100px'></p>"
          "<p style='margin:0;width:300px'></p></div>",
          "    flex div 0,0 200x0\n"
-         "      ifc p 0,0 100x0\n"
-         "      ifc p 100,0 300x0\n"},
+         "      ifc p 0,0 50x0\n"
+         "      ifc p 50,0 150x0\n"},
         {"a width caps the automatic minimum: a 100% item keeps its line's width over a long word",
          "<div style='display:flex;width:300px'><div style='width:100%'><p style='margin:0'>"
          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</p><p style='margin:0'>ab cd</p>"

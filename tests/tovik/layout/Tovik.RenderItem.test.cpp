@@ -78,6 +78,7 @@ TEST(TTovikRenderItem, NestedMeasuringLayoutsAreRememberedWithinThePass) {
         const char* close;
         int depth;
         bool longText;
+        const char* around = "";
     };
     const TCase cases[] = {
         {"tables", "<table><tr><td>", "</td></tr></table>", 12, false},
@@ -88,6 +89,18 @@ TEST(TTovikRenderItem, NestedMeasuringLayoutsAreRememberedWithinThePass) {
         {"mix", "<table><tr><td><div style='display:flex'><div style='display:grid'><div>",
          "</div></div></div></td></tr></table>", 12, false},
         {"tables narrower than their room", "<table><tr><td style='padding:0.3px'>", "</td></tr></table>", 20, true},
+        // Floats, inline-blocks and positioned boxes lay out their content at the width available,
+        // then at the width it asked for, and an inline-block wider than its line was laid out
+        // once more where the line starts: until those first layouts were measuring ones, each of
+        // these asked more than 1,000 times (the inline-blocks about 2^40).
+        {"floats, tables and inline-blocks",
+         "<div style=float:left><table><tr><td style=padding:0.3px><span style=display:inline-block>",
+         "</span></td></tr></table></div>", 12, true},
+        {"inline-blocks wider than the line", "<div style=display:inline-block>", "</div>", 40, true,
+         "<div style='width:5000px'>"},
+        {"positioned boxes, inline-blocks and floats",
+         "<div style=position:absolute><span style='display:inline-block;padding:0.3px'><div style=float:left>",
+         "</div></span></div>", 16, true},
     };
     std::string words;
     for (int i = 0; i < 50; ++i)
@@ -97,8 +110,9 @@ TEST(TTovikRenderItem, NestedMeasuringLayoutsAreRememberedWithinThePass) {
         TFakeContainer container;
         container.ImageSizeCallLimit = 1000;
         const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
-            Nest(c.open, c.close, c.depth, (c.longText ? words : "one two ") + "<img src=a.png> three"), &container, "",
-            "");
+            Nest(c.open, c.close, c.depth,
+                 c.around + (c.longText ? words : "one two ") + "<img src=a.png> three" + (*c.around ? "</div>" : "")),
+            &container, "", "");
         EXPECT_NO_THROW(LayoutDocument(*doc));
         EXPECT_GT(container.ImageSizeCalls, 0);
         EXPECT_LE(container.ImageSizeCalls, 200);
@@ -125,6 +139,13 @@ TEST(TTovikRenderItem, RememberedLayoutsLeaveTheBoxesAsLayingOutAgainWould) {
              "</div></td></tr></table>", 4, words),
         Nest("<table><tr><td><div style='display:flex'><div style='display:grid'><div style='display:inline-block'>",
              "</div></div></div></td></tr></table>", 3, words),
+        Nest("<div style=float:left><table><tr><td style=padding:0.3px><span style='display:inline-block;"
+             "margin-bottom:3px'>",
+             "</span> y</td></tr></table></div>", 3, words),
+        Nest("<div style=display:inline-block>x ", "</div>", 4, "<div style='width:900px'>" + words + "</div>"),
+        Nest("<div style='position:relative'><div style=position:absolute><span style=display:inline-block>"
+             "<div style='float:right;padding:0.5px'>",
+             "</div></span></div></div>", 3, words),
         // Auto main margins move a baseline-aligned item after its layout: its baselines are asked for
         // again with other margins than the remembered layout gave.
         Nest("<table><tr><td><div style='display:flex;align-items:baseline'><div style='margin-left:auto;"

@@ -57,11 +57,11 @@ TEST(TTovikRenderTable, Layout) {
         {"collapsed borders 2 (table) and 4 (cells): the columns overlap by the shared border",
          R"(<table style="border-collapse:collapse;border:2px solid"><tr>)"
          R"(<td style="border:4px solid;width:10px">a</td><td style="border:4px solid;width:10px">b</td></table>)",
-         "    table table 2,2 28x22 b=2,2,2,2\n"
-         "      part tbody -2,-2 32x26\n"
-         "        row tr -2,-2 32x26\n"
-         "          ifc td 3,3 8x16 b=4,4,4,4 p=1,1,1,1\n"
-         "          ifc td 17,3 8x16 b=4,4,4,4 p=1,1,1,1\n"},
+         "    table table 2,2 32x22 b=2,2,2,2\n"
+         "      part tbody -2,-2 36x26\n"
+         "        row tr -2,-2 36x26\n"
+         "          ifc td 3,3 10x16 b=4,4,4,4 p=1,1,1,1\n"
+         "          ifc td 19,3 10x16 b=4,4,4,4 p=1,1,1,1\n"},
         {"header groups come first and footer groups last",
          R"(<table><tbody><tr><td>body</td></tr></tbody><thead><tr><td>head</td></tr></thead>)"
          R"(<tfoot><tr><td>foot</td></tr></tfoot></table>)",
@@ -93,19 +93,19 @@ TEST(TTovikRenderTable, Layout) {
          "          ifc td 530,3 48x16 p=1,1,1,1\n"
          "          ifc td 582,3 48x16 p=1,1,1,1\n"
          "          ifc td 634,3 163x16 p=1,1,1,1\n"},
-        {"a single-column cell's width (its border box) beats the col's; an empty colgroup of span 3 is three "
+        {"a single-column cell's width (its content box) beats the col's; an empty colgroup of span 3 is three "
          "columns",
          R"(<table><colgroup span=3></colgroup><col width=100><tr><td>a<td>b<td>c<td style="width:20px">d</table>)",
-         "    table table 0,0 60x22\n"
+         "    table table 0,0 62x22\n"
          "      part colgroup 2,2 34x18\n"
-         "      part colgroup 38,2 20x18\n"
-         "        part col 38,2 20x18\n"
-         "      part tbody 2,2 56x18\n"
-         "        row tr 2,2 56x18\n"
+         "      part colgroup 38,2 22x18\n"
+         "        part col 38,2 22x18\n"
+         "      part tbody 2,2 58x18\n"
+         "        row tr 2,2 58x18\n"
          "          ifc td 3,3 8x16 p=1,1,1,1\n"
          "          ifc td 15,3 8x16 p=1,1,1,1\n"
          "          ifc td 27,3 8x16 p=1,1,1,1\n"
-         "          ifc td 39,3 18x16 p=1,1,1,1\n"},
+         "          ifc td 39,3 20x16 p=1,1,1,1\n"},
         {"one column of a 300px table", R"(<table style="width:300px"><tr><td>one two three</td></table>)",
          "    table table 0,0 300x22\n"
          "      part tbody 2,2 296x18\n"
@@ -179,8 +179,8 @@ TEST(TTovikRenderTable, Layout) {
          "    table table 0,0 206x22\n"
          "      part tbody 2,2 202x18\n"
          "        row tr 2,2 202x18\n"
-         "          ifc td 3,3 48x16 p=1,1,1,1\n"
-         "          ifc td 55,3 148x16 p=1,1,1,1\n"},
+         "          ifc td 3,3 50x16 p=1,1,1,1\n"
+         "          ifc td 57,3 146x16 p=1,1,1,1\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,12 +360,13 @@ TEST(TTovikRenderTable, PointQueries) {
                       R"(<td id=a style="border:4px solid;padding:0;width:10px;height:10px">a</td>)"
                       R"(<td id=b style="border:4px solid;padding:0;width:10px;height:10px">b</td></tr></table>)"
                       R"(<table id=s style="border-spacing:10px"><tr><td id=c>c</td><td id=d>d</td></tr></table>)");
-    // Caption 0-16; the row 16-40: cell a's border box 0-16, cell b's 12-28 (shared 12-16).
+    // Caption 0-16; the row 16-40: cell a's border box 0-18, cell b's 14-32 (shared 14-18).
     EXPECT_EQ(page.Hit(4, 8), "cap");
     EXPECT_EQ(page.Hit(2, 20), "a");
-    EXPECT_EQ(page.Hit(14, 20), "b");
-    EXPECT_EQ(page.Hit(26, 20), "b");
-    EXPECT_EQ(page.Hit(30, 20), "-"); // the body
+    EXPECT_EQ(page.Hit(12, 20), "a");
+    EXPECT_EQ(page.Hit(15, 20), "b");
+    EXPECT_EQ(page.Hit(30, 20), "b");
+    EXPECT_EQ(page.Hit(34, 20), "-"); // the body
     // Table s starts at y 40: the spacing around its cells belongs to the table itself.
     EXPECT_EQ(page.Hit(5, 45), "s");
     EXPECT_EQ(page.Hit(12, 55), "c");

@@ -55,8 +55,9 @@ TEST(TovikFormatListCounter, FormatsEachStyle) {
         {5, lstDisc, "5"},
         {5, lstHebrew, "5"},
         {5, lstCjkIdeographic, "5"},
-        {-12, lstNone, "-12"},
         {5, static_cast<TTovikListStyleType>(200), "5"},
+        // none shows no number at all.
+        {-12, lstNone, ""},
     };
     for (const TCounterCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " in style " + std::to_string(c.style));

@@ -1,0 +1,197 @@
+// Small pages whose boxes CSS 2.1, CSS Tables and CSS Flexbox place exactly: each row names the
+// box that a plain reading of the layout steps once put elsewhere, and where it belongs.
+#include "FakeContainer.h"
+#include "LayoutPage.h"
+#include "Tovik.RenderItem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The border box of the element with the id in document coordinates; NaN without one.
+TTovikPosition BorderBoxOf(const TTovikDocument& doc, std::string_view id) {
+    for (const std::unique_ptr<TTovikElement>& element : doc.Elements) {
+        if (element->GetAttr("id", "") != id)
+            continue;
+        const auto* box = static_cast<const TTovikRenderItem*>(element->GetRenderItem());
+        if (box == nullptr)
+            break;
+        float x = 0;
+        float y = 0;
+        doc.RenderOrigin(box, x, y);
+        return {x + box->Pos.X - box->Paddings.Left - box->Borders.Left,
+                y + box->Pos.Y - box->Paddings.Top - box->Borders.Top,
+                box->Pos.Width + box->Paddings.Width() + box->Borders.Width(),
+                box->Pos.Height + box->Paddings.Height() + box->Borders.Height()};
+    }
+    const float nan = std::nanf("");
+    return {nan, nan, nan, nan};
+}
+
+struct TBoxCase {
+    const char* name;
+    const char* html;
+    const char* id;
+    float x, y, width, height;
+};
+
+// Each page in a standards-mode document without body margins, laid out at 400 x 300.
+void ExpectBorderBoxes(std::initializer_list<TBoxCase> cases) {
+    for (const TBoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeContainer container;
+        container.ImageSizes["a.png"] = {40, 20};
+        const std::unique_ptr<TTovikDocument> doc =
+            LayoutHtml(std::string("<!DOCTYPE html><style>body{margin:0}</style>") + c.html, container, 400);
+        const TTovikPosition box = BorderBoxOf(*doc, c.id);
+        EXPECT_EQ(box.X, c.x);
+        EXPECT_EQ(box.Y, c.y);
+        EXPECT_EQ(box.Width, c.width);
+        EXPECT_EQ(box.Height, c.height);
+    }
+}
+
+} // namespace
+
+TEST(TTovikCssBoxes, TableBoxes) {
+    ExpectBorderBoxes({
+        {"a cell's width is its content width, its border added",
+         R"(<table id=t style="border-spacing:0"><tr><td style="width:100px;height:50px;padding:0;)"
+         R"(border:10px solid"></td></tr></table>)",
+         "t", 0, 0, 120, 70},
+        {"the same in the fixed table layout",
+         R"(<table style="border-spacing:0;table-layout:fixed;width:300px"><tr><td id=c style="width:100px;)"
+         R"(padding:0 5px;border:0"></td><td></td></tr></table>)",
+         "c", 0, 0, 110, 2},
+        {"a table's width and height are its content's",
+         R"(<div id=t style="display:table;width:50px;height:50px;border:25px solid">)"
+         R"(<div style="display:table-cell"></div></div>)",
+         "t", 0, 0, 100, 100},
+        {"a table element's width and height are its border box's, without its margins",
+         R"(<table id=t style="width:200px;height:100px;margin:10px;border:1px solid;border-spacing:0">)"
+         R"(<tr><td style="padding:0"></td></tr></table>)",
+         "t", 10, 10, 200, 100},
+        {"the fixed table layout needs a width of the table's own",
+         R"(<table id=t style="table-layout:fixed;border-spacing:0"><tr><td style="padding:0">x</td></tr></table>)",
+         "t", 0, 0, 8, 16},
+        {"a loose cell and a row group beside it make one table whose columns line up",
+         R"(<div style="display:table-cell;width:100px">x</div><div style="display:table-row-group">)"
+         R"(<div style="display:table-row"><div id=c style="display:table-cell">y</div></div></div>)",
+         "c", 0, 16, 100, 16},
+    });
+}
+
+TEST(TTovikCssBoxes, BlockFlow) {
+    ExpectBorderBoxes({
+        {"a margin that already clears the float takes no clearance",
+         R"(<div style="height:50px"></div><div style="float:left;width:20px;height:20px"></div>)"
+         R"(<div id=o style="clear:left;margin-top:50px;height:20px"></div>)",
+         "o", 0, 100, 400, 20},
+        {"a negative margin collapses with a positive one into their sum",
+         R"(<div style="border-top:2px solid;margin-bottom:-98px"></div>)"
+         R"(<div id=b style="border-top:2px solid;margin-top:96px"></div>)",
+         "b", 0, 0, 400, 2},
+        {"an empty child's margin stays inside a box that does not collapse it",
+         R"(<div id=a style="position:absolute;width:100px"><div style="margin-top:40px"></div></div>)", "a", 0, 0, 100,
+         40},
+        {"a box beside floats keeps clear of a float met below its top",
+         R"(<div style="float:left;clear:left;width:50px;height:75px"></div>)"
+         R"(<div style="float:left;clear:left;width:100px;height:75px"></div>)"
+         R"(<div style="overflow:hidden;width:200px;height:50px"></div>)"
+         R"(<div id=t style="overflow:hidden;width:200px;height:50px"></div>)",
+         "t", 100, 50, 200, 50},
+        {"a float after text, beside blocks, floats beside the text's line",
+         R"(<div>Filler<span id=f style="float:left;width:50px;height:50px"></span><div>block</div></div>)", "f", 0, 0,
+         50, 50},
+        {"the words after a float met mid-line keep clear of it",
+         R"(<p style="margin:0">aaaa bbbb <span style="float:right;width:80px">F</span>cccc dddd eeee ffff gggg )"
+         R"(hhhh <span id=i style="display:inline-block">iiii</span> jjjj</p>)",
+         "i", 0, 16, 32, 16},
+    });
+}
+
+TEST(TTovikCssBoxes, FlexItemsShrinkBelowTheirWidth) {
+    ExpectBorderBoxes({
+        {"first of a row",
+         R"(<div style="display:flex;width:100px"><div id=a style="width:100px"></div>)"
+         R"(<div style="width:100px"></div></div>)",
+         "a", 0, 0, 50, 0},
+        {"second of a row",
+         R"(<div style="display:flex;width:100px"><div style="width:100px"></div>)"
+         R"(<div id=b style="width:100px"></div></div>)",
+         "b", 50, 0, 50, 0},
+        {"a column",
+         R"(<div style="display:flex;flex-direction:column;height:100px"><div id=a style="height:100px">)"
+         R"(</div><div style="height:100px"></div></div>)",
+         "a", 0, 0, 400, 50},
+    });
+}
+
+TEST(TTovikCssBoxes, Sizes) {
+    ExpectBorderBoxes({
+        {"0% of a definite height is a height of 0",
+         R"(<div style="height:100px"><div id=a style="height:0%">x</div></div>)", "a", 0, 0, 400, 0},
+        {"an image's auto height follows its ratio from a width of 0 raised by min-width",
+         R"(<img id=i src=a.png style="width:0;min-width:100px">)", "i", 0, 0, 100, 50},
+        {"counter(c, none) shows nothing",
+         R"(<style>#s::before{content:"[" counter(c, none) "]"}</style><span id=s style="display:inline-block">)"
+         R"(</span>)",
+         "s", 0, 0, 16, 16},
+    });
+}
+
+TEST(TTovikCssBoxes, AFixedBoxDoesNotExtendThePage) {
+    // The fixed box stays in the viewport whatever the scroll: its ten lines at 50 add nothing.
+    TFakeContainer container;
+    const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
+        R"(<!DOCTYPE html><body style="margin:20px"><div style="height:30px"></div>)"
+        R"(<div style="position:fixed;top:50px">1<br>2<br>3<br>4<br>5<br>6<br>7<br>8<br>9<br>10</div>)",
+        &container, "", "");
+    EXPECT_EQ(LayoutDocument(*doc, 400).Height, 70);
+}
+
+TEST(TTovikCssBoxes, ARelativeOffsetMovesTextOnce) {
+    // The text "bbbb" (32 wide) with its box moved 40 right and 20 down: in a block, and in an inline
+    // box after "aaaa " (40 wide), whose background fragment moves whole with it.
+    struct TCase {
+        const char* html;
+        float x, y, fragmentX, fragmentWidth;
+    };
+    const TCase cases[] = {
+        {R"(<p style="margin:0;position:relative;left:40px;top:20px">bbbb</p>)", 40, 20, 0, 0},
+        {R"(<p style="margin:0">aaaa <span id=s style="position:relative;left:40px;top:20px">bbbb</span></p>)", 80, 20,
+         80, 32},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.html);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc =
+            LayoutHtml(std::string("<!DOCTYPE html><style>body{margin:0}</style>") + c.html, container, 400);
+        const TTovikRenderNode* text = nullptr;
+        const TTovikRenderNode* span = nullptr;
+        for (const std::unique_ptr<TTovikElement>& element : doc->Elements) {
+            if (element->GetDisplayText() == "bbbb")
+                text = element->GetRenderItem();
+            if (element->GetAttr("id", "") == "s")
+                span = element->GetRenderItem();
+        }
+        ASSERT_NE(text, nullptr);
+        float x = 0;
+        float y = 0;
+        doc->RenderOrigin(text, x, y);
+        EXPECT_EQ(x + text->Pos.X, c.x);
+        EXPECT_EQ(y + text->Pos.Y, c.y);
+        if (span == nullptr)
+            continue;
+        std::vector<TTovikPosition> fragments;
+        span->GetInlineBoxes(fragments);
+        ASSERT_EQ(fragments.size(), 1u);
+        EXPECT_EQ(fragments[0].X, c.fragmentX);
+        EXPECT_EQ(fragments[0].Width, c.fragmentWidth);
+    }
+}
