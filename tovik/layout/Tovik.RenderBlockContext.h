@@ -35,6 +35,6 @@ private:
     void SizeFromFlow(const TFlowPass& pass, const TTovikContainingBlockContext& cb);
 };
 
-// Sets TovikRenderBlockContextClass; TovikFinalize clears it.
+// Sets g_tovikRenderBlockContextClass; TovikFinalize clears it.
 void InitRenderBlockContext();
 void FinalizeRenderBlockContext();
