@@ -245,6 +245,11 @@ void TTovikDocument::CreateNode(const TTovikHtmlNode& node, std::vector<TTovikEl
 }
 
 void TTovikDocument::ParseStyleTexts() {
+    // The sheets that @import rules name come from the host, as linked sheets do.
+    if (Container != nullptr)
+        AuthorSheet->Import = [container = Container](std::string& text, std::string_view url, std::string& baseUrl) {
+            container->ImportCss(text, url, baseUrl);
+        };
     for (const TTovikCssText& css : StyleTexts) {
         std::unique_ptr<TTovikMediaQueryListList> media;
         if (!css.Media.empty()) {
@@ -255,6 +260,7 @@ void TTovikDocument::ParseStyleTexts() {
         }
         AuthorSheet->ParseCssStylesheet(css.Text, css.BaseUrl, Mode, std::move(media), true);
     }
+    AuthorSheet->Import = nullptr;
     AuthorSheet->SortSelectors();
 }
 

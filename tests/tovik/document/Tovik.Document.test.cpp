@@ -280,6 +280,44 @@ TEST(TTovikDocument, SheetsCascadeInTheirOrder) {
     EXPECT_EQ(css.Margins.Left.Val(), 1);
 }
 
+TEST(TTovikDocument, ImportedSheetsComeFromTheHostInPlaceOfTheirRule) {
+    TFakeContainer container;
+    container.Sheets = {
+        {"/css/red.css", "p { color: red }"},
+        {"/css/first.css", "@import 'red.css'; p { color: green }"},
+        {"/css/two.css", "@import 'green.css'; @import url(red.css);"},
+        {"/css/green.css", "p { color: green }"},
+        {"/css/up.css", "@import '../shared/deep.css';"},
+        {"/shared/deep.css", "@import 'next.css';"},
+        {"/shared/next.css", "p { color: green }"},
+        {"/css/late.css", "q {} @import 'red.css';"},
+        {"/css/media.css", "@import 'red.css' print; @import 'green.css' screen and (min-width: 500px);"},
+        {"/css/ping.css", "@import 'pong.css'; p { margin-left: 1px }"},
+        {"/css/pong.css", "@import 'ping.css'; p { color: green }"},
+    };
+    const TTovikWebColor red = TTovikWebColor::Create(255, 0, 0, 255);
+    const TTovikWebColor green = TTovikWebColor::Create(0, 128, 0, 255);
+    struct TCase {
+        const char* html;
+        TTovikWebColor color;
+    };
+    const TCase cases[] = {
+        {"<link rel=stylesheet href=/css/first.css><p>", green},
+        {"<link rel=stylesheet href=/css/two.css><p>", red},
+        // Each sheet's URLs are resolved against its own base URL.
+        {"<link rel=stylesheet href=/css/up.css><p>", green},
+        {"<style>@import '/css/red.css';</style><p>", red},
+        {"<link rel=stylesheet href=/css/late.css><p>", TTovikWebColor::Black()},
+        {"<link rel=stylesheet href=/css/media.css><p>", green},
+        {"<link rel=stylesheet href=/css/ping.css><p>", green},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.html);
+        const auto doc = TTovikDocument::CreateFromString(c.html, &container, "", "");
+        EXPECT_EQ(Find(*doc, "p")->Css().Color, c.color);
+    }
+}
+
 TEST(TTovikDocument, AnAlignAttributeLosesToAnAuthorRuleAlsoAfterAHover) {
     TFakeContainer container;
     const auto doc = TTovikDocument::CreateFromString(
