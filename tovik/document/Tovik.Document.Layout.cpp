@@ -22,6 +22,7 @@ float TTovikDocument::Render(float maxWidth) {
     cb.Height = TTovikTypedPixel::Create(viewport.Height, cbcAbsolute);
     const TTovikLayoutPass pass;
     const float result = RootRender->Render(0, 0, cb, nullptr, false);
+    RootRender->PlaceRoot(cb, viewport);
     // Fixed boxes are recorded again only when the positioned pass runs; a page without absolute
     // or fixed boxes keeps the list it had.
     if (RootRender->FetchPositioned()) {

@@ -140,6 +140,9 @@ public:
     // coordinates and answers the width its content wants. A plain box lays out nothing: 0.
     virtual float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                          bool secondPass);
+    // Offsets the root box after its layout in the initial containing block cb when it is
+    // positioned. A plain box stays where it is.
+    virtual void PlaceRoot(const TTovikContainingBlockContext& cb, const TTovikPosition& viewport);
     // Closes the layout pass for the subtree (see TTovikLayoutPass): a box that still holds a
     // remembered measuring layout lays its content out again, and the remembered layouts are
     // dropped. A plain box passes it on to its children.
