@@ -271,8 +271,11 @@ std::shared_ptr<TTovikStylesheet> TovikSharedMasterSheet(std::string_view master
         return parse();
     thread_local std::map<TTovikDocumentMode, std::shared_ptr<TTovikStylesheet>> shared;
     std::shared_ptr<TTovikStylesheet>& sheet = shared[mode];
-    if (sheet == nullptr)
+    if (sheet == nullptr) {
+        // The shared sheet outlives the document being built: none of it comes from its pool.
+        const TTovikPoolScope noPool(nullptr);
         sheet = parse();
+    }
     // A sheet with media queries keeps per-document state in them: each document gets its own.
     return sheet->MediaListLists.empty() ? sheet : parse();
 }
@@ -283,6 +286,7 @@ std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_vie
     // Owned from the start: a step that throws frees the half-built document.
     auto document = std::make_unique<TTovikDocument>(container);
     TTovikDocument& doc = *document;
+    const TTovikPoolScope pool(doc.Pool());
     {
         std::unique_ptr<TTovikHtmlNode> tree = TovikParseHtml(std::string(html));
         doc.Mode = tree->DocumentMode;
@@ -366,6 +370,7 @@ void TTovikDocument::RebuildRenderTree() {
     if (RootElement == nullptr)
         return;
     TRebuildingGuard rebuilding(Rebuilding);
+    const TTovikPoolScope pool(Pool());
     DropRenderTree();
     // No box points to the children that generated content replaced any more.
     for (const std::unique_ptr<TTovikElement>& element : Elements)
@@ -386,6 +391,7 @@ void TTovikDocument::Rebuild() {
         return;
     {
         TRebuildingGuard rebuilding(Rebuilding);
+        const TTovikPoolScope pool(Pool());
         DropRenderTree();
 
         SelectionStartElement = SelectionEndElement = WordAnchor = nullptr;

@@ -11,6 +11,7 @@
 // sets them from TovikInitialize; an element whose factory is null makes no box.
 #pragma once
 
+#include "Tovik.Pool.h"
 #include "Tovik.Types.h"
 
 #include <cstddef>
@@ -68,7 +69,8 @@ private:
 void TovikInvalidatePaintedAreas();
 uint64_t TovikPaintedAreasGeneration();
 
-class TTovikRenderNode {
+// Boxes come from the pool of the document being laid out (see TTovikPool).
+class TTovikRenderNode : public TTovikPooled {
 public:
     explicit TTovikRenderNode(TTovikElement* element) : Element(element) {}
     virtual ~TTovikRenderNode() = default;

@@ -21,7 +21,11 @@ constexpr uint8_t kBorderBox = 1;
 constexpr uint8_t kFlexRowReverse = 1;
 
 const TTovikCssProperties& InitialStyle() {
-    static const TTovikCssProperties style;
+    // Shared by every document and thread: none of it comes from a document's pool.
+    static const TTovikCssProperties style = [] {
+        const TTovikPoolScope noPool(nullptr);
+        return TTovikCssProperties();
+    }();
     return style;
 }
 
