@@ -26,7 +26,7 @@ static_assert(sizeof(TBlockHeader) == TTovikPool::kAlignment);
 // The largest chunk; a document grows by chunks of this size once it is large.
 constexpr std::size_t kLargestChunk = 256 * 1024;
 
-thread_local TTovikPool* t_current = nullptr;
+thread_local TTovikPool* g_currentPool = nullptr;
 
 TBlockHeader* HeaderOf(void* block) {
     return static_cast<TBlockHeader*>(block) - 1;
@@ -70,13 +70,13 @@ void TTovikPool::Close() noexcept {
 }
 
 TTovikPool* TTovikPool::Current() noexcept {
-    return t_current;
+    return g_currentPool;
 }
 
 void* TTovikPool::Allocate(std::size_t size) {
-    if (t_current == nullptr)
+    if (g_currentPool == nullptr)
         return SystemBlock(nullptr, kSystemClass, size);
-    return t_current->AllocateHere(size);
+    return g_currentPool->AllocateHere(size);
 }
 
 void* TTovikPool::AllocateHere(std::size_t size) {
@@ -149,14 +149,14 @@ void TTovikPool::Free(void* block) noexcept {
     }
 }
 
-TTovikPoolScope::TTovikPoolScope(TTovikPool* pool) noexcept : m_pool(pool), m_previous(t_current) {
+TTovikPoolScope::TTovikPoolScope(TTovikPool* pool) noexcept : m_pool(pool), m_previous(g_currentPool) {
     if (pool != nullptr)
         pool->Retain();
-    t_current = pool;
+    g_currentPool = pool;
 }
 
 TTovikPoolScope::~TTovikPoolScope() {
-    t_current = m_previous;
+    g_currentPool = m_previous;
     if (m_pool != nullptr)
         m_pool->Release();
 }
