@@ -165,9 +165,9 @@ TEST(TovikCGText, FontFaceByFamilyWeightAndStyle) {
         SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.weight) + " " + std::to_string(c.style));
         const TTovikCGFont& font = FontOf(MakeFont(canvas, Describe(c.family, 16, c.weight, c.style)));
         ASSERT_NE(font.Font, nullptr);
-        EXPECT_STREQ(pango_font_description_get_family(font.Font), c.faceFamily);
-        EXPECT_EQ(int(pango_font_description_get_weight(font.Font)), c.faceWeight);
-        EXPECT_EQ(pango_font_description_get_style(font.Font), c.faceStyle);
+        EXPECT_STREQ(pango_font_description_get_family(font.Font.get()), c.faceFamily);
+        EXPECT_EQ(int(pango_font_description_get_weight(font.Font.get())), c.faceWeight);
+        EXPECT_EQ(pango_font_description_get_style(font.Font.get()), c.faceStyle);
     }
 }
 
