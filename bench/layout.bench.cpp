@@ -451,11 +451,11 @@ struct TSentenceLayout {
 
 TSentenceLayout LayOutSentences(const char* containerStyle, int items) {
     TFakeContainer container;
-    const TTovikRenderBlockClassRef saved = TovikRenderInlineContextClass;
-    TovikRenderInlineContextClass = NewCountingInlineContext;
+    const TTovikRenderBlockClassRef saved = g_tovikRenderInlineContextClass;
+    g_tovikRenderInlineContextClass = NewCountingInlineContext;
     std::unique_ptr<TTovikDocument> document =
         TTovikDocument::CreateFromString(SentencePage(containerStyle, items), &container, "", "");
-    TovikRenderInlineContextClass = saved;
+    g_tovikRenderInlineContextClass = saved;
     TSentenceLayout result;
     // The three layouts lay the items out alike.
     TCountingInlineContext::Layouts = 0;

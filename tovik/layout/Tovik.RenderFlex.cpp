@@ -115,11 +115,11 @@ void TovikConvertInlines(TTovikRenderBlock& container) {
 }
 
 void InitRenderFlex() {
-    TovikRenderFlexClass = MakeFlex;
+    g_tovikRenderFlexClass = MakeFlex;
 }
 
 void FinalizeRenderFlex() {
-    TovikRenderFlexClass = nullptr;
+    g_tovikRenderFlexClass = nullptr;
 }
 
 TTovikRenderFlex::~TTovikRenderFlex() = default;

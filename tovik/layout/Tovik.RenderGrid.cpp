@@ -66,11 +66,11 @@ float AlignOffset(int32_t align, float cell, float outer) {
 } // namespace
 
 void InitRenderGrid() {
-    TovikRenderGridClass = MakeGrid;
+    g_tovikRenderGridClass = MakeGrid;
 }
 
 void FinalizeRenderGrid() {
-    TovikRenderGridClass = nullptr;
+    g_tovikRenderGridClass = nullptr;
 }
 
 TTovikRenderGrid::~TTovikRenderGrid() = default;

@@ -5,7 +5,7 @@
 // out in its cell, sizes the row tracks from the item heights and positions the items in their
 // cells. Rows always start at the top of the content box; grid items are not baseline-aligned.
 //
-// Elements create this box through TovikRenderGridClass, which InitRenderGrid sets at start-up.
+// Elements create this box through g_tovikRenderGridClass, which InitRenderGrid sets at start-up.
 #pragma once
 
 #include "Tovik.GridItem.h"
@@ -44,6 +44,6 @@ private:
     void PositionItems();
 };
 
-// Sets TovikRenderGridClass; FinalizeRenderGrid clears it.
+// Sets g_tovikRenderGridClass; FinalizeRenderGrid clears it.
 void InitRenderGrid();
 void FinalizeRenderGrid();
