@@ -36,6 +36,10 @@ private:
     void CollectItems();
     void DetermineExplicitGrid();
     void AutoPlace();
+    // The item's margin-box width laid out in content mode without a limit on the width, or within
+    // the grid's width when its content follows the width offered.
+    float MaxContentContribution(TTovikGridItem& item, const TTovikContainingBlockContext& cb,
+                                 TTovikFormattingContext* fmt);
     bool MeasureItems(const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt, bool minOnly);
     float RenderItem(TTovikGridItem& item, float width, float height, int32_t mode, bool withHeight,
                      const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
