@@ -8,6 +8,7 @@
 float TTovikDocument::Render(float maxWidth) {
     if (RootElement == nullptr)
         return 0;
+    const TTovikPoolScope pool(Pool());
     if (RenderTreeDirty)
         RebuildRenderTree();
     if (RootRender == nullptr)

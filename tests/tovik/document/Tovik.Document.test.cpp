@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -656,6 +657,41 @@ TEST(TTovikDocument, APageBecomesStyledElementsAndBoxes) {
                                                 "    block ul [html_tag]\n"
                                                 "      block li [html_tag]\n"
                                                 "        text text: \"one\"\n");
+}
+
+TEST(TTovikDocument, ElementsComeFromItsPoolAndOneTakenOutOutlivesIt) {
+    TFakeContainer container;
+    auto doc = TTovikDocument::CreateFromString(
+        "<style>p::before { content: 'a b' }</style><p style='font-size: 30px'>x <b>y</b></p>", &container, "", "");
+    doc->Render(800);
+    doc->SelectAll();
+    ASSERT_TRUE(doc->HasSelection());
+    // Every element, its style and its boxes are blocks of the pool.
+    const std::size_t live = doc->Pool()->LiveBlocks();
+    EXPECT_GT(live, 2 * doc->Elements.size());
+    // One the host makes outside a build comes from the system allocator.
+    TTovikElement* host = doc->RegisterElement(std::make_unique<TTovikHtmlTag>(doc.get()));
+    EXPECT_EQ(doc->Pool()->LiveBlocks(), live);
+    doc->UnregisterElement(host);
+
+    // A word taken out of its document outlives it, and is freed later by another document.
+    TTovikElement* b = Find(*doc, "b");
+    TTovikElement* y = b->Children().front();
+    ASSERT_EQ(y->GetDisplayText(), "y");
+    b->RemoveChild(y);
+    doc->ForgetElement(y);
+    y->ClearRenders();
+    const auto owned = std::find_if(doc->Elements.begin(), doc->Elements.end(),
+                                    [y](const std::unique_ptr<TTovikElement>& element) { return element.get() == y; });
+    ASSERT_NE(owned, doc->Elements.end());
+    std::unique_ptr<TTovikElement> taken = std::move(*owned);
+    doc->Elements.erase(owned);
+    doc.reset();
+    EXPECT_EQ(taken->GetDisplayText(), "y");
+    EXPECT_EQ(taken->Css().FontSize.Val(), 30);
+    auto other = TTovikDocument::CreateFromString("<p>z</p>", &container, "", "");
+    other->RegisterElement(std::move(taken));
+    other.reset();
 }
 
 } // namespace
