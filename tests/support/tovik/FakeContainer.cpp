@@ -150,3 +150,12 @@ void TRecordingContainer::DrawLine(uint64_t hdc, const TTovikWebColor& color, ui
                                    float x2, float y2, float lineWidth) {
     Calls.push_back(FormatCall("DrawLine", hdc, color, style, x1, y1, x2, y2, lineWidth));
 }
+
+void TCanvasContainer::DrawSolidFill(uint64_t, const TTovikBackgroundLayer& layer, const TTovikWebColor& color) {
+    if (color.Alpha == 0)
+        return;
+    TTovikCanvasStateGuard state(m_canvas);
+    m_canvas.SetClipRect(layer.ClipBox, layer.Radii);
+    m_canvas.FillRoundedRect(layer.BorderBox.X, layer.BorderBox.Y, layer.BorderBox.Width, layer.BorderBox.Height,
+                             layer.Radii, color);
+}
