@@ -52,13 +52,15 @@ void TFakeContainer::TransformText(std::string& text, TTovikTextTransform transf
 }
 
 void TFakeContainer::ImportCss(std::string& text, std::string_view url, std::string& baseUrl) {
-    const auto it = Sheets.find(url);
+    ++ImportCssCalls;
+    const std::string key = baseUrl.empty() ? std::string(url) : RemoveDotSegments(TovikUrlPathResolve(baseUrl, url));
+    const auto it = Sheets.find(key);
     if (it == Sheets.end()) {
         text.clear();
         return;
     }
     text = it->second;
-    baseUrl = url;
+    baseUrl = key;
 }
 
 void TFakeContainer::GetMediaFeatures(TTovikMediaFeatures& features) {

@@ -31,7 +31,8 @@ public:
     static constexpr float kScreenWidth = 800;
     static constexpr float kScreenHeight = 600;
 
-    // Style-sheet texts by URL; an imported sheet's base URL becomes its URL.
+    // Style-sheet texts by URL; an imported sheet's base URL becomes its URL. A URL asked for with a
+    // base URL is looked up as the path it names beside the base, as image sizes are.
     std::map<std::string, std::string, std::less<>> Sheets;
     // Image sizes by URL; other images are not available (0 x 0). A URL asked for with a base URL is
     // looked up as the path it names beside the base ("../b.png" with "/a/c.css": "/b.png").
@@ -47,9 +48,10 @@ public:
     std::string Cursor;
     // The pointer's enter and leave reports, in order.
     std::vector<std::pair<const TTovikElement*, TTovikMouseEvent>> MouseEvents;
-    // How often text was measured, and image sizes asked for.
+    // How often text was measured, image sizes asked for and style sheets imported.
     int TextWidthCalls = 0;
     int ImageSizeCalls = 0;
+    int ImportCssCalls = 0;
     // When set, the image-size question after this many throws, so that a layout running away
     // stops at once instead of running until the test times out.
     int ImageSizeCallLimit = 0;
