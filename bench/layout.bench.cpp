@@ -329,7 +329,9 @@ double NestSeconds(const std::string& open, const std::string& close, int depth,
 // (with tables, flex boxes and grids) around a paragraph wider than any level, at depths 8, 16
 // and 24: the time of each doubling of the depth ("<mix> x2", 16 against 8) and of 24 against 16
 // ("<mix> x1.5"), and the worst doubling of all mixes. Inline-blocks nested 10, 20 and 40 deep
-// around a box wider than the line: the time at 40 levels and the factor of each doubling.
+// around a box wider than the line: the time at 40 levels and the factor of each doubling. Grids of
+// min-content, auto and max-content columns nested 60 and 240 deep, each level with a short item
+// on either side of the next: the time at 60 levels and the factor at four times the depth.
 void BM_NestedShrinkToFit(benchmark::State& state) {
     TovikInitialize();
     struct TMix {
@@ -362,12 +364,17 @@ void BM_NestedShrinkToFit(benchmark::State& state) {
     const std::string wide = "<div style='width:5000px'>x y z</div>";
     std::vector<double> seconds(std::size(mixes) * 3, 0);
     double inlineBlocks[3] = {};
+    double grids[2] = {};
     for (auto _ : state) {
         for (std::size_t m = 0; m < std::size(mixes); ++m)
             for (int i = 0; i < 3; ++i)
                 seconds[m * 3 + i] += NestSeconds(mixes[m].open, mixes[m].close, 8 * (i + 1), words);
         for (int i = 0; i < 3; ++i)
             inlineBlocks[i] += NestSeconds("<div style=display:inline-block>", "</div>", 10 << i, wide);
+        for (int i = 0; i < 2; ++i)
+            grids[i] += NestSeconds("<div style='display:grid;grid-template-columns:min-content auto max-content'>"
+                                    "<div>a b</div><div>",
+                                    "</div><div>c d</div></div>", 60 << (2 * i), "x y z");
     }
     double worst = 0;
     for (std::size_t m = 0; m < std::size(mixes); ++m) {
@@ -380,6 +387,8 @@ void BM_NestedShrinkToFit(benchmark::State& state) {
     state.counters["inline-blocks 40 ms"] = inlineBlocks[2] * 1000 / double(state.iterations());
     state.counters["inline-blocks x2"] = inlineBlocks[1] / std::max(inlineBlocks[0], 1e-9);
     state.counters["inline-blocks x4/x2"] = inlineBlocks[2] / std::max(inlineBlocks[1], 1e-9);
+    state.counters["grids 60 ms"] = grids[0] * 1000 / double(state.iterations());
+    state.counters["grids x4"] = grids[1] / std::max(grids[0], 1e-9);
 }
 
 // Pages of 4,000 and 16,000 floats: of one size in rows ("rows") and of random sizes and sides
@@ -451,11 +460,11 @@ struct TSentenceLayout {
 
 TSentenceLayout LayOutSentences(const char* containerStyle, int items) {
     TFakeContainer container;
-    const TTovikRenderBlockClassRef saved = TovikRenderInlineContextClass;
-    TovikRenderInlineContextClass = NewCountingInlineContext;
+    const TTovikRenderBlockClassRef saved = g_tovikRenderInlineContextClass;
+    g_tovikRenderInlineContextClass = NewCountingInlineContext;
     std::unique_ptr<TTovikDocument> document =
         TTovikDocument::CreateFromString(SentencePage(containerStyle, items), &container, "", "");
-    TovikRenderInlineContextClass = saved;
+    g_tovikRenderInlineContextClass = saved;
     TSentenceLayout result;
     // The three layouts lay the items out alike.
     TCountingInlineContext::Layouts = 0;

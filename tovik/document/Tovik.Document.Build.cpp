@@ -269,8 +269,8 @@ std::shared_ptr<TTovikStylesheet> TovikSharedMasterSheet(std::string_view master
     };
     if (masterCss != TovikDefaultMasterCss())
         return parse();
-    thread_local std::map<TTovikDocumentMode, std::shared_ptr<TTovikStylesheet>> shared;
-    std::shared_ptr<TTovikStylesheet>& sheet = shared[mode];
+    thread_local std::map<TTovikDocumentMode, std::shared_ptr<TTovikStylesheet>> g_sharedMasterSheets;
+    std::shared_ptr<TTovikStylesheet>& sheet = g_sharedMasterSheets[mode];
     if (sheet == nullptr)
         sheet = parse();
     // A sheet with media queries keeps per-document state in them: each document gets its own.

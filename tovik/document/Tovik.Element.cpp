@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <string>
 
-TTovikCreateBeforeAfterFunc TovikCreateBeforeAfterFunc = nullptr;
+TTovikCreateBeforeAfterFunc g_tovikCreateBeforeAfterFunc = nullptr;
 
 // What an element keeps about its children, so that structural pseudo-classes and counter scopes
 // over many siblings take constant or logarithmic time per question instead of a walk over the
@@ -87,28 +87,28 @@ TTovikRenderNodeFactory FactoryOf(TTovikDisplay display) {
     case tdNone:
         return nullptr;
     case tdInline:
-        return TovikRenderInlineClass;
+        return g_tovikRenderInlineClass;
     case tdInlineTable:
     case tdTable:
-        return TovikRenderTableClass;
+        return g_tovikRenderTableClass;
     case tdTableColumn:
     case tdTableColumnGroup:
     case tdTableFooterGroup:
     case tdTableHeaderGroup:
     case tdTableRowGroup:
-        return TovikRenderTablePartClass;
+        return g_tovikRenderTablePartClass;
     case tdTableRow:
-        return TovikRenderTableRowClass;
+        return g_tovikRenderTableRowClass;
     case tdInlineText:
-        return TovikRenderTextClass;
+        return g_tovikRenderTextClass;
     case tdFlex:
     case tdInlineFlex:
-        return TovikRenderFlexClass;
+        return g_tovikRenderFlexClass;
     case tdGrid:
     case tdInlineGrid:
-        return TovikRenderGridClass;
+        return g_tovikRenderGridClass;
     default:
-        return TovikRenderBlockClass;
+        return g_tovikRenderBlockClass;
     }
 }
 
@@ -402,9 +402,9 @@ std::string TTovikElement::GetCountersValue(const std::vector<std::string>& para
 }
 
 TTovikElement* TTovikElement::AddBeforeAfter(bool before) {
-    if (TovikCreateBeforeAfterFunc == nullptr)
+    if (g_tovikCreateBeforeAfterFunc == nullptr)
         return nullptr;
-    TTovikElement* element = TovikCreateBeforeAfterFunc(m_document, before);
+    TTovikElement* element = g_tovikCreateBeforeAfterFunc(m_document, before);
     if (element == nullptr)
         return nullptr;
     if (before && !m_children.empty())

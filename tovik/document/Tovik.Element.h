@@ -127,7 +127,7 @@ constexpr int32_t TovikCounterSum(int64_t a, int64_t b) {
 // Makes a new generated-content element (a ::before element when before is set, else an ::after
 // element) registered with the document, or null. Set by the generated-content unit at start-up.
 using TTovikCreateBeforeAfterFunc = TTovikElement* (*)(TTovikDocument* document, bool before);
-extern TTovikCreateBeforeAfterFunc TovikCreateBeforeAfterFunc;
+extern TTovikCreateBeforeAfterFunc g_tovikCreateBeforeAfterFunc;
 
 class TTovikElement : public TTovikStyleNode {
 public:
@@ -207,7 +207,7 @@ public:
 
     // ---- Generated content ----
     // A new ::before child (placed first) or ::after child (placed last) from
-    // TovikCreateBeforeAfterFunc; null without the factory.
+    // g_tovikCreateBeforeAfterFunc; null without the factory.
     TTovikElement* AddPseudoBefore() { return AddBeforeAfter(true); }
     TTovikElement* AddPseudoAfter() { return AddBeforeAfter(false); }
     TTovikElement* AddBeforeAfter(bool before);

@@ -369,7 +369,7 @@ TTovikElement* TTovikHtmlTag::FindSibling(const TTovikElement* element, const TT
 }
 
 TTovikMatchResult TTovikHtmlTag::SelectCompound(const TTovikCompoundSelector& compound, bool applyPseudo) {
-    if (compound.Tag != TovikStarId && compound.Tag != m_tag)
+    if (compound.Tag != g_tovikStarId && compound.Tag != m_tag)
         return 0;
     TTovikMatchResult result = kTovikMatchMatched;
     for (const std::unique_ptr<TTovikAttrSelector>& simple : compound.Attrs) {
@@ -397,7 +397,7 @@ TTovikMatchResult TTovikHtmlTag::SelectCompound(const TTovikCompoundSelector& co
             if (!after && simple->Name != tsid_before)
                 return 0;
             // ::before or ::after on its own names the generated element itself.
-            if (compound.Attrs.size() == 1 && compound.Tag == TovikStarId &&
+            if (compound.Attrs.size() == 1 && compound.Tag == g_tovikStarId &&
                 m_tag != (after ? tsid__tag_after : tsid__tag_before))
                 return 0;
             result |= after ? kTovikMatchAfter : kTovikMatchBefore;
@@ -643,7 +643,7 @@ void TTovikHtmlTag::GatherCandidates(const TTovikStylesheet& sheet, TTovikCssSel
     } else {
         for (const std::unique_ptr<TTovikCssSelector>& selector : sheet.Selectors) {
             const TTovikCompoundSelector& compound = *selector->Compound;
-            if (compound.Tag != TovikStarId && compound.Tag != m_tag)
+            if (compound.Tag != g_tovikStarId && compound.Tag != m_tag)
                 continue;
             if (!compound.Attrs.empty() && compound.Attrs.front()->SelectType == astClass &&
                 !ListContainsIntSorted(m_classIds, compound.Attrs.front()->Name))
@@ -687,7 +687,7 @@ void TTovikHtmlTag::ApplyPseudoElementRule(const TTovikCssSelector& selector, TT
         return;
     const TTovikPropertyValue& content = selector.Style->GetProperty(tsid_content);
     const bool none = content.Kind == pkString && content.StrVal == "none";
-    const bool universalOnly = selector.Compound->Tag == TovikStarId && selector.Compound->Attrs.size() <= 1;
+    const bool universalOnly = selector.Compound->Tag == g_tovikStarId && selector.Compound->Attrs.size() <= 1;
     const bool create = !none && !universalOnly;
     TTovikElement* generated = after ? GetElementAfter(create) : GetElementBefore(create);
     if (generated != nullptr && none)

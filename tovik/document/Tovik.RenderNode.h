@@ -194,23 +194,23 @@ bool TovikIsTableInternal(TTovikDisplay display);
 using TTovikRenderNodeFactory = std::unique_ptr<TTovikRenderNode> (*)(TTovikElement* element);
 
 // The factories of the box classes that elements create; null until the layout library sets them.
-extern TTovikRenderNodeFactory TovikRenderBlockClass;
-extern TTovikRenderNodeFactory TovikRenderInlineClass;
-extern TTovikRenderNodeFactory TovikRenderTableClass;
-extern TTovikRenderNodeFactory TovikRenderTablePartClass;
-extern TTovikRenderNodeFactory TovikRenderTableRowClass;
-extern TTovikRenderNodeFactory TovikRenderTextClass;
-extern TTovikRenderNodeFactory TovikRenderFlexClass;
-extern TTovikRenderNodeFactory TovikRenderGridClass;
+extern TTovikRenderNodeFactory g_tovikRenderBlockClass;
+extern TTovikRenderNodeFactory g_tovikRenderInlineClass;
+extern TTovikRenderNodeFactory g_tovikRenderTableClass;
+extern TTovikRenderNodeFactory g_tovikRenderTablePartClass;
+extern TTovikRenderNodeFactory g_tovikRenderTableRowClass;
+extern TTovikRenderNodeFactory g_tovikRenderTextClass;
+extern TTovikRenderNodeFactory g_tovikRenderFlexClass;
+extern TTovikRenderNodeFactory g_tovikRenderGridClass;
 // The box of replaced elements (images, inline SVG).
-extern TTovikRenderNodeFactory TovikRenderImageClass;
+extern TTovikRenderNodeFactory g_tovikRenderImageClass;
 // The box of the form controls (TTovikRenderInput).
-extern TTovikRenderNodeFactory TovikRenderInputClass;
+extern TTovikRenderNodeFactory g_tovikRenderInputClass;
 
-// A new replaced box (TovikRenderImageClass) for element under parent, without children; null when
+// A new replaced box (g_tovikRenderImageClass) for element under parent, without children; null when
 // the element is not displayed or the factory is not set.
 std::unique_ptr<TTovikRenderNode> TovikCreateReplacedBox(TTovikElement* element, TTovikRenderNode* parent);
-// A new form-control box (TovikRenderInputClass) for element under parent, without children: a
+// A new form-control box (g_tovikRenderInputClass) for element under parent, without children: a
 // control's child elements get no boxes. Null when the element is not displayed or the factory is
 // not set.
 std::unique_ptr<TTovikRenderNode> TovikCreateInputBox(TTovikElement* element, TTovikRenderNode* parent);

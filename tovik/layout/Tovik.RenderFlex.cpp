@@ -112,11 +112,11 @@ void TovikConvertInlines(TTovikRenderBlock& container) {
 }
 
 void InitRenderFlex() {
-    TovikRenderFlexClass = MakeFlex;
+    g_tovikRenderFlexClass = MakeFlex;
 }
 
 void FinalizeRenderFlex() {
-    TovikRenderFlexClass = nullptr;
+    g_tovikRenderFlexClass = nullptr;
 }
 
 TTovikRenderFlex::~TTovikRenderFlex() = default;

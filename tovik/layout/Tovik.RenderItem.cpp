@@ -8,6 +8,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -141,6 +142,11 @@ struct TTovikLayoutMemoEntry {
     TTovikSize ContentSize;
     float FirstBaseline;
     float LastBaseline;
+    // The layout resolved percentages (TovikPercentResolutions): an answer from memory counts one,
+    // so that the callers that ask whether a layout followed the sizes offered learn it as well.
+    bool ResolvedPercentages;
+    // The next remembered layout whose key has the same hash.
+    std::size_t NextSameHash;
 };
 
 constexpr std::size_t kNoLayout = static_cast<std::size_t>(-1);
@@ -149,6 +155,9 @@ struct TTovikLayoutMemo {
     // The pass the layouts were remembered in.
     uint64_t Pass = 0;
     std::vector<TTovikLayoutMemoEntry> Layouts;
+    // The last remembered layout of each key hash, so that a box laid out at many widths finds a
+    // layout without looking at all of them.
+    std::unordered_map<uint64_t, std::size_t> LastOfHash;
     // The layout the box's outputs come from while its content was left by another one.
     std::size_t Answering = kNoLayout;
     // ApplyVerticalAlign was asked while answering from memory.
@@ -156,6 +165,17 @@ struct TTovikLayoutMemo {
 };
 
 namespace {
+
+// A hash of the fields of a key that tell a box's layouts in one pass apart: the position, the
+// widths and the height offered and the size mode. Keys that SameKey finds equal hash alike.
+uint64_t HashKey(const TTovikLayoutKey& key) {
+    uint64_t hash = 0;
+    const auto add = [&hash](uint32_t bits) { hash = (std::rotl(hash, 5) ^ bits) * 0x9E3779B97F4A7C15ull; };
+    for (const float value : {key.X, key.Y, key.Cb.Width.Value, key.Cb.RenderWidth.Value, key.Cb.Height.Value})
+        add(std::bit_cast<uint32_t>(value));
+    add(key.Cb.SizeMode | (key.SecondPass ? 0x100u : 0u));
+    return hash;
+}
 
 bool SameKey(const TTovikLayoutKey& a, const TTovikLayoutKey& b) {
     return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && a.SecondPass == b.SecondPass && SameContext(a.Cb, b.Cb) &&
@@ -313,15 +333,21 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
     if (memo.Pass != pass) {
         memo.Pass = pass;
         memo.Layouts.clear();
+        memo.LastOfHash.clear();
         memo.Answering = kNoLayout;
         memo.AlignPending = false;
     }
     const TTovikLayoutKey key{x, y, cb, secondPass, Margins, Paddings, Borders};
+    const uint64_t hash = HashKey(key);
     memo.AlignPending = false;
-    for (std::size_t i = 0; i < memo.Layouts.size(); ++i) {
+    const auto last = memo.LastOfHash.find(hash);
+    const std::size_t first = last == memo.LastOfHash.end() ? kNoLayout : last->second;
+    for (std::size_t i = first; i != kNoLayout; i = memo.Layouts[i].NextSameHash) {
         const TTovikLayoutMemoEntry& layout = memo.Layouts[i];
         if (!SameKey(layout.Key, key))
             continue;
+        if (layout.ResolvedPercentages)
+            TovikNotePercentResolution();
         Pos = layout.Pos;
         Margins = layout.Margins;
         Paddings = layout.Paddings;
@@ -334,9 +360,11 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         return layout.Result;
     }
     memo.Answering = kNoLayout;
+    const uint64_t percentages = TovikPercentResolutions();
     const float result = RenderNow(x, y, cb, nullptr, secondPass, true);
     memo.Layouts.push_back({key, result, Pos, Margins, Paddings, Borders, IntrinsicMinWidth, ContentSize,
-                            _GetFirstBaseline(), _GetLastBaseline()});
+                            _GetFirstBaseline(), _GetLastBaseline(), TovikPercentResolutions() != percentages, first});
+    memo.LastOfHash[hash] = memo.Layouts.size() - 1;
     TTovikLayoutPass::NoteRemembered();
     return result;
 }

@@ -89,7 +89,7 @@ void FileSelector(TTovikStylesheet& sheet, TTovikCssSelector* selector) {
                 (kind == astId ? sheet.IdIndex : sheet.ClassIndex)[simple->Name].push_back(selector);
                 return;
             }
-    if (compound.Tag != TovikStarId)
+    if (compound.Tag != g_tovikStarId)
         sheet.TagIndex[compound.Tag].push_back(selector);
     else
         sheet.Universal.push_back(selector);

@@ -193,10 +193,10 @@ struct TSharedFontMap {
     TSharedFontMap(const TSharedFontMap&) = delete;
     TSharedFontMap& operator=(const TSharedFontMap&) = delete;
 };
-thread_local TSharedFontMap tFontMap;
+thread_local TSharedFontMap g_fontMap;
 
 PangoFontMap* AcquireFontMap() {
-    if (gpointer shared = g_weak_ref_get(&tFontMap.Map); shared != nullptr)
+    if (gpointer shared = g_weak_ref_get(&g_fontMap.Map); shared != nullptr)
         return PANGO_FONT_MAP(shared);
     // fontconfig loads its configuration here, before Pango's font map may start doing so on a
     // thread of its own while this thread asks fontconfig for a face.
@@ -204,7 +204,7 @@ PangoFontMap* AcquireFontMap() {
         return nullptr;
     PangoFontMap* fontMap = pango_cairo_font_map_new();
     if (fontMap != nullptr)
-        g_weak_ref_set(&tFontMap.Map, fontMap);
+        g_weak_ref_set(&g_fontMap.Map, fontMap);
     return fontMap;
 }
 
@@ -276,8 +276,8 @@ struct TInstalledFonts {
 };
 
 TInstalledFonts& InstalledFonts() {
-    static TInstalledFonts fonts;
-    return fonts;
+    static TInstalledFonts g_installedFonts;
+    return g_installedFonts;
 }
 
 // Writes the bytes to a new private file; empty when it cannot.
@@ -317,7 +317,7 @@ struct TFontMatch {
 };
 using TFontMatchKey = std::tuple<std::string, float, int32_t, bool>; // family, size, weight, italic
 constexpr std::size_t kMaxFontMatches = 1024;
-thread_local std::map<TFontMatchKey, TFontMatch> tFontMatches;
+thread_local std::map<TFontMatchKey, TFontMatch> g_fontMatches;
 
 // The face of the description at size (sizeUnits in Pango units, at least 1) and its metrics,
 // found afresh through the context.
@@ -377,18 +377,18 @@ TFontMatch FindFontMatch(PangoContext* context, const TTovikFontDescription& des
 // The thread's match for the description, found on first use.
 const TFontMatch& FontMatch(PangoContext* context, const TTovikFontDescription& descr, float size, int sizeUnits) {
     TFontMatchKey key{descr.Family, size, descr.Weight, descr.Style == fsItalic};
-    if (const auto found = tFontMatches.find(key); found != tFontMatches.end())
+    if (const auto found = g_fontMatches.find(key); found != g_fontMatches.end())
         return found->second;
-    if (tFontMatches.size() >= kMaxFontMatches)
-        tFontMatches.clear();
-    return tFontMatches.emplace(std::move(key), FindFontMatch(context, descr, size, sizeUnits)).first->second;
+    if (g_fontMatches.size() >= kMaxFontMatches)
+        g_fontMatches.clear();
+    return g_fontMatches.emplace(std::move(key), FindFontMatch(context, descr, size, sizeUnits)).first->second;
 }
 
 // The shared font map forgets what it knew of fontconfig's fonts and asks again.
 void RefreshFontMap() {
     // What the thread matched before may now have another face.
-    tFontMatches.clear();
-    gpointer shared = g_weak_ref_get(&tFontMap.Map);
+    g_fontMatches.clear();
+    gpointer shared = g_weak_ref_get(&g_fontMap.Map);
     if (shared == nullptr)
         return;
     if (PANGO_IS_FC_FONT_MAP(shared))
