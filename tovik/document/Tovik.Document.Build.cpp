@@ -20,6 +20,7 @@
 #include "Tovik.HtmlTag.h"
 #include "Tovik.MediaQuery.h"
 #include "Tovik.StringId.h"
+#include "Tovik.StyleSharing.h"
 #include "Tovik.Utils.h"
 
 #include <algorithm>
@@ -315,18 +316,27 @@ void TTovikDocument::Cascade(bool registerFontFaces) {
         Container->GetMediaFeatures(MediaFeatures);
     root->SetPseudoClass(tsid_root, true);
     MasterSheet->ApplyMediaFeatures(MediaFeatures);
-    root->ApplyStylesheet(*MasterSheet);
-    // Maps the presentational attributes and collects the author style texts in document order.
-    root->ParseAttributes();
-    if (registerFontFaces)
-        AuthorSheet->FontFaces = &FontFaces.Items;
-    ParseStyleTexts();
-    AuthorSheet->FontFaces = nullptr;
-    AuthorSheet->ApplyMediaFeatures(MediaFeatures);
-    UserSheet->ApplyMediaFeatures(MediaFeatures);
-    root->ApplyStylesheet(*AuthorSheet);
-    root->ApplyStylesheet(*UserSheet);
-    root->ComputeStyles(true);
+    {
+        // Elements that would cascade alike take the result of the first of them.
+        TTovikStyleSharing sharing(*this);
+        sharing.BeginSheet(TTovikStyleSharing::ssMasterSheet, *MasterSheet);
+        root->ApplyStylesheet(*MasterSheet);
+        // Maps the presentational attributes and collects the author style texts in document order.
+        sharing.BeginStep(TTovikStyleSharing::ssAttributes);
+        root->ParseAttributes();
+        if (registerFontFaces)
+            AuthorSheet->FontFaces = &FontFaces.Items;
+        ParseStyleTexts();
+        AuthorSheet->FontFaces = nullptr;
+        AuthorSheet->ApplyMediaFeatures(MediaFeatures);
+        UserSheet->ApplyMediaFeatures(MediaFeatures);
+        sharing.BeginSheet(TTovikStyleSharing::ssAuthorSheet, *AuthorSheet);
+        root->ApplyStylesheet(*AuthorSheet);
+        sharing.BeginSheet(TTovikStyleSharing::ssUserSheet, *UserSheet);
+        root->ApplyStylesheet(*UserSheet);
+        sharing.BeginStep(TTovikStyleSharing::ssCompute);
+        root->ComputeStyles(true);
+    }
     RebuildRenderItems();
 }
 

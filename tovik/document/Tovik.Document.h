@@ -26,6 +26,7 @@
 
 class TTovikContainer;
 class TTovikHtmlNode;
+class TTovikStyleSharing;
 struct TTovikFontDescription;
 
 // The built-in master style sheet: the 89 rules of an HTML user agent's defaults.
@@ -89,6 +90,8 @@ public:
     TTovikElement* RootElement = nullptr;
     // The elements' used-selector lists, each distinct one kept once.
     TTovikUsedSelectorPool UsedSelectorPool;
+    // The style sharing of the cascade under way; null outside a cascade.
+    TTovikStyleSharing* StyleSharing = nullptr;
     // The root of the render tree; null until it is built and while it is rebuilt.
     std::unique_ptr<TTovikRenderNode> RootRender;
     // The host; not owned.

@@ -154,6 +154,14 @@ TTovikCssProperties& TTovikElement::CssW() {
     return *m_css;
 }
 
+void TTovikElement::ShareCascadeOf(TTovikElement& other) {
+    m_usedSelectors = other.m_usedSelectors;
+    m_css = other.m_css;
+    m_ownsCss = false;
+    other.m_ownsCss = false;
+    m_textChildCss = other.m_textChildCss;
+}
+
 TTovikElement::~TTovikElement() = default;
 
 bool TTovikElement::IsInline() const {

@@ -339,6 +339,10 @@ protected:
         m_ownsCss = false;
     }
 
+    // Takes other's cascade result: its used selectors and its computed style, which the two then
+    // share (each copies the record on its next write), with the record of its text children.
+    void ShareCascadeOf(TTovikElement& other);
+
     // The child list for changing: what is kept about the children's indexes and positions is
     // dropped.
     std::vector<TTovikElement*>& MutableChildren();

@@ -4,6 +4,7 @@
 #include "Tovik.Document.h"
 #include "Tovik.ElText.h"
 #include "Tovik.StringId.h"
+#include "Tovik.StyleSharing.h"
 #include "Tovik.Stylesheet.h"
 #include "Tovik.Utils.h"
 
@@ -607,6 +608,15 @@ bool TTovikHtmlTag::IsEffectivelyDisabled() const {
 // ---- Style sheets and the cascade ----
 
 void TTovikHtmlTag::ApplyStylesheet(const TTovikStylesheet& sheet) {
+    TTovikStyleSharing* sharing = GetDocument() != nullptr ? GetDocument()->StyleSharing : nullptr;
+    if (sharing == nullptr || !sharing->SkipsSheet(*this))
+        MatchSheet(sheet);
+    for (std::size_t i = 0; i < Children().size(); ++i)
+        if (!IsInlineText(Children()[i]))
+            Children()[i]->ApplyStylesheet(sheet);
+}
+
+void TTovikHtmlTag::MatchSheet(const TTovikStylesheet& sheet) {
     // A generated element takes its decorated element's candidates: they hold the rules of its
     // pseudo-element (p::before) as well as those of the pseudo-element alone (::before).
     TTovikHtmlTag* decorated = IsGenerated(this) ? AsHtmlTag(Parent()) : nullptr;
@@ -620,9 +630,6 @@ void TTovikHtmlTag::ApplyStylesheet(const TTovikStylesheet& sheet) {
         ApplySelector(*selector, used);
     if (used.size() != before)
         SetUsedSelectors(std::move(used));
-    for (std::size_t i = 0; i < Children().size(); ++i)
-        if (!IsInlineText(Children()[i]))
-            Children()[i]->ApplyStylesheet(sheet);
 }
 
 void TTovikHtmlTag::GatherCandidates(const TTovikStylesheet& sheet, TTovikCssSelectorArray& candidates) const {
@@ -754,7 +761,9 @@ void TTovikHtmlTag::ResetStyle() {
 void TTovikHtmlTag::ParseOwnAttributes() {}
 
 void TTovikHtmlTag::ParseAttributes() {
-    ParseOwnAttributes();
+    const TTovikStyleSharing* sharing = GetDocument() != nullptr ? GetDocument()->StyleSharing : nullptr;
+    if (sharing == nullptr || !sharing->SkipsAttributes(*this))
+        ParseOwnAttributes();
     for (std::size_t i = 0; i < Children().size(); ++i)
         Children()[i]->ParseAttributes();
 }
