@@ -10,6 +10,7 @@
 
 #include "Tovik.Element.h"
 #include "Tovik.FontFace.h"
+#include "Tovik.Pool.h"
 #include "Tovik.RenderNode.h"
 #include "Tovik.Stylesheet.h"
 #include "Tovik.Types.h"
@@ -219,6 +220,9 @@ public:
     float Render(float maxWidth);
     // The document size from the last Render.
     float Width() const { return m_width; }
+    // The pool the document's elements, styles and boxes come from while it builds, restyles and
+    // lays out; null once the document is being freed.
+    TTovikPool* Pool() const { return m_pool.Get(); }
     float Height() const { return m_height; }
     // Paints the page with the document's origin at (x, y): the root element's own background and
     // borders, then the render tree in stacking order. clip may be null.
@@ -353,6 +357,9 @@ private:
     // The document size from the last Render.
     float m_width = 0;
     float m_height = 0;
+    // Where the document's elements, their styles and its boxes are made while it builds, restyles
+    // and lays out.
+    TTovikPoolHandle m_pool;
 };
 
 // The element or an ancestor has display none.

@@ -140,7 +140,8 @@ const int32_t* ScopeCounter(const TTovikElement* element, int32_t name, const TT
 } // namespace
 
 TTovikElement::TTovikElement(TTovikDocument* document)
-    : m_document(document), m_css(std::make_shared<TTovikCssProperties>()), m_ownsCss(true) {}
+    : m_document(document),
+      m_css(std::allocate_shared<TTovikCssProperties>(TTovikPoolAllocator<TTovikCssProperties>())), m_ownsCss(true) {}
 
 TTovikElement::TTovikElement(TTovikDocument* document, std::shared_ptr<TTovikCssProperties> css)
     : m_document(document), m_css(std::move(css)), m_ownsCss(false) {}
@@ -148,7 +149,7 @@ TTovikElement::TTovikElement(TTovikDocument* document, std::shared_ptr<TTovikCss
 TTovikCssProperties& TTovikElement::CssW() {
     m_textChildCss.reset();
     if (!m_ownsCss) {
-        m_css = std::make_shared<TTovikCssProperties>(*m_css);
+        m_css = std::allocate_shared<TTovikCssProperties>(TTovikPoolAllocator<TTovikCssProperties>(), *m_css);
         m_ownsCss = true;
     }
     return *m_css;

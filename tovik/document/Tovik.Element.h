@@ -14,6 +14,7 @@
 
 #include "Tovik.CssProperties.h"
 #include "Tovik.CssSelector.h"
+#include "Tovik.Pool.h"
 #include "Tovik.Style.h"
 
 #include <algorithm>
@@ -129,7 +130,8 @@ constexpr int32_t TovikCounterSum(int64_t a, int64_t b) {
 using TTovikCreateBeforeAfterFunc = TTovikElement* (*)(TTovikDocument* document, bool before);
 extern TTovikCreateBeforeAfterFunc g_tovikCreateBeforeAfterFunc;
 
-class TTovikElement : public TTovikStyleNode {
+// Elements come from the pool of the document being built (see TTovikPool).
+class TTovikElement : public TTovikStyleNode, public TTovikPooled {
 public:
     virtual ~TTovikElement();
     TTovikElement(const TTovikElement&) = delete;

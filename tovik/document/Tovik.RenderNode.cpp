@@ -176,6 +176,8 @@ float TTovikRenderNode::Render(float, float, const TTovikContainingBlockContext&
     return 0;
 }
 
+void TTovikRenderNode::PlaceRoot(const TTovikContainingBlockContext&, const TTovikPosition&) {}
+
 void TTovikRenderNode::EndLayoutPass() {
     for (const std::unique_ptr<TTovikRenderNode>& child : m_children)
         child->EndLayoutPass();

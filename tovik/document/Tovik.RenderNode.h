@@ -11,6 +11,7 @@
 // sets them from TovikInitialize; an element whose factory is null makes no box.
 #pragma once
 
+#include "Tovik.Pool.h"
 #include "Tovik.Types.h"
 
 #include <cstddef>
@@ -67,7 +68,8 @@ private:
 void TovikInvalidatePaintedAreas();
 uint64_t TovikPaintedAreasGeneration();
 
-class TTovikRenderNode {
+// Boxes come from the pool of the document being laid out (see TTovikPool).
+class TTovikRenderNode : public TTovikPooled {
 public:
     explicit TTovikRenderNode(TTovikElement* element) : Element(element) {}
     virtual ~TTovikRenderNode() = default;
@@ -139,6 +141,9 @@ public:
     // coordinates and answers the width its content wants. A plain box lays out nothing: 0.
     virtual float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                          bool secondPass);
+    // Offsets the root box after its layout in the initial containing block cb when it is
+    // positioned. A plain box stays where it is.
+    virtual void PlaceRoot(const TTovikContainingBlockContext& cb, const TTovikPosition& viewport);
     // Closes the layout pass for the subtree (see TTovikLayoutPass): a box that still holds a
     // remembered measuring layout lays its content out again, and the remembered layouts are
     // dropped. A plain box passes it on to its children.

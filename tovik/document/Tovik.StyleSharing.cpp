@@ -103,43 +103,54 @@ TTovikStyleSharing::TPositions TTovikStyleSharing::PositionsRead(const TTovikCss
     return ReadsPositionsAnywhere(selector) ? kAnyPositions : 0;
 }
 
-TTovikStyleSharing::TPositions TTovikStyleSharing::BucketPositions(const TTovikCssSelectorArray* bucket) {
-    if (bucket == nullptr)
-        return 0;
-    const auto [kept, added] = m_bucketPositions.try_emplace(bucket, 0);
-    if (added)
-        for (const TTovikCssSelector* selector : *bucket)
-            kept->second |= PositionsRead(*selector);
+const std::vector<TTovikStyleSharing::TPositionRule>&
+TTovikStyleSharing::PositionRules(const TTovikCssSelectorArray* bucket) {
+    const auto [kept, added] = m_positionRules.try_emplace(bucket);
+    if (added) {
+        const auto add = [&rules = kept->second](TTovikCssSelector* selector) {
+            if (const TPositions positions = PositionsRead(*selector); positions != 0)
+                rules.push_back({selector, positions});
+        };
+        if (bucket != nullptr)
+            std::for_each(bucket->begin(), bucket->end(), add);
+        else
+            for (const auto& selector : m_sheet->Selectors)
+                add(selector.get());
+    }
     return kept->second;
 }
 
-TTovikStyleSharing::TPositions TTovikStyleSharing::PositionsRead(const TTovikHtmlTag& element) {
-    if (m_sheet == nullptr)
-        return 0;
-    if (!m_sheet->IndexBuilt) {
-        TPositions positions = 0;
-        for (const auto& selector : m_sheet->Selectors)
-            positions |= PositionsRead(*selector);
-        return positions;
-    }
+bool TTovikStyleSharing::PositionRulesMatchAlike(TTovikHtmlTag& element, TTovikHtmlTag& twin, TPositions read) {
+    const auto alike = [&](const TTovikCssSelectorArray* bucket) {
+        for (const TPositionRule& rule : PositionRules(bucket))
+            if ((rule.Positions & read) != 0 &&
+                (element.SelectSel(*rule.Selector, false) != twin.SelectSel(*rule.Selector, false) ||
+                 element.SelectSel(*rule.Selector, true) != twin.SelectSel(*rule.Selector, true)))
+                return false;
+        return true;
+    };
+    if (!m_sheet->IndexBuilt)
+        return alike(nullptr);
     // The buckets that matching the element gathers its candidates from (it has no id).
-    TPositions positions = BucketPositions(m_sheet->GetCandidatesByTag(element.GetTag())) |
-                           BucketPositions(m_sheet->GetUniversalCandidates());
+    const auto alikeIn = [&](const TTovikCssSelectorArray* bucket) { return bucket == nullptr || alike(bucket); };
+    if (!alikeIn(m_sheet->GetCandidatesByTag(element.GetTag())) || !alikeIn(m_sheet->GetUniversalCandidates()))
+        return false;
     for (const int32_t name : element.ClassIds())
-        positions |= BucketPositions(m_sheet->GetCandidatesByClass(name));
-    return positions;
+        if (!alikeIn(m_sheet->GetCandidatesByClass(name)))
+            return false;
+    return true;
 }
 
 void TTovikStyleSharing::BeginSheet(TStep step, const TTovikStylesheet& sheet) {
     m_step = step;
     m_sheet = &sheet;
-    m_bucketPositions.clear();
+    m_positionRules.clear();
 }
 
 void TTovikStyleSharing::BeginStep(TStep step) {
     m_step = step;
     m_sheet = nullptr;
-    m_bucketPositions.clear();
+    m_positionRules.clear();
 }
 
 bool TTovikStyleSharing::Eligible(const TTovikHtmlTag& element) {
@@ -185,10 +196,11 @@ bool TTovikStyleSharing::StyledCleanly(const TTovikHtmlTag& element) {
            (children.front()->GetTag() != tsid__tag_before && children.back()->GetTag() != tsid__tag_after);
 }
 
-bool TTovikStyleSharing::StepShareable(const TTovikHtmlTag& element, const TTovikHtmlTag& twin) {
-    const TPositions positions = PositionsRead(element);
+bool TTovikStyleSharing::StepShareable(TTovikHtmlTag& element, TTovikHtmlTag& twin) {
+    if (!StyledCleanly(twin))
+        return false;
     const bool siblings = element.Parent() == twin.Parent();
-    return (positions & (siblings ? kSiblingPositions : kAnyPositions)) == 0 && StyledCleanly(twin);
+    return m_sheet == nullptr || PositionRulesMatchAlike(element, twin, siblings ? kSiblingPositions : kAnyPositions);
 }
 
 bool TTovikStyleSharing::SkipsSheet(TTovikHtmlTag& element) {

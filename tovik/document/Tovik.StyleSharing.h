@@ -11,9 +11,9 @@
 // its dynamic pseudo-classes, and its parent, or for a cousin the parent's own twin, so that every
 // ancestor is alike too. What the key leaves out is checked at each step of the cascade:
 // - a rule that may match the element (one the sheet's index files under its tag, a class of it,
-//   or as universal) with a structural pseudo-class (:nth-*, :first-*, :last-*, :only-*, :empty)
-//   or a sibling combinator in the part that reads the element and its siblings separates
-//   siblings, and one with any of them anywhere separates cousins;
+//   or as universal) and reads positions, a structural pseudo-class (:nth-*, :first-*, :last-*,
+//   :only-*, :empty) or a sibling combinator, where it reads the element and its siblings (for
+//   siblings) or anywhere (for cousins), is matched against both: it must match them alike;
 // - a twin that carries counters or has generated content (::before, ::after) is not taken, since
 //   those are written into the element and its children;
 // - a cousin's computed style is taken only when the two parents share one computed-style record.
@@ -73,10 +73,16 @@ private:
     static constexpr TPositions kSiblingPositions = 1;
     static constexpr TPositions kAnyPositions = 2;
     static TPositions PositionsRead(const TTovikCssSelector& selector);
-    // What the rules of the current sheet that may match the element read.
-    TPositions PositionsRead(const TTovikHtmlTag& element);
-    // What the rules of a bucket of the sheet's index read, worked out once per sheet.
-    TPositions BucketPositions(const TTovikCssSelectorArray* bucket);
+    // The rules of a bucket of the current sheet's index (of the whole sheet, for null) that read
+    // positions, with what they read; worked out once per sheet.
+    struct TPositionRule {
+        TTovikCssSelector* Selector;
+        TPositions Positions;
+    };
+    const std::vector<TPositionRule>& PositionRules(const TTovikCssSelectorArray* bucket);
+    // Whether every rule that may match the element and reads what could tell it from its twin
+    // (siblings: their own positions; cousins: any position) matches the two alike.
+    bool PositionRulesMatchAlike(TTovikHtmlTag& element, TTovikHtmlTag& twin, TPositions read);
 
     struct TKeyHash {
         bool Cousins;
@@ -95,7 +101,7 @@ private:
     // Neither counters nor generated content were written into the element by its styling so far.
     static bool StyledCleanly(const TTovikHtmlTag& element);
     // Whether the current step lets element take twin's result of it.
-    bool StepShareable(const TTovikHtmlTag& element, const TTovikHtmlTag& twin);
+    bool StepShareable(TTovikHtmlTag& element, TTovikHtmlTag& twin);
     // The element stops sharing and runs the steps before the current one itself.
     void Detach(TTovikHtmlTag& element);
 
@@ -103,8 +109,8 @@ private:
     TStep m_step = ssMasterSheet;
     // The sheet of the current step; null in a step without one.
     const TTovikStylesheet* m_sheet = nullptr;
-    // What the buckets of its index read.
-    std::unordered_map<const TTovikCssSelectorArray*, TPositions> m_bucketPositions;
+    // The rules that read positions, by the bucket of its index.
+    std::unordered_map<const TTovikCssSelectorArray*, std::vector<TPositionRule>> m_positionRules;
     // The elements without a twin by their key under their parent, and by their key under their
     // parent's representative; an element with a twin stands in the first for its later siblings.
     TKeySet m_siblings;

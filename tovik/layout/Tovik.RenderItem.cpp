@@ -18,7 +18,11 @@ constexpr uint8_t kTextAlignWebkitLeft = 5;
 constexpr uint8_t kTextAlignWebkitRight = 6;
 
 const TTovikCssProperties& InitialStyle() {
-    static const TTovikCssProperties style;
+    // Shared by every document and thread: none of it comes from a document's pool.
+    static const TTovikCssProperties style = [] {
+        const TTovikPoolScope noPool(nullptr);
+        return TTovikCssProperties();
+    }();
     return style;
 }
 
@@ -908,11 +912,9 @@ void TTovikRenderItem::RenderPositioned(TTovikRenderType renderType) {
 }
 
 void TTovikRenderItem::LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport) {
-    const TTovikCssProperties& css = box->Css();
-    const bool fixed = css.Position == epFixed;
     TTovikContainingBlockContext cb;
     cb.Init();
-    if (fixed || (Parent == nullptr && Css().Position == epStatic)) {
+    if (box->Css().Position == epFixed || (Parent == nullptr && Css().Position == epStatic)) {
         SetTyped(cb.Width, viewport.Width, cbcAbsolute);
         SetTyped(cb.Height, viewport.Height, cbcAbsolute);
     } else {
@@ -920,7 +922,31 @@ void TTovikRenderItem::LayoutPositioned(TTovikRenderItem* box, const TTovikPosit
         SetTyped(cb.Height, Pos.Height + Paddings.Top + Paddings.Bottom, cbcAbsolute);
     }
     cb.RenderWidth = cb.Width;
-    const TTovikPointF offset = ElementStaticOffset(box);
+    PlaceAbsolute(box, cb, ElementStaticOffset(box));
+}
+
+void TTovikRenderItem::PlaceRoot(const TTovikContainingBlockContext& cb, const TTovikPosition& viewport) {
+    const TTovikCssProperties& css = Css();
+    if (css.Position == epRelative) {
+        ApplyRelativeShift(cb);
+        return;
+    }
+    if (!TovikIsAbsoluteOrFixed(css))
+        return;
+    TTovikContainingBlockContext initial = cb;
+    if (css.Position == epFixed) {
+        SetTyped(initial.Width, viewport.Width, cbcAbsolute);
+        SetTyped(initial.Height, viewport.Height, cbcAbsolute);
+        initial.RenderWidth = initial.Width;
+    }
+    // Its static position is the canvas origin, where the layout put it.
+    PlaceAbsolute(this, initial, {0, 0});
+}
+
+void TTovikRenderItem::PlaceAbsolute(TTovikRenderItem* box, const TTovikContainingBlockContext& cb,
+                                     const TTovikPointF& offset) {
+    const TTovikCssProperties& css = box->Css();
+    const bool fixed = css.Position == epFixed;
     const bool replaced = box->Element != nullptr && box->Element->IsReplaced();
     bool relayout = false;
 
@@ -964,7 +990,8 @@ void TTovikRenderItem::LayoutPositioned(TTovikRenderItem* box, const TTovikPosit
                     nullptr, true);
         box->Pos = placed;
     }
-    if (fixed && box->Element != nullptr && box->Element->GetDocument() != nullptr) {
+    // A fixed root is the whole page, which then never scrolls: there is nothing to repaint apart.
+    if (fixed && box->Parent != nullptr && box->Element != nullptr && box->Element->GetDocument() != nullptr) {
         TTovikPosition redraw = box->Pos;
         box->GetRedrawBox(redraw, 0, 0);
         box->Element->GetDocument()->AddFixedBox(redraw);

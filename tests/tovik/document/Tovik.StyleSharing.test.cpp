@@ -98,8 +98,9 @@ TEST(TTovikStyleSharing, GeneratedContentAndCountersStayEachElementsOwn) {
 TEST(TTovikStyleSharing, AlikeSiblingsShareAStyleThatAHoverMakesTheirOwn) {
     TFakeContainer container;
     const auto doc = TTovikDocument::CreateFromString(
-        // A rule that reads positions but cannot match a p does not keep the p elements apart.
-        "<style>p { margin-left: 3px } p:hover { color: red } li + li { color: red }</style><p>a</p><p>b</p><p>c</p>",
+        // Rules that read positions but match none of the p elements do not keep them apart.
+        "<style>p { margin-left: 3px } p:hover { color: red } li + li, td > :first-child { color: red }</style>"
+        "<p>a</p><p>b</p><p>c</p>",
         &container, "", "");
     const std::vector<TTovikElement*> items = ElementsOf(*doc, "p");
     ASSERT_EQ(items.size(), 3u);
