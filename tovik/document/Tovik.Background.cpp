@@ -8,12 +8,6 @@
 
 namespace {
 
-// The keywords of a background-size half: "auto;cover;contain".
-enum TSizeKeyword : int32_t { kSizeAuto, kSizeCover, kSizeContain };
-// "border-box;padding-box;content-box", for clips and origins.
-enum TBox : int32_t { kBorderBox, kPaddingBox, kContentBox };
-constexpr int32_t kAttachmentFixed = 1;
-
 // Entry i of a per-layer list, taken modulo its length; fallback for an empty list.
 template <typename T>
 T Entry(const std::vector<T>& list, int32_t i, const T& fallback) {
@@ -51,19 +45,19 @@ TTovikSize ImageSize(const TTovikCssSize& size, float iw, float ih, float origin
         return {w, height.IsPredefined() ? w * rInverse : height.CalcPercent(originHeight)};
     }
     switch (width.Predef()) {
-    case kSizeAuto:
+    case bgsAuto:
         if (!height.IsPredefined()) {
             const float h = height.CalcPercent(originHeight);
             return {h * r, h};
         }
-        if (height.Predef() == kSizeAuto)
+        if (height.Predef() == bgsAuto)
             return {iw, ih};
         break;
-    case kSizeCover:
+    case bgsCover:
         if (rInverse * originWidth < originHeight)
             return {r * originHeight, originHeight};
         return {originWidth, rInverse * originWidth};
-    case kSizeContain:
+    case bgsContain:
         if (originHeight < rInverse * originWidth)
             return {r * originHeight, originHeight};
         return {originWidth, rInverse * originWidth};
@@ -160,7 +154,7 @@ bool TTovikBackground::GetLayer(int32_t i, const TTovikElement* element, const T
 
     const int32_t imageCount = static_cast<int32_t>(Images.size());
     const auto clipBox = [&](int32_t clip) {
-        return clip == kPaddingBox ? paddingBox : clip == kContentBox ? contentBox : borderBox;
+        return clip == bbPaddingBox ? paddingBox : clip == bbContentBox ? contentBox : borderBox;
     };
     if (i == imageCount) {
         // The colour is painted in the clip area of the last image layer.
@@ -171,9 +165,9 @@ bool TTovikBackground::GetLayer(int32_t i, const TTovikElement* element, const T
     layer.Attachment = static_cast<uint8_t>(Entry(Attachments, i, 0));
     layer.Repeat = static_cast<uint8_t>(Entry(Repeats, i, 0));
     layer.ClipBox = clipBox(Entry(Clips, i, 0));
-    const int32_t origin = Entry(Origins, i, int32_t(kPaddingBox));
-    TTovikPosition originBox = origin == kBorderBox ? borderBox : origin == kContentBox ? contentBox : paddingBox;
-    if (layer.Attachment == kAttachmentFixed && layer.RootBox && viewport != nullptr)
+    const int32_t origin = Entry(Origins, i, int32_t(bbPaddingBox));
+    TTovikPosition originBox = origin == bbBorderBox ? borderBox : origin == bbContentBox ? contentBox : paddingBox;
+    if (layer.Attachment == baFixed && layer.RootBox && viewport != nullptr)
         originBox = *viewport;
     const TTovikCssSize size =
         Entry(Sizes, i, TTovikCssSize::Create(TTovikCssLength::PredefValue(0), TTovikCssLength::PredefValue(0)));
@@ -194,9 +188,9 @@ bool TTovikBackground::GetLayer(int32_t i, const TTovikElement* element, const T
         // the box when its size is auto.
         if (hasRatio && ratio > 0) {
             intrinsic = {ratio, 1};
-            if (used.Width.IsPredefined() && used.Width.Predef() == kSizeAuto && used.Height.IsPredefined() &&
-                used.Height.Predef() == kSizeAuto)
-                used.Width.SetPredef(kSizeContain);
+            if (used.Width.IsPredefined() && used.Width.Predef() == bgsAuto && used.Height.IsPredefined() &&
+                used.Height.Predef() == bgsAuto)
+                used.Width.SetPredef(bgsContain);
         }
         imageSize = ImageSize(used, intrinsic.Width, intrinsic.Height, originBox.Width, originBox.Height);
     } else if (type >= bltLinearGradient) {

@@ -71,9 +71,9 @@ public:
     std::string BaseUrl;
     // Transparent when there is none.
     TTovikWebColor BackgroundColor{};
-    // Per layer: background-attachment ("scroll;fixed"), the position, the size (lengths or the
-    // keywords "auto;cover;contain"), background-repeat ("repeat;repeat-x;repeat-y;no-repeat"),
-    // background-clip and background-origin ("border-box;padding-box;content-box").
+    // Per layer: background-attachment (TTovikBackgroundAttachment), the position, the size (lengths
+    // or the keywords of TTovikBgSizeKeyword), background-repeat (TTovikBackgroundRepeat),
+    // background-clip and background-origin (TTovikBackgroundBox).
     std::vector<int32_t> Attachments;
     std::vector<TTovikCssLength> PositionsX;
     std::vector<TTovikCssLength> PositionsY;
@@ -129,8 +129,8 @@ struct TTovikBackgroundLayer {
     // An image or gradient layer's image rectangle: its size and the place of the tile that
     // background-position puts; zero for the colour layer.
     TTovikPosition OriginBox;
-    uint8_t Attachment; // "scroll;fixed"
-    uint8_t Repeat;     // "repeat;repeat-x;repeat-y;no-repeat"
+    uint8_t Attachment; // a TTovikBackgroundAttachment
+    uint8_t Repeat;     // a TTovikBackgroundRepeat
     // The box belongs to the root element.
     bool RootBox;
 

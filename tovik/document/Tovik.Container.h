@@ -41,7 +41,7 @@ class TTovikSvgAnimTimeline;
 struct TTovikListMarker {
     std::string Image;        // the URL of the list-style image; empty when none
     std::string ImageBaseUrl; // what Image is resolved against
-    uint8_t MarkerType;       // the index in the list-style-type keyword list
+    uint8_t MarkerType;       // a TTovikListStyleType
     TTovikWebColor Color;     // the element's text colour
     TTovikPosition Pos;       // the marker box
     int32_t Index;            // the list item's number; -1 for the bullets (none, circle, disc, square)
@@ -56,9 +56,6 @@ using TTovikTextPieceCallback = void (*)(std::string_view piece, TTovikTextPiece
 
 // The pointer came over an element, or left it.
 enum TTovikMouseEvent : uint8_t { tmeOver, tmeLeave };
-
-// The text-transform values in the order of their keyword list.
-enum TTovikTextTransform : uint8_t { tttNone, tttCapitalize, tttUppercase, tttLowercase };
 
 class TTovikContainer {
 public:
@@ -175,8 +172,7 @@ public:
                                                          TTovikDocument* document) = 0;
     // Fills the rectangle with the selection colour. The default does nothing.
     virtual void DrawHighlight(uint64_t hdc, const TTovikPosition& rect, const TTovikWebColor& color);
-    // Draws a straight line; style is the index in "solid;double;dotted;dashed;wavy". The default
-    // does nothing.
+    // Draws a straight line; style is a TTovikTextDecorationStyle. The default does nothing.
     virtual void DrawLine(uint64_t hdc, const TTovikWebColor& color, uint8_t style, float x1, float y1, float x2,
                           float y2, float lineWidth);
     // The drawing canvas of the native container (TTovikNativeContainer), on which the elements that

@@ -58,23 +58,23 @@ void ReadGaps(TTovikCssProperties& css, const TTovikHtmlTag* element, const TCom
 void TTovikCssProperties::ComputeFlex(TTovikHtmlTag* element, TTovikDocument*) {
     const TComputeContext context = ContextFor(element);
     if (IsFlex(Display)) {
-        FlexDirection = KeywordByte(element, tsid_flex_direction, 0, &C::FlexDirection);
-        FlexWrap = KeywordByte(element, tsid_flex_wrap, 0, &C::FlexWrap);
-        JustifyContent = KeywordByte(element, tsid_justify_content, 1, &C::JustifyContent);
-        AlignItems = KeywordByte(element, tsid_align_items, 1, &C::AlignItems);
-        AlignContent = KeywordByte(element, tsid_align_content, 7, &C::AlignContent);
+        FlexDirection = KeywordByte(element, tsid_flex_direction, fdRow, &C::FlexDirection);
+        FlexWrap = KeywordByte(element, tsid_flex_wrap, fwNowrap, &C::FlexWrap);
+        JustifyContent = KeywordByte(element, tsid_justify_content, fjFlexStart, &C::JustifyContent);
+        AlignItems = KeywordByte(element, tsid_align_items, faNormal, &C::AlignItems);
+        AlignContent = KeywordByte(element, tsid_align_content, acStretch, &C::AlignContent);
         ReadGaps(*this, element, context);
     }
-    AlignSelf = KeywordByte(element, tsid_align_self, 0, &C::AlignSelf);
+    AlignSelf = KeywordByte(element, tsid_align_self, faAuto, &C::AlignSelf);
     const TTovikElement* parent = element->Parent();
     if (parent == nullptr || !IsFlex(parent->Css().Display))
         return;
     FlexGrow = element->GetPropertyFloat(tsid_flex_grow, false, 0, &C::FlexGrow);
     FlexShrink = element->GetPropertyFloat(tsid_flex_shrink, false, 1, &C::FlexShrink);
-    FlexBasis = element->GetPropertyLength(tsid_flex_basis, false, TTovikCssLength::PredefValue(0), &C::FlexBasis);
+    FlexBasis = element->GetPropertyLength(tsid_flex_basis, false, TTovikCssLength::PredefValue(fbAuto), &C::FlexBasis);
     // A bare number other than 0 is no basis: auto.
     if (!FlexBasis.IsPredefined() && FlexBasis.Units() == cssUnitsNone && !(FlexBasis.Val() == 0))
-        FlexBasis = TTovikCssLength::PredefValue(0);
+        FlexBasis = TTovikCssLength::PredefValue(fbAuto);
     CtxCvtUnits(FlexBasis, FontMetrics, context);
     Display = Blockified(Display, false);
 }
@@ -94,10 +94,10 @@ void TTovikCssProperties::ComputeGrid(TTovikHtmlTag* element, TTovikDocument*) {
         };
         tracks(tsid_grid_template_columns, GridTemplateColumns);
         tracks(tsid_grid_template_rows, GridTemplateRows);
-        JustifyItems = KeywordByte(element, tsid_justify_items, 1, &C::JustifyItems);
-        AlignItems = KeywordByte(element, tsid_align_items, 1, &C::AlignItems);
-        AlignContent = KeywordByte(element, tsid_align_content, 7, &C::AlignContent);
-        JustifyContent = KeywordByte(element, tsid_justify_content, 1, &C::JustifyContent);
+        JustifyItems = KeywordByte(element, tsid_justify_items, faNormal, &C::JustifyItems);
+        AlignItems = KeywordByte(element, tsid_align_items, faNormal, &C::AlignItems);
+        AlignContent = KeywordByte(element, tsid_align_content, acStretch, &C::AlignContent);
+        JustifyContent = KeywordByte(element, tsid_justify_content, fjFlexStart, &C::JustifyContent);
         ReadGaps(*this, element, context);
     }
     const TTovikElement* parent = element->Parent();
@@ -108,7 +108,7 @@ void TTovikCssProperties::ComputeGrid(TTovikHtmlTag* element, TTovikDocument*) {
     GridColumnEnd = element->GetPropertyLength(tsid_grid_column_end, false, autoLine, &C::GridColumnEnd);
     GridRowStart = element->GetPropertyLength(tsid_grid_row_start, false, autoLine, &C::GridRowStart);
     GridRowEnd = element->GetPropertyLength(tsid_grid_row_end, false, autoLine, &C::GridRowEnd);
-    AlignSelf = KeywordByte(element, tsid_align_self, 0, &C::AlignSelf);
-    JustifySelf = KeywordByte(element, tsid_justify_self, 0, &C::JustifySelf);
+    AlignSelf = KeywordByte(element, tsid_align_self, faAuto, &C::AlignSelf);
+    JustifySelf = KeywordByte(element, tsid_justify_self, faAuto, &C::JustifySelf);
     Display = Blockified(Display, true);
 }

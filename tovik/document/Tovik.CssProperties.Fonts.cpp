@@ -16,21 +16,6 @@
 
 namespace {
 
-// The font-size keywords in the order of their list; smaller and larger are relative to the parent.
-enum TFontSizeKeyword : int32_t {
-    fskXxSmall,
-    fskXSmall,
-    fskSmall,
-    fskMedium,
-    fskLarge,
-    fskXLarge,
-    fskXxLarge,
-    fskSmaller,
-    fskLarger
-};
-// "normal;bold;bolder;lighter"
-enum TFontWeightKeyword : int32_t { fwkNormal, fwkBold, fwkBolder, fwkLighter };
-
 // The legacy pixel sizes of the keywords xx-small to xx-large (columns) for the default sizes 9 to
 // 16 px (rows).
 constexpr float FontSizeTable[8][7] = {
@@ -317,9 +302,9 @@ void TTovikCssProperties::ComputeFont(TTovikHtmlTag* element, TTovikDocument* do
         weight = TTovikCssLength::Create(KeywordFontWeight(weight.Predef(), parent), cssUnitsNone);
     FontWeight = weight;
     FontStyle =
-        static_cast<uint8_t>(element->GetPropertyInt(tsid_font_style, true, 0, &TTovikCssProperties::FontStyle));
-    FontVariant =
-        static_cast<uint8_t>(element->GetPropertyInt(tsid_font_variant, true, 0, &TTovikCssProperties::FontVariant));
+        static_cast<uint8_t>(element->GetPropertyInt(tsid_font_style, true, fsNormal, &TTovikCssProperties::FontStyle));
+    FontVariant = static_cast<uint8_t>(
+        element->GetPropertyInt(tsid_font_variant, true, fvNormal, &TTovikCssProperties::FontVariant));
 
     // Decorations reach the element's in-flow inline content; atomic inlines, floats and absolutely
     // positioned boxes start afresh.
@@ -336,8 +321,8 @@ void TTovikCssProperties::ComputeFont(TTovikHtmlTag* element, TTovikDocument* do
         TextDecorationThickness =
             element->GetPropertyLength(tsid_text_decoration_thickness, propagates, TTovikCssLength::PredefValue(0),
                                        &TTovikCssProperties::TextDecorationThickness);
-        TextDecorationStyle = static_cast<uint8_t>(element->GetPropertyInt(tsid_text_decoration_style, propagates, 0,
-                                                                           &TTovikCssProperties::TextDecorationStyle));
+        TextDecorationStyle = static_cast<uint8_t>(element->GetPropertyInt(
+            tsid_text_decoration_style, propagates, tdsSolid, &TTovikCssProperties::TextDecorationStyle));
         TextDecorationColor =
             GetColorProperty(element, tsid_text_decoration_color, propagates, TTovikWebColor::CurrentColor(),
                              &TTovikCssProperties::TextDecorationColor);

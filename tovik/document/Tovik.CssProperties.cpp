@@ -114,20 +114,20 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     // gets inline, so that no text box is made for something that is no text.
     if (Display == tdInlineText)
         Display = tdInline;
-    Visibility = byteProperty(tsid_visibility, true, 0, &C::Visibility);
-    UserSelect = byteProperty(tsid_user_select, true, 0, &C::UserSelect);
+    Visibility = byteProperty(tsid_visibility, true, vsVisible, &C::Visibility);
+    UserSelect = byteProperty(tsid_user_select, true, usAuto, &C::UserSelect);
     Float = static_cast<TTovikElementFloat>(byteProperty(tsid_float, false, efNone, &C::Float));
     Clear = static_cast<TTovikElementClear>(byteProperty(tsid_clear, false, ecNone, &C::Clear));
     Appearance = byteProperty(tsid_appearance, false, 0, &C::Appearance);
-    BoxSizing = byteProperty(tsid_box_sizing, false, 0, &C::BoxSizing);
+    BoxSizing = byteProperty(tsid_box_sizing, false, bxContentBox, &C::BoxSizing);
     Overflow = byteProperty(tsid_overflow, false, ovVisible, &C::Overflow);
     OverflowX = byteProperty(tsid_overflow_x, false, Overflow, &C::OverflowX);
     TextAlign = byteProperty(tsid_text_align, true, 0, &C::TextAlign);
     VerticalAlign = byteProperty(tsid_vertical_align, false, 0, &C::VerticalAlign);
-    TextTransform = byteProperty(tsid_text_transform, true, 0, &C::TextTransform);
+    TextTransform = byteProperty(tsid_text_transform, true, tttNone, &C::TextTransform);
     WhiteSpace = byteProperty(tsid_white_space, true, wsNormal, &C::WhiteSpace);
-    OverflowWrap = byteProperty(tsid_overflow_wrap, true, 0, &C::OverflowWrap);
-    CaptionSide = byteProperty(tsid_caption_side, true, 0, &C::CaptionSide);
+    OverflowWrap = byteProperty(tsid_overflow_wrap, true, owNormal, &C::OverflowWrap);
+    CaptionSide = byteProperty(tsid_caption_side, true, capTop, &C::CaptionSide);
 
     // The display fix-up: positioned and floated boxes are block-level, replaced elements are
     // atomic inlines, and the root is block-level.
@@ -235,8 +235,8 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     }
     OutlineColor = GetColorProperty(element, tsid_outline_color, false, Color, &C::OutlineColor);
 
-    BorderCollapse = byteProperty(tsid_border_collapse, true, 1, &C::BorderCollapse);
-    TableLayout = byteProperty(tsid_table_layout, false, 0, &C::TableLayout);
+    BorderCollapse = byteProperty(tsid_border_collapse, true, bcSeparate, &C::BorderCollapse);
+    TableLayout = byteProperty(tsid_table_layout, false, tblAuto, &C::TableLayout);
     BorderSpacingX = length(tsid__tovik_border_spacing_x, true, kZero, &C::BorderSpacingX);
     BorderSpacingY = length(tsid__tovik_border_spacing_y, true, kZero, &C::BorderSpacingY);
     convert(BorderSpacingX);
@@ -267,8 +267,8 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     convert(TextIndent);
     ComputeLineHeight(element, context);
 
-    ListStyleType = byteProperty(tsid_list_style_type, true, 2, &C::ListStyleType);
-    ListStylePosition = byteProperty(tsid_list_style_position, true, 1, &C::ListStylePosition);
+    ListStyleType = byteProperty(tsid_list_style_type, true, lstDisc, &C::ListStyleType);
+    ListStylePosition = byteProperty(tsid_list_style_position, true, lspOutside, &C::ListStylePosition);
     ListStyleImage = element->GetPropertyString(tsid_list_style_image, true, "", &C::ListStyleImage);
     if (!ListStyleImage.empty()) {
         ListStyleImageBaseUrl =

@@ -2,10 +2,9 @@
 // field. Every element owns one, created with the element; computing the style fills it from the
 // element's own declaration block, the parent's computed style and the initial values.
 //
-// Keyword fields hold the index of their value in the property's keyword list (the lists of the
-// style layer's tables, kTovik<Name>Keywords); the enumerations below name the values the document
-// and layout test for. Lengths keep their unit until computing converts the font- and
-// viewport-relative ones to pixels.
+// Keyword fields hold the index of their value in the property's keyword list; the enumerations of
+// Tovik.Keywords.h name those indexes, and the document and layout compare the fields with them.
+// Lengths keep their unit until computing converts the font- and viewport-relative ones to pixels.
 #pragma once
 
 #include "Tovik.Background.h"
@@ -20,38 +19,6 @@
 #include <string_view>
 #include <vector>
 
-// The display values in the order of the display keyword list. Text and space elements get
-// inline-text; style sheets never give it to a tag element.
-enum TTovikDisplay : uint8_t {
-    tdNone,
-    tdBlock,
-    tdInline,
-    tdInlineBlock,
-    tdInlineTable,
-    tdListItem,
-    tdTable,
-    tdTableCaption,
-    tdTableCell,
-    tdTableColumn,
-    tdTableColumnGroup,
-    tdTableFooterGroup,
-    tdTableHeaderGroup,
-    tdTableRow,
-    tdTableRowGroup,
-    tdInlineText,
-    tdFlex,
-    tdInlineFlex,
-    tdGrid,
-    tdInlineGrid,
-    tdFlowRoot,
-};
-
-// "static;relative;absolute;fixed;sticky"
-enum TTovikElementPosition : uint8_t { epStatic, epRelative, epAbsolute, epFixed, epSticky };
-// "visible;hidden;scroll;auto;no-display;no-content"
-enum TTovikOverflow : uint8_t { ovVisible, ovHidden, ovScroll, ovAuto, ovNoDisplay, ovNoContent };
-// "normal;nowrap;pre;pre-line;pre-wrap"
-enum TTovikWhiteSpace : uint8_t { wsNormal, wsNowrap, wsPre, wsPreLine, wsPreWrap };
 // The bits of the text-decoration-line field.
 inline constexpr uint32_t kTovikDecorationUnderline = 1;
 inline constexpr uint32_t kTovikDecorationOverline = 2;
@@ -221,34 +188,34 @@ public:
     // first computed.
     TTovikElementPosition Position = epStatic;
     TTovikDisplay Display = tdInline;
-    uint8_t Visibility = 0;
-    uint8_t UserSelect = 0;
+    uint8_t Visibility = vsVisible;
+    uint8_t UserSelect = usAuto;
     uint8_t TextAlign = 0;
     uint8_t Overflow = ovVisible;
     uint8_t OverflowX = ovVisible;
     uint8_t WhiteSpace = wsNormal;
     uint8_t Appearance = 0;
-    uint8_t BoxSizing = 0;
+    uint8_t BoxSizing = bxContentBox;
     uint8_t VerticalAlign = 0;
     TTovikElementFloat Float = efNone;
     TTovikElementClear Clear = ecNone;
-    uint8_t TextTransform = 0;
-    uint8_t OverflowWrap = 0;
-    uint8_t BorderCollapse = 1; // separate
-    uint8_t TableLayout = 0;
-    uint8_t CaptionSide = 0;
-    uint8_t ListStyleType = 0;
-    uint8_t ListStylePosition = 1; // outside
-    uint8_t FontStyle = 0;
-    uint8_t FontVariant = 0;
-    uint8_t FlexDirection = 0;
-    uint8_t FlexWrap = 0;
-    uint8_t JustifyContent = 1; // flex-start
-    uint8_t AlignItems = 2;     // stretch
-    uint8_t AlignSelf = 0;
-    uint8_t AlignContent = 7; // stretch
-    uint8_t JustifyItems = 1; // normal
-    uint8_t JustifySelf = 0;
+    uint8_t TextTransform = tttNone;
+    uint8_t OverflowWrap = owNormal;
+    uint8_t BorderCollapse = bcSeparate;
+    uint8_t TableLayout = tblAuto;
+    uint8_t CaptionSide = capTop;
+    uint8_t ListStyleType = lstNone;
+    uint8_t ListStylePosition = lspOutside;
+    uint8_t FontStyle = fsNormal;
+    uint8_t FontVariant = fvNormal;
+    uint8_t FlexDirection = fdRow;
+    uint8_t FlexWrap = fwNowrap;
+    uint8_t JustifyContent = fjFlexStart;
+    uint8_t AlignItems = faStretch;
+    uint8_t AlignSelf = faAuto;
+    uint8_t AlignContent = acStretch;
+    uint8_t JustifyItems = faNormal;
+    uint8_t JustifySelf = faAuto;
     TTovikCssLength Width;
     TTovikCssLength Height;
     TTovikCssLength MinWidth;
@@ -277,7 +244,7 @@ public:
     TTovikCssBorders Borders{};
     TTovikCssOffsets Offsets;
     float OutlineWidth = 0;
-    uint8_t OutlineStyle = 0;
+    uint8_t OutlineStyle = tbsNone;
     TTovikWebColor OutlineColor{};
     TTovikWebColor Color{};
     TTovikWebColor TextDecorationColor{};
@@ -292,7 +259,7 @@ public:
     uint64_t Font = 0;
     std::string FontFamily;
     TTovikFontMetrics FontMetrics{};
-    uint8_t TextDecorationStyle = 0;
+    uint8_t TextDecorationStyle = tdsSolid;
     std::string TextEmphasisStyle;
     uint32_t TextEmphasisPosition = 0;
     TTovikDeepPtr<TTovikBackground> Background{std::make_unique<TTovikBackground>()};

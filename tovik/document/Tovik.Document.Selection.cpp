@@ -6,10 +6,6 @@
 
 namespace {
 
-// The indexes of the values in the visibility and user-select keyword lists.
-constexpr uint8_t kVisible = 0;
-constexpr uint8_t kUserSelectNone = 2;
-
 int32_t DisplayLength(const TTovikElement* element) {
     return static_cast<int32_t>(element->GetDisplayText().size());
 }
@@ -146,8 +142,8 @@ void TTovikDocument::BuildSelectedElements() {
     for (std::ptrdiff_t i = std::min(start, end); i <= std::max(start, end); ++i) {
         TTovikElement* element = Elements[i].get();
         const TTovikElement* parent = element->Parent();
-        if (element->IsText() && parent != nullptr && element->Css().UserSelect != kUserSelectNone &&
-            parent->Css().Visibility == kVisible && !TovikInUndisplayedSubtree(parent))
+        if (element->IsText() && parent != nullptr && element->Css().UserSelect != usNone &&
+            parent->Css().Visibility == vsVisible && !TovikInUndisplayedSubtree(parent))
             AddSelected(element);
     }
 }

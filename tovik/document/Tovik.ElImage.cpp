@@ -13,9 +13,6 @@
 
 namespace {
 
-// "repeat;repeat-x;repeat-y;no-repeat"
-constexpr uint8_t kNoRepeat = 3;
-
 struct TAlignRow {
     std::string_view Align;
     int32_t Property;
@@ -200,7 +197,7 @@ void TTovikElImage::Draw(uint64_t hdc, float x, float y, const TTovikPosition* c
         layer.BorderBox.AddMargins(item->Borders);
         layer.ClipBox = pos;
         layer.OriginBox = pos;
-        layer.Repeat = kNoRepeat;
+        layer.Repeat = brNoRepeat;
         layer.Radii = css.Borders.Radius.CalcPercents(layer.BorderBox.Width, layer.BorderBox.Height);
         uint64_t frame = 0;
         double seconds = 0;

@@ -326,7 +326,7 @@ void TTovikHtmlTag::DrawListMarker(uint64_t hdc, const TTovikPosition& content, 
         marker.Pos.Height = image.Height;
     }
 
-    if (css.ListStylePosition == 1) { // outside
+    if (css.ListStylePosition == lspOutside) {
         if (bullet) {
             marker.Pos.X -= fontSize;
         } else if (css.Font == 0) {

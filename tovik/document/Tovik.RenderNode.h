@@ -23,7 +23,6 @@
 class TTovikElement;
 class TTovikFormattingContext;
 class TTovikRenderNode;
-enum TTovikDisplay : uint8_t;
 
 // Which positioned boxes RenderPositioned lays out.
 enum TTovikRenderType : uint8_t { rtAbsoluteAndFixed, rtAbsoluteOnly, rtFixedOnly };

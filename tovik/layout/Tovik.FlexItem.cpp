@@ -9,10 +9,6 @@ namespace {
 
 using TCb = TTovikContainingBlockContext;
 
-// "content-box;border-box"
-constexpr uint8_t kBorderBox = 1;
-// flex-basis keywords "auto;content;fit-content;min-content;max-content".
-enum : int32_t { kBasisAuto, kBasisContent, kBasisFitContent, kBasisMinContent, kBasisMaxContent };
 // The largest factor x 1000 kept: the style admits factors up to 10^9, and the sums of many items
 // must stay well inside 64 bits.
 constexpr double kMaxScaledFactor = 1e12;
@@ -71,7 +67,7 @@ TTovikFlexItem::TTovikFlexItem(TTovikRenderItem* box) : Box(box) {
 TTovikFlexItem::~TTovikFlexItem() = default;
 
 bool TTovikFlexItem::BorderBox() const {
-    return Box->Css().BoxSizing == kBorderBox;
+    return Box->Css().BoxSizing == bxBorderBox;
 }
 
 float TTovikFlexItem::ItemOutlineWidth() const {
@@ -226,7 +222,7 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
     }
     if (!css.MaxWidth.IsPredefined())
         MaxSize.SetValue(css.MaxWidth.CalcPercent(w) + ItemOutlineWidth());
-    if (css.MinWidth.IsPredefined() && css.MinWidth.Predef() == 0)
+    if (css.MinWidth.IsPredefined() && css.MinWidth.Predef() == skAuto)
         MaxSize.ClampMax(MinSize);
 
     const TTovikCssLength& basis = css.FlexBasis;
@@ -239,18 +235,18 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
     if (BasisIsLength(basis)) {
         BaseSize = basis.CalcPercent(w) + ItemOutlineWidth();
     } else {
-        switch (basis.IsPredefined() ? basis.Predef() : kBasisAuto) {
-        case kBasisAuto:
+        switch (basis.IsPredefined() ? basis.Predef() : fbAuto) {
+        case fbAuto:
             BaseSize = !css.Width.IsPredefined() ? css.Width.CalcPercent(w) + ItemOutlineWidth() : maxContent();
             break;
-        case kBasisContent:
-        case kBasisFitContent:
+        case fbContent:
+        case fbFitContent:
             BaseSize = layOutNarrowest();
             break;
-        case kBasisMinContent:
+        case fbMinContent:
             BaseSize = minContentKnown ? minContent : layOutNarrowest();
             break;
-        case kBasisMaxContent:
+        case fbMaxContent:
             BaseSize = maxContent();
             break;
         default:
@@ -346,7 +342,7 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
     }
     if (!css.MaxHeight.IsPredefined() && !(css.MaxHeight.PercentRelative() && autoHeight))
         MaxSize.SetValue(css.MaxHeight.CalcPercent(h) + ItemOutlineHeight());
-    if (css.MinHeight.IsPredefined() && css.MinHeight.Predef() == 0)
+    if (css.MinHeight.IsPredefined() && css.MinHeight.Predef() == skAuto)
         MaxSize.ClampMax(MinSize);
 
     const auto fitContent = [&] {
@@ -362,19 +358,19 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
         else
             BaseSize = TovikRound(basis.CalcPercent(h)) + ItemOutlineHeight();
     } else {
-        switch (basis.IsPredefined() ? basis.Predef() : kBasisAuto) {
-        case kBasisAuto:
+        switch (basis.IsPredefined() ? basis.Predef() : fbAuto) {
+        case fbAuto:
             if (!css.Height.IsPredefined() && (!css.Height.PercentRelative() || !autoHeight))
                 BaseSize = css.Height.CalcPercent(h) + ItemOutlineHeight();
             else
                 BaseSize = fitContent();
             break;
-        case kBasisContent:
-        case kBasisFitContent:
-        case kBasisMaxContent:
+        case fbContent:
+        case fbFitContent:
+        case fbMaxContent:
             BaseSize = fitContent();
             break;
-        case kBasisMinContent:
+        case fbMinContent:
             BaseSize = MinSize;
             break;
         default:

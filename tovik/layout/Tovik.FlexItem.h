@@ -19,39 +19,6 @@
 
 class TTovikFlexLine;
 
-// align-self and align-items: "auto;normal;stretch;baseline;center;start;end;self-start;self-end;
-// flex-start;flex-end".
-enum TTovikFlexAlign : int32_t {
-    faAuto,
-    faNormal,
-    faStretch,
-    faBaseline,
-    faCenter,
-    faStart,
-    faEnd,
-    faSelfStart,
-    faSelfEnd,
-    faFlexStart,
-    faFlexEnd,
-};
-
-// justify-content: "normal;flex-start;flex-end;center;space-between;space-around;start;end;left;
-// right;space-evenly;stretch".
-enum TTovikFlexJustify : int32_t {
-    fjNormal,
-    fjFlexStart,
-    fjFlexEnd,
-    fjCenter,
-    fjSpaceBetween,
-    fjSpaceAround,
-    fjStart,
-    fjEnd,
-    fjLeft,
-    fjRight,
-    fjSpaceEvenly,
-    fjStretch,
-};
-
 class TTovikFlexItem {
 public:
     explicit TTovikFlexItem(TTovikRenderItem* box);

@@ -16,13 +16,6 @@ TTovikRenderBlockClassRef g_tovikRenderInlineContextClass = nullptr;
 
 namespace {
 
-// "content-box;border-box"
-constexpr uint8_t kBorderBox = 1;
-// Width keyword "auto;fit-content;min-content;max-content".
-constexpr int32_t kWidthFitContent = 1;
-// List styles up to square ("none;circle;disc;square") draw no number.
-constexpr uint8_t kLastUnnumberedListStyle = 3;
-
 std::unique_ptr<TTovikRenderNode> MakeBlock(TTovikElement* element) {
     return std::make_unique<TTovikRenderBlock>(element);
 }
@@ -61,7 +54,8 @@ void NumberListItems(TTovikElement* element) {
     for (auto it = first; it != items.end(); ++it) {
         if ((*it)->Css().Display != tdListItem)
             continue;
-        if ((*it)->Css().ListStyleType > kLastUnnumberedListStyle)
+        // The styles up to square are bullets and draw no number.
+        if ((*it)->Css().ListStyleType > lstSquare)
             (*it)->SetAttr("list_index", std::to_string(counter));
         ++counter;
     }
@@ -119,8 +113,7 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
             contentWidth = ret.RenderWidth.Value;
     }
     bool secondLayout = false;
-    if (!contentMode && css.Width.IsPredefined() && css.Width.Predef() == kWidthFitContent &&
-        contentWidth < Pos.Width) {
+    if (!contentMode && css.Width.IsPredefined() && css.Width.Predef() == skFitContent && contentWidth < Pos.Width) {
         Pos.Width = contentWidth;
         secondLayout = true;
     }
@@ -153,7 +146,7 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
         _RenderContent(x, y, true, ret.NewWidth(Pos.Width, 0), fmt);
     }
 
-    const bool borderBox = css.BoxSizing == kBorderBox;
+    const bool borderBox = css.BoxSizing == bxBorderBox;
     const float verticalOutlines = Borders.Height() + Paddings.Height();
     if (ret.Height.ValueType == cbcAuto || contentMode) {
         if (Element != nullptr && Element->IsBlockFormattingContext() && fmt != nullptr)
@@ -217,7 +210,7 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
         box->FinishFirstLayout(lineLeft, lineTop, available, fmt, answers);
     } else {
         // Shrink to fit: the float takes the width its content asked for, within its limits.
-        const float bp = css.BoxSizing == kBorderBox
+        const float bp = css.BoxSizing == bxBorderBox
                              ? box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right
                              : 0;
         float content = minWidth - box->ContentOffsetWidth();

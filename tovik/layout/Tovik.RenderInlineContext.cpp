@@ -9,10 +9,6 @@
 
 namespace {
 
-// overflow-wrap keyword indexes.
-enum : uint8_t { owNormal, owBreakWord, owAnywhere };
-// list-style-position keyword indexes.
-constexpr uint8_t kListInside = 0;
 // vertical-align keyword indexes used by table cells.
 constexpr uint8_t kVaMiddle = 5;
 constexpr uint8_t kVaBottom = 6;
@@ -296,7 +292,7 @@ float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLin
 float TTovikRenderInlineContext::FirstLineIndent(const TTovikContainingBlockContext& cb) const {
     const TTovikCssProperties& css = Css();
     float indent = 0;
-    if (css.ListStyleType != lstNone && css.ListStylePosition == kListInside)
+    if (css.ListStyleType != lstNone && css.ListStylePosition == lspInside)
         indent += css.GetFontSize();
     if (css.TextIndent.Val() != 0)
         indent += css.TextIndent.CalcPercent(cb.Width.Value);

@@ -6,9 +6,6 @@
 
 namespace {
 
-// "content-box;border-box"
-constexpr uint8_t kBorderBox = 1;
-
 std::unique_ptr<TTovikRenderNode> MakeInput(TTovikElement* element) {
     return std::make_unique<TTovikRenderInput>(element);
 }
@@ -51,7 +48,7 @@ float TTovikRenderInput::_Render(float x, float y, const TTovikContainingBlockCo
         Pos.Height = natural.Height;
     } else {
         float height = ret.Height.Value;
-        if (Css().BoxSizing == kBorderBox)
+        if (Css().BoxSizing == bxBorderBox)
             height -= Borders.Top + Paddings.Top + Borders.Bottom + Paddings.Bottom;
         Pos.Height = std::max(0.0f, height);
     }

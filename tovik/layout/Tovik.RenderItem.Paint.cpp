@@ -517,8 +517,7 @@ bool TTovikRenderItem::PaintsSelf() const {
     const TTovikElement* styled = Element;
     if (styled != nullptr && styled->IsText() && styled->Parent() != nullptr)
         styled = styled->Parent();
-    // "visible;hidden;collapse"
-    return styled == nullptr || styled->Css().Visibility == 0;
+    return styled == nullptr || styled->Css().Visibility == vsVisible;
 }
 
 void TTovikRenderItem::DrawStackingContext(uint64_t hdc, float x, float y, const TTovikPosition* clip,

@@ -16,10 +16,6 @@ namespace {
 constexpr uint8_t kTextAlignWebkitCenter = 4;
 constexpr uint8_t kTextAlignWebkitLeft = 5;
 constexpr uint8_t kTextAlignWebkitRight = 6;
-// "content-box;border-box"
-constexpr uint8_t kBorderBox = 1;
-// "row;row-reverse;column;column-reverse"
-constexpr uint8_t kFlexRowReverse = 1;
 
 const TTovikCssProperties& InitialStyle() {
     // Shared by every document and thread: none of it comes from a document's pool.
@@ -488,7 +484,7 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
         if (!css.Height.IsPredefined() && !css.Height.PercentRelative()) {
             CalcCBLength(css.Height, cb.Height.Value, ret.Height);
             if (Element != nullptr && Element->GetDocument() != nullptr && Element->GetDocument()->Mode == tdmQuirks &&
-                css.BoxSizing != kBorderBox)
+                css.BoxSizing != bxBorderBox)
                 ret.Height.Value -= ContentOffsetHeight();
         }
     } else {
@@ -497,14 +493,14 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
             parentCss != nullptr && (parentCss->Display == tdFlex || parentCss->Display == tdInlineFlex);
         if (exactWidth)
             SetTyped(ret.Width, cb.Width.Value, cbcAbsolute);
-        else if (parentFlex && flexBasisSet && parentCss->FlexDirection <= kFlexRowReverse)
+        else if (parentFlex && flexBasisSet && parentCss->FlexDirection <= fdRowReverse)
             SetTyped(ret.Width, 0, cbcAuto);
         else
             CalcCBLength(css.Width, cb.Width.Value, ret.Width);
 
         if (exactHeight)
             SetTyped(ret.Height, cb.Height.Value, cbcAbsolute);
-        else if (parentFlex && flexBasisSet && parentCss->FlexDirection > kFlexRowReverse)
+        else if (parentFlex && flexBasisSet && parentCss->FlexDirection > fdRowReverse)
             SetTyped(ret.Height, 0, cbcAuto);
         else if (!(css.Height.PercentRelative() && cb.Height.ValueType == cbcAuto))
             CalcCBLength(css.Height, cb.Height.Value, ret.Height);
@@ -514,7 +510,7 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
 
         // A table lays its rows out in its content box: with border-box sizing its height, like
         // every box's width below, loses its borders and paddings (never its margins).
-        if (css.Display == tdTable && css.BoxSizing == kBorderBox && ret.Height.ValueType != cbcAuto)
+        if (css.Display == tdTable && css.BoxSizing == bxBorderBox && ret.Height.ValueType != cbcAuto)
             ret.Height.Value -= Borders.Height() + Paddings.Height();
     }
     ret.RenderWidth = ret.Width;
@@ -528,7 +524,7 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
         if (!(css.MaxHeight.PercentRelative() && cb.Height.ValueType == cbcAuto))
             CalcCBLength(css.MaxHeight, cb.Height.Value, ret.MaxHeight);
     }
-    if (css.BoxSizing == kBorderBox) {
+    if (css.BoxSizing == bxBorderBox) {
         const float bpH = Borders.Left + Paddings.Left + Borders.Right + Paddings.Right;
         const float bpV = Borders.Top + Paddings.Top + Borders.Bottom + Paddings.Bottom;
         if (ret.Width.ValueType != cbcAuto)
@@ -689,7 +685,7 @@ float ClampContentSize(const TTovikRenderItem* box, float size, float containing
         size = std::min(size, maxSize.CalcPercent(containing));
     if (!minSize.IsPredefined())
         size = std::max(size, minSize.CalcPercent(containing));
-    if (box->Css().BoxSizing == kBorderBox)
+    if (box->Css().BoxSizing == bxBorderBox)
         size -= bordersAndPaddings;
     return std::max(0.0f, size);
 }
@@ -984,7 +980,7 @@ void TTovikRenderItem::PlaceAbsolute(TTovikRenderItem* box, const TTovikContaini
     }
     if (relayout) {
         const TTovikPosition placed = box->Pos;
-        const bool borderBox = css.BoxSizing == kBorderBox;
+        const bool borderBox = css.BoxSizing == bxBorderBox;
         const float hExtra = borderBox ? box->Borders.Width() + box->Paddings.Width() : 0;
         const float vExtra = borderBox ? box->Borders.Height() + box->Paddings.Height() : 0;
         box->Render(placed.X - box->ContentOffsetLeft(), placed.Y - box->ContentOffsetTop(),

@@ -73,9 +73,6 @@ struct TTovikTableCell {
 // Which width field of a column a distribution reads and writes.
 enum TTovikColumnField : uint8_t { cfMinWidth, cfMaxWidth, cfWidth };
 
-// The computed border-collapse.
-enum TTovikBorderCollapse : uint8_t { bcCollapse, bcSeparate };
-
 using TTovikTableCellList = std::vector<TTovikTableCell>;
 
 class TTovikTableGrid {

@@ -10,21 +10,6 @@
 
 #include <cstdint>
 
-// In the order of the border-style keywords "none;hidden;dotted;dashed;solid;double;groove;ridge;
-// inset;outset".
-enum TTovikBorderStyle : uint8_t {
-    tbsNone,
-    tbsHidden,
-    tbsDotted,
-    tbsDashed,
-    tbsSolid,
-    tbsDouble,
-    tbsGroove,
-    tbsRidge,
-    tbsInset,
-    tbsOutset,
-};
-
 // One specified side.
 struct TTovikCssBorder {
     TTovikCssLength Width;

@@ -3,36 +3,12 @@
 // Every other style (the bullets and the national numbering systems) gives decimal.
 #pragma once
 
+#include "Tovik.Keywords.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-
-// The list-style-type keywords in the order of the property's keyword list
-// "none;circle;disc;square;armenian;...;upper-roman": a stored keyword index is one of these.
-enum TTovikListStyleType : uint8_t {
-    lstNone,
-    lstCircle,
-    lstDisc,
-    lstSquare,
-    lstArmenian,
-    lstCjkIdeographic,
-    lstDecimal,
-    lstDecimalLeadingZero,
-    lstGeorgian,
-    lstHebrew,
-    lstHiragana,
-    lstHiraganaIroha,
-    lstKatakana,
-    lstKatakanaIroha,
-    lstLowerAlpha,
-    lstLowerGreek,
-    lstLowerLatin,
-    lstLowerRoman,
-    lstUpperAlpha,
-    lstUpperLatin,
-    lstUpperRoman,
-};
 
 // The marker text of value in style: none gives the empty text (counter(c, none) shows nothing),
 // decimal-leading-zero puts a "0" before a one-character

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr std::string_view kSizeKeywords = "auto;fit-content;min-content;max-content";
-constexpr std::string_view kMaxSizeKeywords = "none;fit-content;min-content;max-content";
-constexpr std::string_view kFlexBasisKeywords = "auto;content;fit-content;min-content;max-content";
-
 // The corner ids run top-left, top-right, bottom-right, bottom-left, and so do their "-x" and "-y"
 // ids; the four sides of margin, padding and the border longhands run top, right, bottom, left.
 static_assert(tsid_border_bottom_left_radius - tsid_border_top_left_radius == 3);
@@ -390,16 +386,16 @@ const TTovikStyle::TValueRow* TTovikStyle::FindValueRow(int32_t id) {
         {tsid_margin_right, length, "auto", kTovikLengthSetL},
         {tsid_margin_bottom, length, "auto", kTovikLengthSetL},
         {tsid_margin_left, length, "auto", kTovikLengthSetL},
-        {tsid_width, length, kSizeKeywords, kTovikLengthSetLPlus},
-        {tsid_height, length, kSizeKeywords, kTovikLengthSetLPlus},
-        {tsid_min_width, length, kSizeKeywords, kTovikLengthSetLPlus},
-        {tsid_min_height, length, kSizeKeywords, kTovikLengthSetLPlus},
-        {tsid_max_width, length, kMaxSizeKeywords, kTovikLengthSetLPlus},
-        {tsid_max_height, length, kMaxSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_width, length, kTovikSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_height, length, kTovikSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_min_width, length, kTovikSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_min_height, length, kTovikSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_max_width, length, kTovikMaxSizeKeywords, kTovikLengthSetLPlus},
+        {tsid_max_height, length, kTovikMaxSizeKeywords, kTovikLengthSetLPlus},
         {tsid_line_height, length, "normal", kTovikLengthSetNPlus},
         {tsid_font_size, length, kTovikFontSizeKeywords, kTovikLengthSetLPlus},
         {tsid_text_decoration_thickness, length, "auto;from-font", kTovikLengthSetLPlus},
-        {tsid_flex_basis, length, kFlexBasisKeywords, kTovikLengthSetLPlus},
+        {tsid_flex_basis, length, kTovikFlexBasisKeywords, kTovikLengthSetLPlus},
         {tsid_row_gap, length, "normal", kTovikLengthSetLPlus},
         {tsid_column_gap, length, "normal", kTovikLengthSetLPlus},
         {tsid_border_top_width, borderWidth},

@@ -18,6 +18,7 @@
 
 #include "Tovik.CssLength.h"
 #include "Tovik.CssTokenizer.h"
+#include "Tovik.Keywords.h"
 #include "Tovik.Pool.h"
 #include "Tovik.StringId.h"
 #include "Tovik.WebColor.h"
@@ -153,12 +154,7 @@ bool TovikParseBgPosition(TTovikCssTokenSpan tokens, std::size_t& position, TTov
 
 // ---- Property keyword and shorthand tables ----
 
-// The keyword lists, one constant per list (kTovikDisplayKeywords, kTovikBorderStyleKeywords, ...).
-#define TOVIK_KEYWORDS(name, list, ...) inline constexpr std::string_view kTovik##name##Keywords = list;
-#define TOVIK_SHORTHAND(...)
-#include "Tovik.Style.Tables.inc"
-#undef TOVIK_KEYWORDS
-#undef TOVIK_SHORTHAND
+// The keyword lists are the constants kTovik<Name>Keywords of Tovik.Keywords.h.
 
 // Property id to keyword list; the lists are the constants above.
 using TTovikValidValuesMap = std::unordered_map<int32_t, std::string_view>;
@@ -451,14 +447,9 @@ inline constexpr int32_t kTovikLengthSetDPlus = kTovikLengthDimension | kTovikLe
 inline constexpr int32_t kTovikLengthSetNPlus = kTovikLengthSetLPlus | kTovikLengthNumber;       // plain numbers too
 inline constexpr int32_t kTovikLengthSetI = kTovikLengthInteger;                                 // an integer
 
-inline constexpr std::string_view kTovikFontSizeKeywords =
-    "xx-small;x-small;small;medium;large;x-large;xx-large;smaller;larger";
 // Routines that take a position read from that index of the list and, on success, move it past
 // what they consumed.
 
-// The keywords of a background size's first value ("auto", "cover", "contain"); the second value
-// accepts only "auto". Index 0 (auto) is shared.
-inline constexpr std::string_view kTovikBgSizeKeywords = "auto;cover;contain";
 // The border width keywords; their widths are BorderWidthValues.
 inline constexpr std::string_view kTovikBorderWidthKeywords = "thin;medium;thick";
 

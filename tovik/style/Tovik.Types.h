@@ -7,6 +7,8 @@
 // single-precision float in CSS pixels.
 #pragma once
 
+#include "Tovik.Keywords.h"
+
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -221,9 +223,6 @@ struct TTovikDefValue {
             x = Value;
     }
 };
-
-enum TTovikElementFloat : uint8_t { efNone, efLeft, efRight };
-enum TTovikElementClear : uint8_t { ecNone, ecLeft, ecRight, ecBoth };
 
 // One float kept by a block formatting context.
 struct TTovikFloatedBox {

@@ -342,7 +342,7 @@ TFontMatch FindFontMatch(PangoContext* context, const TTovikFontDescription& des
         }
     }
     const bool bold = !weightApplied && descr.Weight >= 600;
-    const bool italic = descr.Style == 1;
+    const bool italic = descr.Style == fsItalic;
     if (bold || italic) {
         const TTovikFontFace traited = TovikMatchFace(face.Family, bold ? 700 : face.Weight, italic);
         if (TovikEqualI(traited.Family, face.Family) && (!bold || traited.Weight >= 600) &&
@@ -374,7 +374,7 @@ TFontMatch FindFontMatch(PangoContext* context, const TTovikFontDescription& des
 
 // The thread's match for the description, found on first use.
 const TFontMatch& FontMatch(PangoContext* context, const TTovikFontDescription& descr, float size, int sizeUnits) {
-    TFontMatchKey key{descr.Family, size, descr.Weight, descr.Style == 1};
+    TFontMatchKey key{descr.Family, size, descr.Weight, descr.Style == fsItalic};
     if (const auto found = g_fontMatches.find(key); found != g_fontMatches.end())
         return found->second;
     if (g_fontMatches.size() >= kMaxFontMatches)
@@ -488,7 +488,7 @@ uint64_t TTovikCGCanvas::CreateFont(const TTovikFontDescription& descr, TTovikFo
     metrics.DrawSpaces = true;
     metrics.CalcShifts();
 
-    font->SmallCaps = descr.Variant == 1;
+    font->SmallCaps = descr.Variant == fvSmallCaps;
     if (font->SmallCaps && font->Font != nullptr) {
         font->SmallCapsFont.reset(pango_font_description_copy(font->Font.get()));
         pango_font_description_set_absolute_size(

@@ -40,15 +40,14 @@ void ClipRoundedBox(TTovikCanvas& canvas, const TTovikPosition& box, const TTovi
     canvas.ClipPath(tfrNonZero);
 }
 
-// The line styles of DrawLine ("solid;double;dotted;dashed;wavy") as the canvas's border styles; a
-// wavy line is drawn solid.
+// The text-decoration styles of DrawLine as the canvas's border styles; a wavy line is drawn solid.
 TTovikBorderStyle LineStyle(uint8_t style) {
     switch (style) {
-    case 1:
+    case tdsDouble:
         return tbsDouble;
-    case 2:
+    case tdsDotted:
         return tbsDotted;
-    case 3:
+    case tdsDashed:
         return tbsDashed;
     default:
         return tbsSolid;
@@ -137,15 +136,15 @@ void TTovikNativeContainer::DrawListMarker(uint64_t, const TTovikListMarker& mar
         }
     float side = std::min(marker.Pos.Width, marker.Pos.Height);
     switch (marker.MarkerType) {
-    case 0: // none
+    case lstNone:
         return;
-    case 1: // circle
+    case lstCircle:
         TargetCanvas->DrawEllipse(marker.Pos.X, marker.Pos.Y, side, side, marker.Color, 1);
         return;
-    case 2: // disc
+    case lstDisc:
         TargetCanvas->FillEllipse(marker.Pos.X, marker.Pos.Y, side, side, marker.Color);
         return;
-    case 3: // square
+    case lstSquare:
         TargetCanvas->FillRect(marker.Pos.X, marker.Pos.Y, side, side, marker.Color);
         return;
     default:
@@ -167,8 +166,8 @@ void TTovikNativeContainer::DrawImage(uint64_t, const TTovikBackgroundLayer& lay
     const TTovikPosition& origin = layer.OriginBox;
     if (!(origin.Width > 0) || !(origin.Height > 0))
         return;
-    bool tileX = layer.Repeat == 0 || layer.Repeat == 1;
-    bool tileY = layer.Repeat == 0 || layer.Repeat == 2;
+    bool tileX = layer.Repeat == brRepeat || layer.Repeat == brRepeatX;
+    bool tileY = layer.Repeat == brRepeat || layer.Repeat == brRepeatY;
     TTovikCanvasStateGuard state(*TargetCanvas);
     TargetCanvas->SetClipRect(layer.ClipBox, layer.Radii);
     if (layer.Radii.HasRadius())
