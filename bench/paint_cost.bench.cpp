@@ -1,11 +1,12 @@
 // What painting and the pointer cost against what they show, on made-up pages drawn as tovik-render
 // draws them (THtmlPage: the native container and the cairo canvas, 800 x 600 on white). Every
-// figure is a ratio of two times measured in the same run:
+// figure is a ratio of two times measured in the same run (the thread's processor time; the two
+// pages painted in turns, the median of the rounds' ratios):
 //
 // - BM_TranslucentPage: 400 paragraphs with words in spans, painted with every paragraph and span
 //   translucent against the same page opaque: "viewport" (the first screen; target at most 1.5)
 //   and "whole" (the whole page, as --full paints it; target at most 2).
-// - BM_LongPage: 10,000 paragraphs (60,000 elements) against the same page cut to its first 40
+// - BM_LongPage: 10,000 paragraphs (660,000 elements) against the same page cut to its first 40
 //   paragraphs, one screen of content: "viewport" is the first screen's paint of the long page
 //   over that of the cut one (target at most 1.2), "deep" the same for a screen half-way down the
 //   long page, and "hit/paint" the time to find the element under the pointer over a viewport
@@ -23,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,27 @@ struct TLaidOutPage {
     }
 };
 
+// The paint of height rows of page (from y down) against that of other (from otherY), in turns of
+// repeat paints each: the median of the rounds' ratios, so that neither page pays for the
+// other's warming of the caches, and a burst of other work on the machine moves one round only.
+double PaintRatio(TLaidOutPage& page, TLaidOutPage& other, int32_t height, int rounds, int repeat, float y = 0,
+                  float otherY = 0) {
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double mine = 0, theirs = 0;
+        // Which of the two goes first alternates.
+        if (round % 2 == 0) {
+            mine = page.PaintSeconds(height, repeat, y);
+            theirs = other.PaintSeconds(height, repeat, otherY);
+        } else {
+            theirs = other.PaintSeconds(height, repeat, otherY);
+            mine = page.PaintSeconds(height, repeat, y);
+        }
+        ratios.push_back(mine / theirs);
+    }
+    return Median(ratios);
+}
+
 // Paragraphs of words, some of them in spans (and a link), with extra style.
 std::string Paragraphs(int count, const std::string& style) {
     std::string html = "<!doctype html><style>body{margin:8px;font:14px/1.4 sans-serif}" + style + "</style>";
@@ -80,8 +103,8 @@ void BM_TranslucentPage(benchmark::State& state) {
     const int32_t whole = int32_t(std::min<int64_t>(opaque.Page.FullHeight(), kPageMaxSide));
     double viewport = 0, wholeRatio = 0;
     for (auto _ : state) {
-        viewport = translucent.PaintSeconds(kHeight, 20) / opaque.PaintSeconds(kHeight, 20);
-        wholeRatio = translucent.PaintSeconds(whole, 2) / opaque.PaintSeconds(whole, 2);
+        viewport = PaintRatio(translucent, opaque, kHeight, 10, 4);
+        wholeRatio = PaintRatio(translucent, opaque, whole, 4, 1);
     }
     state.counters["viewport"] = viewport;
     state.counters["whole"] = wholeRatio;
@@ -98,9 +121,8 @@ void BM_LongPage(benchmark::State& state) {
     std::size_t elements = longPage.Page.Document->Elements.size();
     for (auto _ : state) {
         paint = longPage.PaintSeconds(kHeight, 20);
-        const double cut = firstScreen.PaintSeconds(kHeight, 20);
-        viewport = paint / cut;
-        deep = longPage.PaintSeconds(kHeight, 20, middle) / cut;
+        viewport = PaintRatio(longPage, firstScreen, kHeight, 10, 4);
+        deep = PaintRatio(longPage, firstScreen, kHeight, 10, 4, middle);
         // The pointer moving over the first screen, as the view asks on every move.
         const TTovikRenderNode& root = *longPage.Page.Document->RootRender;
         constexpr int kMoves = 200;
@@ -141,7 +163,7 @@ void BM_PanelRepaint(benchmark::State& state) {
     TLaidOutPage plain(Panels(false));
     double ratio = 0;
     for (auto _ : state)
-        ratio = dim.PaintSeconds(kHeight, 50) / plain.PaintSeconds(kHeight, 50);
+        ratio = PaintRatio(dim, plain, kHeight, 10, 10);
     state.counters["dim/plain"] = ratio;
 }
 BENCHMARK(BM_PanelRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
