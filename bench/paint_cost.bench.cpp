@@ -14,15 +14,21 @@
 //   ms"): it also works out the area every box paints, which later paints and hit tests reuse.
 // - BM_PanelRepaint: the windowed program's panels (its own style sheet, with dim and detail lines
 //   at opacity .7) against the same panels with those lines opaque; target at most 1.3.
+// - BM_PngWrite: the whole picture of BM_TranslucentPage's opaque page written by the PNG writer
+//   that tovik-render streams its strips into (RasterWritePng writes through it) against libpng's
+//   simplified writer (png_image_write_to_memory): "time" and "size" (target at most 1 for both).
 #include "GUI.SharedStyle.h"
 #include "HtmlPage.h"
+#include "Platform.Raster.h"
 #include "ThreadTime.h"
 #include "Tovik.Canvas.CG.h"
 #include "Tovik.Init.h"
 #include "Tovik.RenderNode.h"
 
 #include <benchmark/benchmark.h>
+#include <png.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -167,5 +173,55 @@ void BM_PanelRepaint(benchmark::State& state) {
     state.counters["dim/plain"] = ratio;
 }
 BENCHMARK(BM_PanelRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The picture of the first height rows of the page as straight RGBA rows.
+std::vector<uint8_t> PageRgba(TLaidOutPage& page, int32_t height) {
+    std::vector<uint8_t> rgba(std::size_t(kWidth) * std::size_t(height) * 4);
+    page.Canvas.BeginOffscreen(kWidth, height, TTovikWebColor::Create(255, 255, 255, 255));
+    const TTovikPosition clip{0, 0, float(kWidth), float(height)};
+    page.Page.Document->Draw(0, 0, 0, &clip);
+    void* pixels = nullptr;
+    int32_t width = 0, rows = 0, stride = 0;
+    if (page.Canvas.LockOffscreenPixels(pixels, width, rows, stride) && pixels != nullptr) {
+        for (int32_t row = 0; row < std::min(rows, height); ++row)
+            RasterBgraRowToRgba(static_cast<const uint8_t*>(pixels) + std::size_t(row) * std::size_t(stride),
+                                rgba.data() + std::size_t(row) * kWidth * 4, std::min(width, kWidth));
+        page.Canvas.UnlockOffscreenPixels(pixels);
+    }
+    page.Canvas.EndOffscreen();
+    return rgba;
+}
+
+void BM_PngWrite(benchmark::State& state) {
+    TovikInitialize();
+    TLaidOutPage page(Paragraphs(400, ""));
+    const int32_t height = int32_t(std::min<int64_t>(page.Page.FullHeight(), kPageMaxSide));
+    const std::vector<uint8_t> rgba = PageRgba(page, height);
+    std::vector<uint8_t> ours, theirs(rgba.size() + 65536);
+    png_alloc_size_t theirSize = 0;
+    std::vector<double> ratios;
+    for (auto _ : state)
+        for (int round = 0; round < 4; ++round) {
+            double start = ThreadSeconds();
+            RasterWritePng(rgba.data(), rgba.size(), kWidth, height, ours);
+            const double mine = Seconds(start);
+            start = ThreadSeconds();
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            image.width = png_uint_32(kWidth);
+            image.height = png_uint_32(height);
+            image.format = PNG_FORMAT_RGBA;
+            theirSize = theirs.size();
+            if (!png_image_write_to_memory(&image, theirs.data(), &theirSize, 0, rgba.data(), 0, nullptr)) {
+                state.SkipWithError("libpng's simplified writer failed");
+                return;
+            }
+            ratios.push_back(mine / Seconds(start));
+        }
+    state.counters["time"] = Median(ratios);
+    state.counters["size"] = double(ours.size()) / double(std::max<png_alloc_size_t>(theirSize, 1));
+    state.counters["KB"] = double(ours.size()) / 1024;
+}
+BENCHMARK(BM_PngWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
