@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-TTovikRenderBlockClassRef TovikRenderBlockContextClass = nullptr;
-TTovikRenderBlockClassRef TovikRenderInlineContextClass = nullptr;
+TTovikRenderBlockClassRef g_tovikRenderBlockContextClass = nullptr;
+TTovikRenderBlockClassRef g_tovikRenderInlineContextClass = nullptr;
 
 namespace {
 
@@ -70,11 +70,11 @@ void NumberListItems(TTovikElement* element) {
 } // namespace
 
 void InitRenderBlock() {
-    TovikRenderBlockClass = MakeBlock;
+    g_tovikRenderBlockClass = MakeBlock;
 }
 
 void FinalizeRenderBlock() {
-    TovikRenderBlockClass = nullptr;
+    g_tovikRenderBlockClass = nullptr;
 }
 
 float TTovikRenderBlock::_RenderContent(float, float, bool, const TTovikContainingBlockContext&,
@@ -300,12 +300,12 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderBlock::Init() {
 
     std::unique_ptr<TTovikRenderBlock> box;
     if (!hasBlock) {
-        box = MakeOfClass(TovikRenderInlineContextClass, Element);
+        box = MakeOfClass(g_tovikRenderInlineContextClass, Element);
         box->Parent = Parent;
         for (std::unique_ptr<TTovikRenderNode>& child : TakeChildren())
             box->AddChild(std::move(child));
     } else {
-        box = MakeOfClass(TovikRenderBlockContextClass, Element);
+        box = MakeOfClass(g_tovikRenderBlockContextClass, Element);
         box->Parent = Parent;
         std::vector<std::unique_ptr<TTovikRenderNode>> run;
         bool runHasContent = false;

@@ -21,9 +21,9 @@ class TTovikRenderBlock;
 using TTovikRenderBlockClassRef = std::unique_ptr<TTovikRenderBlock> (*)(TTovikElement* element);
 
 // The block formatting context (set by the start-up of its unit) and the inline formatting
-// context. The grid container's reference is the document's TovikRenderGridClass.
-extern TTovikRenderBlockClassRef TovikRenderBlockContextClass;
-extern TTovikRenderBlockClassRef TovikRenderInlineContextClass;
+// context. The grid container's reference is the document's g_tovikRenderGridClass.
+extern TTovikRenderBlockClassRef g_tovikRenderBlockContextClass;
+extern TTovikRenderBlockClassRef g_tovikRenderInlineContextClass;
 
 class TTovikRenderBlock : public TTovikRenderItem {
 public:

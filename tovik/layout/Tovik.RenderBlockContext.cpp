@@ -78,11 +78,11 @@ const TTovikRenderItem* BaselineChild(const TTovikRenderItem& box, bool last) {
 } // namespace
 
 void InitRenderBlockContext() {
-    TovikRenderBlockContextClass = MakeBlockContext;
+    g_tovikRenderBlockContextClass = MakeBlockContext;
 }
 
 void FinalizeRenderBlockContext() {
-    TovikRenderBlockContextClass = nullptr;
+    g_tovikRenderBlockContextClass = nullptr;
 }
 
 std::unique_ptr<TTovikRenderItem> TTovikRenderBlockContext::Clone() const {

@@ -20,6 +20,6 @@ public:
     std::string_view DumpKind() const override;
 };
 
-// Sets TovikRenderBlockContextClass; TovikFinalize clears it.
+// Sets g_tovikRenderBlockContextClass; TovikFinalize clears it.
 void InitRenderBlockContext();
 void FinalizeRenderBlockContext();

@@ -3,7 +3,7 @@
 // its content into line items in document order, places them on line boxes beside the floats of
 // its formatting context, cuts text runs that must wrap inside a word, finishes every line and
 // reports its content width and height to the block layout. Block boxes become this class through
-// TovikRenderInlineContextClass, which InitRenderInlineContext sets.
+// g_tovikRenderInlineContextClass, which InitRenderInlineContext sets.
 #pragma once
 
 #include "Tovik.Iterators.h"
@@ -71,7 +71,7 @@ private:
     bool m_quirk = false;
 };
 
-// Sets TovikRenderInlineContextClass and the element factories of inline boxes and text runs;
+// Sets g_tovikRenderInlineContextClass and the element factories of inline boxes and text runs;
 // FinalizeRenderInlineContext clears them.
 void InitRenderInlineContext();
 void FinalizeRenderInlineContext();

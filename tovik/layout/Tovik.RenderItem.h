@@ -241,6 +241,10 @@ public:
     // Places and sizes the absolute and fixed boxes registered here, recursively, and orders each
     // list by z-index.
     void RenderPositioned(TTovikRenderType renderType) override;
+    // Offsets the root box, laid out at the canvas origin in the initial containing block cb, when
+    // it is positioned (CSS 2.1 sections 9.4.3 and 10.1): a relative root by its offsets, an
+    // absolute one as any absolute box in cb, a fixed one as any fixed box in the viewport.
+    void PlaceRoot(const TTovikContainingBlockContext& cb, const TTovikPosition& viewport) override;
     // Grows size by the box's extent; (x, y) are the document coordinates of the parent's content
     // origin. Creates or refreshes the scroll views of scrolling boxes.
     void CalcDocumentSize(TTovikSize& size, float x, float y) override;
@@ -346,6 +350,10 @@ private:
     std::vector<int32_t> GroupZIndexes() const;
     // Lays out the positioned box P in this containing box (RenderPositioned).
     void LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport);
+    // Places and sizes the absolute or fixed box in the containing block cb; offset leads from
+    // the containing block's origin to the frame of the box's Pos.
+    static void PlaceAbsolute(TTovikRenderItem* box, const TTovikContainingBlockContext& cb,
+                              const TTovikPointF& offset);
 };
 
 // A margin-box extent of box from width (height) clamped by its max and min sizes against the

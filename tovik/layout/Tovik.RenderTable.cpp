@@ -167,15 +167,15 @@ private:
 // ---- Unit routines ----
 
 void InitRenderTable() {
-    TovikRenderTableClass = MakeTable;
-    TovikRenderTablePartClass = MakeTablePart;
-    TovikRenderTableRowClass = MakeTableRow;
+    g_tovikRenderTableClass = MakeTable;
+    g_tovikRenderTablePartClass = MakeTablePart;
+    g_tovikRenderTableRowClass = MakeTableRow;
 }
 
 void FinalizeRenderTable() {
-    TovikRenderTableClass = nullptr;
-    TovikRenderTablePartClass = nullptr;
-    TovikRenderTableRowClass = nullptr;
+    g_tovikRenderTableClass = nullptr;
+    g_tovikRenderTablePartClass = nullptr;
+    g_tovikRenderTableRowClass = nullptr;
 }
 
 int32_t SpanAttr(const TTovikElement* element, std::string_view name, int32_t max) {
