@@ -136,10 +136,13 @@ struct TTovikPoolAllocator {
     template <class U>
     TTovikPoolAllocator(const TTovikPoolAllocator<U>&) noexcept {}
 
+    // T is whatever a container stores, pointers included (a hash map's bucket array), so
+    // sizeof(T) may well be the size of a pointer.
     T* allocate(std::size_t n) {
-        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - TTovikPool::kAlignment)
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - // NOLINT(bugprone-sizeof-expression)
+                    TTovikPool::kAlignment)
             throw std::bad_array_new_length();
-        return static_cast<T*>(TTovikPool::Allocate(n * sizeof(T)));
+        return static_cast<T*>(TTovikPool::Allocate(n * sizeof(T))); // NOLINT(bugprone-sizeof-expression)
     }
     void deallocate(T* block, std::size_t) noexcept { TTovikPool::Free(block); }
 
