@@ -113,6 +113,16 @@ private:
     uint64_t m_nextFont = 1;
 };
 
+// A fake host whose media width a test sets, to change which media queries hold.
+class TWidthContainer : public TFakeContainer {
+public:
+    float Width = kScreenWidth;
+    void GetMediaFeatures(TTovikMediaFeatures& features) override {
+        TFakeContainer::GetMediaFeatures(features);
+        features.Width = Width;
+    }
+};
+
 class TRecordingContainer : public TFakeContainer {
 public:
     std::vector<std::string> Calls;

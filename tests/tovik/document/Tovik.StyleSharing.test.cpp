@@ -36,15 +36,6 @@ std::string Colors(const std::vector<TTovikElement*>& elements) {
     return colors;
 }
 
-class TWidthContainer : public TFakeContainer {
-public:
-    float Width = 800;
-    void GetMediaFeatures(TTovikMediaFeatures& features) override {
-        TFakeContainer::GetMediaFeatures(features);
-        features.Width = Width;
-    }
-};
-
 TEST(TTovikStyleSharing, ElementsThatSelectorsTellApartKeepTheirOwnStyles) {
     // Each page's p elements would be alike but for what one rule reads; the colours are theirs in
     // document order.
