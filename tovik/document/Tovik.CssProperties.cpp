@@ -39,6 +39,11 @@ uint8_t LowByte(int32_t value) {
     return static_cast<uint8_t>(value & 0xFF);
 }
 
+template <typename TField>
+uint8_t ByteProperty(const TTovikHtmlTag* element, int32_t id, bool inherited, int32_t initial, TField field) {
+    return LowByte(element->GetPropertyInt(id, inherited, initial, field));
+}
+
 bool IsTablePart(TTovikDisplay display) {
     return display >= tdTableCaption && display <= tdTableRowGroup;
 }
@@ -102,33 +107,49 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     TComputeContext context;
     InitComputeContext(element, context);
     const TComputeContextScope scope(*this, context);
-    const auto convert = [this, &context](TTovikCssLength& length) { CtxCvtUnits(length, FontMetrics, context); };
-    const auto byteProperty = [element](int32_t id, bool inherited, int32_t initial, auto field) {
-        return LowByte(element->GetPropertyInt(id, inherited, initial, field));
-    };
+    ComputeKeywords(element);
+    FixUpDisplay(element);
 
+    // The font first, so that em, ex and ch in every other length are those of the element's font.
+    ComputeFont(element, document);
+    element->OwnStyle.ResolveCalc(OwnCalcContext(context));
+
+    ComputeBox(element, context);
+    ComputeBorders(element, context);
+    ComputeOutlineAndSpacing(element, context);
+    ComputePlacement(element, context);
+    ComputeTextAndLists(element, context);
+
+    ComputeBackground(element, document);
+    ComputeFlex(element, document);
+    ComputeGrid(element, document);
+}
+
+void TTovikCssProperties::ComputeKeywords(const TTovikHtmlTag* element) {
     Color = element->GetPropertyColor(tsid_color, true, TTovikWebColor::Black(), &C::Color);
-    Position = static_cast<TTovikElementPosition>(byteProperty(tsid_position, false, epStatic, &C::Position));
-    Display = static_cast<TTovikDisplay>(byteProperty(tsid_display, false, tdInline, &C::Display));
+    Position = static_cast<TTovikElementPosition>(ByteProperty(element, tsid_position, false, epStatic, &C::Position));
+    Display = static_cast<TTovikDisplay>(ByteProperty(element, tsid_display, false, tdInline, &C::Display));
     // inline-text belongs to text and space elements: a style sheet that gives it to an element
     // gets inline, so that no text box is made for something that is no text.
     if (Display == tdInlineText)
         Display = tdInline;
-    Visibility = byteProperty(tsid_visibility, true, vsVisible, &C::Visibility);
-    UserSelect = byteProperty(tsid_user_select, true, usAuto, &C::UserSelect);
-    Float = static_cast<TTovikElementFloat>(byteProperty(tsid_float, false, efNone, &C::Float));
-    Clear = static_cast<TTovikElementClear>(byteProperty(tsid_clear, false, ecNone, &C::Clear));
-    Appearance = byteProperty(tsid_appearance, false, 0, &C::Appearance);
-    BoxSizing = byteProperty(tsid_box_sizing, false, bxContentBox, &C::BoxSizing);
-    Overflow = byteProperty(tsid_overflow, false, ovVisible, &C::Overflow);
-    OverflowX = byteProperty(tsid_overflow_x, false, Overflow, &C::OverflowX);
-    TextAlign = byteProperty(tsid_text_align, true, 0, &C::TextAlign);
-    VerticalAlign = byteProperty(tsid_vertical_align, false, 0, &C::VerticalAlign);
-    TextTransform = byteProperty(tsid_text_transform, true, tttNone, &C::TextTransform);
-    WhiteSpace = byteProperty(tsid_white_space, true, wsNormal, &C::WhiteSpace);
-    OverflowWrap = byteProperty(tsid_overflow_wrap, true, owNormal, &C::OverflowWrap);
-    CaptionSide = byteProperty(tsid_caption_side, true, capTop, &C::CaptionSide);
+    Visibility = ByteProperty(element, tsid_visibility, true, vsVisible, &C::Visibility);
+    UserSelect = ByteProperty(element, tsid_user_select, true, usAuto, &C::UserSelect);
+    Float = static_cast<TTovikElementFloat>(ByteProperty(element, tsid_float, false, efNone, &C::Float));
+    Clear = static_cast<TTovikElementClear>(ByteProperty(element, tsid_clear, false, ecNone, &C::Clear));
+    Appearance = ByteProperty(element, tsid_appearance, false, 0, &C::Appearance);
+    BoxSizing = ByteProperty(element, tsid_box_sizing, false, bxContentBox, &C::BoxSizing);
+    Overflow = ByteProperty(element, tsid_overflow, false, ovVisible, &C::Overflow);
+    OverflowX = ByteProperty(element, tsid_overflow_x, false, Overflow, &C::OverflowX);
+    TextAlign = ByteProperty(element, tsid_text_align, true, 0, &C::TextAlign);
+    VerticalAlign = ByteProperty(element, tsid_vertical_align, false, 0, &C::VerticalAlign);
+    TextTransform = ByteProperty(element, tsid_text_transform, true, tttNone, &C::TextTransform);
+    WhiteSpace = ByteProperty(element, tsid_white_space, true, wsNormal, &C::WhiteSpace);
+    OverflowWrap = ByteProperty(element, tsid_overflow_wrap, true, owNormal, &C::OverflowWrap);
+    CaptionSide = ByteProperty(element, tsid_caption_side, true, capTop, &C::CaptionSide);
+}
 
+void TTovikCssProperties::FixUpDisplay(const TTovikHtmlTag* element) {
     // The display fix-up: positioned and floated boxes are block-level, replaced elements are
     // atomic inlines, and the root is block-level.
     if (Display == tdNone) {
@@ -153,21 +174,17 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     } else if (Display == tdInline || Display == tdInlineBlock || IsTablePart(Display)) {
         Display = tdBlock;
     }
+}
 
-    // The font first, so that em, ex and ch in every other length are those of the element's font.
-    ComputeFont(element, document);
-    element->OwnStyle.ResolveCalc(OwnCalcContext(context));
-
-    const auto length = [element](int32_t id, bool inherited, const TTovikCssLength& initial, auto field) {
-        return element->GetPropertyLength(id, inherited, initial, field);
-    };
+void TTovikCssProperties::ComputeBox(const TTovikHtmlTag* element, const TComputeContext& context) {
+    const auto convert = [this, &context](TTovikCssLength& length) { CtxCvtUnits(length, FontMetrics, context); };
     const TTovikCssLength autoKeyword = TTovikCssLength::PredefValue(0);
-    Width = length(tsid_width, false, autoKeyword, &C::Width);
-    Height = length(tsid_height, false, autoKeyword, &C::Height);
-    MinWidth = length(tsid_min_width, false, autoKeyword, &C::MinWidth);
-    MinHeight = length(tsid_min_height, false, autoKeyword, &C::MinHeight);
-    MaxWidth = length(tsid_max_width, false, autoKeyword, &C::MaxWidth);
-    MaxHeight = length(tsid_max_height, false, autoKeyword, &C::MaxHeight);
+    Width = element->GetPropertyLength(tsid_width, false, autoKeyword, &C::Width);
+    Height = element->GetPropertyLength(tsid_height, false, autoKeyword, &C::Height);
+    MinWidth = element->GetPropertyLength(tsid_min_width, false, autoKeyword, &C::MinWidth);
+    MinHeight = element->GetPropertyLength(tsid_min_height, false, autoKeyword, &C::MinHeight);
+    MaxWidth = element->GetPropertyLength(tsid_max_width, false, autoKeyword, &C::MaxWidth);
+    MaxHeight = element->GetPropertyLength(tsid_max_height, false, autoKeyword, &C::MaxHeight);
     for (TTovikCssLength* size : {&Width, &Height, &MinWidth, &MinHeight, &MaxWidth, &MaxHeight})
         convert(*size);
 
@@ -185,7 +202,10 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     for (TTovikCssMargins* box : {&Margins, &Paddings})
         for (TTovikCssLength* side : {&box->Left, &box->Right, &box->Top, &box->Bottom})
             convert(*side);
+}
 
+void TTovikCssProperties::ComputeBorders(const TTovikHtmlTag* element, const TComputeContext& context) {
+    const auto convert = [this, &context](TTovikCssLength& length) { CtxCvtUnits(length, FontMetrics, context); };
     // The border sides are read left, right, top, bottom (and stored left, top, right, bottom): all
     // colours, then all styles, then all widths.
     for (const TBorderSide& side : kBorderSides)
@@ -193,12 +213,12 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
                                                       [&side](const C& css) { return (css.Borders.*side.Side).Color; });
     for (const TBorderSide& side : kBorderSides)
         (Borders.*side.Side).Style = static_cast<TTovikBorderStyle>(
-            std::min<uint8_t>(byteProperty(side.StyleId, false, tbsNone,
+            std::min<uint8_t>(ByteProperty(element, side.StyleId, false, tbsNone,
                                            [&side](const C& css) { return (css.Borders.*side.Side).Style; }),
                               tbsOutset));
     for (const TBorderSide& side : kBorderSides)
-        (Borders.*side.Side).Width = length(side.WidthId, false, kMediumBorder,
-                                            [&side](const C& css) { return (css.Borders.*side.Side).Width; });
+        (Borders.*side.Side).Width = element->GetPropertyLength(
+            side.WidthId, false, kMediumBorder, [&side](const C& css) { return (css.Borders.*side.Side).Width; });
     for (TTovikCssBorder* side : {&Borders.Left, &Borders.Top, &Borders.Right, &Borders.Bottom}) {
         if (side->Style == tbsNone || side->Style == tbsHidden)
             side->Width = kZero;
@@ -221,13 +241,17 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
          {&radius.TopLeftX, &radius.TopLeftY, &radius.TopRightX, &radius.TopRightY, &radius.BottomRightX,
           &radius.BottomRightY, &radius.BottomLeftX, &radius.BottomLeftY})
         convert(*corner);
+}
 
-    OutlineStyle = byteProperty(tsid_outline_style, false, tbsNone, &C::OutlineStyle);
+void TTovikCssProperties::ComputeOutlineAndSpacing(const TTovikHtmlTag* element, const TComputeContext& context) {
+    const auto convert = [this, &context](TTovikCssLength& length) { CtxCvtUnits(length, FontMetrics, context); };
+    OutlineStyle = ByteProperty(element, tsid_outline_style, false, tbsNone, &C::OutlineStyle);
     if (OutlineStyle >= tbsDotted) {
         // An outline-width declared inherit takes the parent's used width.
-        TTovikCssLength outlineWidth = length(tsid_outline_width, false, kMediumBorder, [](const C& css) {
-            return TTovikCssLength::Create(css.OutlineWidth, cssUnitsPx);
-        });
+        TTovikCssLength outlineWidth =
+            element->GetPropertyLength(tsid_outline_width, false, kMediumBorder, [](const C& css) {
+                return TTovikCssLength::Create(css.OutlineWidth, cssUnitsPx);
+            });
         convert(outlineWidth);
         OutlineWidth = outlineWidth.Val();
     } else {
@@ -235,13 +259,17 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     }
     OutlineColor = GetColorProperty(element, tsid_outline_color, false, Color, &C::OutlineColor);
 
-    BorderCollapse = byteProperty(tsid_border_collapse, true, bcSeparate, &C::BorderCollapse);
-    TableLayout = byteProperty(tsid_table_layout, false, tblAuto, &C::TableLayout);
-    BorderSpacingX = length(tsid__tovik_border_spacing_x, true, kZero, &C::BorderSpacingX);
-    BorderSpacingY = length(tsid__tovik_border_spacing_y, true, kZero, &C::BorderSpacingY);
+    BorderCollapse = ByteProperty(element, tsid_border_collapse, true, bcSeparate, &C::BorderCollapse);
+    TableLayout = ByteProperty(element, tsid_table_layout, false, tblAuto, &C::TableLayout);
+    BorderSpacingX = element->GetPropertyLength(tsid__tovik_border_spacing_x, true, kZero, &C::BorderSpacingX);
+    BorderSpacingY = element->GetPropertyLength(tsid__tovik_border_spacing_y, true, kZero, &C::BorderSpacingY);
     convert(BorderSpacingX);
     convert(BorderSpacingY);
+}
 
+void TTovikCssProperties::ComputePlacement(const TTovikHtmlTag* element, const TComputeContext& context) {
+    const auto convert = [this, &context](TTovikCssLength& length) { CtxCvtUnits(length, FontMetrics, context); };
+    const TTovikCssLength autoKeyword = TTovikCssLength::PredefValue(0);
     ReadLengths(element, Offsets, [](const C& css) -> const TTovikCssOffsets& { return css.Offsets; }, autoKeyword,
                 {{tsid_left, &TTovikCssOffsets::Left},
                  {tsid_right, &TTovikCssOffsets::Right},
@@ -249,7 +277,7 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
                  {tsid_bottom, &TTovikCssOffsets::Bottom}});
     for (TTovikCssLength* offset : {&Offsets.Left, &Offsets.Right, &Offsets.Top, &Offsets.Bottom})
         convert(*offset);
-    ZIndex = length(tsid_z_index, false, autoKeyword, &C::ZIndex);
+    ZIndex = element->GetPropertyLength(tsid_z_index, false, autoKeyword, &C::ZIndex);
 
     // Content with a url() stays a token list, which keeps the base URL of its sheet.
     if (const TTovikPropertyValue& content = element->OwnStyle.GetProperty(tsid_content);
@@ -262,13 +290,16 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     TransformOps = ParseTransformOps(Transform);
     TransformOrigin = element->GetPropertyString(tsid_transform_origin, false, "", &C::TransformOrigin);
     ParseTransformOrigin(TransformOrigin, TransformOriginX, TransformOriginY);
+}
 
-    TextIndent = length(tsid_text_indent, true, kZero, &C::TextIndent);
+void TTovikCssProperties::ComputeTextAndLists(const TTovikHtmlTag* element, const TComputeContext& context) {
+    const auto convert = [this, &context](TTovikCssLength& length) { CtxCvtUnits(length, FontMetrics, context); };
+    TextIndent = element->GetPropertyLength(tsid_text_indent, true, kZero, &C::TextIndent);
     convert(TextIndent);
     ComputeLineHeight(element, context);
 
-    ListStyleType = byteProperty(tsid_list_style_type, true, lstDisc, &C::ListStyleType);
-    ListStylePosition = byteProperty(tsid_list_style_position, true, lspOutside, &C::ListStylePosition);
+    ListStyleType = ByteProperty(element, tsid_list_style_type, true, lstDisc, &C::ListStyleType);
+    ListStylePosition = ByteProperty(element, tsid_list_style_position, true, lspOutside, &C::ListStylePosition);
     ListStyleImage = element->GetPropertyString(tsid_list_style_image, true, "", &C::ListStyleImage);
     if (!ListStyleImage.empty()) {
         ListStyleImageBaseUrl =
@@ -284,8 +315,4 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
         AspectRatio = 0;
     else
         AspectRatio = std::clamp(AspectRatio, 0.001f, 1000.0f);
-
-    ComputeBackground(element, document);
-    ComputeFlex(element, document);
-    ComputeGrid(element, document);
 }

@@ -278,6 +278,18 @@ public:
     TComputeContext* ComputeContextRef = nullptr;
 
 private:
+    // The steps of Compute after the font: the keyword properties, the display fixed up for
+    // position, float, replaced elements and the root; then, with the font known, the sizes,
+    // margins and paddings, the borders and their radii, the outline and the table spacing, the
+    // offsets, z-index, content, cursor and transform, and the text indent, line height, list
+    // style, order, opacity and aspect ratio.
+    void ComputeKeywords(const TTovikHtmlTag* element);
+    void FixUpDisplay(const TTovikHtmlTag* element);
+    void ComputeBox(const TTovikHtmlTag* element, const TComputeContext& context);
+    void ComputeBorders(const TTovikHtmlTag* element, const TComputeContext& context);
+    void ComputeOutlineAndSpacing(const TTovikHtmlTag* element, const TComputeContext& context);
+    void ComputePlacement(const TTovikHtmlTag* element, const TComputeContext& context);
+    void ComputeTextAndLists(const TTovikHtmlTag* element, const TComputeContext& context);
     // LineHeight and LineHeightPx, once the font is made.
     void ComputeLineHeight(const TTovikHtmlTag* element, const TComputeContext& context);
     // The sizes behind the relative units of the element's own lengths: its font's em, ex and ch,
