@@ -9,12 +9,72 @@
 #include "Tovik.Utils.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
 
 namespace {
 
 TTovikHtmlTag* TagOf(TTovikElement* element) {
     return element != nullptr ? element->AsHtmlTag() : nullptr;
 }
+
+// The tags, ids and classes of an element's ancestors (those matching walks: the unbroken line of
+// tag elements above it) as a small Bloom filter. A selector whose compounds left of its
+// descendant and child combinators name a tag, id or class that no ancestor has cannot match, and
+// is passed over without walking the ancestors. A key may be taken for one that is there (the
+// selector is then matched as before), never the other way round, so nothing that matches is lost.
+class TAncestorKeys {
+public:
+    explicit TAncestorKeys(const TTovikElement& element) {
+        for (const TTovikHtmlTag* ancestor = TagOf(element.Parent()); ancestor != nullptr;
+             ancestor = TagOf(ancestor->Parent())) {
+            Add(kTag, ancestor->GetTag());
+            if (ancestor->GetId() != -1)
+                Add(kId, ancestor->GetId());
+            for (const int32_t name : ancestor->ClassIds())
+                Add(kClass, name);
+        }
+    }
+
+    bool MayMatch(const TTovikCssSelector& selector) const {
+        // Past a sibling combinator the compounds are those of siblings, not of ancestors.
+        for (const TTovikCssSelector* part = &selector;
+             part->Left != nullptr &&
+             (part->Combinator == kTovikCombinatorDescendant || part->Combinator == kTovikCombinatorChild);
+             part = part->Left.get()) {
+            const TTovikCompoundSelector& compound = *part->Left->Compound;
+            if (compound.Tag != g_tovikStarId && !Has(kTag, compound.Tag))
+                return false;
+            for (const std::unique_ptr<TTovikAttrSelector>& simple : compound.Attrs)
+                if ((simple->SelectType == astClass && !Has(kClass, simple->Name)) ||
+                    (simple->SelectType == astId && !Has(kId, simple->Name)))
+                    return false;
+        }
+        return true;
+    }
+
+private:
+    enum TKind : uint64_t { kTag = 1, kId = 2, kClass = 3 };
+    static constexpr std::size_t kBits = 512;
+
+    // Two bit positions of a key, from the high bits of one multiplicative hash.
+    static std::pair<std::size_t, std::size_t> Bits(TKind kind, int32_t name) {
+        const uint64_t hash = ((kind << 32) | static_cast<uint32_t>(name)) * 0x9E3779B97F4A7C15ULL;
+        return {static_cast<std::size_t>(hash >> 55), static_cast<std::size_t>((hash >> 46) & (kBits - 1))};
+    }
+    void Add(TKind kind, int32_t name) {
+        const auto [a, b] = Bits(kind, name);
+        m_words[a / 64] |= uint64_t(1) << (a % 64);
+        m_words[b / 64] |= uint64_t(1) << (b % 64);
+    }
+    bool Has(TKind kind, int32_t name) const {
+        const auto [a, b] = Bits(kind, name);
+        return (m_words[a / 64] >> (a % 64) & 1) != 0 && (m_words[b / 64] >> (b % 64) & 1) != 0;
+    }
+
+    std::array<uint64_t, kBits / 64> m_words{};
+};
 
 bool IsGenerated(const TTovikElement* element) {
     const int32_t tag = element->GetTag();
@@ -626,8 +686,16 @@ void TTovikHtmlTag::MatchSheet(const TTovikStylesheet& sheet) {
     if (UsedSelectors() != nullptr)
         used = *UsedSelectors();
     const std::size_t before = used.size();
-    for (const TTovikCssSelector* selector : candidates)
+    std::optional<TAncestorKeys> ancestors;
+    for (const TTovikCssSelector* selector : candidates) {
+        if (selector->Left != nullptr) {
+            if (!ancestors)
+                ancestors.emplace(*this);
+            if (!ancestors->MayMatch(*selector))
+                continue;
+        }
         ApplySelector(*selector, used);
+    }
     if (used.size() != before)
         SetUsedSelectors(std::move(used));
 }

@@ -300,6 +300,49 @@ TEST(TTovikHtmlTag, DescendantChainsGiveUpOnceNoAncestorCanMatch) {
     EXPECT_LT(TCountingTag::Tests, 1000);
 }
 
+// A rule applies when the compounds left of its descendant and child combinators name the tags,
+// ids and classes of the element's ancestors, and only then; compounds past a sibling combinator
+// name siblings, and a generated element's rules are those of its decorated element's ancestors.
+TEST(TTovikHtmlTag, RulesNamingAncestorsApplyThroughEveryCombinator) {
+    const struct {
+        const char* Selector;
+        bool Applies;
+    } cases[] = {
+        {"body #d span", true},
+        {"#d > div > span", true},
+        {".page .inner span", true},
+        {"html body.page div#d div span.x", true},
+        {"#e span", false},
+        {".other span", false},
+        {"p span", false},
+        {"#d > span", false},
+        {"em + span", true},
+        {"#d em + span", true},
+        {".inner > em ~ span", true},
+        {"#d div + span", false},
+        {"span span", false},
+        {"#d", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Selector);
+        TGeneratedContent generated;
+        TElementTree tree;
+        TTovikHtmlTag* body = tree.Tag(tree.Root("html"), "body", {{"class", "page"}});
+        TTovikHtmlTag* inner = tree.Tag(tree.Tag(body, "div", {{"id", "d"}}), "div", {{"class", "inner"}});
+        tree.Tag(inner, "em");
+        TTovikHtmlTag* span = tree.Tag(inner, "span", {{"class", "x"}});
+        const std::unique_ptr<TTovikStylesheet> sheet = MakeSheet(
+            std::string(test.Selector) + " { margin-left: 1px } " + test.Selector + "::after { content: 'a' }");
+        tree.Doc.RootElement->ApplyStylesheet(*sheet);
+        EXPECT_EQ(Declared(span), test.Applies ? "margin-left: 1px" : "");
+        TTovikElement* after = span->GetElementAfter(false);
+        ASSERT_EQ(after != nullptr, test.Applies);
+        if (after != nullptr) {
+            EXPECT_EQ(Content(after), "'a'");
+        }
+    }
+}
+
 // The cascade of one element: master sheet, presentational attributes, author and user sheets.
 class TCascade : public testing::Test {
 protected:
