@@ -335,11 +335,8 @@ TEST(TTovikHtmlTag, RulesNamingAncestorsApplyThroughEveryCombinator) {
             std::string(test.Selector) + " { margin-left: 1px } " + test.Selector + "::after { content: 'a' }");
         tree.Doc.RootElement->ApplyStylesheet(*sheet);
         EXPECT_EQ(Declared(span), test.Applies ? "margin-left: 1px" : "");
-        TTovikElement* after = span->GetElementAfter(false);
-        ASSERT_EQ(after != nullptr, test.Applies);
-        if (after != nullptr) {
-            EXPECT_EQ(Content(after), "'a'");
-        }
+        const TTovikElement* after = span->GetElementAfter(false);
+        EXPECT_EQ(after != nullptr ? Content(after) : "none", test.Applies ? "'a'" : "none");
     }
 }
 
