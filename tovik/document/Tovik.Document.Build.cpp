@@ -207,12 +207,13 @@ void TTovikDocument::CreateNode(const TTovikHtmlNode& node, TTovikPoolVector<TTo
         // The text of scripts, style sheets and titles stays whole.
         const bool splitChildren = splitText && node.Name != "script" && node.Name != "style" && node.Name != "title";
         TTovikPoolVector<TTovikElement*> children;
-        for (const std::unique_ptr<TTovikHtmlNode>& child : node.Children()) {
-            children.clear();
+        for (const std::unique_ptr<TTovikHtmlNode>& child : node.Children())
             CreateNode(*child, children, splitChildren);
-            for (TTovikElement* converted : children)
-                element->AppendChild(converted);
-        }
+        // The child list is sized once: a paragraph's words would otherwise grow it many times.
+        if (children.size() > 1)
+            element->ReserveChildren(children.size());
+        for (TTovikElement* converted : children)
+            element->AppendChild(converted);
         list.push_back(element);
         break;
     }

@@ -151,6 +151,8 @@ public:
     void SetParent(TTovikElement* parent) { m_parent = parent; }
     TTovikDocument* GetDocument() const { return m_document; }
     const std::vector<TTovikElement*>& Children() const { return m_children; }
+    // Makes room for count more children, so that appending them allocates at most once.
+    void ReserveChildren(std::size_t count) { m_children.reserve(m_children.size() + count); }
     bool IsRoot() const { return m_parent == nullptr; }
 
     // ---- The computed style ----
