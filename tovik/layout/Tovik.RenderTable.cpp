@@ -12,12 +12,6 @@
 
 namespace {
 
-// "content-box;border-box"
-constexpr uint8_t kBorderBox = 1;
-// "auto;fixed"
-constexpr uint8_t kTableLayoutFixed = 1;
-// "top;bottom"
-constexpr uint8_t kCaptionBottom = 1;
 constexpr float kLengthLimit = 10'000'000;
 constexpr uint32_t kContentMode = TTovikContainingBlockContext::kSizeModeContent;
 // The cells' layouts of step 2 only measure them: step 5 lays every cell out again.
@@ -308,7 +302,7 @@ void TTovikRenderTable::ProcessCell(TTovikRenderItem* row, std::size_t index) {
     // gives its width to takes the cell's horizontal paddings and borders too.
     TTovikCssLength width = css.Width;
     if (!width.IsPredefined() && (width.Units() == cssUnitsPx || width.Units() == cssUnitsNone) &&
-        css.BoxSizing != kBorderBox)
+        css.BoxSizing != bxBorderBox)
         width = TTovikCssLength::Create(width.Val() + cell->Paddings.Width() + cell->Borders.Width(), width.Units());
     Grid->AddCell(cell, SpanAttr(cell->Element, "colspan", 1000), SpanAttr(cell->Element, "rowspan", 65534), width,
                   css.Height, cell->Borders);
@@ -456,7 +450,7 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
     float minWidth = 0;
     float maxWidth = 0;
     // The fixed layout needs the table's own width; a table of auto width is laid out automatically.
-    const bool fixedLayout = css.TableLayout == kTableLayoutFixed && widthType != cbcAuto;
+    const bool fixedLayout = css.TableLayout == tblFixed && widthType != cbcAuto;
     float tableWidth =
         grid.CalcTableWidth(availWidth - spacingH, widthType == cbcAuto, fixedLayout, minWidth, maxWidth);
     tableWidth += spacingH;
@@ -486,7 +480,7 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
             box->Pos.Width = cellWidth - box->ContentOffsetWidth();
             const TTovikCssProperties& cellCss = box->Css();
             float h = IsFixedLength(cell.CssHeight) ? cell.CssHeight.Val() : 0;
-            if (!quirks && cellCss.BoxSizing != kBorderBox)
+            if (!quirks && cellCss.BoxSizing != bxBorderBox)
                 h += box->ContentOffsetHeight();
             if (cell.RowSpan < 2)
                 gridRow.Height = std::max({gridRow.Height, box->MarginBoxHeight(), h});
@@ -550,7 +544,7 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
     const TTovikContainingBlockContext captionCb = ctx.NewWidth(tableWidth + Borders.Left + Borders.Right, 0);
     float captionY = -Borders.Top;
     for (TTovikRenderItem* caption : captions) {
-        if (caption->Css().CaptionSide == kCaptionBottom)
+        if (caption->Css().CaptionSide == capBottom)
             continue;
         caption->Render(-Borders.Left, captionY, captionCb, fmt, false);
         captionY += caption->MarginBoxHeight();
@@ -563,7 +557,7 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
     // 12. Captions below.
     float below = 0;
     for (TTovikRenderItem* caption : captions) {
-        if (caption->Css().CaptionSide != kCaptionBottom)
+        if (caption->Css().CaptionSide != capBottom)
             continue;
         caption->Render(-Borders.Left, captionTop + bottom + below, captionCb, fmt, false);
         below += caption->MarginBoxHeight();
