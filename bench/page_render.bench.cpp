@@ -3,7 +3,9 @@
 // over the native container and the cairo canvas with its folder as base (THtmlPage). For every
 // page, in one run: "layout" times Render(800); "viewport" paints the first 800 x 600 pixels on
 // white and encodes them as PNG; "whole" does the same for the whole page (cut where the canvas's
-// largest picture ends). Building the document and freeing it are timed in none.
+// largest picture ends), as `tovik-render --full` does: painted in strips, each compressed as soon
+// as it is painted, into a sink that only counts the bytes. Building the document and freeing it
+// are timed in none.
 //
 // BM_DrawAgainstLayout reports the viewport and whole-page times against the layout's, summed over
 // the pages. Targets: viewport at most 1 (only what meets the clip is drawn), whole page at most 4
@@ -14,13 +16,13 @@
 #include "DocFiles.h"
 #include "HtmlPage.h"
 #include "Platform.Stream.h"
+#include "ThreadTime.h"
 #include "Tovik.Canvas.CG.h"
 #include "Tovik.Init.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,19 +34,32 @@ constexpr std::size_t kMaxSample = 32u << 20;
 constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point start) {
-    return std::chrono::duration<double>(TClock::now() - start).count();
+// Seconds of the thread's processor time since start (a ThreadSeconds()), which the other work of a
+// shared machine disturbs less than the wall clock.
+double Seconds(double start) {
+    return ThreadSeconds() - start;
 }
 
-// Paints the first height rows of the laid-out page and encodes them as PNG.
+// A stream that takes what is written and keeps only its length, in place of the PNG file.
+class TCountingStream : public TStream {
+public:
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void*, std::size_t count) override {
+        m_size += count;
+        return count;
+    }
+    uint64_t Seek(int64_t, TSeekOrigin) override { return m_size; }
+    uint64_t Size() override { return m_size; }
+
+private:
+    uint64_t m_size = 0;
+};
+
+// Paints the first height rows of the laid-out page and writes them as PNG, as tovik-render does.
 void PaintToPng(THtmlPage& page, int32_t height) {
-    page.Paint(height);
-    TMemoryStream png;
-    page.SavePng(png);
+    TCountingStream png;
+    benchmark::DoNotOptimize(page.WritePng(png, height));
     benchmark::DoNotOptimize(png.Size());
-    page.EndPaint();
 }
 
 void BM_DrawAgainstLayout(benchmark::State& state) {
@@ -63,14 +78,14 @@ void BM_DrawAgainstLayout(benchmark::State& state) {
                 continue;
             THtmlPage page(canvas, file.Path.parent_path().string(), true);
             page.Load(file.Text, kWidth, kHeight);
-            TClock::time_point start = TClock::now();
+            double start = ThreadSeconds();
             page.Layout();
             const double layoutSeconds = Seconds(start);
-            start = TClock::now();
+            start = ThreadSeconds();
             PaintToPng(page, kHeight);
             const double viewportSeconds = Seconds(start);
             const int64_t tallest = std::min<int64_t>(kPageMaxSide, kPageMaxPixels / kWidth);
-            start = TClock::now();
+            start = ThreadSeconds();
             PaintToPng(page, int32_t(std::min(page.FullHeight(), tallest)));
             const double wholeSeconds = Seconds(start);
             layout += layoutSeconds;
@@ -109,7 +124,7 @@ void BM_FirstRenderAgainstSecond(benchmark::State& state) {
     double seconds[2] = {};
     for (auto _ : state)
         for (double& time : seconds) {
-            const TClock::time_point start = TClock::now();
+            const double start = ThreadSeconds();
             THtmlPage page(canvas, largest->Path.parent_path().string(), true);
             page.Load(largest->Text, kWidth, kHeight);
             page.Layout();

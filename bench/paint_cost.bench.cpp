@@ -15,13 +15,13 @@
 //   at opacity .7) against the same panels with those lines opaque; target at most 1.3.
 #include "GUI.SharedStyle.h"
 #include "HtmlPage.h"
+#include "ThreadTime.h"
 #include "Tovik.Canvas.CG.h"
 #include "Tovik.Init.h"
 #include "Tovik.RenderNode.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 namespace {
@@ -29,10 +29,10 @@ namespace {
 constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point start) {
-    return std::chrono::duration<double>(TClock::now() - start).count();
+// Seconds of the thread's processor time since start (a ThreadSeconds()), which the other work of a
+// shared machine disturbs less than the wall clock.
+double Seconds(double start) {
+    return ThreadSeconds() - start;
 }
 
 // A page laid out once on its own canvas.
@@ -52,7 +52,7 @@ struct TLaidOutPage {
     // Seconds for one paint of height rows from the page's top (from y down, as the view paints a
     // scrolled page), the average of repeat paints.
     double PaintSeconds(int32_t height, int repeat, float y = 0) {
-        const TClock::time_point start = TClock::now();
+        const double start = ThreadSeconds();
         for (int i = 0; i < repeat; ++i) {
             Canvas.BeginOffscreen(kWidth, height, TTovikWebColor::Create(255, 255, 255, 255));
             const TTovikPosition clip{0, 0, float(kWidth), float(height)};
@@ -104,7 +104,7 @@ void BM_LongPage(benchmark::State& state) {
         // The pointer moving over the first screen, as the view asks on every move.
         const TTovikRenderNode& root = *longPage.Page.Document->RootRender;
         constexpr int kMoves = 200;
-        const TClock::time_point start = TClock::now();
+        const double start = ThreadSeconds();
         for (int i = 0; i < kMoves; ++i) {
             const float x = float(10 + i * 3 % 700);
             const float y = float(20 + i * 7 % 560);

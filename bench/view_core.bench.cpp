@@ -3,7 +3,12 @@
 // step down the page followed by its paint, reported as (b) / (a) (target at most 1: a scroll never
 // relays out and draws only what meets the clip); and one animation tick with 50 animated elements
 // below the view, reported as tick / (a) (target at most 0.05: frames out of view repaint nothing).
+// The paint (a) repaints one screen whose text is already shaped, where each step brings new text
+// into view; so the steps are also set against (c), a second view of the page moved to the same
+// positions by setting its scroll position and painted, whose text is as cold: "step/scrolled" is
+// (b) / (c), and "wheel/paint" the wheel handler alone (before the paint) over (a).
 #include "DocFiles.h"
+#include "ThreadTime.h"
 #include "Tovik.AnimatedImage.h"
 #include "Tovik.Canvas.CG.h"
 #include "Tovik.Document.h"
@@ -15,7 +20,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +30,10 @@ constexpr std::size_t kMaxSample = 32u << 20;
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point start) {
-    return std::chrono::duration<double>(TClock::now() - start).count();
+// Seconds of the thread's processor time since start (a ThreadSeconds()), which the other work of a
+// shared machine disturbs less than the wall clock.
+double Seconds(double start) {
+    return ThreadSeconds() - start;
 }
 
 // A cursor whose frame changes at every tick.
@@ -86,6 +90,7 @@ void BM_ViewPaintScrollAndTick(benchmark::State& state) {
         pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.Text.size() < b.Text.size(); });
     TViewBench view(largest);
     TTovikHtmlViewCore& core = view.Core;
+    TViewBench scrolled(largest);
 
     // Fifty elements laid out below the view, each with an animation that changes at every tick.
     std::vector<TTovikElement*> owners;
@@ -104,6 +109,8 @@ void BM_ViewPaintScrollAndTick(benchmark::State& state) {
 
     double paintSeconds = 0;
     double stepSeconds = 0;
+    double wheelSeconds = 0;
+    double scrolledSeconds = 0;
     double tickSeconds = 0;
     int64_t paints = 0;
     int64_t steps = 0;
@@ -112,27 +119,49 @@ void BM_ViewPaintScrollAndTick(benchmark::State& state) {
     for (auto _ : state) {
         core.SetScrollY(0);
         view.Paint();
-        TClock::time_point start = TClock::now();
+        double start = ThreadSeconds();
         for (int i = 0; i < 20; ++i)
             view.Paint();
         paintSeconds += Seconds(start);
         paints += 20;
 
-        // Wheel notches down the page, each painted, until the end or 200 steps.
-        start = TClock::now();
+        // Wheel notches down the page, each painted, until the end or 200 steps; the second view
+        // paints the same positions. Which of the two paints first alternates, so that neither
+        // always finds the process's glyph caches warmed by the other.
+        scrolled.Core.SetScrollY(0);
+        scrolled.Paint();
         for (int i = 0; i < 200; ++i) {
             const float before = core.ScrollY;
+            start = ThreadSeconds();
             core.HandleMouseWheel(-120, false, 400, 300);
-            view.Paint();
+            const double wheel = Seconds(start);
+            const auto paintStep = [&] {
+                const double paintStart = ThreadSeconds();
+                view.Paint();
+                stepSeconds += wheel + Seconds(paintStart);
+            };
+            const auto paintScrolled = [&] {
+                const double paintStart = ThreadSeconds();
+                scrolled.Core.SetScrollY(core.ScrollY);
+                scrolled.Paint();
+                scrolledSeconds += Seconds(paintStart);
+            };
+            if (i % 2 == 0) {
+                paintStep();
+                paintScrolled();
+            } else {
+                paintScrolled();
+                paintStep();
+            }
+            wheelSeconds += wheel;
             ++steps;
             if (core.ScrollY == before)
                 break;
         }
-        stepSeconds += Seconds(start);
 
         core.SetScrollY(0);
         view.Invalidates = 0;
-        start = TClock::now();
+        start = ThreadSeconds();
         for (int i = 0; i < 100; ++i) {
             view.Now += 16;
             core.DoAnimationTick();
@@ -146,6 +175,8 @@ void BM_ViewPaintScrollAndTick(benchmark::State& state) {
     state.counters["page height"] = core.DocumentHeight;
     state.counters["paint ms"] = paint * 1000;
     state.counters["step/paint"] = stepSeconds / double(std::max<int64_t>(steps, 1)) / paint;
+    state.counters["step/scrolled"] = stepSeconds / std::max(scrolledSeconds, 1e-9);
+    state.counters["wheel/paint"] = wheelSeconds / double(std::max<int64_t>(steps, 1)) / paint;
     state.counters["tick/paint"] = tickSeconds / double(std::max<int64_t>(ticks, 1)) / paint;
     state.counters["animated"] = double(owners.size());
     state.counters["tick repaints"] = double(tickInvalidates);

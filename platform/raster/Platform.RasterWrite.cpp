@@ -1,9 +1,11 @@
 #include "Platform.Raster.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 
 void RasterBgraRowToRgba(const uint8_t* bgra, uint8_t* rgba, int32_t width) {
     for (int32_t col = 0; col < width; ++col, bgra += 4, rgba += 4) {
@@ -20,37 +22,6 @@ void RasterBgraRowToRgba(const uint8_t* bgra, uint8_t* rgba, int32_t width) {
         }
         rgba[3] = uint8_t(alpha);
     }
-}
-
-bool RasterWritePng(const uint8_t* rgba, std::size_t size, int32_t width, int32_t height, std::vector<uint8_t>& png) {
-    png.clear();
-    if (rgba == nullptr || width < 1 || height < 1 || int64_t(width) * height > kRasterMaxPixels ||
-        size < std::size_t(width) * std::size_t(height) * 4)
-        return false;
-    // One pass into a buffer guessed from the picture's size, which fits a page or a drawing (they
-    // compress well); a picture that needs more is written again into a buffer of the size the
-    // first pass reported.
-    const std::size_t guess = std::size_t(width) * std::size_t(height) / 2 + 65536;
-    png_alloc_size_t length = guess;
-    for (int pass = 0; pass < 2; ++pass) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = png_uint_32(width);
-        image.height = png_uint_32(height);
-        image.format = PNG_FORMAT_RGBA;
-        const png_alloc_size_t room = length;
-        png.resize(room);
-        if (png_image_write_to_memory(&image, png.data(), &length, 0, rgba, 0, nullptr)) {
-            png.resize(length);
-            return true;
-        }
-        png_image_free(&image);
-        // A failure that is not a lack of room ends it.
-        if (length <= room)
-            break;
-    }
-    png.clear();
-    return false;
 }
 
 struct TRasterPngWriter::TState {
@@ -82,6 +53,17 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
 }
 
 void FlushNothing(png_structp) {}
+
+// Whether at least a quarter of the row's pixels repeat their left neighbours, as in the text,
+// flat colours and margins of a page. Such a row compresses best unfiltered: the same glyph drawn
+// twice gives the same bytes, which zlib finds far back; a row of photograph or gradient, whose
+// pixels all differ a little, compresses best after the Paeth filter.
+bool RowRepeatsItself(const uint8_t* rgba, int32_t width) {
+    int32_t repeats = 0;
+    for (int32_t col = 1; col < width; ++col, rgba += 4)
+        repeats += std::memcmp(rgba, rgba + 4, 4) == 0;
+    return repeats * 4 >= width;
+}
 
 // libpng's warnings are of no use here.
 void IgnoreWarning(png_structp, png_const_charp) {}
@@ -115,9 +97,12 @@ bool TRasterPngWriter::Begin(int32_t width, int32_t height) {
     png_set_write_fn(state.Png, &Output, AppendBytes, FlushNothing);
     png_set_IHDR(state.Png, state.Info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // One cheap filter for every row: trying all five per row costs more than it saves on pages,
-    // whose rows repeat their left neighbours.
-    png_set_filter(state.Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    // Each row is stored unfiltered or with the Paeth filter, chosen by WriteRow, and compressed
+    // with zlib's default strategy (libpng's own choice for filtered rows, Z_FILTERED, gives up
+    // most of the long matches a page's picture is made of). The first row is left to libpng's
+    // choice between the two, which also has it keep the previous row that Paeth needs.
+    png_set_filter(state.Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_PAETH);
+    png_set_compression_strategy(state.Png, Z_DEFAULT_STRATEGY);
     png_write_info(state.Png, state.Info);
     return true;
 }
@@ -132,6 +117,9 @@ bool TRasterPngWriter::WriteRow(const uint8_t* rgba) {
         state.Failed = true;
         return false;
     }
+    if (state.Rows > 0)
+        png_set_filter(state.Png, PNG_FILTER_TYPE_BASE,
+                       RowRepeatsItself(rgba, state.Width) ? PNG_FILTER_NONE : PNG_FILTER_PAETH);
     png_write_row(state.Png, rgba);
     ++state.Rows;
     return true;
@@ -148,5 +136,20 @@ bool TRasterPngWriter::End() {
         return false;
     }
     png_write_end(state.Png, state.Info);
+    return true;
+}
+
+bool RasterWritePng(const uint8_t* rgba, std::size_t size, int32_t width, int32_t height, std::vector<uint8_t>& png) {
+    png.clear();
+    if (rgba == nullptr || width < 1 || height < 1 || int64_t(width) * height > kRasterMaxPixels ||
+        size < std::size_t(width) * std::size_t(height) * 4)
+        return false;
+    TRasterPngWriter writer;
+    bool written = writer.Begin(width, height);
+    for (int32_t row = 0; written && row < height; ++row)
+        written = writer.WriteRow(rgba + std::size_t(row) * std::size_t(width) * 4);
+    if (!written || !writer.End())
+        return false;
+    png.swap(writer.Output);
     return true;
 }

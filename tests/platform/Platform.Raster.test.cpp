@@ -1,6 +1,7 @@
 #include "Platform.Raster.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -101,7 +102,6 @@ TEST(RasterReadImage, RefusesUnknownHugeAndCutPictures) {
     }
 }
 
-// The writer guesses the file's size for one pass; noise outgrows the guess and is written again.
 TEST(RasterWritePng, PicturesThatCompressBadlyAreWrittenWhole) {
     for (const int32_t side : {16, 256}) {
         SCOPED_TRACE(side);
@@ -118,6 +118,56 @@ TEST(RasterWritePng, PicturesThatCompressBadlyAreWrittenWhole) {
         EXPECT_EQ(image.Width, side);
         EXPECT_EQ(image.Pixels, rgba);
     }
+}
+
+// The filter type byte that starts each row of a PNG file (its IDAT chunks inflated).
+TBytes RowFilters(const TBytes& png, int32_t width, int32_t height) {
+    TBytes compressed;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16 |
+                                   std::size_t(png[at + 2]) << 8 | std::size_t(png[at + 3]);
+        if (std::string(png.begin() + std::ptrdiff_t(at) + 4, png.begin() + std::ptrdiff_t(at) + 8) == "IDAT")
+            compressed.insert(compressed.end(), png.begin() + std::ptrdiff_t(at) + 8,
+                              png.begin() + std::ptrdiff_t(at + 8 + length));
+        at += length + 12;
+    }
+    const std::size_t rowBytes = std::size_t(width) * 4 + 1;
+    TBytes rows(rowBytes * std::size_t(height));
+    uLongf size = uLongf(rows.size());
+    if (uncompress(rows.data(), &size, compressed.data(), uLong(compressed.size())) != Z_OK || size != rows.size())
+        return {};
+    TBytes filters;
+    for (int32_t row = 0; row < height; ++row)
+        filters.push_back(rows[std::size_t(row) * rowBytes]);
+    return filters;
+}
+
+// Rows that mostly repeat their left neighbours (a page's text and margins) are stored unfiltered,
+// rows whose pixels all differ (a photograph, a gradient) with the Paeth filter; the picture reads
+// back as written either way.
+TEST(RasterWritePng, FiltersEachRowByWhatItHolds) {
+    constexpr int32_t kWidth = 32;
+    const bool flat[] = {false, true, true, false, false, true, false};
+    constexpr int32_t kHeight = int32_t(std::size(flat));
+    TBytes rgba;
+    for (int32_t row = 0; row < kHeight; ++row)
+        for (int32_t col = 0; col < kWidth; ++col) {
+            if (flat[row]) {
+                const uint8_t grey = col >= 10 && col < 13 ? 0 : 255; // a dot of text on white
+                rgba.insert(rgba.end(), {grey, grey, grey, 255});
+            } else {
+                rgba.insert(rgba.end(), {uint8_t(col * 7 + row), uint8_t(200 - col * 5), uint8_t(row * 30), 255});
+            }
+        }
+    TBytes png;
+    ASSERT_TRUE(RasterWritePng(rgba.data(), rgba.size(), kWidth, kHeight, png));
+    TRasterImage image;
+    ASSERT_TRUE(RasterReadImage(png.data(), png.size(), image));
+    EXPECT_EQ(image.Pixels, rgba);
+    const TBytes filters = RowFilters(png, kWidth, kHeight);
+    ASSERT_EQ(filters.size(), std::size_t(kHeight));
+    // The first row is libpng's choice; then 0 is no filter, 4 Paeth.
+    EXPECT_EQ(TBytes(filters.begin() + 1, filters.end()), (TBytes{0, 0, 4, 4, 0, 4}));
 }
 
 TEST(RasterWritePng, RefusesWhatItCannotWrite) {

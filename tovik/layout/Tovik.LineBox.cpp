@@ -351,99 +351,155 @@ float TTovikLineBox::CalcVaBaseline(const TVaContext& context, uint8_t verticalA
     }
 }
 
+// The state of one Finish, shared by its phases.
+struct TTovikLineBox::TFinishPass {
+    // The items that begin the next line.
+    TTovikLineItems Leftover;
+    bool Justify = false;
+    // The horizontal alignment: the shift of every item, and the room a justified line spreads
+    // between its items (the gap after each item but the last).
+    float Shift = 0;
+    float Gap = 0;
+    float ItemGap = 0;
+    // The extents of the items around a baseline at y = 0, by how they are aligned.
+    TItemsDimensions Normal;
+    TItemsDimensions TopAligned;
+    TItemsDimensions BottomAligned;
+    TItemsDimensions Atomic;
+    bool HasNormalPlain = false;
+    // Whether an element on the line sets line-height, and the largest it sets.
+    bool LineHeightSet = false;
+    float MaxLineHeight = 0;
+    // Moves the baseline-relative positions into the line.
+    float TopOffset = 0;
+    // The fragments of the inline boxes still open after the line's last item.
+    std::vector<TInlineItemBox> Open;
+};
+
 TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlockContext& cb) {
-    TTovikLineItems leftover;
+    TFinishPass pass;
+    pass.Justify = JustifiesLine(lastLine);
+    if (!lastLine)
+        MoveTrailingItems(pass);
+    else
+        DropTrailingSpaces();
+    if (IsEmpty()) {
+        SizeEmptyLine();
+        return std::move(pass.Leftover);
+    }
+    AlignHorizontally(pass);
+    PlaceAroundBaseline(pass);
+    SizeLine(pass);
+    PlaceInLine(pass, cb);
+    ContinueOpenBoxes(pass);
+    return std::move(pass.Leftover);
+}
+
+// Whether a justified line spreads its room: not the last line of its block (CSS 2.1 §16.2), nor a
+// line before a line break with clear or holding a line break without clear.
+bool TTovikLineBox::JustifiesLine(bool lastLine) const {
     bool justify = !lastLine && !EndsWithClearingBreak;
     if (m_textAlign == taJustify)
         for (const auto& item : m_items)
             if (IsPlainBreak(item->Element()))
                 justify = false;
+    return justify;
+}
 
-    // Trailing items.
-    if (!lastLine) {
-        // Inline boxes opened at the end of a wrapped line begin the next one. Scanning backwards,
-        // each moved start goes to the front of the leftover list, so that the boxes open there in
-        // document order, outer first.
-        while (!m_items.empty()) {
-            TTovikLineBoxItem& last = *m_items.back();
-            if (last.GetItemType() == lbiPlain && (IsLineBreak(last.Element()) || IsWhiteSpaceEl(last.Element()))) {
-                m_width -= last.Width();
-                last.GetEl()->Skip = true;
-                m_items.pop_back();
-            } else if (last.GetItemType() == lbiStart) {
-                m_width -= last.Width();
-                leftover.insert(leftover.begin(), std::move(m_items.back()));
-                m_items.pop_back();
-            } else {
+// The white space and line breaks at the end of a wrapped line go; inline boxes opened there begin
+// the next line. Scanning backwards, each moved start goes to the front of the leftover list, so
+// that the boxes open there in document order, outer first.
+void TTovikLineBox::MoveTrailingItems(TFinishPass& pass) {
+    while (!m_items.empty()) {
+        TTovikLineBoxItem& last = *m_items.back();
+        if (last.GetItemType() == lbiPlain && (IsLineBreak(last.Element()) || IsWhiteSpaceEl(last.Element()))) {
+            m_width -= last.Width();
+            last.GetEl()->Skip = true;
+            m_items.pop_back();
+        } else if (last.GetItemType() == lbiStart) {
+            m_width -= last.Width();
+            pass.Leftover.insert(pass.Leftover.begin(), std::move(m_items.back()));
+            m_items.pop_back();
+        } else {
+            break;
+        }
+    }
+}
+
+// The white space at the end of the last line goes (CSS 2.1 §16.6.1), wherever inline boxes end
+// after it; the items after a removed one move left.
+void TTovikLineBox::DropTrailingSpaces() {
+    for (std::size_t i = m_items.size(); i-- > 0;) {
+        TTovikLineBoxItem& item = *m_items[i];
+        if (item.GetItemType() != lbiPlain)
+            continue;
+        if (!IsWhiteSpaceEl(item.Element()))
+            break;
+        const float w = item.Width();
+        item.GetEl()->Skip = true;
+        m_width -= w;
+        for (std::size_t j = i + 1; j < m_items.size(); ++j)
+            m_items[j]->Pos().X -= w;
+        m_items.erase(m_items.begin() + std::ptrdiff_t(i));
+    }
+}
+
+// An empty line has the line height and the font's baseline; in quirks mode it has no height,
+// unless it holds a line break, which gives it its own line height and baseline.
+void TTovikLineBox::SizeEmptyLine() {
+    m_height = m_lineHeightPx;
+    m_baseline = m_fontMetrics.Descent;
+    if (m_quirk) {
+        m_height = 0;
+        m_baseline = 0;
+        for (const auto& item : m_items)
+            if (item->GetItemType() == lbiPlain && IsLineBreak(item->Element())) {
+                m_height = item->Element()->Css().LineHeightPx;
+                m_baseline = item->Element()->Css().FontMetrics.Descent;
                 break;
             }
-        }
-    } else {
-        for (std::size_t i = m_items.size(); i-- > 0;) {
-            TTovikLineBoxItem& item = *m_items[i];
-            if (item.GetItemType() != lbiPlain)
-                continue;
-            if (!IsWhiteSpaceEl(item.Element()))
-                break;
-            const float w = item.Width();
-            item.GetEl()->Skip = true;
-            m_width -= w;
-            for (std::size_t j = i + 1; j < m_items.size(); ++j)
-                m_items[j]->Pos().X -= w;
-            m_items.erase(m_items.begin() + std::ptrdiff_t(i));
-        }
     }
+}
 
-    if (IsEmpty()) {
-        m_height = m_lineHeightPx;
-        m_baseline = m_fontMetrics.Descent;
-        if (m_quirk) {
-            m_height = 0;
-            m_baseline = 0;
-            for (const auto& item : m_items)
-                if (item->GetItemType() == lbiPlain && IsLineBreak(item->Element())) {
-                    m_height = item->Element()->Css().LineHeightPx;
-                    m_baseline = item->Element()->Css().FontMetrics.Descent;
-                    break;
-                }
-        }
-        return leftover;
-    }
-
-    // Horizontal amounts.
+// The shift of text-align right and center, and the gap of justify (CSS 2.1 §16.2). Differs from
+// CSS 2.1: a justified line spreads its room between its items, not only at its spaces, and stays
+// unjustified when the room is more than a quarter of its width.
+void TTovikLineBox::AlignHorizontally(TFinishPass& pass) const {
     const float room = m_right - m_left;
-    float shift = 0;
-    float gap = 0;
     if (m_width < room) {
         switch (m_textAlign) {
         case taRight:
         case taWebkitRight:
-            shift = room - m_width;
+            pass.Shift = room - m_width;
             break;
         case taCenter:
         case taWebkitCenter:
-            shift = (room - m_width) * 0.5f;
+            pass.Shift = (room - m_width) * 0.5f;
             break;
         case taJustify:
-            if (justify) {
-                gap = room - m_width;
-                if (gap > 0.25f * m_width)
-                    gap = 0;
+            if (pass.Justify) {
+                pass.Gap = room - m_width;
+                if (pass.Gap > 0.25f * m_width)
+                    pass.Gap = 0;
             }
             break;
         default:
             break;
         }
     }
-    const float itemGap = m_items.size() >= 2 ? gap / float(m_items.size() - 1) : 0;
+    pass.ItemGap = m_items.size() >= 2 ? pass.Gap / float(m_items.size() - 1) : 0;
+}
 
-    // First pass: positions relative to a baseline at y = 0, and the extents.
-    bool lineHeightSet = !m_lineHeight.IsPredefined();
-    float maxLineHeight = lineHeightSet ? m_lineHeightPx : 0;
+// The first pass over the items: their horizontal shifts and gaps, their vertical positions by
+// vertical-align (CSS 2.1 §10.8.1) around a baseline at y = 0, the extents of each group, the
+// line's min width, and the largest line-height the line's elements set. A top- or bottom-aligned
+// item, and everything inside an inline box so aligned, is measured apart and placed by the second
+// pass.
+void TTovikLineBox::PlaceAroundBaseline(TFinishPass& pass) {
+    pass.LineHeightSet = !m_lineHeight.IsPredefined();
+    pass.MaxLineHeight = pass.LineHeightSet ? m_lineHeightPx : 0;
     TVaContext context{m_lineHeightPx, 0, m_fontMetrics, nullptr};
     std::vector<TVaContext> stack;
-    TItemsDimensions normal, topAligned, bottomAligned, atomic;
-    bool hasNormalPlain = false;
     float minWidth = 0;
     float accumulatedGap = 0;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
@@ -454,15 +510,15 @@ TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlock
         minWidth += item.GetRenderedMinWidth();
 
         if (i > 0) {
-            accumulatedGap += itemGap;
+            accumulatedGap += pass.ItemGap;
             if (isLast)
                 accumulatedGap += 0.99f;
             item.Pos().X += std::trunc(accumulatedGap);
         }
-        if (isLast && ((m_textAlign == taRight && shift != 0) || gap != 0))
+        if (isLast && ((m_textAlign == taRight && pass.Shift != 0) || pass.Gap != 0))
             item.Pos().X = m_right - item.Pos().Width - box->ContentOffsetRight();
-        else if (shift != 0)
-            item.Pos().X += shift;
+        else if (pass.Shift != 0)
+            item.Pos().X += pass.Shift;
 
         if (OpensBox(item)) {
             stack.push_back(context);
@@ -518,24 +574,24 @@ TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlock
             item.Pos().Y = itemBaseline - box->GetLastBaseline() + topOutline;
 
         if (deferred) {
-            (va == vaTop ? topAligned : bottomAligned).AddItem(item);
+            (va == vaTop ? pass.TopAligned : pass.BottomAligned).AddItem(item);
         } else if (context.Owner != nullptr) {
             context.Owner->AddItemHeight(item.Top(), item.Bottom());
-            (VerticalAlignOf(*context.Owner) == vaTop ? topAligned : bottomAligned).AddItem(item);
+            (VerticalAlignOf(*context.Owner) == vaTop ? pass.TopAligned : pass.BottomAligned).AddItem(item);
         } else if (el != nullptr && el->IsInlineBox()) {
-            atomic.AddItem(item);
+            pass.Atomic.AddItem(item);
         } else {
-            normal.AddItem(item);
+            pass.Normal.AddItem(item);
             if (item.GetItemType() == lbiPlain)
-                hasNormalPlain = true;
+                pass.HasNormalPlain = true;
         }
 
         if (el != nullptr && !el->IsInlineBox() && !el->Css().LineHeight.IsPredefined()) {
-            if (!lineHeightSet) {
-                lineHeightSet = true;
-                maxLineHeight = el->Css().LineHeightPx;
+            if (!pass.LineHeightSet) {
+                pass.LineHeightSet = true;
+                pass.MaxLineHeight = el->Css().LineHeightPx;
             } else {
-                maxLineHeight = std::max(maxLineHeight, el->Css().LineHeightPx);
+                pass.MaxLineHeight = std::max(pass.MaxLineHeight, el->Css().LineHeightPx);
             }
         }
 
@@ -545,11 +601,22 @@ TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlock
         }
     }
     m_minWidth = minWidth;
+}
 
-    // Height, baseline and the offset that moves the baseline-relative positions into the line.
+// The line's height and baseline, and the offset that moves the baseline-relative positions into
+// the line. With a line-height set, the line is that high and its text is centred in it, the
+// half-leading of CSS 2.1 §10.8.1, with atomic inline boxes growing it where they reach beyond;
+// without one it is the extent of its items. In quirks mode a line of atomic inline boxes and no
+// text is only as high as they are (the line height quirk of the Quirks Mode Standard).
+void TTovikLineBox::SizeLine(TFinishPass& pass) {
+    TItemsDimensions& normal = pass.Normal;
+    const TItemsDimensions& topAligned = pass.TopAligned;
+    const TItemsDimensions& bottomAligned = pass.BottomAligned;
+    const TItemsDimensions& atomic = pass.Atomic;
+    const float maxLineHeight = pass.MaxLineHeight;
     float topOffset = 0;
-    if (!lineHeightSet) {
-        if (m_quirk && !hasNormalPlain && atomic.Count > 0) {
+    if (!pass.LineHeightSet) {
+        if (m_quirk && !pass.HasNormalPlain && atomic.Count > 0) {
             m_height = std::max({atomic.Height(), topAligned.Height(), bottomAligned.Height()});
             topOffset = std::fabs(atomic.Top);
             m_baseline = atomic.Bottom;
@@ -562,7 +629,7 @@ TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlock
         }
     } else {
         m_height = maxLineHeight;
-        if (normal.Count == 0 || (!hasNormalPlain && m_quirk)) {
+        if (normal.Count == 0 || (!pass.HasNormalPlain && m_quirk)) {
             if (atomic.Count == 0) {
                 topOffset = 0;
             } else if (!m_quirk) {
@@ -598,11 +665,16 @@ TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlock
             m_height = alignedMax;
         }
     }
+    pass.TopOffset = topOffset;
+}
 
-    // Second pass: the final positions, relative offsets and the inline boxes' fragments.
-    context = TVaContext{m_lineHeightPx, 0, m_fontMetrics, nullptr};
-    stack.clear();
-    std::vector<TInlineItemBox> open;
+// The second pass over the items: their final positions (the top- and bottom-aligned ones against
+// the line's top and bottom), their relative offsets (CSS 2.1 §9.4.3), and the fragment of every
+// inline box on the line. The fragments of boxes not ended on the line stay in pass.Open.
+void TTovikLineBox::PlaceInLine(TFinishPass& pass, const TTovikContainingBlockContext& cb) {
+    TVaContext context{m_lineHeightPx, 0, m_fontMetrics, nullptr};
+    std::vector<TVaContext> stack;
+    std::vector<TInlineItemBox>& open = pass.Open;
     for (const auto& itemPtr : m_items) {
         TTovikLineBoxItem& item = *itemPtr;
         TTovikRenderItem* box = item.GetEl();
@@ -630,7 +702,7 @@ TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlock
         else if (item.GetItemType() == lbiPlain && va == vaBottom)
             item.Pos().Y = m_top + m_height - item.Height() + box->ContentOffsetTop();
         else
-            item.Pos().Y = m_top + item.Pos().Y + topOffset;
+            item.Pos().Y = m_top + item.Pos().Y + pass.TopOffset;
 
         box->ApplyRelativeShift(cb);
         // A fragment's start and end move with their box.
@@ -659,14 +731,16 @@ TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlock
                 }
         }
     }
+}
 
-    // Boxes still open go on on the next line: the outermost box's continuation comes first, before
-    // the starts moved there above.
+// Boxes still open go on on the next line: their fragments here end at the line's end, and the
+// outermost box's continuation comes first in the leftover list, before the starts moved there by
+// MoveTrailingItems.
+void TTovikLineBox::ContinueOpenBoxes(TFinishPass& pass) {
     const float lineEnd = m_items.empty() ? m_left : m_items.back()->Right();
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    for (auto it = pass.Open.rbegin(); it != pass.Open.rend(); ++it) {
         it->Rect.Width = lineEnd - it->Rect.X;
         it->Box->AddInlineBox(it->Rect);
-        leftover.insert(leftover.begin(), std::make_unique<TTovikLbiContinue>(it->Box));
+        pass.Leftover.insert(pass.Leftover.begin(), std::make_unique<TTovikLbiContinue>(it->Box));
     }
-    return leftover;
 }

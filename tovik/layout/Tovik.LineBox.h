@@ -200,6 +200,18 @@ public:
 private:
     const TTovikLineBoxItem* LastPlain() const;
 
+    // The phases of Finish, in their order, over the state of one call.
+    struct TFinishPass;
+    bool JustifiesLine(bool lastLine) const;
+    void MoveTrailingItems(TFinishPass& pass);
+    void DropTrailingSpaces();
+    void SizeEmptyLine();
+    void AlignHorizontally(TFinishPass& pass) const;
+    void PlaceAroundBaseline(TFinishPass& pass);
+    void SizeLine(TFinishPass& pass);
+    void PlaceInLine(TFinishPass& pass, const TTovikContainingBlockContext& cb);
+    void ContinueOpenBoxes(TFinishPass& pass);
+
     float m_top;
     float m_left;
     float m_right;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kLengthLimit = 10'000'000;
 constexpr uint32_t kContentMode = TTovikContainingBlockContext::kSizeModeContent;
-// The cells' layouts of step 2 only measure them: step 5 lays every cell out again.
+// The cells' layouts of MeasureCells only measure them: RowHeights lays every cell out again.
 constexpr uint32_t kMeasure = TTovikContainingBlockContext::kSizeModeMeasure;
 
 std::unique_ptr<TTovikRenderNode> MakeTable(TTovikElement* element) {
@@ -346,67 +346,153 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderTable::Init() {
     return nullptr;
 }
 
+// The state of one layout of the table, shared by the steps of _Render.
+struct TTovikRenderTable::TLayoutPass {
+    TTovikTableGrid& Grid;
+    // The table's containing block as given, and the one it gives its cells and captions.
+    const TTovikContainingBlockContext& Cb;
+    TTovikContainingBlockContext Ctx;
+    TTovikFormattingContext* Fmt;
+    int32_t Columns = 0;
+    int32_t Rows = 0;
+    float AvailWidth = 0;
+    TTovikCbcValueType WidthType = cbcAuto;
+    // The border spacing, 0 in the collapsing model.
+    float Sx = 0;
+    float Sy = 0;
+    bool Collapse = false;
+    TTovikBorderCollapse CollapseMode{};
+    bool Quirks = false;
+
+    // The room the border spacing takes across the columns and down the rows; at most 0 in the
+    // collapsing model, where neighbouring borders share their room.
+    float SpacingH = 0;
+    float SpacingV = 0;
+    // The table's content width and its columns' summed minimum and maximum, spacing included.
+    float TableWidth = 0;
+    float MinWidth = 0;
+    float MaxWidth = 0;
+    bool HasRowSpans = false;
+    // The lowest bottom of a row holding or ending a cell, then the spacing below the last row.
+    float Bottom = 0;
+    // The heights of the captions above and below the rows.
+    float CaptionTop = 0;
+    float CaptionBottom = 0;
+
+    TTovikTableColumn& Column(int32_t k) const { return *Grid.GetColumnPtr(k); }
+    TTovikTableRow& Row(int32_t r) const { return *Grid.GetRowPtr(r); }
+    // Every cell with a box, row by row and within a row column by column.
+    template <typename TVisit>
+    void ForEachCell(TVisit&& visit) const {
+        for (int32_t r = 0; r < Rows; ++r)
+            for (int32_t k = 0; k < Columns; ++k) {
+                TTovikTableCell* cell = Grid.GetCell(k, r);
+                if (cell->Box != nullptr)
+                    visit(*cell, k, r);
+            }
+    }
+    // The same, column by column and within a column row by row.
+    template <typename TVisit>
+    void ForEachCellByColumn(TVisit&& visit) const {
+        for (int32_t k = 0; k < Columns; ++k)
+            for (int32_t r = 0; r < Rows; ++r) {
+                TTovikTableCell* cell = Grid.GetCell(k, r);
+                if (cell->Box != nullptr)
+                    visit(*cell, k, r);
+            }
+    }
+};
+
 float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                                  bool) {
     if (!Grid)
         return 0;
-    TTovikTableGrid& grid = *Grid;
     const TTovikCssProperties& css = Css();
-    TTovikContainingBlockContext ctx;
-    CalculateContainingBlockContext(ctx, cb);
-    const float availWidth = ctx.RenderWidth.Value;
-    const TTovikCbcValueType widthType = ctx.Width.ValueType;
-    const float sx = BorderSpacingX;
-    const float sy = BorderSpacingY;
-    const bool collapse = css.BorderCollapse == bcCollapse;
-    const auto collapseMode = static_cast<TTovikBorderCollapse>(css.BorderCollapse);
-    const int32_t columns = grid.ColumnsCount();
-    const int32_t rows = grid.RowsCount();
-    const bool quirks =
-        Element != nullptr && Element->GetDocument() != nullptr && Element->GetDocument()->Mode == tdmQuirks;
-    const auto column = [&grid](int32_t k) -> TTovikTableColumn& { return *grid.GetColumnPtr(k); };
-    const auto row = [&grid](int32_t r) -> TTovikTableRow& { return *grid.GetRowPtr(r); };
-    // Every cell with a box, row by row and within a row column by column.
-    const auto forEachCell = [&](auto&& visit) {
-        for (int32_t r = 0; r < rows; ++r)
-            for (int32_t k = 0; k < columns; ++k) {
-                TTovikTableCell* cell = grid.GetCell(k, r);
-                if (cell->Box != nullptr)
-                    visit(*cell, k, r);
-            }
-    };
-    // The same, column by column and within a column row by row.
-    const auto forEachCellByColumn = [&](auto&& visit) {
-        for (int32_t k = 0; k < columns; ++k)
-            for (int32_t r = 0; r < rows; ++r) {
-                TTovikTableCell* cell = grid.GetCell(k, r);
-                if (cell->Box != nullptr)
-                    visit(*cell, k, r);
-            }
-    };
+    TLayoutPass pass{*Grid, cb, {}, fmt};
+    CalculateContainingBlockContext(pass.Ctx, cb);
+    pass.AvailWidth = pass.Ctx.RenderWidth.Value;
+    pass.WidthType = pass.Ctx.Width.ValueType;
+    pass.Sx = BorderSpacingX;
+    pass.Sy = BorderSpacingY;
+    pass.Collapse = css.BorderCollapse == bcCollapse;
+    pass.CollapseMode = static_cast<TTovikBorderCollapse>(css.BorderCollapse);
+    pass.Columns = Grid->ColumnsCount();
+    pass.Rows = Grid->RowsCount();
+    pass.Quirks = Element != nullptr && Element->GetDocument() != nullptr && Element->GetDocument()->Mode == tdmQuirks;
 
-    // 1. Horizontal spacing: shared borders give the columns room in the collapsing model (S <= 0).
-    float spacingH = 0;
-    if (!collapse) {
-        spacingH = static_cast<float>(columns + 1) * sx;
-    } else if (columns > 0) {
-        spacingH =
-            -std::min(column(0).BorderLeft, Borders.Left) - std::min(column(columns - 1).BorderRight, Borders.Right);
-        for (int32_t k = 1; k < columns; ++k)
-            spacingH -= std::min(column(k - 1).BorderRight, column(k).BorderLeft);
+    pass.SpacingH = HorizontalSpacing(pass);
+    MeasureCells(pass);
+    ColumnWidthsFromCells(pass);
+    SizeColumns(pass);
+    RowHeights(pass);
+    if (pass.HasRowSpans)
+        GrowRowsForRowSpans(pass);
+    pass.SpacingV = VerticalSpacing(pass);
+    StretchRows(pass);
+    PlaceCells(pass);
+    PlaceCaptions(pass);
+    PlacePartsOverRowsAndColumns(pass);
+
+    Pos.X = x + ContentOffsetLeft();
+    Pos.Y = y + ContentOffsetTop();
+    Pos.Width = pass.TableWidth;
+    Pos.Height = pass.CaptionTop + pass.Bottom + pass.CaptionBottom;
+    // A table not of absolute width reports no more than its content wants, unless a column is a
+    // percentage.
+    const bool shrink = pass.WidthType != cbcAbsolute && !Grid->HasPercent();
+    return ContentOffsetWidth() + (shrink ? std::min(pass.TableWidth, pass.MaxWidth) : pass.TableWidth);
+}
+
+// The separated borders model (CSS 2.1 §17.6.1) puts the border spacing between neighbouring
+// columns and at both edges. In the collapsing model (§17.6.2) each cell's border box holds its own
+// borders, and neighbours overlap by the narrower of the two borders that meet (the table's border
+// at the edges), so the spacing is negative.
+float TTovikRenderTable::HorizontalSpacing(const TLayoutPass& pass) const {
+    float spacing = 0;
+    if (!pass.Collapse) {
+        spacing = static_cast<float>(pass.Columns + 1) * pass.Sx;
+    } else if (pass.Columns > 0) {
+        spacing = -std::min(pass.Column(0).BorderLeft, Borders.Left) -
+                  std::min(pass.Column(pass.Columns - 1).BorderRight, Borders.Right);
+        for (int32_t k = 1; k < pass.Columns; ++k)
+            spacing -= std::min(pass.Column(k - 1).BorderRight, pass.Column(k).BorderLeft);
     }
+    return spacing;
+}
 
-    // 2. Cell widths: a one-column table of known width measures each cell with one layout.
-    if (columns == 1 && widthType != cbcAuto) {
-        forEachCell([&](TTovikTableCell& cell, int32_t, int32_t) {
+// The same down the rows.
+float TTovikRenderTable::VerticalSpacing(const TLayoutPass& pass) const {
+    float spacing = 0;
+    if (!pass.Collapse) {
+        spacing = static_cast<float>(pass.Rows + 1) * pass.Sy;
+    } else if (pass.Rows > 0) {
+        spacing = -std::min(pass.Row(0).BorderTop, Borders.Top) -
+                  std::min(pass.Row(pass.Rows - 1).BorderBottom, Borders.Bottom);
+        for (int32_t r = 1; r < pass.Rows; ++r)
+            spacing -= std::min(pass.Row(r - 1).BorderBottom, pass.Row(r).BorderTop);
+    }
+    return spacing;
+}
+
+// The minimum and maximum width of every cell (CSS 2.1 §17.5.2.2, the automatic table layout's
+// first step). These layouts only measure: RowHeights lays every cell out again. A one-column
+// table of known width measures each cell with one layout at that width; a cell in a column of
+// fixed width is measured at it and is never narrower.
+void TTovikRenderTable::MeasureCells(TLayoutPass& pass) {
+    const TTovikContainingBlockContext& ctx = pass.Ctx;
+    TTovikFormattingContext* fmt = pass.Fmt;
+    const float availWidth = pass.AvailWidth;
+    const float spacingH = pass.SpacingH;
+    if (pass.Columns == 1 && pass.WidthType != cbcAuto) {
+        pass.ForEachCell([&](TTovikTableCell& cell, int32_t, int32_t) {
             const float w = cell.Box->Render(0, 0, ctx.NewWidth(availWidth - spacingH, kMeasure), fmt, false);
             cell.MinWidth = cell.MaxWidth = w;
             cell.Box->Pos.Width = w - cell.Box->ContentOffsetWidth();
         });
     } else {
-        forEachCell([&](TTovikTableCell& cell, int32_t k, int32_t) {
+        pass.ForEachCell([&](TTovikTableCell& cell, int32_t k, int32_t) {
             TTovikRenderItem* box = cell.Box;
-            const TTovikCssLength& width = column(k).CssWidth;
+            const TTovikCssLength& width = pass.Column(k).CssWidth;
             if (IsFixedLength(width)) {
                 const float w = width.Val();
                 const float r = box->Render(0, 0, ctx.NewWidth(w, kMeasure), fmt, false);
@@ -420,161 +506,177 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
             }
         });
     }
+}
 
-    // 3. Column widths from the single-column cells, then the spanning cells spread over theirs.
-    for (int32_t k = 0; k < columns; ++k)
-        column(k).MinWidth = column(k).MaxWidth = 0;
-    forEachCell([&](TTovikTableCell& cell, int32_t k, int32_t) {
+// The columns' minimum and maximum widths (CSS 2.1 §17.5.2.2, its steps 1 and 2): the largest of
+// their single-column cells', then each cell spanning columns spreads what they lack for it over
+// them (by TTovikTableGrid's distribution, column by column).
+void TTovikRenderTable::ColumnWidthsFromCells(TLayoutPass& pass) {
+    TTovikTableGrid& grid = pass.Grid;
+    for (int32_t k = 0; k < pass.Columns; ++k)
+        pass.Column(k).MinWidth = pass.Column(k).MaxWidth = 0;
+    pass.ForEachCell([&](TTovikTableCell& cell, int32_t k, int32_t) {
         if (cell.ColSpan > 1)
             return;
-        column(k).MinWidth = std::max(column(k).MinWidth, cell.MinWidth);
-        column(k).MaxWidth = std::max(column(k).MaxWidth, cell.MaxWidth);
+        pass.Column(k).MinWidth = std::max(pass.Column(k).MinWidth, cell.MinWidth);
+        pass.Column(k).MaxWidth = std::max(pass.Column(k).MaxWidth, cell.MaxWidth);
     });
-    forEachCellByColumn([&](TTovikTableCell& cell, int32_t k, int32_t) {
+    pass.ForEachCellByColumn([&](TTovikTableCell& cell, int32_t k, int32_t) {
         if (cell.ColSpan <= 1)
             return;
-        const int32_t last = std::min(k + cell.ColSpan - 1, columns - 1);
+        const int32_t last = std::min(k + cell.ColSpan - 1, pass.Columns - 1);
         float minSum = 0;
         float maxSum = 0;
         for (int32_t i = k; i <= last; ++i) {
-            minSum += column(i).MinWidth;
-            maxSum += column(i).MaxWidth;
+            minSum += pass.Column(i).MinWidth;
+            maxSum += pass.Column(i).MaxWidth;
         }
         if (cell.MinWidth > minSum)
             grid.DistributeMinWidth(cell.MinWidth - minSum, k, last);
         if (cell.MaxWidth > maxSum)
             grid.DistributeMaxWidth(cell.MaxWidth - maxSum, k, last);
     });
+}
 
-    // 4. The table width and the column edges.
-    float minWidth = 0;
-    float maxWidth = 0;
-    // The fixed layout needs the table's own width; a table of auto width is laid out automatically.
-    const bool fixedLayout = css.TableLayout == tblFixed && widthType != cbcAuto;
-    float tableWidth =
-        grid.CalcTableWidth(availWidth - spacingH, widthType == cbcAuto, fixedLayout, minWidth, maxWidth);
-    tableWidth += spacingH;
-    minWidth += spacingH;
-    maxWidth += spacingH;
-    grid.CalcHorizontalPositions(Borders, collapseMode, sx);
+// The table's width and the columns' widths and edges, by the fixed table layout (CSS 2.1
+// §17.5.2.1) when table-layout is fixed and the table's width is known, else by the automatic one
+// (§17.5.2.2).
+void TTovikRenderTable::SizeColumns(TLayoutPass& pass) {
+    TTovikTableGrid& grid = pass.Grid;
+    const bool fixedLayout = Css().TableLayout == tblFixed && pass.WidthType != cbcAuto;
+    pass.TableWidth = grid.CalcTableWidth(pass.AvailWidth - pass.SpacingH, pass.WidthType == cbcAuto, fixedLayout,
+                                          pass.MinWidth, pass.MaxWidth);
+    pass.TableWidth += pass.SpacingH;
+    pass.MinWidth += pass.SpacingH;
+    pass.MaxWidth += pass.SpacingH;
+    grid.CalcHorizontalPositions(Borders, pass.CollapseMode, pass.Sx);
+}
 
-    // 5. Row heights: each cell laid out at the width of its columns.
-    bool hasRowSpans = false;
-    for (int32_t r = 0; r < rows; ++r) {
-        TTovikTableRow& gridRow = row(r);
+// Lays every cell out at the width of its columns and gives each row the height of its tallest
+// cell that spans no rows, or that cell's height property if larger (CSS 2.1 §17.5.3). Notes in
+// pass.HasRowSpans whether a cell spans rows.
+void TTovikRenderTable::RowHeights(TLayoutPass& pass) {
+    TTovikTableGrid& grid = pass.Grid;
+    const float sx = pass.Sx;
+    for (int32_t r = 0; r < pass.Rows; ++r) {
+        TTovikTableRow& gridRow = pass.Row(r);
         gridRow.Height = 0;
-        for (int32_t k = 0; k < columns; ++k) {
+        for (int32_t k = 0; k < pass.Columns; ++k) {
             TTovikTableCell& cell = *grid.GetCell(k, r);
             TTovikRenderItem* box = cell.Box;
             if (box == nullptr)
                 continue;
-            const int32_t last = std::min(k + cell.ColSpan - 1, columns - 1);
-            const float cellWidth = column(last).Right - column(k).Left;
+            const int32_t last = std::min(k + cell.ColSpan - 1, pass.Columns - 1);
+            const float cellWidth = pass.Column(last).Right - pass.Column(k).Left;
             float spanWidth = static_cast<float>(last - k) * sx;
             for (int32_t i = k; i <= last; ++i)
-                spanWidth += column(i).Width;
+                spanWidth += pass.Column(i).Width;
             // The unrounded width only while it lies within one pixel above the rounded one.
             const float excess = spanWidth - cellWidth;
             const float layoutWidth = excess >= 0 && excess < 1 ? spanWidth : cellWidth;
-            box->Render(column(k).Left, 0, ctx.NewWidth(layoutWidth, 0), fmt, true);
+            box->Render(pass.Column(k).Left, 0, pass.Ctx.NewWidth(layoutWidth, 0), pass.Fmt, true);
             box->Pos.Width = cellWidth - box->ContentOffsetWidth();
             const TTovikCssProperties& cellCss = box->Css();
             float h = IsFixedLength(cell.CssHeight) ? cell.CssHeight.Val() : 0;
-            if (!quirks && cellCss.BoxSizing != bxBorderBox)
+            if (!pass.Quirks && cellCss.BoxSizing != bxBorderBox)
                 h += box->ContentOffsetHeight();
             if (cell.RowSpan < 2)
                 gridRow.Height = std::max({gridRow.Height, box->MarginBoxHeight(), h});
             else
-                hasRowSpans = true;
+                pass.HasRowSpans = true;
         }
     }
+}
 
-    // 6. A cell spanning rows that are too short for it makes its last row taller.
-    if (hasRowSpans)
-        forEachCellByColumn([&](TTovikTableCell& cell, int32_t, int32_t r) {
-            const int32_t last = std::min(r + cell.RowSpan - 1, rows - 1);
-            if (last == r)
-                return;
-            float sum = 0;
-            for (int32_t i = r; i <= last; ++i)
-                sum += row(i).Height;
-            if (sum < cell.Box->MarginBoxHeight())
-                row(last).Height += cell.Box->MarginBoxHeight() - sum;
-        });
+// A cell spanning rows that are too short for it makes its last row taller.
+void TTovikRenderTable::GrowRowsForRowSpans(TLayoutPass& pass) {
+    pass.ForEachCellByColumn([&](TTovikTableCell& cell, int32_t, int32_t r) {
+        const int32_t last = std::min(r + cell.RowSpan - 1, pass.Rows - 1);
+        if (last == r)
+            return;
+        float sum = 0;
+        for (int32_t i = r; i <= last; ++i)
+            sum += pass.Row(i).Height;
+        if (sum < cell.Box->MarginBoxHeight())
+            pass.Row(last).Height += cell.Box->MarginBoxHeight() - sum;
+    });
+}
 
-    // 7. Vertical spacing, as the horizontal one.
-    float spacingV = 0;
-    if (!collapse) {
-        spacingV = static_cast<float>(rows + 1) * sy;
-    } else if (rows > 0) {
-        spacingV = -std::min(row(0).BorderTop, Borders.Top) - std::min(row(rows - 1).BorderBottom, Borders.Bottom);
-        for (int32_t r = 1; r < rows; ++r)
-            spacingV -= std::min(row(r - 1).BorderBottom, row(r).BorderTop);
-    }
-
-    // 8. The rows fill the table's height (already net of its paddings and borders) or min-height.
+// The rows fill the table's height (already net of its paddings and borders) or its min-height,
+// and get their edges.
+void TTovikRenderTable::StretchRows(TLayoutPass& pass) {
+    const TTovikCssProperties& css = Css();
+    const TTovikContainingBlockContext& ctx = pass.Ctx;
     const float required = ctx.Height.ValueType != cbcAuto && ctx.Height.Value > 0 ? ctx.Height.Value : 0;
-    const float minHeight = IsPercentLength(css.MinHeight) ? css.MinHeight.CalcPercent(cb.Height.Value)
+    const float minHeight = IsPercentLength(css.MinHeight) ? css.MinHeight.CalcPercent(pass.Cb.Height.Value)
                             : IsAutoLength(css.MinHeight)  ? 0
                                                            : ToPixels(css.MinHeight, 0);
-    grid.CalcRowsHeight(std::max(required, minHeight) - spacingV);
-    grid.CalcVerticalPositions(Borders, collapseMode, sy);
+    pass.Grid.CalcRowsHeight(std::max(required, minHeight) - pass.SpacingV);
+    pass.Grid.CalcVerticalPositions(Borders, pass.CollapseMode, pass.Sy);
+}
 
-    // 9. The cells fill their rows; the table's bottom is the lowest bottom of a row holding or ending
-    // a cell.
+// The cells fill their rows and are aligned vertically in them. The rows' bottom (pass.Bottom) is
+// the lowest bottom of a row holding or ending a cell, and the spacing below the last row.
+void TTovikRenderTable::PlaceCells(TLayoutPass& pass) {
     float bottom = 0;
-    forEachCellByColumn([&](TTovikTableCell& cell, int32_t, int32_t r) {
+    pass.ForEachCellByColumn([&](TTovikTableCell& cell, int32_t, int32_t r) {
         TTovikRenderItem* box = cell.Box;
-        const int32_t last = std::min(r + cell.RowSpan - 1, rows - 1);
-        box->Pos.Y = box->ContentOffsetTop() + row(r).Top;
-        box->Pos.Height = row(last).Bottom - row(r).Top - box->ContentOffsetHeight();
-        bottom = std::max(bottom, row(last).Bottom);
+        const int32_t last = std::min(r + cell.RowSpan - 1, pass.Rows - 1);
+        box->Pos.Y = box->ContentOffsetTop() + pass.Row(r).Top;
+        box->Pos.Height = pass.Row(last).Bottom - pass.Row(r).Top - box->ContentOffsetHeight();
+        bottom = std::max(bottom, pass.Row(last).Bottom);
         box->ApplyVerticalAlign();
     });
+    if (!pass.Collapse)
+        bottom += pass.Sy;
+    else if (pass.Rows > 0)
+        bottom -= std::min(pass.Row(pass.Rows - 1).BorderBottom, Borders.Bottom);
+    pass.Bottom = bottom;
+}
 
-    // 10. The spacing below the last row.
-    if (!collapse)
-        bottom += sy;
-    else if (rows > 0)
-        bottom -= std::min(row(rows - 1).BorderBottom, Borders.Bottom);
-
-    // 11. Captions above, at the table's border-box width from its outer border edge; everything
-    // inside moves below them.
-    const std::vector<TTovikRenderItem*>& captions = grid.GetCaptions();
-    const TTovikContainingBlockContext captionCb = ctx.NewWidth(tableWidth + Borders.Left + Borders.Right, 0);
+// The captions (CSS 2.1 §17.4.1), at the table's border-box width from its outer border edge: those
+// of caption-side top above the rows, and every cell moves below them; the others below the rows.
+void TTovikRenderTable::PlaceCaptions(TLayoutPass& pass) {
+    const std::vector<TTovikRenderItem*>& captions = pass.Grid.GetCaptions();
+    const TTovikContainingBlockContext captionCb = pass.Ctx.NewWidth(pass.TableWidth + Borders.Left + Borders.Right, 0);
     float captionY = -Borders.Top;
     for (TTovikRenderItem* caption : captions) {
         if (caption->Css().CaptionSide == capBottom)
             continue;
-        caption->Render(-Borders.Left, captionY, captionCb, fmt, false);
+        caption->Render(-Borders.Left, captionY, captionCb, pass.Fmt, false);
         captionY += caption->MarginBoxHeight();
     }
     const float captionTop = captionY + Borders.Top;
-    grid.TopCaptionsHeight = captionTop;
+    pass.Grid.TopCaptionsHeight = captionTop;
+    pass.CaptionTop = captionTop;
     if (captionTop != 0)
-        forEachCell([&](TTovikTableCell& cell, int32_t, int32_t) { cell.Box->Pos.Y += captionTop; });
+        pass.ForEachCell([&](TTovikTableCell& cell, int32_t, int32_t) { cell.Box->Pos.Y += captionTop; });
 
-    // 12. Captions below.
     float below = 0;
     for (TTovikRenderItem* caption : captions) {
         if (caption->Css().CaptionSide != capBottom)
             continue;
-        caption->Render(-Borders.Left, captionTop + bottom + below, captionCb, fmt, false);
+        caption->Render(-Borders.Left, captionTop + pass.Bottom + below, captionCb, pass.Fmt, false);
         below += caption->MarginBoxHeight();
     }
-    grid.BottomCaptionsHeight = below;
+    pass.Grid.BottomCaptionsHeight = below;
+    pass.CaptionBottom = below;
+}
 
-    // 13. Row boxes over their cells.
-    if (columns > 0)
-        for (int32_t r = 0; r < rows; ++r) {
-            const TTovikTableRow& gridRow = row(r);
+// The boxes of the rows, row groups and column parts over the cells they hold, so that their
+// backgrounds can be painted (CSS 2.1 §17.5.1).
+void TTovikRenderTable::PlacePartsOverRowsAndColumns(TLayoutPass& pass) {
+    const float captionTop = pass.CaptionTop;
+    if (pass.Columns > 0)
+        for (int32_t r = 0; r < pass.Rows; ++r) {
+            const TTovikTableRow& gridRow = pass.Row(r);
             if (gridRow.Box == nullptr)
                 continue;
-            gridRow.Box->Pos = {column(0).Left, gridRow.Top + captionTop, column(columns - 1).Right - column(0).Left,
+            gridRow.Box->Pos = {pass.Column(0).Left, gridRow.Top + captionTop,
+                                pass.Column(pass.Columns - 1).Right - pass.Column(0).Left,
                                 gridRow.Bottom - gridRow.Top};
         }
 
-    // 14. Row groups over their rows.
     for (std::size_t i = 0; i < ChildCount(); ++i) {
         TTovikRenderItem* group = ChildItem(i);
         if (!IsRowGroupDisplay(DisplayOf(group)))
@@ -591,19 +693,7 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
             group->Pos = {first->Pos.X, first->Pos.Y, first->Pos.Width, last->Pos.Bottom() - first->Pos.Y};
     }
 
-    // 15. Column parts over their columns.
-    WalkColumnParts(*this, grid, cwmPlace, captionTop, 0, 0, 0, nullptr);
-
-    // 16. The table box.
-    Pos.X = x + ContentOffsetLeft();
-    Pos.Y = y + ContentOffsetTop();
-    Pos.Width = tableWidth;
-    Pos.Height = captionTop + bottom + below;
-
-    // 17. A table not of absolute width reports no more than its content wants, unless a column is
-    // a percentage.
-    const bool shrink = widthType != cbcAbsolute && !grid.HasPercent();
-    return ContentOffsetWidth() + (shrink ? std::min(tableWidth, maxWidth) : tableWidth);
+    WalkColumnParts(*this, pass.Grid, cwmPlace, captionTop, 0, 0, 0, nullptr);
 }
 
 // ---- Painting and point queries ----

@@ -64,6 +64,20 @@ private:
     void ProcessSection(TTovikRenderItem* group);
     void ProcessRow(TTovikRenderItem* row);
     void ProcessCell(TTovikRenderItem* row, std::size_t index);
+
+    // The steps of _Render, in their order, over the state of one layout.
+    struct TLayoutPass;
+    float HorizontalSpacing(const TLayoutPass& pass) const;
+    void MeasureCells(TLayoutPass& pass);
+    void ColumnWidthsFromCells(TLayoutPass& pass);
+    void SizeColumns(TLayoutPass& pass);
+    void RowHeights(TLayoutPass& pass);
+    void GrowRowsForRowSpans(TLayoutPass& pass);
+    float VerticalSpacing(const TLayoutPass& pass) const;
+    void StretchRows(TLayoutPass& pass);
+    void PlaceCells(TLayoutPass& pass);
+    void PlaceCaptions(TLayoutPass& pass);
+    void PlacePartsOverRowsAndColumns(TLayoutPass& pass);
 };
 
 class TTovikRenderTablePart : public TTovikRenderItem {
