@@ -81,7 +81,7 @@ tidy: deps
 	@$(MAKE) --no-print-directory configure SANITIZE=1
 	@if ! git rev-parse -q --verify "$(TIDY_BASE)^{commit}" >/dev/null; then \
 		echo "tidy: $(TIDY_BASE) is not in this clone; nothing to compare with"; exit 0; fi; \
-	files=$$(git diff --name-only --diff-filter=AM "$(TIDY_BASE)" -- '*.cpp'); \
+	files=$$(git diff --name-only --diff-filter=d "$(TIDY_BASE)" -- '*.cpp'); \
 	if [ -z "$$files" ]; then echo "tidy: no changed source files"; exit 0; fi; \
 	echo "$$files" | xargs -P $(JOBS) -n 4 clang-tidy -p build-san --quiet
 

@@ -5,21 +5,20 @@
 // "parse" times TovikParseHtml alone; "build + layout" times CreateFromString followed by the
 // document's Render at width 800 (normal flow with its lines, positioned boxes, document size);
 // "paint" times the document's Draw of the whole page; "copy" times SelectAll and GetSelectedText;
-// freeing is timed in none.
+// "free" times freeing the document.
 //
 // BM_BuildAndLayoutAgainstParse reports the ratio of build + layout to the parse in total and for
 // the median and the worst page of at least 4 KB, and the ratios of the build alone, the layout
-// alone, the paint and the copy in total; with VANTREL_BENCH_PAGES set it also lists every page's ratios on standard
-// error (size, build + layout, layout alone, paint, copy, path). BM_LayoutGrowth times the largest
-// page of at most 1 MB with its body repeated 1, 2 and 4 times and reports the time of each
-// doubling as a factor, for build + layout, the layout alone, the paint and the copy, and the heap
-// memory that the built and laid-out page holds ("doc MB").
-// BM_ParagraphGrowth lays out one paragraph of 10,000, 20,000 and 40,000 words. Times are the
-// thread's CPU time. BM_FlexAndGridAgainstBlocks and
-// BM_FlexAndGridGrowth lay out sentence divs over the fixed-metric host as blocks, as the items of
-// a wrapping flex row and of a ten-column grid, and report the time against the blocks', the
-// layouts per item and the time of each doubling. BM_TableAgainstBlocks times table layout against
-// the same text in blocks, and nested tables against half as deep ones.
+// alone, the paint, the copy and the freeing in total; with VANTREL_BENCH_PAGES set it also lists every page's ratios
+// on standard error (size, build + layout, layout alone, paint, copy, path). BM_LayoutGrowth times the largest page of
+// at most 1 MB with its body repeated 1, 2 and 4 times and reports the time of each doubling as a factor, for build +
+// layout, the layout alone, the paint and the copy, and the heap memory that the built and laid-out page holds ("doc
+// MB") with the calls into the system allocator that building and laying it out make ("mallocs K", thousands; not
+// counted in the sanitizer build). BM_ParagraphGrowth lays out one paragraph of 10,000, 20,000 and 40,000 words. Times
+// are the thread's CPU time. BM_FlexAndGridAgainstBlocks and BM_FlexAndGridGrowth lay out sentence divs over the
+// fixed-metric host as blocks, as the items of a wrapping flex row and of a ten-column grid, and report the time
+// against the blocks', the layouts per item and the time of each doubling. BM_TableAgainstBlocks times table layout
+// against the same text in blocks, and nested tables against half as deep ones.
 #include "DocFiles.h"
 #include "FakeContainer.h"
 #include "FileContainer.h"
@@ -32,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +41,41 @@
 #include <string>
 #include <vector>
 
+#if !defined(__SANITIZE_ADDRESS__)
+// Every call into the system allocator, from the engine, the standard library and the text
+// libraries alike, is counted on its way to glibc's allocator.
 namespace {
+std::atomic<uint64_t> g_mallocCalls{0};
+}
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* malloc(std::size_t size) noexcept {
+    g_mallocCalls.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) noexcept {
+    g_mallocCalls.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, std::size_t size) noexcept {
+    g_mallocCalls.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(block, size);
+}
+}
+#endif
+
+namespace {
+
+// The calls into the system allocator so far; 0 where they are not counted.
+uint64_t MallocCalls() {
+#if !defined(__SANITIZE_ADDRESS__)
+    return g_mallocCalls.load(std::memory_order_relaxed);
+#else
+    return 0;
+#endif
+}
 
 constexpr std::size_t kMaxSample = 32u << 20;
 constexpr std::size_t kSmallPage = 4096;
@@ -89,6 +123,7 @@ struct TBuildTimes {
     double Layout = 0;
     double Paint = 0;
     double Copy = 0;
+    double Free = 0;
 
     double Total() const { return Build + Layout; }
     void Add(const TBuildTimes& other) {
@@ -96,6 +131,7 @@ struct TBuildTimes {
         Layout += other.Layout;
         Paint += other.Paint;
         Copy += other.Copy;
+        Free += other.Free;
     }
 };
 
@@ -116,7 +152,9 @@ TBuildTimes TimeBuildAndLayout(const std::string& text, TFileContainer& containe
     const std::string copied = document->GetSelectedText();
     benchmark::DoNotOptimize(copied.data());
     times.Copy = Seconds(start);
+    start = TClock::now();
     document.reset();
+    times.Free = Seconds(start);
     return times;
 }
 
@@ -158,6 +196,7 @@ void BM_BuildAndLayoutAgainstParse(benchmark::State& state) {
     state.counters["layout"] = parseTotal > 0 ? buildTotal.Layout / parseTotal : 0;
     state.counters["paint"] = parseTotal > 0 ? buildTotal.Paint / parseTotal : 0;
     state.counters["copy"] = parseTotal > 0 ? buildTotal.Copy / parseTotal : 0;
+    state.counters["free"] = parseTotal > 0 ? buildTotal.Free / parseTotal : 0;
     state.counters["median"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.counters["worst"] = ratios.empty() ? 0 : ratios.back();
 }
@@ -176,16 +215,22 @@ std::string RepeatBody(const std::string& page, int times) {
     return result + page.substr(end);
 }
 
-// The heap bytes that the document of the page holds once built and laid out.
-double DocumentBytes(const std::string& text, TFileContainer& container) {
+// The heap bytes that the document of the page holds once built and laid out, and the calls into
+// the system allocator that building and laying it out made.
+struct TDocumentHeap {
+    double Bytes = 0;
+    double Calls = 0;
+};
+TDocumentHeap DocumentHeap(const std::string& text, TFileContainer& container) {
     const auto inUse = [] {
         const struct mallinfo2 info = mallinfo2();
         return double(info.uordblks + info.hblkhd);
     };
     const double before = inUse();
+    const uint64_t callsBefore = MallocCalls();
     std::unique_ptr<TTovikDocument> document = TTovikDocument::CreateFromString(text, &container, "", "");
     benchmark::DoNotOptimize(LayoutDocument(*document, 800));
-    return inUse() - before;
+    return {inUse() - before, double(MallocCalls() - callsBefore)};
 }
 
 void BM_LayoutGrowth(benchmark::State& state) {
@@ -208,7 +253,9 @@ void BM_LayoutGrowth(benchmark::State& state) {
         for (int i = 0; i < 3; ++i)
             times[i].Add(TimeBuildAndLayout(pages[i], container));
     state.counters["KB"] = double(largest.Text.size()) / 1024;
-    state.counters["doc MB"] = DocumentBytes(largest.Text, container) / (1 << 20);
+    const TDocumentHeap heap = DocumentHeap(largest.Text, container);
+    state.counters["doc MB"] = heap.Bytes / (1 << 20);
+    state.counters["mallocs K"] = heap.Calls / 1000;
     state.counters["x2"] = times[1].Total() / std::max(times[0].Total(), 1e-9);
     state.counters["x4/x2"] = times[2].Total() / std::max(times[1].Total(), 1e-9);
     state.counters["layout x2"] = times[1].Layout / std::max(times[0].Layout, 1e-9);
@@ -329,7 +376,9 @@ double NestSeconds(const std::string& open, const std::string& close, int depth,
 // (with tables, flex boxes and grids) around a paragraph wider than any level, at depths 8, 16
 // and 24: the time of each doubling of the depth ("<mix> x2", 16 against 8) and of 24 against 16
 // ("<mix> x1.5"), and the worst doubling of all mixes. Inline-blocks nested 10, 20 and 40 deep
-// around a box wider than the line: the time at 40 levels and the factor of each doubling.
+// around a box wider than the line: the time at 40 levels and the factor of each doubling. Grids of
+// min-content, auto and max-content columns nested 60 and 240 deep, each level with a short item
+// on either side of the next: the time at 60 levels and the factor at four times the depth.
 void BM_NestedShrinkToFit(benchmark::State& state) {
     TovikInitialize();
     struct TMix {
@@ -362,12 +411,17 @@ void BM_NestedShrinkToFit(benchmark::State& state) {
     const std::string wide = "<div style='width:5000px'>x y z</div>";
     std::vector<double> seconds(std::size(mixes) * 3, 0);
     double inlineBlocks[3] = {};
+    double grids[2] = {};
     for (auto _ : state) {
         for (std::size_t m = 0; m < std::size(mixes); ++m)
             for (int i = 0; i < 3; ++i)
                 seconds[m * 3 + i] += NestSeconds(mixes[m].open, mixes[m].close, 8 * (i + 1), words);
         for (int i = 0; i < 3; ++i)
             inlineBlocks[i] += NestSeconds("<div style=display:inline-block>", "</div>", 10 << i, wide);
+        for (int i = 0; i < 2; ++i)
+            grids[i] += NestSeconds("<div style='display:grid;grid-template-columns:min-content auto max-content'>"
+                                    "<div>a b</div><div>",
+                                    "</div><div>c d</div></div>", 60 << (2 * i), "x y z");
     }
     double worst = 0;
     for (std::size_t m = 0; m < std::size(mixes); ++m) {
@@ -380,6 +434,8 @@ void BM_NestedShrinkToFit(benchmark::State& state) {
     state.counters["inline-blocks 40 ms"] = inlineBlocks[2] * 1000 / double(state.iterations());
     state.counters["inline-blocks x2"] = inlineBlocks[1] / std::max(inlineBlocks[0], 1e-9);
     state.counters["inline-blocks x4/x2"] = inlineBlocks[2] / std::max(inlineBlocks[1], 1e-9);
+    state.counters["grids 60 ms"] = grids[0] * 1000 / double(state.iterations());
+    state.counters["grids x4"] = grids[1] / std::max(grids[0], 1e-9);
 }
 
 // Pages of 4,000 and 16,000 floats: of one size in rows ("rows") and of random sizes and sides
@@ -451,11 +507,11 @@ struct TSentenceLayout {
 
 TSentenceLayout LayOutSentences(const char* containerStyle, int items) {
     TFakeContainer container;
-    const TTovikRenderBlockClassRef saved = TovikRenderInlineContextClass;
-    TovikRenderInlineContextClass = NewCountingInlineContext;
+    const TTovikRenderBlockClassRef saved = g_tovikRenderInlineContextClass;
+    g_tovikRenderInlineContextClass = NewCountingInlineContext;
     std::unique_ptr<TTovikDocument> document =
         TTovikDocument::CreateFromString(SentencePage(containerStyle, items), &container, "", "");
-    TovikRenderInlineContextClass = saved;
+    g_tovikRenderInlineContextClass = saved;
     TSentenceLayout result;
     // The three layouts lay the items out alike.
     TCountingInlineContext::Layouts = 0;

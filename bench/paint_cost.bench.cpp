@@ -1,11 +1,12 @@
 // What painting and the pointer cost against what they show, on made-up pages drawn as tovik-render
 // draws them (THtmlPage: the native container and the cairo canvas, 800 x 600 on white). Every
-// figure is a ratio of two times measured in the same run:
+// figure is a ratio of two times measured in the same run (the thread's processor time; the two
+// pages painted in turns, the median of the rounds' ratios):
 //
 // - BM_TranslucentPage: 400 paragraphs with words in spans, painted with every paragraph and span
 //   translucent against the same page opaque: "viewport" (the first screen; target at most 1.5)
 //   and "whole" (the whole page, as --full paints it; target at most 2).
-// - BM_LongPage: 10,000 paragraphs (60,000 elements) against the same page cut to its first 40
+// - BM_LongPage: 10,000 paragraphs (660,000 elements) against the same page cut to its first 40
 //   paragraphs, one screen of content: "viewport" is the first screen's paint of the long page
 //   over that of the cut one (target at most 1.2), "deep" the same for a screen half-way down the
 //   long page, and "hit/paint" the time to find the element under the pointer over a viewport
@@ -13,16 +14,23 @@
 //   ms"): it also works out the area every box paints, which later paints and hit tests reuse.
 // - BM_PanelRepaint: the windowed program's panels (its own style sheet, with dim and detail lines
 //   at opacity .7) against the same panels with those lines opaque; target at most 1.3.
+// - BM_PngWrite: the whole picture of BM_TranslucentPage's opaque page written by the PNG writer
+//   that tovik-render streams its strips into (RasterWritePng writes through it) against libpng's
+//   simplified writer (png_image_write_to_memory): "time" and "size" (target at most 1 for both).
 #include "GUI.SharedStyle.h"
 #include "HtmlPage.h"
+#include "Platform.Raster.h"
 #include "ThreadTime.h"
 #include "Tovik.Canvas.CG.h"
 #include "Tovik.Init.h"
 #include "Tovik.RenderNode.h"
 
 #include <benchmark/benchmark.h>
+#include <png.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +71,27 @@ struct TLaidOutPage {
     }
 };
 
+// The paint of height rows of page (from y down) against that of other (from otherY), in turns of
+// repeat paints each: the median of the rounds' ratios, so that neither page pays for the
+// other's warming of the caches, and a burst of other work on the machine moves one round only.
+double PaintRatio(TLaidOutPage& page, TLaidOutPage& other, int32_t height, int rounds, int repeat, float y = 0,
+                  float otherY = 0) {
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double mine = 0, theirs = 0;
+        // Which of the two goes first alternates.
+        if (round % 2 == 0) {
+            mine = page.PaintSeconds(height, repeat, y);
+            theirs = other.PaintSeconds(height, repeat, otherY);
+        } else {
+            theirs = other.PaintSeconds(height, repeat, otherY);
+            mine = page.PaintSeconds(height, repeat, y);
+        }
+        ratios.push_back(mine / theirs);
+    }
+    return Median(ratios);
+}
+
 // Paragraphs of words, some of them in spans (and a link), with extra style.
 std::string Paragraphs(int count, const std::string& style) {
     std::string html = "<!doctype html><style>body{margin:8px;font:14px/1.4 sans-serif}" + style + "</style>";
@@ -80,8 +109,8 @@ void BM_TranslucentPage(benchmark::State& state) {
     const int32_t whole = int32_t(std::min<int64_t>(opaque.Page.FullHeight(), kPageMaxSide));
     double viewport = 0, wholeRatio = 0;
     for (auto _ : state) {
-        viewport = translucent.PaintSeconds(kHeight, 20) / opaque.PaintSeconds(kHeight, 20);
-        wholeRatio = translucent.PaintSeconds(whole, 2) / opaque.PaintSeconds(whole, 2);
+        viewport = PaintRatio(translucent, opaque, kHeight, 10, 4);
+        wholeRatio = PaintRatio(translucent, opaque, whole, 4, 1);
     }
     state.counters["viewport"] = viewport;
     state.counters["whole"] = wholeRatio;
@@ -98,9 +127,8 @@ void BM_LongPage(benchmark::State& state) {
     std::size_t elements = longPage.Page.Document->Elements.size();
     for (auto _ : state) {
         paint = longPage.PaintSeconds(kHeight, 20);
-        const double cut = firstScreen.PaintSeconds(kHeight, 20);
-        viewport = paint / cut;
-        deep = longPage.PaintSeconds(kHeight, 20, middle) / cut;
+        viewport = PaintRatio(longPage, firstScreen, kHeight, 10, 4);
+        deep = PaintRatio(longPage, firstScreen, kHeight, 10, 4, middle);
         // The pointer moving over the first screen, as the view asks on every move.
         const TTovikRenderNode& root = *longPage.Page.Document->RootRender;
         constexpr int kMoves = 200;
@@ -141,9 +169,59 @@ void BM_PanelRepaint(benchmark::State& state) {
     TLaidOutPage plain(Panels(false));
     double ratio = 0;
     for (auto _ : state)
-        ratio = dim.PaintSeconds(kHeight, 50) / plain.PaintSeconds(kHeight, 50);
+        ratio = PaintRatio(dim, plain, kHeight, 10, 10);
     state.counters["dim/plain"] = ratio;
 }
 BENCHMARK(BM_PanelRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The picture of the first height rows of the page as straight RGBA rows.
+std::vector<uint8_t> PageRgba(TLaidOutPage& page, int32_t height) {
+    std::vector<uint8_t> rgba(std::size_t(kWidth) * std::size_t(height) * 4);
+    page.Canvas.BeginOffscreen(kWidth, height, TTovikWebColor::Create(255, 255, 255, 255));
+    const TTovikPosition clip{0, 0, float(kWidth), float(height)};
+    page.Page.Document->Draw(0, 0, 0, &clip);
+    void* pixels = nullptr;
+    int32_t width = 0, rows = 0, stride = 0;
+    if (page.Canvas.LockOffscreenPixels(pixels, width, rows, stride) && pixels != nullptr) {
+        for (int32_t row = 0; row < std::min(rows, height); ++row)
+            RasterBgraRowToRgba(static_cast<const uint8_t*>(pixels) + std::size_t(row) * std::size_t(stride),
+                                rgba.data() + std::size_t(row) * kWidth * 4, std::min(width, kWidth));
+        page.Canvas.UnlockOffscreenPixels(pixels);
+    }
+    page.Canvas.EndOffscreen();
+    return rgba;
+}
+
+void BM_PngWrite(benchmark::State& state) {
+    TovikInitialize();
+    TLaidOutPage page(Paragraphs(400, ""));
+    const int32_t height = int32_t(std::min<int64_t>(page.Page.FullHeight(), kPageMaxSide));
+    const std::vector<uint8_t> rgba = PageRgba(page, height);
+    std::vector<uint8_t> ours, theirs(rgba.size() + 65536);
+    png_alloc_size_t theirSize = 0;
+    std::vector<double> ratios;
+    for (auto _ : state)
+        for (int round = 0; round < 4; ++round) {
+            double start = ThreadSeconds();
+            RasterWritePng(rgba.data(), rgba.size(), kWidth, height, ours);
+            const double mine = Seconds(start);
+            start = ThreadSeconds();
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            image.width = png_uint_32(kWidth);
+            image.height = png_uint_32(height);
+            image.format = PNG_FORMAT_RGBA;
+            theirSize = theirs.size();
+            if (!png_image_write_to_memory(&image, theirs.data(), &theirSize, 0, rgba.data(), 0, nullptr)) {
+                state.SkipWithError("libpng's simplified writer failed");
+                return;
+            }
+            ratios.push_back(mine / Seconds(start));
+        }
+    state.counters["time"] = Median(ratios);
+    state.counters["size"] = double(ours.size()) / double(std::max<png_alloc_size_t>(theirSize, 1));
+    state.counters["KB"] = double(ours.size()) / 1024;
+}
+BENCHMARK(BM_PngWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -5,8 +5,8 @@
 namespace {
 
 std::vector<std::string>& Arguments() {
-    static std::vector<std::string> arguments;
-    return arguments;
+    static std::vector<std::string> g_arguments;
+    return g_arguments;
 }
 
 } // namespace

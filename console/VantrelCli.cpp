@@ -57,10 +57,10 @@ struct TOptions {
     bool Yes = false;
 };
 
-TOptions Options;
-std::unique_ptr<TBrowserList> Browsers;
+TOptions g_options;
+std::unique_ptr<TBrowserList> g_browsers;
 // True while a relocation or restoration runs: a closed output then ends with an error code.
-bool InProgress = false;
+bool g_inProgress = false;
 
 // Writes text whole to the file descriptor fd; a failure raises EInOutError.
 void WriteText(int fd, std::string_view text) {
@@ -120,35 +120,35 @@ void PrintUsage() {
 
 // Options may stand anywhere; the first other word is the command, the rest its arguments.
 void ParseOptions() {
-    Options = TOptions();
+    g_options = TOptions();
     for (int i = 1; i <= ArgCount(); ++i) {
         const std::string word = ArgText(i);
         if (word == "--help" || word == "-h" || word == "/?")
-            Options.Command = "help";
+            g_options.Command = "help";
         else if (word == "--version")
-            Options.Command = "version";
+            g_options.Command = "version";
         else if (word == "--json")
-            Options.Json = true;
+            g_options.Json = true;
         else if (word == "--size")
-            Options.Size = true;
+            g_options.Size = true;
         else if (word == "--yes")
-            Options.Yes = true;
+            g_options.Yes = true;
         else if (word.starts_with("-"))
             throw EUsage(FormatPattern("Unknown option %s", {word}));
-        else if (Options.Command.empty())
-            Options.Command = AsciiLower(word);
+        else if (g_options.Command.empty())
+            g_options.Command = AsciiLower(word);
         else
-            Options.Args.push_back(word);
+            g_options.Args.push_back(word);
     }
 }
 
 void NeedArgs(size_t count) {
-    if (Options.Args.size() != count)
-        throw EUsage(FormatPattern("%s takes %d argument(s)", {Options.Command, std::to_string(count)}));
+    if (g_options.Args.size() != count)
+        throw EUsage(FormatPattern("%s takes %d argument(s)", {g_options.Command, std::to_string(count)}));
 }
 
 TBrowser& FindBrowser(const std::string& key) {
-    const TBrowserArray found = Browsers->Find(key);
+    const TBrowserArray found = g_browsers->Find(key);
     if (found.size() == 1)
         return *found.front();
     if (found.empty()) {
@@ -179,7 +179,7 @@ std::string StateWord(TCacheState state) {
 
 // --size measures plain folders and links whose target is a folder, at the target.
 bool HasSize(const TCacheStatus& status) {
-    return Options.Size && InSizeableStates(status.State);
+    return g_options.Size && InSizeableStates(status.State);
 }
 
 // Size and file count of the cache of status. A count that had to leave something out would be too
@@ -241,26 +241,26 @@ void PrintBrowser(const TBrowser& browser) {
 
 void DoList() {
     NeedArgs(0);
-    if (Options.Json) {
+    if (g_options.Json) {
         TJsonValue array = TJsonValue::Array();
-        for (size_t i = 0; i < Browsers->Count(); ++i)
-            array.Add(BrowserJSON(Browsers->At(i)));
+        for (size_t i = 0; i < g_browsers->Count(); ++i)
+            array.Add(BrowserJSON(g_browsers->At(i)));
         WriteLine(JsonText(array));
         return;
     }
-    if (Browsers->Empty())
+    if (g_browsers->Empty())
         throw EDeclined("No supported program caches have been found.");
-    for (size_t i = 0; i < Browsers->Count(); ++i) {
+    for (size_t i = 0; i < g_browsers->Count(); ++i) {
         if (i > 0)
             WriteLine("");
-        PrintBrowser(Browsers->At(i));
+        PrintBrowser(g_browsers->At(i));
     }
 }
 
 void DoStatus() {
     NeedArgs(1);
-    const TBrowser& browser = FindBrowser(Options.Args.at(0));
-    if (Options.Json)
+    const TBrowser& browser = FindBrowser(g_options.Args.at(0));
+    if (g_options.Json)
         WriteLine(JsonText(BrowserJSON(browser)));
     else
         PrintBrowser(browser);
@@ -281,12 +281,12 @@ void ReportDone(const std::string& line, const std::string& done = {}) {
 
 void DoMove() {
     NeedArgs(2);
-    const TBrowser& browser = FindBrowser(Options.Args.at(0));
-    const std::string target = NormaliseTarget(Options.Args.at(1));
+    const TBrowser& browser = FindBrowser(g_options.Args.at(0));
+    const std::string target = NormaliseTarget(g_options.Args.at(1));
     CheckTarget(browser, target);
     if (TargetHasContent(target))
         Report("Warning: " + target + " is not empty; " + browser.Spec.Name + " will treat everything in it as cache.");
-    if (!Options.Yes) {
+    if (!g_options.Yes) {
         const TCacheStatus status = GetStatus(browser);
         if (InRedirectedStates(status.State)) {
             WriteLine("Would replace the link " + status.Location + " -> " + status.Target + " with a link to " +
@@ -297,50 +297,50 @@ void DoMove() {
         }
         throw EDeclined("Run again with --yes to proceed.");
     }
-    InProgress = true;
+    g_inProgress = true;
     Relocate(browser, target);
-    InProgress = false;
+    g_inProgress = false;
     ReportDone(browser.Key() + ": redirected to " + target);
 }
 
 void DoRestore() {
     NeedArgs(1);
-    const TBrowser& browser = FindBrowser(Options.Args.at(0));
+    const TBrowser& browser = FindBrowser(g_options.Args.at(0));
     const TCacheStatus status = GetStatus(browser);
     if (!InRedirectedStates(status.State))
         throw EDeclined(FormatPattern("%s is not redirected.", {browser.Key()}));
-    if (!Options.Yes) {
+    if (!g_options.Yes) {
         WriteLine("Would remove the link " + status.Location + " -> " + status.Target +
                   " and create an empty cache folder in its place. The target is left as it is.");
         throw EDeclined("Run again with --yes to proceed.");
     }
-    InProgress = true;
+    g_inProgress = true;
     Restore(browser);
-    InProgress = false;
+    g_inProgress = false;
     ReportDone(browser.Key() + ": restored to a regular folder", browser.Key() + ": restored");
 }
 
 void Run() {
     ParseOptions();
-    if (Options.Command.empty() || Options.Command == "help") {
+    if (g_options.Command.empty() || g_options.Command == "help") {
         PrintUsage();
         return;
     }
-    if (Options.Command == "version") {
+    if (g_options.Command == "version") {
         WriteLine(VersionLine());
         return;
     }
-    Browsers = std::make_unique<TBrowserList>(TBrowserList::Scan());
-    if (Options.Command == "list")
+    g_browsers = std::make_unique<TBrowserList>(TBrowserList::Scan());
+    if (g_options.Command == "list")
         DoList();
-    else if (Options.Command == "status")
+    else if (g_options.Command == "status")
         DoStatus();
-    else if (Options.Command == "move")
+    else if (g_options.Command == "move")
         DoMove();
-    else if (Options.Command == "restore")
+    else if (g_options.Command == "restore")
         DoRestore();
     else
-        throw EUsage(FormatPattern("Unknown command %s", {Options.Command}));
+        throw EUsage(FormatPattern("Unknown command %s", {g_options.Command}));
 }
 
 // A write to standard output failed because the reader has gone (broken pipe). Standard error is
@@ -352,7 +352,7 @@ bool IsOutputClosed(const std::exception& e) {
 
 int ExitCodeOf(const std::exception& e) {
     if (IsOutputClosed(e))
-        return InProgress ? kExitError : kExitOk;
+        return g_inProgress ? kExitError : kExitOk;
     if (dynamic_cast<const EUsage*>(&e) != nullptr)
         return kExitUsage;
     if (dynamic_cast<const EDeclined*>(&e) != nullptr || dynamic_cast<const ECacheNotRedirected*>(&e) != nullptr)
@@ -381,6 +381,6 @@ int main(int argc, char** argv) {
                 Report("Run \"vantrelcli --help\" for usage.");
         }
     }
-    Browsers.reset();
+    g_browsers.reset();
     return exitCode;
 }

@@ -165,8 +165,8 @@ bool CreateFolderPath(const std::string& path) {
 namespace {
 
 std::unique_ptr<TPlatform>& PlatformInstance() {
-    static std::unique_ptr<TPlatform> instance;
-    return instance;
+    static std::unique_ptr<TPlatform> g_platform;
+    return g_platform;
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 // specificity covers its Left's.
 void CheckSelector(const TTovikCssSelector& selector) {
     for (const TTovikCssSelector* part = &selector; part; part = part->Left.get()) {
-        Check(part->Compound && part->Compound->Tag != TovikEmptyId);
+        Check(part->Compound && part->Compound->Tag != g_tovikEmptyId);
         Check(part->Combinator == ' ' || part->Combinator == '>' || part->Combinator == '+' || part->Combinator == '~');
         const TTovikSelectorSpecificity& s = part->Specificity;
         Check(s.A == 0 && s.B >= 0 && s.C >= 0 && s.D >= 0);

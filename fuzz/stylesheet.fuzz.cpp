@@ -1,7 +1,8 @@
 // Fuzzes style-sheet parsing with arbitrary bytes: the text is parsed twice into one sheet (once with
-// a media attribute, once as the contents of a block) with a font-face list attached, then sorted,
-// indexed and evaluated against two sets of media features. It defends against unbounded recursion
-// on nested @media, @supports and @layer blocks and on @supports conditions, pointers from selectors
+// a media attribute, once as the contents of a block) with a font-face list attached and an importer
+// that serves the same text for every @import, each URL its own base URL, then sorted, indexed and
+// evaluated against two sets of media features. It defends against unbounded recursion on nested
+// @media, @supports and @layer blocks, on @supports conditions and on imports, pointers from selectors
 // to blocks or media lists the sheet does not own, query lists freed twice or never, and leaks. It
 // checks invariants (consecutive Orders, each selector filed once and in cascade order, change
 // reporting that agrees with WouldMediaChange), not exact results, which the unit tests pin.
@@ -50,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TTovikFontFaceRegistry registry;
     TTovikStylesheet sheet;
     sheet.FontFaces = &registry.Items;
+    sheet.Import = [text](std::string& imported, std::string_view url, std::string& baseUrl) {
+        imported = text;
+        baseUrl = url;
+    };
 
     auto attribute = std::make_unique<TTovikMediaQueryListList>();
     attribute->Add(TTovikMediaQueryList::ParseFromString("screen, print"));
@@ -76,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(lists.contains(list));
     for (const auto& entry : registry.Items)
         Check(entry && !entry->Family.empty() && !entry->Sources.empty());
+    Check(sheet.ImportCount <= kTovikMaxCssImports && sheet.ImportedBytes <= kTovikMaxImportedCssBytes);
 
     sheet.SortSelectors();
     std::size_t filed = sheet.Universal.size();

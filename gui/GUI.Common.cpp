@@ -47,8 +47,8 @@ public:
 };
 
 std::unique_ptr<TGuiDialogs>& DialogsInstance() {
-    static std::unique_ptr<TGuiDialogs> instance;
-    return instance;
+    static std::unique_ptr<TGuiDialogs> g_dialogs;
+    return g_dialogs;
 }
 
 // text without the spaces and control characters around it.

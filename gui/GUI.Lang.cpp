@@ -6,8 +6,8 @@
 namespace {
 
 std::unique_ptr<TLanguage>& Instance() {
-    static std::unique_ptr<TLanguage> instance;
-    return instance;
+    static std::unique_ptr<TLanguage> g_language;
+    return g_language;
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-TfmBrowserCacheSetup* fmBrowserCacheSetup = nullptr;
+TfmBrowserCacheSetup* g_browserCacheSetup = nullptr;
 
 namespace {
 
@@ -62,7 +62,7 @@ std::string NoBrowsersText() {
 TfmBrowserCacheSetup::TfmBrowserCacheSetup() : TfmBrowserCacheSetup(TBrowserList::Scan()) {}
 
 TfmBrowserCacheSetup::TfmBrowserCacheSetup(TBrowserList caches) : FoundCaches(std::move(caches)) {
-    fmBrowserCacheSetup = this;
+    g_browserCacheSetup = this;
     m_layout.set_border_width(kBorderWidth);
     add(m_layout);
 
@@ -97,8 +97,8 @@ TfmBrowserCacheSetup::~TfmBrowserCacheSetup() {
     m_queuedFit.disconnect();
     m_queuedRefit.disconnect();
     Frames.clear();
-    if (fmBrowserCacheSetup == this)
-        fmBrowserCacheSetup = nullptr;
+    if (g_browserCacheSetup == this)
+        g_browserCacheSetup = nullptr;
 }
 
 void TfmBrowserCacheSetup::ReportNoBrowsers() {

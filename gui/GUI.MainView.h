@@ -80,4 +80,4 @@ private:
 };
 
 // The main window while it exists; null otherwise.
-extern TfmBrowserCacheSetup* fmBrowserCacheSetup;
+extern TfmBrowserCacheSetup* g_browserCacheSetup;

@@ -7,8 +7,8 @@
 #include <optional>
 
 TFormatSettings& DefaultFormatSettings() {
-    static TFormatSettings settings;
-    return settings;
+    static TFormatSettings g_defaultFormatSettings;
+    return g_defaultFormatSettings;
 }
 
 namespace {

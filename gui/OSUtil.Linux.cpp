@@ -348,12 +348,12 @@ bool TPlatformOSUtil::PlaySound(const std::string& fileName) {
     if (access(fileName.c_str(), R_OK) != 0)
         return false;
     // One context for the process: the sound goes on playing after the call returns.
-    static ca_context* context = [] {
+    static ca_context* g_soundContext = [] {
         ca_context* made = nullptr;
         return ca_context_create(&made) == CA_SUCCESS ? made : nullptr;
     }();
-    return context != nullptr &&
-           ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, fileName.c_str(), nullptr) == CA_SUCCESS;
+    return g_soundContext != nullptr &&
+           ca_context_play(g_soundContext, 0, CA_PROP_MEDIA_FILENAME, fileName.c_str(), nullptr) == CA_SUCCESS;
 }
 
 void TPlatformOSUtil::RestartApplication() {

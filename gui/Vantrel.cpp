@@ -21,8 +21,8 @@
 namespace {
 
 bool& Initialized() {
-    static bool initialized = false;
-    return initialized;
+    static bool g_initialized = false;
+    return g_initialized;
 }
 
 // The program's icon for every window.

@@ -5,8 +5,8 @@
 namespace {
 
 std::map<std::string, std::vector<uint8_t>, std::less<>>& Blocks() {
-    static std::map<std::string, std::vector<uint8_t>, std::less<>> blocks;
-    return blocks;
+    static std::map<std::string, std::vector<uint8_t>, std::less<>> g_blocks;
+    return g_blocks;
 }
 
 } // namespace

@@ -635,10 +635,14 @@ TEST_F(CoreCache, MountsInsideTheCacheStopTheMoveBeforeAnyDeletion) {
 }
 
 // Exchanges two names in a loop (renameat2 with RENAME_EXCHANGE) on a thread of its own, until the
-// object goes.
+// object goes. The constructor returns once the loop runs, so that on a busy machine the operation
+// under test does not finish before the thread is first scheduled.
 class TNameExchanger {
 public:
-    TNameExchanger(std::string a, std::string b) : m_a(std::move(a)), m_b(std::move(b)), m_thread([this] { Run(); }) {}
+    TNameExchanger(std::string a, std::string b) : m_a(std::move(a)), m_b(std::move(b)), m_thread([this] { Run(); }) {
+        while (!m_started)
+            std::this_thread::yield();
+    }
     // Stops the loop and puts both names back where they were.
     ~TNameExchanger() {
         m_stop = true;
@@ -650,12 +654,14 @@ public:
 
 private:
     void Run() {
+        m_started = true;
         while (!m_stop)
             if (renameat2(AT_FDCWD, m_a.c_str(), AT_FDCWD, m_b.c_str(), RENAME_EXCHANGE) == 0)
                 ++m_exchanges;
     }
     std::string m_a;
     std::string m_b;
+    std::atomic<bool> m_started{false};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_exchanges{0};
     std::thread m_thread;

@@ -316,46 +316,56 @@ TEST_F(GuiBrowserPanel, TheLogoIsDrawnFromTheStoredPicture) {
     ASSERT_TRUE(RunUntil([&] { return m_panel->imLogo.get_allocated_width() > 0; }));
     Settle();
     Gtk::Image& logo = m_panel->imLogo;
-    // On a busy machine the size result may arrive after the settling and queue a new layout: lay
-    // the window out now, as its next frame would, so that the logo is drawn where it stands.
-    gtk_container_check_resize(GTK_CONTAINER(logo.get_toplevel()->gobj()));
-    const int scale = logo.get_scale_factor();
-    const int side = 64 * scale;
-    // The stored picture (128 pixels square), at the logo's size in device pixels.
+    // The stored picture (128 pixels square), at the logo's size in device pixels for a scale.
     const std::vector<uint8_t>* png = FindRcData(m_list.At(0).Spec.IconName);
     ASSERT_NE(png, nullptr);
     auto loader = Gdk::PixbufLoader::create("png");
     loader->write(png->data(), png->size());
     loader->close();
-    Glib::RefPtr<Gdk::Pixbuf> stored = loader->get_pixbuf();
+    const Glib::RefPtr<Gdk::Pixbuf> stored = loader->get_pixbuf();
     ASSERT_EQ(stored->get_width(), 128);
-    if (side != 128)
-        stored = stored->scale_simple(side, side, Gdk::INTERP_BILINEAR);
-    const auto expected = Gdk::Cairo::create_surface_from_pixbuf(stored, 1);
-    // The logo as GTK draws it on a surface of the window's scale.
-    auto drawn = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, logo.get_allocated_width() * scale,
-                                             logo.get_allocated_height() * scale);
-    cairo_surface_set_device_scale(drawn->cobj(), scale, scale);
-    {
-        auto cr = Cairo::Context::create(drawn);
-        gtk_widget_draw(GTK_WIDGET(logo.gobj()), cr->cobj());
-    }
-    drawn->flush();
-    expected->flush();
-    const int left = (logo.get_allocated_width() - 64) / 2 * scale;
-    const int top = (logo.get_allocated_height() - 64) / 2 * scale;
-    int differing = 0;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            for (int c = 0; c < 4; ++c) {
-                const int a = drawn->get_data()[(top + y) * drawn->get_stride() + (left + x) * 4 + c];
-                const int b = expected->get_data()[y * expected->get_stride() + x * 4 + c];
-                if (std::abs(a - b) > 2) {
-                    ++differing;
-                    break;
+    int scale = 1;
+    int side = 64;
+    // Pixels of the logo as GTK draws it, on a surface of the window's scale, that differ from the
+    // stored picture.
+    const auto differing = [&] {
+        // On a busy machine the size result or the scale may arrive after the settling and queue
+        // a new layout: lay the window out now, as its next frame would, so that the logo is drawn
+        // where it stands.
+        gtk_container_check_resize(GTK_CONTAINER(logo.get_toplevel()->gobj()));
+        scale = logo.get_scale_factor();
+        side = 64 * scale;
+        const auto expected = Gdk::Cairo::create_surface_from_pixbuf(
+            side == 128 ? stored : stored->scale_simple(side, side, Gdk::INTERP_BILINEAR), 1);
+        auto drawn = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, logo.get_allocated_width() * scale,
+                                                 logo.get_allocated_height() * scale);
+        cairo_surface_set_device_scale(drawn->cobj(), scale, scale);
+        {
+            auto cr = Cairo::Context::create(drawn);
+            gtk_widget_draw(GTK_WIDGET(logo.gobj()), cr->cobj());
+        }
+        drawn->flush();
+        expected->flush();
+        const int left = (logo.get_allocated_width() - 64) / 2 * scale;
+        const int top = (logo.get_allocated_height() - 64) / 2 * scale;
+        if (left < 0 || top < 0)
+            return side * side;
+        int count = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const int a = drawn->get_data()[(top + y) * drawn->get_stride() + (left + x) * 4 + c];
+                    const int b = expected->get_data()[y * expected->get_stride() + x * 4 + c];
+                    if (std::abs(a - b) > 2) {
+                        ++count;
+                        break;
+                    }
                 }
-            }
-    EXPECT_EQ(differing, 0) << "of " << side * side << " pixels at scale " << scale;
+        return count;
+    };
+    // Settled GTK draws the stored picture; until then the window may still be taking its size.
+    RunUntil([&] { return differing() == 0; });
+    EXPECT_EQ(differing(), 0) << "of " << side * side << " pixels at scale " << scale;
 }
 
 // A panel whose size walks wait for the test.

@@ -44,9 +44,9 @@ protected:
         argv.push_back(nullptr);
         sigc::connection poll = Glib::signal_timeout().connect(
             [step] {
-                if (fmBrowserCacheSetup == nullptr || !fmBrowserCacheSetup->get_mapped())
+                if (g_browserCacheSetup == nullptr || !g_browserCacheSetup->get_mapped())
                     return true;
-                TfmBrowserCacheSetup& window = *fmBrowserCacheSetup;
+                TfmBrowserCacheSetup& window = *g_browserCacheSetup;
                 if (step)
                     step(window);
                 window.hide();

@@ -200,6 +200,7 @@ void RepeatColorPoints(std::vector<TTovikColorPoint>& points, float lineLength) 
     const double k0 = std::floor(-first / period);
     const double k1 = std::ceil((1 - last) / period);
     // Clamped before the conversion: far-off offsets make the counts huge.
+    // NOLINTNEXTLINE(bugprone-integer-division): a count of whole periods.
     const double limit = static_cast<double>(kMaxRepeatedPoints / n);
     const int64_t repetitions = static_cast<int64_t>(std::clamp(k1 - k0 + 1, 1.0, std::max(limit, 1.0)));
     const std::vector<TTovikColorPoint> period0 = points;

@@ -16,6 +16,7 @@
 #include "Tovik.CssLength.h"
 #include "Tovik.Gradient.h"
 #include "Tovik.GradientLayer.h"
+#include "Tovik.Pool.h"
 #include "Tovik.Types.h"
 #include "Tovik.WebColor.h"
 
@@ -55,7 +56,7 @@ public:
 // A background image as an independent copy (its gradient copied too).
 std::unique_ptr<TTovikImage> TovikCopyImage(const TTovikImage& image);
 
-class TTovikBackground {
+class TTovikBackground : public TTovikPooled {
 public:
     TTovikBackground() = default;
     // A deep copy: the images are copied too.

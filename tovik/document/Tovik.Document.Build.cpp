@@ -20,6 +20,7 @@
 #include "Tovik.HtmlTag.h"
 #include "Tovik.MediaQuery.h"
 #include "Tovik.StringId.h"
+#include "Tovik.StyleSharing.h"
 #include "Tovik.Utils.h"
 
 #include <algorithm>
@@ -245,6 +246,11 @@ void TTovikDocument::CreateNode(const TTovikHtmlNode& node, std::vector<TTovikEl
 }
 
 void TTovikDocument::ParseStyleTexts() {
+    // The sheets that @import rules name come from the host, as linked sheets do.
+    if (Container != nullptr)
+        AuthorSheet->Import = [container = Container](std::string& text, std::string_view url, std::string& baseUrl) {
+            container->ImportCss(text, url, baseUrl);
+        };
     for (const TTovikCssText& css : StyleTexts) {
         std::unique_ptr<TTovikMediaQueryListList> media;
         if (!css.Media.empty()) {
@@ -255,6 +261,7 @@ void TTovikDocument::ParseStyleTexts() {
         }
         AuthorSheet->ParseCssStylesheet(css.Text, css.BaseUrl, Mode, std::move(media), true);
     }
+    AuthorSheet->Import = nullptr;
     AuthorSheet->SortSelectors();
 }
 
@@ -269,10 +276,13 @@ std::shared_ptr<TTovikStylesheet> TovikSharedMasterSheet(std::string_view master
     };
     if (masterCss != TovikDefaultMasterCss())
         return parse();
-    thread_local std::map<TTovikDocumentMode, std::shared_ptr<TTovikStylesheet>> shared;
-    std::shared_ptr<TTovikStylesheet>& sheet = shared[mode];
-    if (sheet == nullptr)
+    thread_local std::map<TTovikDocumentMode, std::shared_ptr<TTovikStylesheet>> g_sharedMasterSheets;
+    std::shared_ptr<TTovikStylesheet>& sheet = g_sharedMasterSheets[mode];
+    if (sheet == nullptr) {
+        // The shared sheet outlives the document being built: none of it comes from its pool.
+        const TTovikPoolScope noPool(nullptr);
         sheet = parse();
+    }
     // A sheet with media queries keeps per-document state in them: each document gets its own.
     return sheet->MediaListLists.empty() ? sheet : parse();
 }
@@ -283,6 +293,7 @@ std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_vie
     // Owned from the start: a step that throws frees the half-built document.
     auto document = std::make_unique<TTovikDocument>(container);
     TTovikDocument& doc = *document;
+    const TTovikPoolScope pool(doc.Pool());
     {
         std::unique_ptr<TTovikHtmlNode> tree = TovikParseHtml(std::string(html));
         doc.Mode = tree->DocumentMode;
@@ -315,18 +326,27 @@ void TTovikDocument::Cascade(bool registerFontFaces) {
         Container->GetMediaFeatures(MediaFeatures);
     root->SetPseudoClass(tsid_root, true);
     MasterSheet->ApplyMediaFeatures(MediaFeatures);
-    root->ApplyStylesheet(*MasterSheet);
-    // Maps the presentational attributes and collects the author style texts in document order.
-    root->ParseAttributes();
-    if (registerFontFaces)
-        AuthorSheet->FontFaces = &FontFaces.Items;
-    ParseStyleTexts();
-    AuthorSheet->FontFaces = nullptr;
-    AuthorSheet->ApplyMediaFeatures(MediaFeatures);
-    UserSheet->ApplyMediaFeatures(MediaFeatures);
-    root->ApplyStylesheet(*AuthorSheet);
-    root->ApplyStylesheet(*UserSheet);
-    root->ComputeStyles(true);
+    {
+        // Elements that would cascade alike take the result of the first of them.
+        TTovikStyleSharing sharing(*this);
+        sharing.BeginSheet(TTovikStyleSharing::ssMasterSheet, *MasterSheet);
+        root->ApplyStylesheet(*MasterSheet);
+        // Maps the presentational attributes and collects the author style texts in document order.
+        sharing.BeginStep(TTovikStyleSharing::ssAttributes);
+        root->ParseAttributes();
+        if (registerFontFaces)
+            AuthorSheet->FontFaces = &FontFaces.Items;
+        ParseStyleTexts();
+        AuthorSheet->FontFaces = nullptr;
+        AuthorSheet->ApplyMediaFeatures(MediaFeatures);
+        UserSheet->ApplyMediaFeatures(MediaFeatures);
+        sharing.BeginSheet(TTovikStyleSharing::ssAuthorSheet, *AuthorSheet);
+        root->ApplyStylesheet(*AuthorSheet);
+        sharing.BeginSheet(TTovikStyleSharing::ssUserSheet, *UserSheet);
+        root->ApplyStylesheet(*UserSheet);
+        sharing.BeginStep(TTovikStyleSharing::ssCompute);
+        root->ComputeStyles(true);
+    }
     RebuildRenderItems();
 }
 
@@ -366,6 +386,7 @@ void TTovikDocument::RebuildRenderTree() {
     if (RootElement == nullptr)
         return;
     TRebuildingGuard rebuilding(Rebuilding);
+    const TTovikPoolScope pool(Pool());
     DropRenderTree();
     // No box points to the children that generated content replaced any more.
     for (const std::unique_ptr<TTovikElement>& element : Elements)
@@ -386,6 +407,7 @@ void TTovikDocument::Rebuild() {
         return;
     {
         TRebuildingGuard rebuilding(Rebuilding);
+        const TTovikPoolScope pool(Pool());
         DropRenderTree();
 
         SelectionStartElement = SelectionEndElement = WordAnchor = nullptr;

@@ -8,6 +8,7 @@
 float TTovikDocument::Render(float maxWidth) {
     if (RootElement == nullptr)
         return 0;
+    const TTovikPoolScope pool(Pool());
     if (RenderTreeDirty)
         RebuildRenderTree();
     if (RootRender == nullptr)
@@ -22,6 +23,7 @@ float TTovikDocument::Render(float maxWidth) {
     cb.Height = TTovikTypedPixel::Create(viewport.Height, cbcAbsolute);
     const TTovikLayoutPass pass;
     const float result = RootRender->Render(0, 0, cb, nullptr, false);
+    RootRender->PlaceRoot(cb, viewport);
     // Fixed boxes are recorded again only when the positioned pass runs; a page without absolute
     // or fixed boxes keeps the list it had.
     if (RootRender->FetchPositioned()) {

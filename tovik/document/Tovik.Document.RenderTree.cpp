@@ -30,13 +30,13 @@ TTovikRenderNodeFactory BoxClass(TTovikDisplay display) {
     switch (display) {
     case tdTable:
     case tdInlineTable:
-        return TovikRenderTableClass;
+        return g_tovikRenderTableClass;
     case tdTableRow:
-        return TovikRenderTableRowClass;
+        return g_tovikRenderTableRowClass;
     case tdTableCell:
-        return TovikRenderBlockClass;
+        return g_tovikRenderBlockClass;
     default:
-        return TovikRenderTablePartClass;
+        return g_tovikRenderTablePartClass;
     }
 }
 

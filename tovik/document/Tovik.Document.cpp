@@ -13,6 +13,9 @@
 TTovikDocument::TTovikDocument(TTovikContainer* container) : Container(container) {}
 
 TTovikDocument::~TTovikDocument() {
+    // The elements, styles and boxes freed below go back to a closed pool, which keeps none of
+    // them for reuse and frees its chunks together with the last of them.
+    m_pool.Close();
     // Nothing may reach an element through the document while the elements are freed.
     HoveredElement = PressedElement = FocusedElement = nullptr;
     SelectionStartElement = SelectionEndElement = nullptr;

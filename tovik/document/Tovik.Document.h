@@ -10,6 +10,7 @@
 
 #include "Tovik.Element.h"
 #include "Tovik.FontFace.h"
+#include "Tovik.Pool.h"
 #include "Tovik.RenderNode.h"
 #include "Tovik.Stylesheet.h"
 #include "Tovik.Types.h"
@@ -26,6 +27,7 @@
 
 class TTovikContainer;
 class TTovikHtmlNode;
+class TTovikStyleSharing;
 struct TTovikFontDescription;
 
 // The built-in master style sheet: the 89 rules of an HTML user agent's defaults.
@@ -89,6 +91,8 @@ public:
     TTovikElement* RootElement = nullptr;
     // The elements' used-selector lists, each distinct one kept once.
     TTovikUsedSelectorPool UsedSelectorPool;
+    // The style sharing of the cascade under way; null outside a cascade.
+    TTovikStyleSharing* StyleSharing = nullptr;
     // The root of the render tree; null until it is built and while it is rebuilt.
     std::unique_ptr<TTovikRenderNode> RootRender;
     // The host; not owned.
@@ -216,6 +220,9 @@ public:
     float Render(float maxWidth);
     // The document size from the last Render.
     float Width() const { return m_width; }
+    // The pool the document's elements, styles and boxes come from while it builds, restyles and
+    // lays out; null once the document is being freed.
+    TTovikPool* Pool() const { return m_pool.Get(); }
     float Height() const { return m_height; }
     // Paints the page with the document's origin at (x, y): the root element's own background and
     // borders, then the render tree in stacking order. clip may be null.
@@ -350,6 +357,9 @@ private:
     // The document size from the last Render.
     float m_width = 0;
     float m_height = 0;
+    // Where the document's elements, their styles and its boxes are made while it builds, restyles
+    // and lays out.
+    TTovikPoolHandle m_pool;
 };
 
 // The element or an ancestor has display none.

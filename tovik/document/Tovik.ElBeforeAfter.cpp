@@ -263,9 +263,9 @@ TTovikElement* CreateBeforeAfter(TTovikDocument* document, bool before) {
 }
 
 void InitElBeforeAfter() {
-    TovikCreateBeforeAfterFunc = CreateBeforeAfter;
+    g_tovikCreateBeforeAfterFunc = CreateBeforeAfter;
 }
 
 void FinalizeElBeforeAfter() {
-    TovikCreateBeforeAfterFunc = nullptr;
+    g_tovikCreateBeforeAfterFunc = nullptr;
 }

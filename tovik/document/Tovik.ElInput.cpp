@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-bool InputClickInProgress = false;
+bool g_inputClickInProgress = false;
 
 namespace {
 
@@ -20,12 +20,12 @@ constexpr TTovikWebColor Rgb(uint8_t red, uint8_t green, uint8_t blue) {
 
 constexpr TTovikWebColor kWhite = Rgb(255, 255, 255);
 
-// Sets InputClickInProgress for the life of the guard; it is cleared again also when the click
+// Sets g_inputClickInProgress for the life of the guard; it is cleared again also when the click
 // handlers of the ancestors throw.
 class TInputClickGuard {
 public:
-    TInputClickGuard() { InputClickInProgress = true; }
-    ~TInputClickGuard() { InputClickInProgress = false; }
+    TInputClickGuard() { g_inputClickInProgress = true; }
+    ~TInputClickGuard() { g_inputClickInProgress = false; }
     TInputClickGuard(const TInputClickGuard&) = delete;
     TInputClickGuard& operator=(const TInputClickGuard&) = delete;
 };
@@ -188,7 +188,7 @@ std::string TTovikElRadio::DumpGetName() const {
 // ---- Label ----
 
 void TTovikElLabel::OnClick() {
-    if (!InputClickInProgress) {
+    if (!g_inputClickInProgress) {
         TTovikElement* target = nullptr;
         const std::string* forId = FindAttr("for");
         if (forId != nullptr && !forId->empty() && GetDocument() != nullptr)

@@ -21,7 +21,7 @@ class TTovikElCheckable;
 
 // True while a checkbox or radio passes its click on to its ancestors, so that an enclosing label
 // does not toggle it a second time.
-extern bool InputClickInProgress;
+extern bool g_inputClickInProgress;
 
 // The first checkbox or radio among the element's descendants in document order (the element
 // itself is not tested); null when none.
@@ -47,7 +47,7 @@ public:
     virtual void Toggle() = 0;
 
     bool IsReplaced() const override { return true; }
-    // Toggles, then passes the click on to the ancestors with InputClickInProgress set.
+    // Toggles, then passes the click on to the ancestors with g_inputClickInProgress set.
     void OnClick() override;
     // The disabled pseudo-class from the disabled attribute; the checked state is not read here.
     void ParseOwnAttributes() override;

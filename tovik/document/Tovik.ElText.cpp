@@ -14,6 +14,8 @@ namespace {
 // with the inline-text display, shared by every such element.
 const std::shared_ptr<TTovikCssProperties>& InitialTextCss() {
     static const std::shared_ptr<TTovikCssProperties> css = [] {
+        // Shared by every document and thread: none of it comes from a document's pool.
+        const TTovikPoolScope noPool(nullptr);
         auto initial = std::make_shared<TTovikCssProperties>();
         initial->Display = tdInlineText;
         return initial;
@@ -46,7 +48,8 @@ void TakeTextProperties(const TTovikCssProperties& from, TTovikCssProperties& cs
 std::shared_ptr<TTovikCssProperties> SharedTextCss(TTovikElement& parent) {
     std::shared_ptr<TTovikCssProperties>& shared = parent.TextChildCss();
     if (shared == nullptr) {
-        shared = std::make_shared<TTovikCssProperties>(*InitialTextCss());
+        shared =
+            std::allocate_shared<TTovikCssProperties>(TTovikPoolAllocator<TTovikCssProperties>(), *InitialTextCss());
         TakeTextProperties(parent.Css(), *shared);
     }
     return shared;

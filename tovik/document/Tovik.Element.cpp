@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <string>
 
-TTovikCreateBeforeAfterFunc TovikCreateBeforeAfterFunc = nullptr;
+TTovikCreateBeforeAfterFunc g_tovikCreateBeforeAfterFunc = nullptr;
 
 // What an element keeps about its children, so that structural pseudo-classes and counter scopes
 // over many siblings take constant or logarithmic time per question instead of a walk over the
@@ -87,28 +87,28 @@ TTovikRenderNodeFactory FactoryOf(TTovikDisplay display) {
     case tdNone:
         return nullptr;
     case tdInline:
-        return TovikRenderInlineClass;
+        return g_tovikRenderInlineClass;
     case tdInlineTable:
     case tdTable:
-        return TovikRenderTableClass;
+        return g_tovikRenderTableClass;
     case tdTableColumn:
     case tdTableColumnGroup:
     case tdTableFooterGroup:
     case tdTableHeaderGroup:
     case tdTableRowGroup:
-        return TovikRenderTablePartClass;
+        return g_tovikRenderTablePartClass;
     case tdTableRow:
-        return TovikRenderTableRowClass;
+        return g_tovikRenderTableRowClass;
     case tdInlineText:
-        return TovikRenderTextClass;
+        return g_tovikRenderTextClass;
     case tdFlex:
     case tdInlineFlex:
-        return TovikRenderFlexClass;
+        return g_tovikRenderFlexClass;
     case tdGrid:
     case tdInlineGrid:
-        return TovikRenderGridClass;
+        return g_tovikRenderGridClass;
     default:
-        return TovikRenderBlockClass;
+        return g_tovikRenderBlockClass;
     }
 }
 
@@ -140,7 +140,8 @@ const int32_t* ScopeCounter(const TTovikElement* element, int32_t name, const TT
 } // namespace
 
 TTovikElement::TTovikElement(TTovikDocument* document)
-    : m_document(document), m_css(std::make_shared<TTovikCssProperties>()), m_ownsCss(true) {}
+    : m_document(document),
+      m_css(std::allocate_shared<TTovikCssProperties>(TTovikPoolAllocator<TTovikCssProperties>())), m_ownsCss(true) {}
 
 TTovikElement::TTovikElement(TTovikDocument* document, std::shared_ptr<TTovikCssProperties> css)
     : m_document(document), m_css(std::move(css)), m_ownsCss(false) {}
@@ -148,10 +149,18 @@ TTovikElement::TTovikElement(TTovikDocument* document, std::shared_ptr<TTovikCss
 TTovikCssProperties& TTovikElement::CssW() {
     m_textChildCss.reset();
     if (!m_ownsCss) {
-        m_css = std::make_shared<TTovikCssProperties>(*m_css);
+        m_css = std::allocate_shared<TTovikCssProperties>(TTovikPoolAllocator<TTovikCssProperties>(), *m_css);
         m_ownsCss = true;
     }
     return *m_css;
+}
+
+void TTovikElement::ShareCascadeOf(TTovikElement& other) {
+    m_usedSelectors = other.m_usedSelectors;
+    m_css = other.m_css;
+    m_ownsCss = false;
+    other.m_ownsCss = false;
+    m_textChildCss = other.m_textChildCss;
 }
 
 TTovikElement::~TTovikElement() = default;
@@ -402,9 +411,9 @@ std::string TTovikElement::GetCountersValue(const std::vector<std::string>& para
 }
 
 TTovikElement* TTovikElement::AddBeforeAfter(bool before) {
-    if (TovikCreateBeforeAfterFunc == nullptr)
+    if (g_tovikCreateBeforeAfterFunc == nullptr)
         return nullptr;
-    TTovikElement* element = TovikCreateBeforeAfterFunc(m_document, before);
+    TTovikElement* element = g_tovikCreateBeforeAfterFunc(m_document, before);
     if (element == nullptr)
         return nullptr;
     if (before && !m_children.empty())

@@ -14,6 +14,7 @@
 
 #include "Tovik.CssProperties.h"
 #include "Tovik.CssSelector.h"
+#include "Tovik.Pool.h"
 #include "Tovik.Style.h"
 
 #include <algorithm>
@@ -127,9 +128,10 @@ constexpr int32_t TovikCounterSum(int64_t a, int64_t b) {
 // Makes a new generated-content element (a ::before element when before is set, else an ::after
 // element) registered with the document, or null. Set by the generated-content unit at start-up.
 using TTovikCreateBeforeAfterFunc = TTovikElement* (*)(TTovikDocument* document, bool before);
-extern TTovikCreateBeforeAfterFunc TovikCreateBeforeAfterFunc;
+extern TTovikCreateBeforeAfterFunc g_tovikCreateBeforeAfterFunc;
 
-class TTovikElement : public TTovikStyleNode {
+// Elements come from the pool of the document being built (see TTovikPool).
+class TTovikElement : public TTovikStyleNode, public TTovikPooled {
 public:
     virtual ~TTovikElement();
     TTovikElement(const TTovikElement&) = delete;
@@ -207,7 +209,7 @@ public:
 
     // ---- Generated content ----
     // A new ::before child (placed first) or ::after child (placed last) from
-    // TovikCreateBeforeAfterFunc; null without the factory.
+    // g_tovikCreateBeforeAfterFunc; null without the factory.
     TTovikElement* AddPseudoBefore() { return AddBeforeAfter(true); }
     TTovikElement* AddPseudoAfter() { return AddBeforeAfter(false); }
     TTovikElement* AddBeforeAfter(bool before);
@@ -338,6 +340,10 @@ protected:
         m_css = std::move(css);
         m_ownsCss = false;
     }
+
+    // Takes other's cascade result: its used selectors and its computed style, which the two then
+    // share (each copies the record on its next write), with the record of its text children.
+    void ShareCascadeOf(TTovikElement& other);
 
     // The child list for changing: what is kept about the children's indexes and positions is
     // dropped.

@@ -146,6 +146,37 @@ void TTovikTreeBuilder::InBodyStartTag(TTovikToken& token) {
         InsertElement(token, tnsHtml);
         m_framesetOk = false;
         return;
+    case tagTable:
+        if (m_document->DocumentMode != tdmQuirks)
+            ClosePElementInButtonScope();
+        InsertElement(token, tnsHtml);
+        m_framesetOk = false;
+        m_mode = imInTable;
+        return;
+    case tagCaption:
+    case tagCol:
+    case tagColgroup:
+    case tagFrame:
+    case tagHead:
+    case tagTbody:
+    case tagTd:
+    case tagTfoot:
+    case tagTh:
+    case tagThead:
+    case tagTr:
+        return;
+    default:
+        InBodyOtherStartTag(token);
+        return;
+    }
+}
+
+// The in-body rules for the start tags from a on, in the HTML Standard's order (table and the
+// ignored table parts are InBodyStartTag's): the formatting elements and markers, the void and
+// replaced elements, the text elements, select and option, the ruby annotations and the roots of
+// MathML and SVG; then any other start tag.
+void TTovikTreeBuilder::InBodyOtherStartTag(TTovikToken& token) {
+    switch (m_tag) {
     case tagA: {
         const std::ptrdiff_t open = FormattingElementAfterLastMarker(tagA);
         if (open >= 0) {
@@ -193,13 +224,6 @@ void TTovikTreeBuilder::InBodyStartTag(TTovikToken& token) {
         InsertElement(token, tnsHtml);
         AddFormattingMarker();
         m_framesetOk = false;
-        return;
-    case tagTable:
-        if (m_document->DocumentMode != tdmQuirks)
-            ClosePElementInButtonScope();
-        InsertElement(token, tnsHtml);
-        m_framesetOk = false;
-        m_mode = imInTable;
         return;
     case tagArea:
     case tagBr:
@@ -280,18 +304,6 @@ void TTovikTreeBuilder::InBodyStartTag(TTovikToken& token) {
         return;
     case tagSvg:
         InsertForeignRoot(token, tnsSvg);
-        return;
-    case tagCaption:
-    case tagCol:
-    case tagColgroup:
-    case tagFrame:
-    case tagHead:
-    case tagTbody:
-    case tagTd:
-    case tagTfoot:
-    case tagTh:
-    case tagThead:
-    case tagTr:
         return;
     default:
         // noscript is an ordinary element here: scripting is off.

@@ -700,7 +700,7 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
 
         case lsAttributeValueDoubleQuoted:
         case lsAttributeValueSingleQuoted: {
-            const int32_t quote = m_state == lsAttributeValueDoubleQuoted ? '"' : '\'';
+            const int32_t quote = m_state == lsAttributeValueDoubleQuoted ? U'"' : U'\'';
             for (int32_t d = c;;) {
                 if (d == quote) {
                     FinishAttr();
@@ -1001,8 +1001,8 @@ bool TTovikTokenizer::EndTagNameStep(TTovikLexState textState) {
                 m_state == lsDoctypePublicIdentifierDoubleQuoted || m_state == lsDoctypePublicIdentifierSingleQuoted;
             const int32_t quote =
                 m_state == lsDoctypePublicIdentifierDoubleQuoted || m_state == lsDoctypeSystemIdentifierDoubleQuoted
-                    ? '"'
-                    : '\'';
+                    ? U'"'
+                    : U'\'';
             if (c == quote) {
                 m_state = isPublic ? lsAfterDoctypePublicIdentifier : lsAfterDoctypeSystemIdentifier;
             } else if (c == '>' || c == kEndOfInput) {

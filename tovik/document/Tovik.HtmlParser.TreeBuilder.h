@@ -478,6 +478,7 @@ private:
             m_framesetOk = false;
     }
     void InBodyStartTag(TTovikToken& token);
+    void InBodyOtherStartTag(TTovikToken& token);
     void InBodyEndTag(TTovikToken& token);
     void InBodyAnyOtherEndTag(const TTovikToken& token);
     void InBodyListItem(TTovikToken& token);

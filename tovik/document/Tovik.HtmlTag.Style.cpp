@@ -3,6 +3,7 @@
 #include "Tovik.Document.h"
 #include "Tovik.HtmlTag.h"
 #include "Tovik.StringId.h"
+#include "Tovik.StyleSharing.h"
 
 const std::vector<TTovikCssLength>*
 TTovikHtmlTag::GetPropertyLengthVector(int32_t id, const std::vector<TTovikCssLength>* defaultValue) const {
@@ -12,12 +13,17 @@ TTovikHtmlTag::GetPropertyLengthVector(int32_t id, const std::vector<TTovikCssLe
 
 void TTovikHtmlTag::ComputeStyles(bool recursive) {
     const TTovikDisplay display = Css().Display;
-    // The style attribute comes last in the cascade; adding it again on every computation stores
-    // the same values above everything merged before.
-    if (const std::string* style = FindAttr("style"); style != nullptr && !style->empty())
-        OwnStyle.Add(*style, "");
-    OwnStyle.SubstVars(this);
-    CssW().Compute(this, GetDocument());
+    TTovikStyleSharing* sharing = GetDocument() != nullptr ? GetDocument()->StyleSharing : nullptr;
+    if (sharing == nullptr || !sharing->TakesComputedStyle(*this)) {
+        // The style attribute comes last in the cascade; adding it again on every computation
+        // stores the same values above everything merged before.
+        if (const std::string* style = FindAttr("style"); style != nullptr && !style->empty())
+            OwnStyle.Add(*style, "");
+        OwnStyle.SubstVars(this);
+        CssW().Compute(this, GetDocument());
+    }
+    if (sharing != nullptr)
+        sharing->Styled(*this);
     if (Css().Display != display && GetDocument() != nullptr)
         GetDocument()->MarkRenderTreeDirty();
     if (!recursive)

@@ -4,6 +4,7 @@
 #include "Tovik.Document.h"
 #include "Tovik.ElText.h"
 #include "Tovik.StringId.h"
+#include "Tovik.StyleSharing.h"
 #include "Tovik.Stylesheet.h"
 #include "Tovik.Utils.h"
 
@@ -369,7 +370,7 @@ TTovikElement* TTovikHtmlTag::FindSibling(const TTovikElement* element, const TT
 }
 
 TTovikMatchResult TTovikHtmlTag::SelectCompound(const TTovikCompoundSelector& compound, bool applyPseudo) {
-    if (compound.Tag != TovikStarId && compound.Tag != m_tag)
+    if (compound.Tag != g_tovikStarId && compound.Tag != m_tag)
         return 0;
     TTovikMatchResult result = kTovikMatchMatched;
     for (const std::unique_ptr<TTovikAttrSelector>& simple : compound.Attrs) {
@@ -397,7 +398,7 @@ TTovikMatchResult TTovikHtmlTag::SelectCompound(const TTovikCompoundSelector& co
             if (!after && simple->Name != tsid_before)
                 return 0;
             // ::before or ::after on its own names the generated element itself.
-            if (compound.Attrs.size() == 1 && compound.Tag == TovikStarId &&
+            if (compound.Attrs.size() == 1 && compound.Tag == g_tovikStarId &&
                 m_tag != (after ? tsid__tag_after : tsid__tag_before))
                 return 0;
             result |= after ? kTovikMatchAfter : kTovikMatchBefore;
@@ -607,6 +608,15 @@ bool TTovikHtmlTag::IsEffectivelyDisabled() const {
 // ---- Style sheets and the cascade ----
 
 void TTovikHtmlTag::ApplyStylesheet(const TTovikStylesheet& sheet) {
+    TTovikStyleSharing* sharing = GetDocument() != nullptr ? GetDocument()->StyleSharing : nullptr;
+    if (sharing == nullptr || !sharing->SkipsSheet(*this))
+        MatchSheet(sheet);
+    for (std::size_t i = 0; i < Children().size(); ++i)
+        if (!IsInlineText(Children()[i]))
+            Children()[i]->ApplyStylesheet(sheet);
+}
+
+void TTovikHtmlTag::MatchSheet(const TTovikStylesheet& sheet) {
     // A generated element takes its decorated element's candidates: they hold the rules of its
     // pseudo-element (p::before) as well as those of the pseudo-element alone (::before).
     TTovikHtmlTag* decorated = IsGenerated(this) ? AsHtmlTag(Parent()) : nullptr;
@@ -620,9 +630,6 @@ void TTovikHtmlTag::ApplyStylesheet(const TTovikStylesheet& sheet) {
         ApplySelector(*selector, used);
     if (used.size() != before)
         SetUsedSelectors(std::move(used));
-    for (std::size_t i = 0; i < Children().size(); ++i)
-        if (!IsInlineText(Children()[i]))
-            Children()[i]->ApplyStylesheet(sheet);
 }
 
 void TTovikHtmlTag::GatherCandidates(const TTovikStylesheet& sheet, TTovikCssSelectorArray& candidates) const {
@@ -643,7 +650,7 @@ void TTovikHtmlTag::GatherCandidates(const TTovikStylesheet& sheet, TTovikCssSel
     } else {
         for (const std::unique_ptr<TTovikCssSelector>& selector : sheet.Selectors) {
             const TTovikCompoundSelector& compound = *selector->Compound;
-            if (compound.Tag != TovikStarId && compound.Tag != m_tag)
+            if (compound.Tag != g_tovikStarId && compound.Tag != m_tag)
                 continue;
             if (!compound.Attrs.empty() && compound.Attrs.front()->SelectType == astClass &&
                 !ListContainsIntSorted(m_classIds, compound.Attrs.front()->Name))
@@ -687,7 +694,7 @@ void TTovikHtmlTag::ApplyPseudoElementRule(const TTovikCssSelector& selector, TT
         return;
     const TTovikPropertyValue& content = selector.Style->GetProperty(tsid_content);
     const bool none = content.Kind == pkString && content.StrVal == "none";
-    const bool universalOnly = selector.Compound->Tag == TovikStarId && selector.Compound->Attrs.size() <= 1;
+    const bool universalOnly = selector.Compound->Tag == g_tovikStarId && selector.Compound->Attrs.size() <= 1;
     const bool create = !none && !universalOnly;
     TTovikElement* generated = after ? GetElementAfter(create) : GetElementBefore(create);
     if (generated != nullptr && none)
@@ -754,7 +761,9 @@ void TTovikHtmlTag::ResetStyle() {
 void TTovikHtmlTag::ParseOwnAttributes() {}
 
 void TTovikHtmlTag::ParseAttributes() {
-    ParseOwnAttributes();
+    const TTovikStyleSharing* sharing = GetDocument() != nullptr ? GetDocument()->StyleSharing : nullptr;
+    if (sharing == nullptr || !sharing->SkipsAttributes(*this))
+        ParseOwnAttributes();
     for (std::size_t i = 0; i < Children().size(); ++i)
         Children()[i]->ParseAttributes();
 }

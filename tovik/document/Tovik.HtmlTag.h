@@ -267,6 +267,9 @@ private:
     // filed under its tag, classes and id and the universal ones, sorted by specificity and source
     // order; without it every rule in source order whose rightmost tag is the element's or universal.
     void GatherCandidates(const TTovikStylesheet& sheet, TTovikCssSelectorArray& candidates) const;
+    // Matches the sheet against the element alone, merging the blocks of the rules that apply and
+    // recording the used selectors.
+    void MatchSheet(const TTovikStylesheet& sheet);
     // Applies the selector's block when it matches, recording it in used.
     void ApplySelector(const TTovikCssSelector& selector, TTovikUsedSelectorList& used);
     // A ::before or ::after rule that matched, in a sheet or a restyle: its block goes to the
@@ -292,6 +295,11 @@ private:
     std::unique_ptr<TTovikCounterMap> m_resets;
     std::unique_ptr<TTovikCounterMap> m_previousResets;
     bool m_restyling = false;
+
+    // What the style sharing of a cascade keeps on the element; cleared when the cascade ends.
+    friend class TTovikStyleSharing;
+    TTovikHtmlTag* m_cascadeTwin = nullptr;
+    uint8_t m_sharing = 0;
 };
 
 template <typename TField>

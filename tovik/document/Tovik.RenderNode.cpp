@@ -6,16 +6,16 @@
 #include <atomic>
 #include <utility>
 
-TTovikRenderNodeFactory TovikRenderBlockClass = nullptr;
-TTovikRenderNodeFactory TovikRenderInlineClass = nullptr;
-TTovikRenderNodeFactory TovikRenderTableClass = nullptr;
-TTovikRenderNodeFactory TovikRenderTablePartClass = nullptr;
-TTovikRenderNodeFactory TovikRenderTableRowClass = nullptr;
-TTovikRenderNodeFactory TovikRenderTextClass = nullptr;
-TTovikRenderNodeFactory TovikRenderFlexClass = nullptr;
-TTovikRenderNodeFactory TovikRenderGridClass = nullptr;
-TTovikRenderNodeFactory TovikRenderImageClass = nullptr;
-TTovikRenderNodeFactory TovikRenderInputClass = nullptr;
+TTovikRenderNodeFactory g_tovikRenderBlockClass = nullptr;
+TTovikRenderNodeFactory g_tovikRenderInlineClass = nullptr;
+TTovikRenderNodeFactory g_tovikRenderTableClass = nullptr;
+TTovikRenderNodeFactory g_tovikRenderTablePartClass = nullptr;
+TTovikRenderNodeFactory g_tovikRenderTableRowClass = nullptr;
+TTovikRenderNodeFactory g_tovikRenderTextClass = nullptr;
+TTovikRenderNodeFactory g_tovikRenderFlexClass = nullptr;
+TTovikRenderNodeFactory g_tovikRenderGridClass = nullptr;
+TTovikRenderNodeFactory g_tovikRenderImageClass = nullptr;
+TTovikRenderNodeFactory g_tovikRenderInputClass = nullptr;
 
 namespace {
 
@@ -38,11 +38,11 @@ std::unique_ptr<TTovikRenderNode> CreateLeafBox(TTovikRenderNodeFactory factory,
 } // namespace
 
 std::unique_ptr<TTovikRenderNode> TovikCreateReplacedBox(TTovikElement* element, TTovikRenderNode* parent) {
-    return CreateLeafBox(TovikRenderImageClass, element, parent);
+    return CreateLeafBox(g_tovikRenderImageClass, element, parent);
 }
 
 std::unique_ptr<TTovikRenderNode> TovikCreateInputBox(TTovikElement* element, TTovikRenderNode* parent) {
-    return CreateLeafBox(TovikRenderInputClass, element, parent);
+    return CreateLeafBox(g_tovikRenderInputClass, element, parent);
 }
 
 void TovikInvalidatePaintedAreas() {
@@ -175,6 +175,8 @@ int32_t TTovikRenderNode::TextStart() const {
 float TTovikRenderNode::Render(float, float, const TTovikContainingBlockContext&, TTovikFormattingContext*, bool) {
     return 0;
 }
+
+void TTovikRenderNode::PlaceRoot(const TTovikContainingBlockContext&, const TTovikPosition&) {}
 
 void TTovikRenderNode::EndLayoutPass() {
     for (const std::unique_ptr<TTovikRenderNode>& child : m_children)

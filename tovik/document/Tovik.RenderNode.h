@@ -11,6 +11,7 @@
 // sets them from TovikInitialize; an element whose factory is null makes no box.
 #pragma once
 
+#include "Tovik.Pool.h"
 #include "Tovik.Types.h"
 
 #include <cstddef>
@@ -67,7 +68,8 @@ private:
 void TovikInvalidatePaintedAreas();
 uint64_t TovikPaintedAreasGeneration();
 
-class TTovikRenderNode {
+// Boxes come from the pool of the document being laid out (see TTovikPool).
+class TTovikRenderNode : public TTovikPooled {
 public:
     explicit TTovikRenderNode(TTovikElement* element) : Element(element) {}
     virtual ~TTovikRenderNode() = default;
@@ -139,6 +141,9 @@ public:
     // coordinates and answers the width its content wants. A plain box lays out nothing: 0.
     virtual float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                          bool secondPass);
+    // Offsets the root box after its layout in the initial containing block cb when it is
+    // positioned. A plain box stays where it is.
+    virtual void PlaceRoot(const TTovikContainingBlockContext& cb, const TTovikPosition& viewport);
     // Closes the layout pass for the subtree (see TTovikLayoutPass): a box that still holds a
     // remembered measuring layout lays its content out again, and the remembered layouts are
     // dropped. A plain box passes it on to its children.
@@ -194,23 +199,23 @@ bool TovikIsTableInternal(TTovikDisplay display);
 using TTovikRenderNodeFactory = std::unique_ptr<TTovikRenderNode> (*)(TTovikElement* element);
 
 // The factories of the box classes that elements create; null until the layout library sets them.
-extern TTovikRenderNodeFactory TovikRenderBlockClass;
-extern TTovikRenderNodeFactory TovikRenderInlineClass;
-extern TTovikRenderNodeFactory TovikRenderTableClass;
-extern TTovikRenderNodeFactory TovikRenderTablePartClass;
-extern TTovikRenderNodeFactory TovikRenderTableRowClass;
-extern TTovikRenderNodeFactory TovikRenderTextClass;
-extern TTovikRenderNodeFactory TovikRenderFlexClass;
-extern TTovikRenderNodeFactory TovikRenderGridClass;
+extern TTovikRenderNodeFactory g_tovikRenderBlockClass;
+extern TTovikRenderNodeFactory g_tovikRenderInlineClass;
+extern TTovikRenderNodeFactory g_tovikRenderTableClass;
+extern TTovikRenderNodeFactory g_tovikRenderTablePartClass;
+extern TTovikRenderNodeFactory g_tovikRenderTableRowClass;
+extern TTovikRenderNodeFactory g_tovikRenderTextClass;
+extern TTovikRenderNodeFactory g_tovikRenderFlexClass;
+extern TTovikRenderNodeFactory g_tovikRenderGridClass;
 // The box of replaced elements (images, inline SVG).
-extern TTovikRenderNodeFactory TovikRenderImageClass;
+extern TTovikRenderNodeFactory g_tovikRenderImageClass;
 // The box of the form controls (TTovikRenderInput).
-extern TTovikRenderNodeFactory TovikRenderInputClass;
+extern TTovikRenderNodeFactory g_tovikRenderInputClass;
 
-// A new replaced box (TovikRenderImageClass) for element under parent, without children; null when
+// A new replaced box (g_tovikRenderImageClass) for element under parent, without children; null when
 // the element is not displayed or the factory is not set.
 std::unique_ptr<TTovikRenderNode> TovikCreateReplacedBox(TTovikElement* element, TTovikRenderNode* parent);
-// A new form-control box (TovikRenderInputClass) for element under parent, without children: a
+// A new form-control box (g_tovikRenderInputClass) for element under parent, without children: a
 // control's child elements get no boxes. Null when the element is not displayed or the factory is
 // not set.
 std::unique_ptr<TTovikRenderNode> TovikCreateInputBox(TTovikElement* element, TTovikRenderNode* parent);

@@ -102,20 +102,20 @@ void TovikBlendFrameBGRA(std::vector<uint8_t>& canvas, int32_t canvasWidth, cons
 }
 
 namespace {
-thread_local uint64_t t_frameByteAllowance = UINT64_MAX;
+thread_local uint64_t g_frameByteAllowance = UINT64_MAX;
 } // namespace
 
-TTovikFrameByteAllowance::TTovikFrameByteAllowance(uint64_t bytes) : m_saved(t_frameByteAllowance) {
-    t_frameByteAllowance = std::min(bytes, m_saved);
+TTovikFrameByteAllowance::TTovikFrameByteAllowance(uint64_t bytes) : m_saved(g_frameByteAllowance) {
+    g_frameByteAllowance = std::min(bytes, m_saved);
 }
 
 TTovikFrameByteAllowance::~TTovikFrameByteAllowance() {
-    t_frameByteAllowance = m_saved;
+    g_frameByteAllowance = m_saved;
 }
 
 bool TovikEmitFrame(const std::vector<uint8_t>& canvas, int32_t delay, TTovikRawAnimFrameArray& frames) {
     const uint64_t n = frames.size();
-    const uint64_t limit = std::min(kTovikMaxAnimFrameBytes, t_frameByteAllowance);
+    const uint64_t limit = std::min(kTovikMaxAnimFrameBytes, g_frameByteAllowance);
     if (n != 0 && (n >= static_cast<uint64_t>(kTovikMaxAnimFrames) || (n + 1) * canvas.size() > limit))
         return false;
     if (!TovikTryAllocate([&]() { frames.emplace_back().Pixels = canvas; })) {

@@ -17,7 +17,7 @@ namespace {
 
 // Canvases may be made on several threads (one shared canvas per thread), so the counter that
 // numbers them is the one thing here that is incremented atomically.
-std::atomic<int32_t> gCanvasCount{0};
+std::atomic<int32_t> g_canvasCount{0};
 
 // Wide and high enough that the line box never cuts the text.
 constexpr float kUnboundedExtent = 1000000.0f;
@@ -100,7 +100,7 @@ void WithOffscreenPixels(TTovikCanvas& canvas, TWrite write) {
 
 } // namespace
 
-TTovikCanvas::TTovikCanvas() : InstanceId(gCanvasCount.fetch_add(1, std::memory_order_relaxed) + 1) {}
+TTovikCanvas::TTovikCanvas() : InstanceId(g_canvasCount.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 float TTovikCanvas::MeasureText(std::string_view text, uint64_t font) {
     TTextWidths& widths = m_textWidths[font];

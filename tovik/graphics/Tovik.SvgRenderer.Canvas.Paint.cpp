@@ -335,10 +335,10 @@ void TTovikSvgCanvasRenderer::FillWithPattern(const TTovikSvgState& state, TTovi
         Canvas.DiscardPath();
         return;
     }
-    if (PatternDepth == 0 && s_renderNesting == 0)
-        s_patternBudget = kPatternContentBudget;
+    if (PatternDepth == 0 && g_renderNesting == 0)
+        g_patternBudget = kPatternContentBudget;
     const bool contentMode =
-        info.HasContent && info.ContentNode != nullptr && PatternDepth < kMaxPatternDepth && s_patternBudget > 0;
+        info.HasContent && info.ContentNode != nullptr && PatternDepth < kMaxPatternDepth && g_patternBudget > 0;
     uint64_t image = 0;
     if (!contentMode && !info.ImageHref.empty())
         image = LoadImageFromHref(info.ImageHref);

@@ -31,9 +31,9 @@ std::vector<std::string_view> Utf8Characters(std::string_view text) {
 } // namespace
 
 bool TTovikSvgCanvasRenderer::ChargePatternContent() {
-    if (s_patternBudget <= 0)
+    if (g_patternBudget <= 0)
         return false;
-    --s_patternBudget;
+    --g_patternBudget;
     return true;
 }
 
@@ -446,17 +446,17 @@ void TTovikSvgCanvasRenderer::ClearDocument() {
 // Drawing a document
 
 void TTovikSvgCanvasRenderer::RenderToRect(float x, float y, float width, float height) {
-    if (s_renderNesting == 0) {
-        s_nestedRenders = 0;
-        s_patternBudget = kPatternContentBudget;
-    } else if (s_renderNesting >= kMaxImageNesting || s_nestedRenders >= kMaxNestedRenders) {
+    if (g_renderNesting == 0) {
+        g_nestedRenders = 0;
+        g_patternBudget = kPatternContentBudget;
+    } else if (g_renderNesting >= kMaxImageNesting || g_nestedRenders >= kMaxNestedRenders) {
         return;
     } else {
-        ++s_nestedRenders;
+        ++g_nestedRenders;
     }
     struct TNesting {
-        TNesting() { ++s_renderNesting; }
-        ~TNesting() { --s_renderNesting; }
+        TNesting() { ++g_renderNesting; }
+        ~TNesting() { --g_renderNesting; }
         TNesting(const TNesting&) = delete;
         TNesting& operator=(const TNesting&) = delete;
     } const nesting;

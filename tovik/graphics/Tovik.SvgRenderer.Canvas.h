@@ -138,9 +138,9 @@ private:
     // Counters shared by every renderer of the thread, since an SVG image is drawn by the canvas
     // through the RenderToRect of the image's own renderer: the nesting of RenderToRect calls, the
     // nested renders under the outermost one, and the pattern content budget left.
-    inline static thread_local int32_t s_renderNesting = 0;
-    inline static thread_local int32_t s_nestedRenders = 0;
-    inline static thread_local int32_t s_patternBudget = kPatternContentBudget;
+    inline static thread_local int32_t g_renderNesting = 0;
+    inline static thread_local int32_t g_nestedRenders = 0;
+    inline static thread_local int32_t g_patternBudget = kPatternContentBudget;
 
     // Takes one unit of the pattern content budget; false when it is spent.
     static bool ChargePatternContent();

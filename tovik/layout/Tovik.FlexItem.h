@@ -1,8 +1,8 @@
 // The working records of flex layout: one TTovikFlexItem per in-flow child box of a flex container,
 // which finds the item's flex base size, its min and max main sizes and places it on both axes
 // (TTovikFlexItemRow and TTovikFlexItemColumn for the two orientations of the main axis), and one
-// TTovikFlexLine per flex line, which resolves the flexible lengths of its items (CSS Flexible Box
-// Layout, "resolving flexible lengths"), lays them out at their resolved sizes, measures its cross
+// TTovikFlexLine per flex line, which resolves the flexible lengths of its items (CSS Flexbox §9.7,
+// "resolving flexible lengths"), lays them out at their resolved sizes, measures its cross
 // size and baseline and positions its items.
 //
 // Sizes are outer sizes (margins, borders and paddings included) unless said otherwise. The item's
@@ -57,7 +57,8 @@ public:
     int32_t Align = faAuto;
 
     // Reads the factors and the order, computes the box's outlines against cb's render width, the
-    // base, min and max sizes, the alignment and the hypothetical main size.
+    // base, min and max sizes, the alignment and the hypothetical main size (CSS Flexbox §9.2,
+    // step 3).
     void Init(const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt, int32_t alignItems);
     // -1 or 1 by order, then by index; 0 when both are equal.
     int CompareTo(const TTovikFlexItem& other) const;
@@ -174,16 +175,22 @@ public:
               TTovikFormattingContext* fmt);
     // (items - 1) x gap with a positive gap and at least two items, else 0.
     float TotalMainGap() const;
+    // CSS Flexbox §9.7: the line grows when its items' hypothetical sizes leave free space, else
+    // shrinks (step 1); the items that cannot flex are frozen and the initial free space taken
+    // (steps 2 and 3); then each round shares the remaining free space by the grow or the scaled
+    // shrink factors (step 4 b and c) until every item is frozen.
     void DistributeFreeSpace(float freeSpace);
     void DistributeFreeSpaceGrow(float freeSpace);
     void DistributeFreeSpaceShrink(float freeSpace);
     // Clamps the unfrozen items to their min and max sizes and freezes the violators of the kind
-    // that dominates; true when no unfrozen item remains.
+    // that dominates (CSS Flexbox §9.7, step 4 d and e); true when no unfrozen item remains.
     bool FixMinMaxViolations();
-    // Shares positive free space among the auto main margins; false when nothing was shared.
+    // Shares positive free space among the auto main margins (CSS Flexbox §9.5, step 12); false
+    // when nothing was shared.
     bool DistributeMainAutoMargins(float freeSpace);
-    // Positions the items along the main axis by justify-content and aligns them on the cross axis;
-    // answers the lowest margin-box bottom among the items.
+    // Positions the items along the main axis by justify-content (CSS Flexbox §9.5, step 12) and
+    // aligns them on the cross axis by align-self (§9.6, steps 13 and 14); answers the lowest
+    // margin-box bottom among the items.
     float CalculateItemsPosition(float m, int32_t justifyContent, bool isRow, const TTovikContainingBlockContext& cb,
                                  TTovikFormattingContext* fmt);
 };

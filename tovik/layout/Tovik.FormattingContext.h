@@ -1,6 +1,7 @@
 // The float bookkeeping of one block formatting context: the left and right floats placed in it,
 // and the questions block and inline layout ask of them — where a line or box may start and end at
 // a height, where the next band wide enough lies below the floats, how far clearance pushes a box.
+// The answers follow CSS 2.1 §9.5.1 (where a float may go) and §9.5.2 (clearance).
 //
 // Floats are stored in the frame of the box that established the context (its content box). Boxes
 // that lay out inside the context without starting one of their own push their content origin

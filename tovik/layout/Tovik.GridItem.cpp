@@ -275,11 +275,20 @@ void TovikGridAutoPlace(TTovikGridItems& items, TTovikGridTracks& columns, TTovi
 
 // ---- Track sizing ----
 
-void SizeTracks(TTovikGridTracks& tracks, float gap, const TTovikGridItems& items, bool columns, float available,
-                bool definite, bool stretch) {
-    const auto n = static_cast<int32_t>(tracks.size());
-    const float g = gap;
-    const float gaps = n > 1 ? static_cast<float>(n - 1) * g : 0;
+namespace {
+
+// What the gaps and the tracks' base sizes leave free of available.
+float TrackFreeSpace(const TTovikGridTracks& tracks, float available, float gaps) {
+    float sum = available - gaps;
+    for (const TTovikGridTrack& track : tracks)
+        sum -= track.BaseSize;
+    return sum;
+}
+
+// Each track's base size and growth limit from its own sizing values (CSS Grid §12.4): an intrinsic
+// minimum starts at 0, an intrinsic maximum at the base size, a flexible one without limit.
+// Answers whether a track is flexible.
+bool InitialiseTracks(TTovikGridTracks& tracks, float available, bool definite) {
     bool hasFlexible = false;
     for (TTovikGridTrack& track : tracks) {
         const TTovikCssLength& minV = track.MinSizing();
@@ -298,14 +307,15 @@ void SizeTracks(TTovikGridTracks& tracks, float gap, const TTovikGridItems& item
         if (track.FlexFactor > 0)
             hasFlexible = true;
     }
-    const auto freeSpace = [&] {
-        float sum = available - gaps;
-        for (const TTovikGridTrack& track : tracks)
-            sum -= track.BaseSize;
-        return sum;
-    };
+    return hasFlexible;
+}
 
-    // Items spanning one track first, then those spanning more.
+// The intrinsic tracks grow to hold their items' contributions (CSS Grid §12.5): items spanning one
+// track first, then those spanning more. An item spanning a flexible track gives its minimum to the
+// flexible tracks only. Differs from CSS Grid: what an item lacks is shared equally among the
+// intrinsic tracks it spans, in one step per item, rather than by §12.5.1's distribution.
+void ResolveIntrinsicTrackSizes(TTovikGridTracks& tracks, float g, const TTovikGridItems& items, bool columns) {
+    const auto n = static_cast<int32_t>(tracks.size());
     for (int pass = 0; pass < 2; ++pass) {
         for (const std::unique_ptr<TTovikGridItem>& item : items) {
             int32_t s = 0;
@@ -335,7 +345,6 @@ void SizeTracks(TTovikGridTracks& tracks, float gap, const TTovikGridItems& item
                 if (track.FlexFactor > 0)
                     spansFlexible = true;
             }
-            // An item spanning a flexible track gives its minimum to the flexible tracks only.
             const bool flexOnly = spansFlexible && pass == 1;
             if (flexOnly)
                 countMin = countFlexMin;
@@ -349,14 +358,18 @@ void SizeTracks(TTovikGridTracks& tracks, float gap, const TTovikGridItems& item
             }
         }
     }
+}
 
-    // Maximising: tracks that are not flexible grow towards their limits.
+// The tracks that are not flexible grow towards their growth limits (CSS Grid §12.6): all the way
+// in an indefinite size, else by equal shares of the free space while it lasts.
+void MaximiseTracks(TTovikGridTracks& tracks, float available, float gaps, bool definite) {
+    const auto n = static_cast<int32_t>(tracks.size());
     if (!definite) {
         for (TTovikGridTrack& track : tracks)
             if (track.FlexFactor == 0)
                 track.BaseSize = track.GrowthLimit;
     } else {
-        float free = freeSpace();
+        float free = TrackFreeSpace(tracks, available, gaps);
         for (int32_t round = 0; round <= n; ++round) {
             int32_t k = 0;
             for (const TTovikGridTrack& track : tracks)
@@ -374,10 +387,17 @@ void SizeTracks(TTovikGridTracks& tracks, float gap, const TTovikGridItems& item
             }
         }
     }
+}
 
-    if (hasFlexible && definite) {
-        // The fr size; a flexible track whose share falls below its base keeps its base and stops
-        // being flexible. Every round takes at least one track out, so n + 1 rounds suffice.
+// The flexible tracks take their fr share (CSS Grid §12.7). In a definite size the fr size is
+// found from the space the other tracks leave (§12.7.1): a flexible track whose share falls below
+// its base keeps its base and stops being flexible, and every round takes at least one track out,
+// so n + 1 rounds suffice. In an indefinite size the fr size is the largest base size per fr of a
+// flexible track (a factor below 1 counting as 1). Differs from CSS Grid: there the items' max-content
+// contributions enter the indefinite fr size too.
+void ExpandFlexibleTracks(TTovikGridTracks& tracks, float available, float gaps, bool definite) {
+    const auto n = static_cast<int32_t>(tracks.size());
+    if (definite) {
         float frSize = 0;
         for (int32_t round = 0; round <= n; ++round) {
             float fixedSum = gaps;
@@ -403,7 +423,7 @@ void SizeTracks(TTovikGridTracks& tracks, float gap, const TTovikGridItems& item
         for (TTovikGridTrack& track : tracks)
             if (IsFlexible(track))
                 track.BaseSize = track.FlexFactor * frSize;
-    } else if (hasFlexible) {
+    } else {
         float frSize = 0;
         for (const TTovikGridTrack& track : tracks)
             if (track.FlexFactor > 0)
@@ -411,17 +431,36 @@ void SizeTracks(TTovikGridTracks& tracks, float gap, const TTovikGridItems& item
         for (TTovikGridTrack& track : tracks)
             if (track.FlexFactor > 0)
                 track.BaseSize = std::max(track.BaseSize, track.FlexFactor * frSize);
-    } else if (definite && stretch) {
-        const float free = freeSpace();
-        int32_t count = 0;
-        for (const TTovikGridTrack& track : tracks)
-            if (track.MaxIntrinsic)
-                ++count;
-        if (count > 0 && free > 0)
-            for (TTovikGridTrack& track : tracks)
-                if (track.MaxIntrinsic)
-                    track.BaseSize += free / static_cast<float>(count);
     }
+}
+
+// The tracks of intrinsic maximum share the free space equally (CSS Grid §12.8).
+void StretchAutoTracks(TTovikGridTracks& tracks, float available, float gaps) {
+    const float free = TrackFreeSpace(tracks, available, gaps);
+    int32_t count = 0;
+    for (const TTovikGridTrack& track : tracks)
+        if (track.MaxIntrinsic)
+            ++count;
+    if (count > 0 && free > 0)
+        for (TTovikGridTrack& track : tracks)
+            if (track.MaxIntrinsic)
+                track.BaseSize += free / static_cast<float>(count);
+}
+
+} // namespace
+
+void SizeTracks(TTovikGridTracks& tracks, float gap, const TTovikGridItems& items, bool columns, float available,
+                bool definite, bool stretch) {
+    const auto n = static_cast<int32_t>(tracks.size());
+    const float g = gap;
+    const float gaps = n > 1 ? static_cast<float>(n - 1) * g : 0;
+    const bool hasFlexible = InitialiseTracks(tracks, available, definite);
+    ResolveIntrinsicTrackSizes(tracks, g, items, columns);
+    MaximiseTracks(tracks, available, gaps, definite);
+    if (hasFlexible)
+        ExpandFlexibleTracks(tracks, available, gaps, definite);
+    else if (definite && stretch)
+        StretchAutoTracks(tracks, available, gaps);
 
     float p = 0;
     for (TTovikGridTrack& track : tracks) {

@@ -2,8 +2,8 @@
 // grid lines, the item with its contributions and its one-entry layout cache, the track with its
 // sizes, the occupancy matrix of auto-placement; the explicit grid from a template list, the
 // placement of the items (line numbers, spans, lines counted from the end, auto-placement row by
-// row under a work budget), the track sizing (a reduced form of the CSS Grid Layout track sizing
-// algorithm), the distribution of free column space and the track geometry queries.
+// row under a work budget), the track sizing (a reduced form of the CSS Grid track sizing
+// algorithm, §12), the distribution of free column space and the track geometry queries.
 //
 // The grid container (TTovikRenderGrid) fills the records from its children's style and layouts;
 // nothing here lays a box out, so the routines run on records made by hand as well.

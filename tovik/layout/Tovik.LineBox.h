@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Tovik.CssLength.h"
+#include "Tovik.Pool.h"
 #include "Tovik.Types.h"
 
 #include <algorithm>
@@ -23,8 +24,9 @@ class TTovikRenderItem;
 
 enum TTovikLineBoxItemType : uint8_t { lbiPlain, lbiStart, lbiContinue, lbiEnd };
 
-// The plain item: a render box placed on a line as one piece.
-class TTovikLineBoxItem {
+// The plain item: a render box placed on a line as one piece. Items and lines come from the pool of
+// the document being laid out.
+class TTovikLineBoxItem : public TTovikPooled {
 public:
     explicit TTovikLineBoxItem(TTovikRenderItem* box) : m_box(box) {}
     virtual ~TTovikLineBoxItem() = default;
@@ -123,7 +125,7 @@ struct TTovikLineContext {
     float Width() const { return Right - Left; }
 };
 
-class TTovikLineBox {
+class TTovikLineBox : public TTovikPooled {
 public:
     TTovikLineBox(const TTovikCssLength& lineHeight, float lineHeightPx, const TTovikFontMetrics& fontMetrics,
                   uint8_t textAlign, bool quirk, float top, float left, float right);

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-TTovikRenderBlockClassRef TovikRenderBlockContextClass = nullptr;
-TTovikRenderBlockClassRef TovikRenderInlineContextClass = nullptr;
+TTovikRenderBlockClassRef g_tovikRenderBlockContextClass = nullptr;
+TTovikRenderBlockClassRef g_tovikRenderInlineContextClass = nullptr;
 
 namespace {
 
@@ -64,11 +64,11 @@ void NumberListItems(TTovikElement* element) {
 } // namespace
 
 void InitRenderBlock() {
-    TovikRenderBlockClass = MakeBlock;
+    g_tovikRenderBlockClass = MakeBlock;
 }
 
 void FinalizeRenderBlock() {
-    TovikRenderBlockClass = nullptr;
+    g_tovikRenderBlockClass = nullptr;
 }
 
 float TTovikRenderBlock::_RenderContent(float, float, bool, const TTovikContainingBlockContext&,
@@ -87,6 +87,9 @@ std::string_view TTovikRenderBlock::DumpKind() const {
     return "block";
 }
 
+// The box's used width and height: CSS 2.1 §10.3.3 and §10.6.3 for a block in the flow, the content
+// laid out again at the limited width when min-width or max-width (§10.4) or fit-content change it,
+// and min-height and max-height applied last (§10.7).
 float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                                  bool secondPass) {
     const TTovikCssProperties& css = Css();
@@ -293,12 +296,12 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderBlock::Init() {
 
     std::unique_ptr<TTovikRenderBlock> box;
     if (!hasBlock) {
-        box = MakeOfClass(TovikRenderInlineContextClass, Element);
+        box = MakeOfClass(g_tovikRenderInlineContextClass, Element);
         box->Parent = Parent;
         for (std::unique_ptr<TTovikRenderNode>& child : TakeChildren())
             box->AddChild(std::move(child));
     } else {
-        box = MakeOfClass(TovikRenderBlockContextClass, Element);
+        box = MakeOfClass(g_tovikRenderBlockContextClass, Element);
         box->Parent = Parent;
         std::vector<std::unique_ptr<TTovikRenderNode>> run;
         bool runHasContent = false;

@@ -21,9 +21,9 @@ class TTovikRenderBlock;
 using TTovikRenderBlockClassRef = std::unique_ptr<TTovikRenderBlock> (*)(TTovikElement* element);
 
 // The block formatting context (set by the start-up of its unit) and the inline formatting
-// context. The grid container's reference is the document's TovikRenderGridClass.
-extern TTovikRenderBlockClassRef TovikRenderBlockContextClass;
-extern TTovikRenderBlockClassRef TovikRenderInlineContextClass;
+// context. The grid container's reference is the document's g_tovikRenderGridClass.
+extern TTovikRenderBlockClassRef g_tovikRenderBlockContextClass;
+extern TTovikRenderBlockClassRef g_tovikRenderInlineContextClass;
 
 class TTovikRenderBlock : public TTovikRenderItem {
 public:
@@ -45,6 +45,8 @@ public:
 
     // Places the floated child box at or below top (this box's content frame) in fmt, cb being this
     // box's own containing block; answers the room the floats of the context claim at that height.
+    // The float goes as high as it may and then as far left or right (CSS 2.1 §9.5.1), at its
+    // shrink-to-fit width when its width is auto (§10.3.5).
     float PlaceFloat(TTovikRenderItem* box, float top, const TTovikContainingBlockContext& cb,
                      TTovikFormattingContext* fmt);
     // Lays the absolute or fixed descendant box out with its margin box at its static position

@@ -18,8 +18,23 @@ public:
     float _GetLastBaseline() const override;
     std::unique_ptr<TTovikRenderItem> Clone() const override;
     std::string_view DumpKind() const override;
+
+private:
+    // The steps of _RenderContent over the flow of the children and the in-flow child being placed.
+    struct TFlowPass;
+    struct TFlowChild;
+    void PlaceInFlow(TFlowPass& pass, TTovikRenderItem* child, const TTovikContainingBlockContext& cb,
+                     TTovikFormattingContext* fmt);
+    void ApplyClearance(TFlowPass& pass, const TFlowChild& flow, TTovikFormattingContext* fmt);
+    void FindRoomBesideFloats(const TFlowPass& pass, TFlowChild& flow, const TTovikContainingBlockContext& cb,
+                              TTovikFormattingContext* fmt);
+    void LayOutChild(const TFlowPass& pass, TFlowChild& flow, const TTovikContainingBlockContext& cb,
+                     TTovikFormattingContext* fmt);
+    void CollapseGrownTopMargin(TFlowPass& pass, TFlowChild& flow);
+    void MoveBelowFloats(TFlowPass& pass, TFlowChild& flow, TTovikFormattingContext* fmt);
+    void SizeFromFlow(const TFlowPass& pass, const TTovikContainingBlockContext& cb);
 };
 
-// Sets TovikRenderBlockContextClass; TovikFinalize clears it.
+// Sets g_tovikRenderBlockContextClass; TovikFinalize clears it.
 void InitRenderBlockContext();
 void FinalizeRenderBlockContext();

@@ -80,9 +80,12 @@ void TovikConvertInlines(TTovikRenderBlock& container) {
         if (element != nullptr && element->IsBlockBox())
             result.push_back(Initialised(std::move(child), &container));
         else if (element != nullptr) {
+            // The box's element is read before the list moves into the call: the order in which a
+            // call's arguments are evaluated is unspecified.
+            TTovikElement* owner = child->Element;
             TTovikRenderNodeList own;
             own.push_back(std::move(child));
-            wrap(own.front()->Element, std::move(own));
+            wrap(owner, std::move(own));
         }
     }
     flush();
@@ -91,11 +94,11 @@ void TovikConvertInlines(TTovikRenderBlock& container) {
 }
 
 void InitRenderFlex() {
-    TovikRenderFlexClass = MakeFlex;
+    g_tovikRenderFlexClass = MakeFlex;
 }
 
 void FinalizeRenderFlex() {
-    TovikRenderFlexClass = nullptr;
+    g_tovikRenderFlexClass = nullptr;
 }
 
 TTovikRenderFlex::~TTovikRenderFlex() = default;

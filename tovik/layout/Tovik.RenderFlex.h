@@ -31,9 +31,19 @@ public:
                          TTovikFormattingContext* fmt) override;
 
 private:
+    // The in-flow items in order-modified document order (CSS Flexbox §5.4) collected into lines no
+    // longer than m (§9.3, step 5), or into one line. Differs from CSS Flexbox: a line break (br)
+    // ends the line whatever flex-wrap says, and is no item itself.
     std::vector<std::unique_ptr<TTovikFlexLine>> GetLines(float m, const TTovikContainingBlockContext& cb,
                                                           TTovikFormattingContext* fmt, bool isRow, bool singleLine);
     float Baseline(bool last) const;
+
+    // The steps of _RenderContent, in their order, over the state of one layout.
+    struct TFlexPass;
+    void AvailableMainSpace(TFlexPass& pass, const TTovikContainingBlockContext& cb) const;
+    void SizeLines(TFlexPass& pass, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
+    void FindCrossFreeSpace(TFlexPass& pass, const TTovikContainingBlockContext& cb);
+    void AlignLines(TFlexPass& pass);
 };
 
 // Normalises the children of a flex or grid container: a text run that is white space while no

@@ -15,6 +15,9 @@ constexpr float kNoHeight = -1e9f;
 // The items' content-size layouts that size the tracks only measure them: every item is laid out
 // in its cell afterwards.
 constexpr int32_t kMeasureContent = TCb::kSizeModeContent | TCb::kSizeModeMeasure;
+// The width an item's max-content contribution is measured in: wider than any content that does
+// not fill the width it is given.
+constexpr float kUnlimitedWidth = 1e6f;
 
 std::unique_ptr<TTovikRenderNode> MakeGrid(TTovikElement* element) {
     return std::make_unique<TTovikRenderGrid>(element);
@@ -61,11 +64,11 @@ float AlignOffset(int32_t align, float cell, float outer) {
 } // namespace
 
 void InitRenderGrid() {
-    TovikRenderGridClass = MakeGrid;
+    g_tovikRenderGridClass = MakeGrid;
 }
 
 void FinalizeRenderGrid() {
-    TovikRenderGridClass = nullptr;
+    g_tovikRenderGridClass = nullptr;
 }
 
 TTovikRenderGrid::~TTovikRenderGrid() = default;
@@ -144,6 +147,22 @@ float TTovikRenderGrid::RenderItem(TTovikGridItem& item, float width, float heig
     return result;
 }
 
+float TTovikRenderGrid::MaxContentContribution(TTovikGridItem& item, const TCb& cb, TTovikFormattingContext* fmt) {
+    // CSS Grid §12.5 sizes intrinsic tracks from the items' max-content contributions: the margin
+    // box laid out with no limit on the width. Measured so, it is the same whatever width the grid
+    // is offered, and one layout of the item serves every layout of the grids around it.
+    const uint64_t percentages = TovikPercentResolutions();
+    RenderItem(item, kUnlimitedWidth, 0, kMeasureContent, false, cb, fmt);
+    const float width = item.Box->MarginBoxWidth();
+    if (TovikPercentResolutions() == percentages && width < kUnlimitedWidth / 2)
+        return width;
+    // Content that follows the width offered (percentages, or boxes that fill the line such as
+    // auto margins and right floats) has no size of its own without a limit: it is measured within
+    // the width of the grid.
+    RenderItem(item, cb.RenderWidth.Value - ItemOutlineWidth(*item.Box), 0, kMeasureContent, false, cb, fmt);
+    return item.Box->MarginBoxWidth();
+}
+
 bool TTovikRenderGrid::MeasureItems(const TCb& cb, TTovikFormattingContext* fmt, bool minOnly) {
     bool laidOut = false;
     const auto columnCount = static_cast<int32_t>(ColumnTracks->size());
@@ -170,8 +189,7 @@ bool TTovikRenderGrid::MeasureItems(const TCb& cb, TTovikFormattingContext* fmt,
             minIntrinsic = minIntrinsic || track.MinSizing().IsPredefined() || track.MinSizing().Units() == cssUnitsFr;
         }
         if (hasKeyword) {
-            RenderItem(*item, cb.RenderWidth.Value - ItemOutlineWidth(*item->Box), 0, kMeasureContent, false, cb, fmt);
-            item->MaxContribution = item->MinContribution = item->Box->MarginBoxWidth();
+            item->MaxContribution = item->MinContribution = MaxContentContribution(*item, cb, fmt);
             item->MinMeasured = false;
             laidOut = true;
         }

@@ -5,7 +5,7 @@
 // out in its cell, sizes the row tracks from the item heights and positions the items in their
 // cells. Rows always start at the top of the content box; grid items are not baseline-aligned.
 //
-// Elements create this box through TovikRenderGridClass, which InitRenderGrid sets at start-up.
+// Elements create this box through g_tovikRenderGridClass, which InitRenderGrid sets at start-up.
 #pragma once
 
 #include "Tovik.GridItem.h"
@@ -36,6 +36,10 @@ private:
     void CollectItems();
     void DetermineExplicitGrid();
     void AutoPlace();
+    // The item's margin-box width laid out in content mode without a limit on the width, or within
+    // the grid's width when its content follows the width offered.
+    float MaxContentContribution(TTovikGridItem& item, const TTovikContainingBlockContext& cb,
+                                 TTovikFormattingContext* fmt);
     bool MeasureItems(const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt, bool minOnly);
     float RenderItem(TTovikGridItem& item, float width, float height, int32_t mode, bool withHeight,
                      const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
@@ -44,6 +48,6 @@ private:
     void PositionItems();
 };
 
-// Sets TovikRenderGridClass; FinalizeRenderGrid clears it.
+// Sets g_tovikRenderGridClass; FinalizeRenderGrid clears it.
 void InitRenderGrid();
 void FinalizeRenderGrid();

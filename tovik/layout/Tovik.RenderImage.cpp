@@ -13,11 +13,11 @@ std::unique_ptr<TTovikRenderNode> MakeImage(TTovikElement* element) {
 } // namespace
 
 void InitRenderImage() {
-    TovikRenderImageClass = MakeImage;
+    g_tovikRenderImageClass = MakeImage;
 }
 
 void FinalizeRenderImage() {
-    TovikRenderImageClass = nullptr;
+    g_tovikRenderImageClass = nullptr;
 }
 
 std::unique_ptr<TTovikRenderItem> TTovikRenderImage::Clone() const {

@@ -20,7 +20,7 @@ public:
     float CalcMaxHeight(float naturalHeight, float containingHeight) const;
 };
 
-// Installs the factory of replaced boxes (TovikRenderImageClass); the finalizer takes it away again.
+// Installs the factory of replaced boxes (g_tovikRenderImageClass); the finalizer takes it away again.
 // Called from TovikInitialize and TovikFinalize.
 void InitRenderImage();
 void FinalizeRenderImage();

@@ -445,13 +445,13 @@ void TTovikRenderInlineContext::DumpExtra(std::string& out, int depth) const {
 }
 
 void InitRenderInlineContext() {
-    TovikRenderInlineContextClass = NewInlineContext;
-    TovikRenderInlineClass = TovikNewRenderInline;
-    TovikRenderTextClass = TovikNewRenderText;
+    g_tovikRenderInlineContextClass = NewInlineContext;
+    g_tovikRenderInlineClass = TovikNewRenderInline;
+    g_tovikRenderTextClass = TovikNewRenderText;
 }
 
 void FinalizeRenderInlineContext() {
-    TovikRenderInlineContextClass = nullptr;
-    TovikRenderInlineClass = nullptr;
-    TovikRenderTextClass = nullptr;
+    g_tovikRenderInlineContextClass = nullptr;
+    g_tovikRenderInlineClass = nullptr;
+    g_tovikRenderTextClass = nullptr;
 }

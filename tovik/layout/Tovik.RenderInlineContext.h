@@ -3,7 +3,9 @@
 // its content into line items in document order, places them on line boxes beside the floats of
 // its formatting context, cuts text runs that must wrap inside a word, finishes every line and
 // reports its content width and height to the block layout. Block boxes become this class through
-// TovikRenderInlineContextClass, which InitRenderInlineContext sets.
+// g_tovikRenderInlineContextClass, which InitRenderInlineContext sets. It is CSS 2.1's inline
+// formatting context (§9.4.2), with line boxes shortened by the floats beside them (§9.5) and the
+// first line indented by text-indent (§16.1); TTovikLineBox aligns and sizes each line.
 #pragma once
 
 #include "Tovik.Iterators.h"
@@ -71,7 +73,7 @@ private:
     bool m_quirk = false;
 };
 
-// Sets TovikRenderInlineContextClass and the element factories of inline boxes and text runs;
+// Sets g_tovikRenderInlineContextClass and the element factories of inline boxes and text runs;
 // FinalizeRenderInlineContext clears them.
 void InitRenderInlineContext();
 void FinalizeRenderInlineContext();

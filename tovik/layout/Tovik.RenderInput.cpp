@@ -13,11 +13,11 @@ std::unique_ptr<TTovikRenderNode> MakeInput(TTovikElement* element) {
 } // namespace
 
 void InitRenderInput() {
-    TovikRenderInputClass = MakeInput;
+    g_tovikRenderInputClass = MakeInput;
 }
 
 void FinalizeRenderInput() {
-    TovikRenderInputClass = nullptr;
+    g_tovikRenderInputClass = nullptr;
 }
 
 std::unique_ptr<TTovikRenderItem> TTovikRenderInput::Clone() const {

@@ -19,7 +19,7 @@ public:
     std::string_view DumpKind() const override;
 };
 
-// Installs the factory of form-control boxes (TovikRenderInputClass); the finalizer takes it away
+// Installs the factory of form-control boxes (g_tovikRenderInputClass); the finalizer takes it away
 // again. Called from TovikInitialize and TovikFinalize.
 void InitRenderInput();
 void FinalizeRenderInput();

@@ -162,11 +162,11 @@ struct TDeferredClip {
     TTovikPosition Rect;
     TTovikBorderRadiuses Radii;
 };
-thread_local std::vector<TDeferredClip> t_deferredClips;
+thread_local std::vector<TDeferredClip> g_deferredClips;
 
 // The same for hit testing: the point lies outside the clip of such a box met on the way down, so
 // that only absolute and fixed boxes below can hold it.
-thread_local bool t_onlyEscapingBoxes = false;
+thread_local bool g_onlyEscapingBoxes = false;
 
 // The box holds the absolute boxes it stacks: it is positioned, or the root.
 bool ContainsAbsolute(const TTovikRenderItem& box) {
@@ -527,7 +527,7 @@ void TTovikRenderItem::DrawStackingContext(uint64_t hdc, float x, float y, const
     // A paint of the whole tree starts with no clips deferred (an earlier paint that ended by an
     // exception may have left some).
     if (Parent == nullptr)
-        t_deferredClips.clear();
+        g_deferredClips.clear();
     DrawLayers(hdc, x, y, clip,
                withPositioned ? DistinctZIndexes(PositionedBoxes.get(), nullptr, nullptr) : std::vector<int32_t>());
 }
@@ -581,7 +581,7 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             radii.SubMargins(Borders);
         }
         if (deferClip)
-            t_deferredClips.push_back({rect, radii});
+            g_deferredClips.push_back({rect, radii});
         else
             container->SetClip(rect, radii);
     }
@@ -610,7 +610,7 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
         const bool setDeferred = paintedWhole ? !TovikIsAbsoluteOrFixed(childCss) : childCss.HasTransform();
         std::vector<TDeferredClip> deferred;
         if (phase == dpPositionedBoxes && (paintedWhole || setDeferred)) {
-            deferred.swap(t_deferredClips);
+            deferred.swap(g_deferredClips);
             if (setDeferred)
                 for (const TDeferredClip& deferredClip : deferred)
                     container->SetClip(deferredClip.Rect, deferredClip.Radii);
@@ -641,7 +641,7 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             if (setDeferred)
                 for (std::size_t k = 0; k < deferred.size(); ++k)
                     container->DelClip();
-            t_deferredClips.swap(deferred);
+            g_deferredClips.swap(deferred);
         }
         child.Pos.X -= dx;
         child.Pos.Y -= dy;
@@ -649,7 +649,7 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
     });
 
     if (deferClip)
-        t_deferredClips.pop_back();
+        g_deferredClips.pop_back();
     else if (clipped)
         container->DelClip();
     if (phase == dpInlineBoxes && ScrollView)
@@ -757,7 +757,7 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
     if (IsSkipped())
         return nullptr;
     if (Parent == nullptr)
-        t_onlyEscapingBoxes = false;
+        g_onlyEscapingBoxes = false;
     if (TTovikElement* hit = GetLayerByPoint(x, y, clientX, clientY,
                                              DistinctZIndexes(PositionedBoxes.get(), nullptr, nullptr), filter, data))
         return hit;
@@ -806,12 +806,12 @@ void ChildPoint(const TTovikRenderItem& child, bool mapFixed, float& x, float& y
 TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX, float clientY, TTovikDrawPhase phase,
                                                  int32_t zIndex, TTovikRenderFilter filter, void* data) const {
     // Outside the clip only absolute and fixed boxes whose containing block lies outside this box
-    // can hold the point (see t_deferredClips).
-    const bool onlyEscaping = t_onlyEscapingBoxes;
+    // can hold the point (see g_deferredClips).
+    const bool onlyEscaping = g_onlyEscapingBoxes;
     if (IsPointClipped(x, y)) {
         if (phase != dpPositionedBoxes || ContainsAbsolute(*this))
             return nullptr;
-        t_onlyEscapingBoxes = true;
+        g_onlyEscapingBoxes = true;
     }
     const float lx = x - Pos.X + ScrollOffset().X;
     const float ly = y - Pos.Y + ScrollOffset().Y;
@@ -824,7 +824,7 @@ TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX
             result = ChildByPoint(child, lx, ly, clientX, clientY, phase, zIndex, filter, data);
         return result == nullptr;
     });
-    t_onlyEscapingBoxes = onlyEscaping;
+    g_onlyEscapingBoxes = onlyEscaping;
     return result;
 }
 
@@ -860,7 +860,7 @@ TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, flo
         return itself(px, py);
     }
     if (phase == dpPositionedBoxes && registered && child->Css().GetZIndex() == zIndex) {
-        if (t_onlyEscapingBoxes && !TovikIsAbsoluteOrFixed(child->Css()))
+        if (g_onlyEscapingBoxes && !TovikIsAbsoluteOrFixed(child->Css()))
             return nullptr;
         // A fixed box lies in the viewport: it is asked at the client point, taken through its
         // transform as it is painted, and that point is the client point within it.
@@ -870,14 +870,14 @@ TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, flo
         if (fixed && child->Css().HasTransform())
             child->MapPointInverse(qx, qy);
         // The box is a stacking context of its own: clips met above it no longer count.
-        const bool onlyEscaping = t_onlyEscapingBoxes;
-        t_onlyEscapingBoxes = false;
+        const bool onlyEscaping = g_onlyEscapingBoxes;
+        g_onlyEscapingBoxes = false;
         TTovikElement* hit = child->GetElementByPoint(filter, data, qx, qy, fixed ? qx : clientX, fixed ? qy : clientY);
-        t_onlyEscapingBoxes = onlyEscaping;
+        g_onlyEscapingBoxes = onlyEscaping;
         return hit != nullptr ? hit : itself(qx, qy);
     }
     // A transform contains the absolute boxes inside it, so the clips met above it count there.
-    const bool enter = phase == dpPositionedBoxes ? !(t_onlyEscapingBoxes && child->Css().HasTransform())
+    const bool enter = phase == dpPositionedBoxes ? !(g_onlyEscapingBoxes && child->Css().HasTransform())
                                                   : !floated && !IsAtomicInline(*child);
     if (registered || !enter)
         return nullptr;

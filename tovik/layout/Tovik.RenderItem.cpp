@@ -8,11 +8,16 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
 const TTovikCssProperties& InitialStyle() {
-    static const TTovikCssProperties style;
+    // Shared by every document and thread: none of it comes from a document's pool.
+    static const TTovikCssProperties style = [] {
+        const TTovikPoolScope noPool(nullptr);
+        return TTovikCssProperties();
+    }();
     return style;
 }
 
@@ -136,6 +141,11 @@ struct TTovikLayoutMemoEntry {
     TTovikSize ContentSize;
     float FirstBaseline;
     float LastBaseline;
+    // The layout resolved percentages (TovikPercentResolutions): an answer from memory counts one,
+    // so that the callers that ask whether a layout followed the sizes offered learn it as well.
+    bool ResolvedPercentages;
+    // The next remembered layout whose key has the same hash.
+    std::size_t NextSameHash;
 };
 
 constexpr std::size_t kNoLayout = static_cast<std::size_t>(-1);
@@ -144,6 +154,9 @@ struct TTovikLayoutMemo {
     // The pass the layouts were remembered in.
     uint64_t Pass = 0;
     std::vector<TTovikLayoutMemoEntry> Layouts;
+    // The last remembered layout of each key hash, so that a box laid out at many widths finds a
+    // layout without looking at all of them.
+    std::unordered_map<uint64_t, std::size_t> LastOfHash;
     // The layout the box's outputs come from while its content was left by another one.
     std::size_t Answering = kNoLayout;
     // ApplyVerticalAlign was asked while answering from memory.
@@ -151,6 +164,17 @@ struct TTovikLayoutMemo {
 };
 
 namespace {
+
+// A hash of the fields of a key that tell a box's layouts in one pass apart: the position, the
+// widths and the height offered and the size mode. Keys that SameKey finds equal hash alike.
+uint64_t HashKey(const TTovikLayoutKey& key) {
+    uint64_t hash = 0;
+    const auto add = [&hash](uint32_t bits) { hash = (std::rotl(hash, 5) ^ bits) * 0x9E3779B97F4A7C15ull; };
+    for (const float value : {key.X, key.Y, key.Cb.Width.Value, key.Cb.RenderWidth.Value, key.Cb.Height.Value})
+        add(std::bit_cast<uint32_t>(value));
+    add(key.Cb.SizeMode | (key.SecondPass ? 0x100u : 0u));
+    return hash;
+}
 
 bool SameKey(const TTovikLayoutKey& a, const TTovikLayoutKey& b) {
     return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && a.SecondPass == b.SecondPass && SameContext(a.Cb, b.Cb) &&
@@ -308,15 +332,21 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
     if (memo.Pass != pass) {
         memo.Pass = pass;
         memo.Layouts.clear();
+        memo.LastOfHash.clear();
         memo.Answering = kNoLayout;
         memo.AlignPending = false;
     }
     const TTovikLayoutKey key{x, y, cb, secondPass, Margins, Paddings, Borders};
+    const uint64_t hash = HashKey(key);
     memo.AlignPending = false;
-    for (std::size_t i = 0; i < memo.Layouts.size(); ++i) {
+    const auto last = memo.LastOfHash.find(hash);
+    const std::size_t first = last == memo.LastOfHash.end() ? kNoLayout : last->second;
+    for (std::size_t i = first; i != kNoLayout; i = memo.Layouts[i].NextSameHash) {
         const TTovikLayoutMemoEntry& layout = memo.Layouts[i];
         if (!SameKey(layout.Key, key))
             continue;
+        if (layout.ResolvedPercentages)
+            TovikNotePercentResolution();
         Pos = layout.Pos;
         Margins = layout.Margins;
         Paddings = layout.Paddings;
@@ -329,9 +359,11 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         return layout.Result;
     }
     memo.Answering = kNoLayout;
+    const uint64_t percentages = TovikPercentResolutions();
     const float result = RenderNow(x, y, cb, nullptr, secondPass, true);
     memo.Layouts.push_back({key, result, Pos, Margins, Paddings, Borders, IntrinsicMinWidth, ContentSize,
-                            _GetFirstBaseline(), _GetLastBaseline()});
+                            _GetFirstBaseline(), _GetLastBaseline(), TovikPercentResolutions() != percentages, first});
+    memo.LastOfHash[hash] = memo.Layouts.size() - 1;
     TTovikLayoutPass::NoteRemembered();
     return result;
 }
@@ -693,7 +725,7 @@ struct TPositionAxis {
 };
 
 // Places the margin box on one axis by the CSS 2.1 rules for absolutely positioned, non-replaced
-// elements (sections 10.3.7 and 10.6.4), with the replaced-element case of auto size between two
+// elements (§10.3.7 and §10.6.4), with the replaced-element case of auto size between two
 // offsets. Answers the margin-box start and extent.
 void PlaceOnAxis(TTovikRenderItem* box, const TPositionAxis& axis, bool replaced, float& start, float& extent) {
     const bool startSet = !axis.Start.IsPredefined();
@@ -874,11 +906,9 @@ void TTovikRenderItem::RenderPositioned(TTovikRenderType renderType) {
 }
 
 void TTovikRenderItem::LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport) {
-    const TTovikCssProperties& css = box->Css();
-    const bool fixed = css.Position == epFixed;
     TTovikContainingBlockContext cb;
     cb.Init();
-    if (fixed || (Parent == nullptr && Css().Position == epStatic)) {
+    if (box->Css().Position == epFixed || (Parent == nullptr && Css().Position == epStatic)) {
         SetTyped(cb.Width, viewport.Width, cbcAbsolute);
         SetTyped(cb.Height, viewport.Height, cbcAbsolute);
     } else {
@@ -886,7 +916,31 @@ void TTovikRenderItem::LayoutPositioned(TTovikRenderItem* box, const TTovikPosit
         SetTyped(cb.Height, Pos.Height + Paddings.Top + Paddings.Bottom, cbcAbsolute);
     }
     cb.RenderWidth = cb.Width;
-    const TTovikPointF offset = ElementStaticOffset(box);
+    PlaceAbsolute(box, cb, ElementStaticOffset(box));
+}
+
+void TTovikRenderItem::PlaceRoot(const TTovikContainingBlockContext& cb, const TTovikPosition& viewport) {
+    const TTovikCssProperties& css = Css();
+    if (css.Position == epRelative) {
+        ApplyRelativeShift(cb);
+        return;
+    }
+    if (!TovikIsAbsoluteOrFixed(css))
+        return;
+    TTovikContainingBlockContext initial = cb;
+    if (css.Position == epFixed) {
+        SetTyped(initial.Width, viewport.Width, cbcAbsolute);
+        SetTyped(initial.Height, viewport.Height, cbcAbsolute);
+        initial.RenderWidth = initial.Width;
+    }
+    // Its static position is the canvas origin, where the layout put it.
+    PlaceAbsolute(this, initial, {0, 0});
+}
+
+void TTovikRenderItem::PlaceAbsolute(TTovikRenderItem* box, const TTovikContainingBlockContext& cb,
+                                     const TTovikPointF& offset) {
+    const TTovikCssProperties& css = box->Css();
+    const bool fixed = css.Position == epFixed;
     const bool replaced = box->Element != nullptr && box->Element->IsReplaced();
     bool relayout = false;
 
@@ -930,7 +984,8 @@ void TTovikRenderItem::LayoutPositioned(TTovikRenderItem* box, const TTovikPosit
                     nullptr, true);
         box->Pos = placed;
     }
-    if (fixed && box->Element != nullptr && box->Element->GetDocument() != nullptr) {
+    // A fixed root is the whole page, which then never scrolls: there is nothing to repaint apart.
+    if (fixed && box->Parent != nullptr && box->Element != nullptr && box->Element->GetDocument() != nullptr) {
         TTovikPosition redraw = box->Pos;
         box->GetRedrawBox(redraw, 0, 0);
         box->Element->GetDocument()->AddFixedBox(redraw);

@@ -213,15 +213,21 @@ public:
                                          const TTovikContainingBlockContext& cb) const;
     // length resolved against base into t; t keeps its value for auto.
     void CalcCBLength(const TTovikCssLength& length, float base, TTovikTypedPixel& t) const;
-    // Resolves auto horizontal margins of an in-flow block in parentWidth; answers the new left
-    // margin when it set one, else 0.
+    // Resolves auto horizontal margins of an in-flow block in parentWidth (CSS 2.1 §10.3.3); answers
+    // the new left margin when it set one, else 0. Differs from CSS 2.1: a single auto margin is
+    // never negative, and the parent's -webkit-left, -webkit-center and -webkit-right text-align
+    // (the HTML align attribute's) places the block as if its margins were auto.
     float CalcAutoMargins(float parentWidth);
-    // Whether the first (last) child's margin collapses through this box's top (bottom) edge.
+    // Whether the first (last) child's margin collapses through this box's top (bottom) edge (CSS
+    // 2.1 §8.3.1: no border or padding between them, in the normal flow, not a float nor a box that
+    // clips its overflow, and for the top not a flex or grid item). Differs from CSS 2.1: a negative margin of the box
+    // keeps its child's margin inside.
     bool CollapseTopMargin() const;
     bool CollapseBottomMargin() const;
     bool IsFlexItem() const;
     bool IsGridItem() const;
-    // The offset of a relative box in cb; 0 for other boxes.
+    // The offset of a relative box in cb (CSS 2.1 §9.4.3: left wins over right, top over bottom);
+    // 0 for other boxes.
     void GetRelativeOffset(const TTovikContainingBlockContext& cb, float& dx, float& dy) const;
     // Moves a relative box by its offset, once per Render.
     void ApplyRelativeShift(const TTovikContainingBlockContext& cb);
@@ -239,8 +245,12 @@ public:
     // The offset from this containing box (the root for a fixed box) to the frame of box's Pos.
     TTovikPointF ElementStaticOffset(const TTovikRenderItem* box) const;
     // Places and sizes the absolute and fixed boxes registered here, recursively, and orders each
-    // list by z-index.
+    // list by z-index (the stacking order of CSS 2.1 §9.9.1).
     void RenderPositioned(TTovikRenderType renderType) override;
+    // Offsets the root box, laid out at the canvas origin in the initial containing block cb, when
+    // it is positioned (CSS 2.1 sections 9.4.3 and 10.1): a relative root by its offsets, an
+    // absolute one as any absolute box in cb, a fixed one as any fixed box in the viewport.
+    void PlaceRoot(const TTovikContainingBlockContext& cb, const TTovikPosition& viewport) override;
     // Grows size by the box's extent; (x, y) are the document coordinates of the parent's content
     // origin. Creates or refreshes the scroll views of scrolling boxes.
     void CalcDocumentSize(TTovikSize& size, float x, float y) override;
@@ -346,6 +356,10 @@ private:
     std::vector<int32_t> GroupZIndexes() const;
     // Lays out the positioned box P in this containing box (RenderPositioned).
     void LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport);
+    // Places and sizes the absolute or fixed box in the containing block cb; offset leads from
+    // the containing block's origin to the frame of the box's Pos.
+    static void PlaceAbsolute(TTovikRenderItem* box, const TTovikContainingBlockContext& cb,
+                              const TTovikPointF& offset);
 };
 
 // A margin-box extent of box from width (height) clamped by its max and min sizes against the

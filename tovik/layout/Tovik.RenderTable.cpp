@@ -49,6 +49,26 @@ bool IsFixedLength(const TTovikCssLength& length) {
     return !IsAutoLength(length) && !IsPercentLength(length);
 }
 
+// The room the border spacing takes across count columns (or down count rows), the table's borders
+// at the two ends being tableStart and tableEnd and a track's own at its two ends startBorder(i)
+// and endBorder(i). The separated borders model (CSS 2.1 §17.6.1) puts the spacing between
+// neighbouring tracks and at both ends. In the collapsing model (§17.6.2) each cell's border box
+// holds its own borders, and neighbours overlap by the narrower of the two borders that meet (the
+// table's at the ends), so the spacing is negative.
+template <typename TStartBorder, typename TEndBorder>
+float TrackSpacing(bool collapse, int32_t count, float spacing, float tableStart, float tableEnd,
+                   TStartBorder&& startBorder, TEndBorder&& endBorder) {
+    float result = 0;
+    if (!collapse) {
+        result = static_cast<float>(count + 1) * spacing;
+    } else if (count > 0) {
+        result = -std::min(startBorder(0), tableStart) - std::min(endBorder(count - 1), tableEnd);
+        for (int32_t i = 1; i < count; ++i)
+            result -= std::min(endBorder(i - 1), startBorder(i));
+    }
+    return result;
+}
+
 // Gives the col width attribute of element to the columns index .. index + span - 1 that exist and
 // have no width yet.
 void ApplyWidth(TTovikTableGrid& grid, const TTovikElement* element, int32_t index, int32_t span) {
@@ -161,15 +181,15 @@ private:
 // ---- Unit routines ----
 
 void InitRenderTable() {
-    TovikRenderTableClass = MakeTable;
-    TovikRenderTablePartClass = MakeTablePart;
-    TovikRenderTableRowClass = MakeTableRow;
+    g_tovikRenderTableClass = MakeTable;
+    g_tovikRenderTablePartClass = MakeTablePart;
+    g_tovikRenderTableRowClass = MakeTableRow;
 }
 
 void FinalizeRenderTable() {
-    TovikRenderTableClass = nullptr;
-    TovikRenderTablePartClass = nullptr;
-    TovikRenderTableRowClass = nullptr;
+    g_tovikRenderTableClass = nullptr;
+    g_tovikRenderTablePartClass = nullptr;
+    g_tovikRenderTableRowClass = nullptr;
 }
 
 int32_t SpanAttr(const TTovikElement* element, std::string_view name, int32_t max) {
@@ -443,35 +463,17 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
     return ContentOffsetWidth() + (shrink ? std::min(pass.TableWidth, pass.MaxWidth) : pass.TableWidth);
 }
 
-// The separated borders model (CSS 2.1 §17.6.1) puts the border spacing between neighbouring
-// columns and at both edges. In the collapsing model (§17.6.2) each cell's border box holds its own
-// borders, and neighbours overlap by the narrower of the two borders that meet (the table's border
-// at the edges), so the spacing is negative.
 float TTovikRenderTable::HorizontalSpacing(const TLayoutPass& pass) const {
-    float spacing = 0;
-    if (!pass.Collapse) {
-        spacing = static_cast<float>(pass.Columns + 1) * pass.Sx;
-    } else if (pass.Columns > 0) {
-        spacing = -std::min(pass.Column(0).BorderLeft, Borders.Left) -
-                  std::min(pass.Column(pass.Columns - 1).BorderRight, Borders.Right);
-        for (int32_t k = 1; k < pass.Columns; ++k)
-            spacing -= std::min(pass.Column(k - 1).BorderRight, pass.Column(k).BorderLeft);
-    }
-    return spacing;
+    return TrackSpacing(
+        pass.Collapse, pass.Columns, pass.Sx, Borders.Left, Borders.Right,
+        [&pass](int32_t k) { return pass.Column(k).BorderLeft; },
+        [&pass](int32_t k) { return pass.Column(k).BorderRight; });
 }
 
-// The same down the rows.
 float TTovikRenderTable::VerticalSpacing(const TLayoutPass& pass) const {
-    float spacing = 0;
-    if (!pass.Collapse) {
-        spacing = static_cast<float>(pass.Rows + 1) * pass.Sy;
-    } else if (pass.Rows > 0) {
-        spacing = -std::min(pass.Row(0).BorderTop, Borders.Top) -
-                  std::min(pass.Row(pass.Rows - 1).BorderBottom, Borders.Bottom);
-        for (int32_t r = 1; r < pass.Rows; ++r)
-            spacing -= std::min(pass.Row(r - 1).BorderBottom, pass.Row(r).BorderTop);
-    }
-    return spacing;
+    return TrackSpacing(
+        pass.Collapse, pass.Rows, pass.Sy, Borders.Top, Borders.Bottom,
+        [&pass](int32_t r) { return pass.Row(r).BorderTop; }, [&pass](int32_t r) { return pass.Row(r).BorderBottom; });
 }
 
 // The minimum and maximum width of every cell (CSS 2.1 §17.5.2.2, the automatic table layout's

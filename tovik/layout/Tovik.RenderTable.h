@@ -65,7 +65,8 @@ private:
     void ProcessRow(TTovikRenderItem* row);
     void ProcessCell(TTovikRenderItem* row, std::size_t index);
 
-    // The steps of _Render, in their order, over the state of one layout.
+    // The steps of _Render, in their order, over the state of one layout. The spacings are the room
+    // the border spacing or the collapsed borders take across the columns and down the rows.
     struct TLayoutPass;
     float HorizontalSpacing(const TLayoutPass& pass) const;
     void MeasureCells(TLayoutPass& pass);

@@ -21,7 +21,9 @@ TTovikTableCell Placeholder() {
     return cell;
 }
 
-// The stored collapsed border: the cell's when none is stored yet, else the thinner one.
+// The stored collapsed border: the cell's when none is stored yet, else the thinner one. Differs
+// from CSS 2.1 §17.6.2.1, where the wider border wins: the stored border is the room neighbouring
+// cells overlap by, each drawing its own border.
 void CollapseBorder(float& stored, float cellBorder) {
     stored = stored == 0 ? cellBorder : std::min(stored, cellBorder);
 }

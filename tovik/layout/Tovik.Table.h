@@ -140,13 +140,17 @@ public:
     void DistributeBeyondMax(float width, int32_t start, int32_t end);
     // Sets every column's Width for the width available to the columns, and answers the table's
     // content width (border spacing excluded); minWidth and maxWidth get the sums of the columns'.
+    // isFixed follows the fixed table layout (CSS 2.1 §17.5.2.1: the auto columns share what the
+    // others leave equally); otherwise the automatic layout (§17.5.2.2) grows the columns from
+    // their minimum towards their maximum widths, and beyond them only to fill a table of known or
+    // percentage width.
     float CalcTableWidth(float blockWidth, bool stopAtMax, bool isFixed, float& minWidth, float& maxWidth);
 
     // ---- Edges and heights ----
     void CalcHorizontalPositions(const TTovikMargins& tableBorders, TTovikBorderCollapse collapse, float spacing);
     void CalcVerticalPositions(const TTovikMargins& tableBorders, TTovikBorderCollapse collapse, float spacing);
-    // Stretches the rows to fill height: fixed heights first, then percentages, then the rest shared
-    // by the auto rows. The second argument is not used.
+    // Stretches the rows to fill height (CSS 2.1 §17.5.3): fixed heights first, then percentages,
+    // then the rest shared by the auto rows. The second argument is not used.
     void CalcRowsHeight(float height, float unused = 0);
 
 private:

@@ -8,7 +8,17 @@ namespace {
 // The largest pixel magnitude a resolved length may have.
 constexpr float kMaxPixels = 10000000;
 
+thread_local uint64_t percentResolutions = 0;
+
 } // namespace
+
+uint64_t TovikPercentResolutions() {
+    return percentResolutions;
+}
+
+void TovikNotePercentResolution() {
+    ++percentResolutions;
+}
 
 TTovikCssLength TTovikCssLength::CreateCalc(float pixels, float percent) {
     if (percent == 0)
@@ -41,6 +51,8 @@ TTovikCssLength TTovikCssLength::CreateMath(TTovikMathKind kind, std::span<const
 float TTovikCssLength::CalcPercent(float base) const {
     if (m_isPredef)
         return 0;
+    if (PercentRelative())
+        ++percentResolutions;
     float result;
     if (m_mathKind != mkNone) {
         // The arguments are resolved in double precision and only the chosen one is rounded.

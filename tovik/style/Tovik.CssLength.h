@@ -137,6 +137,13 @@ struct TTovikCssSize {
     }
 };
 
+// The number of lengths with a percentage part resolved against a reference size (CalcPercent) on
+// this thread so far. Layout compares it before and after laying a box out to tell whether the
+// result follows the sizes offered; TovikNotePercentResolution counts one for a result taken from
+// memory whose layout resolved some.
+uint64_t TovikPercentResolutions();
+void TovikNotePercentResolution();
+
 // NaN becomes 0 and values beyond +-10,000,000 become +-10,000,000; the limits of pixel results.
 float SanitizePixels(float value);
 

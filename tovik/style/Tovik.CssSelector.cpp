@@ -363,10 +363,10 @@ TCompoundPtr ParseCompoundSelector(TTovikCssTokenSpan tokens, std::size_t& index
         while (TAttrPtr selector = ParsePseudoClass(tokens, index, mode))
             compound->Attrs.push_back(std::move(selector));
     }
-    if (compound->Tag == TovikEmptyId) {
+    if (compound->Tag == g_tovikEmptyId) {
         if (compound->Attrs.empty())
             return nullptr;
-        compound->Tag = TovikStarId;
+        compound->Tag = g_tovikStarId;
     }
     return compound;
 }
@@ -416,7 +416,7 @@ TSelectorPtr ParseComplexSelector(TTovikCssTokenSpan tokens, TTovikDocumentMode 
 // The specificity of one compound on its own, its argument selectors computed on the way.
 TTovikSelectorSpecificity CompoundSpecificity(const TTovikCompoundSelector& compound) {
     TTovikSelectorSpecificity result;
-    if (compound.Tag != TovikStarId)
+    if (compound.Tag != g_tovikStarId)
         result.D = 1;
     for (const TAttrPtr& selector : compound.Attrs) {
         if (selector->SelectType == astId) {
@@ -503,7 +503,7 @@ int32_t TTovikSelectorSpecificity::Compare(const TTovikSelectorSpecificity& othe
 TTovikAttrSelector::TTovikAttrSelector(TTovikAttrSelectType selectType, std::string_view name)
     : SelectType(selectType), Name(selectType == astClass || selectType == astId ? TovikIdCS(name) : TovikId(name)) {}
 
-TTovikCompoundSelector::TTovikCompoundSelector() : Tag(TovikEmptyId) {}
+TTovikCompoundSelector::TTovikCompoundSelector() : Tag(g_tovikEmptyId) {}
 
 TTovikCssSelector::TTovikCssSelector() : Compound(std::make_unique<TTovikCompoundSelector>()) {}
 

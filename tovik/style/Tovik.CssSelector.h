@@ -89,7 +89,7 @@ class TTovikCompoundSelector {
 public:
     TTovikCompoundSelector();
 
-    // The interned element name; TovikStarId for "*" or no type selector.
+    // The interned element name; g_tovikStarId for "*" or no type selector.
     int32_t Tag;
     // In source order: class, id, attribute selectors and pseudo-classes, then each pseudo-element
     // with the pseudo-classes that follow it.

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-int32_t TovikEmptyId = -1;
-int32_t TovikStarId = -1;
+int32_t g_tovikEmptyId = -1;
+int32_t g_tovikStarId = -1;
 
 namespace {
 
@@ -158,12 +158,12 @@ void InitStringIds() {
     g_table = std::make_unique<TNameTable>();
     for (int32_t id = 0; id < kTovikKnownIdCount; ++id)
         g_table->Append(EnumToString(static_cast<TTovikStringId>(id)));
-    TovikEmptyId = TovikId("");
-    TovikStarId = TovikId("*");
+    g_tovikEmptyId = TovikId("");
+    g_tovikStarId = TovikId("*");
 }
 
 void FinalizeStringIds() {
     g_table.reset();
-    TovikEmptyId = -1;
-    TovikStarId = -1;
+    g_tovikEmptyId = -1;
+    g_tovikStarId = -1;
 }

@@ -31,8 +31,8 @@ inline constexpr TTovikStringId TovikSvgPresentationPropIds[6] = {
     tsid_fill, tsid_stroke, tsid_stroke_width, tsid_fill_opacity, tsid_stroke_opacity, tsid_fill_rule};
 
 // The ids of the empty name and of "*", interned right after the known names (381 and 382).
-extern int32_t TovikEmptyId;
-extern int32_t TovikStarId;
+extern int32_t g_tovikEmptyId;
+extern int32_t g_tovikStarId;
 
 // The id of a name without regard to ASCII case: a custom property (longer than two bytes and
 // beginning with "--") is looked up as written; any other name with A-Z folded to a-z. An unknown

@@ -87,7 +87,7 @@ bool CalcTokenToValue(const TTovikCssToken* token, TCalcValue& value) {
         pixels = v * 96 / 25.4f;
     } else if (TovikStrEqualNoCase(unit, "pc")) {
         pixels = v * 96 / 6;
-    } else if (!context) {
+    } else if (!context) { // NOLINT(bugprone-branch-clone): the units below need a context
         return false;
     } else if (TovikStrEqualNoCase(unit, "em")) {
         pixels = v * context->Em;

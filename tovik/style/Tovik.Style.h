@@ -19,6 +19,7 @@
 #include "Tovik.CssLength.h"
 #include "Tovik.CssTokenizer.h"
 #include "Tovik.Keywords.h"
+#include "Tovik.Pool.h"
 #include "Tovik.StringId.h"
 #include "Tovik.WebColor.h"
 
@@ -271,7 +272,9 @@ class TTovikStyleNode;
 class TTovikStyle {
 public:
     // Property id to value; written only through StoreProperty.
-    std::unordered_map<int32_t, TTovikPropertyValue> Properties;
+    std::unordered_map<int32_t, TTovikPropertyValue, std::hash<int32_t>, std::equal_to<int32_t>,
+                       TTovikPoolAllocator<std::pair<const int32_t, TTovikPropertyValue>>>
+        Properties;
     // Starts at 0 and only grows between clears.
     int32_t OrderCounter = 0;
     // While not 0, every value stored through AddParsedProperty takes this order and the counter

@@ -26,6 +26,19 @@ bool SupportsDeclaration(const TTovikCssToken& name, TTovikCssTokenSpan declarat
     return !block.Properties.empty();
 }
 
+// The contents of parentheses: a declaration "name: value", else a nested condition.
+bool SupportsDeclarationOrCondition(TTovikCssTokenSpan children, int32_t depth) {
+    std::size_t index = 0;
+    TovikCssSkipWhitespace(children, index);
+    if (index == children.size())
+        return false;
+    std::size_t next = index + 1;
+    TovikCssSkipWhitespace(children, next);
+    if (children[index].Kind == kTovikCssIdent && next < children.size() && children[next].Kind == ':')
+        return SupportsDeclaration(children[index], children);
+    return SupportsCondition(children, depth + 1);
+}
+
 // CSS Conditional Rules Level 3, <supports-in-parens>: a declaration or a nested condition in
 // parentheses, or selector(); any other function and any other token is false.
 bool SupportsInParens(const TTovikCssToken& token, int32_t depth) {
@@ -40,15 +53,7 @@ bool SupportsInParens(const TTovikCssToken& token, int32_t depth) {
     }
     if (token.Kind != kTovikCssParenBlock)
         return false;
-    std::size_t index = 0;
-    TovikCssSkipWhitespace(children, index);
-    if (index == children.size())
-        return false;
-    std::size_t next = index + 1;
-    TovikCssSkipWhitespace(children, next);
-    if (children[index].Kind == kTovikCssIdent && next < children.size() && children[next].Kind == ':')
-        return SupportsDeclaration(children[index], children);
-    return SupportsCondition(children, depth + 1);
+    return SupportsDeclarationOrCondition(children, depth);
 }
 
 // CSS Conditional Rules Level 3, <supports-condition>: "not" and one test, or tests joined by one
@@ -89,10 +94,51 @@ void FileSelector(TTovikStylesheet& sheet, TTovikCssSelector* selector) {
                 (kind == astId ? sheet.IdIndex : sheet.ClassIndex)[simple->Name].push_back(selector);
                 return;
             }
-    if (compound.Tag != TovikStarId)
+    if (compound.Tag != g_tovikStarId)
         sheet.TagIndex[compound.Tag].push_back(selector);
     else
         sheet.Universal.push_back(selector);
+}
+
+// What the prelude of an @import rule says (see ParseImportRule).
+struct TImportPrelude {
+    std::string Url;
+    // The supports() condition holds, or there is none.
+    bool Supported = true;
+    // The media query list after the URL and conditions; empty when there is none.
+    TTovikCssTokenSpan Media;
+};
+
+bool IsFunction(const TTovikCssToken& token, std::string_view lowerName) {
+    return token.Kind == kTovikCssFunction && TovikStrEqualNoCase(token.Text(), lowerName);
+}
+
+// CSS Cascading and Inheritance Level 5, section 2 "Importing style sheets: the @import rule": a
+// URL or a string, then optionally layer or layer(), then optionally supports(), then an optional
+// media query list. False when there is no URL.
+bool ParseImportPrelude(TTovikCssTokenSpan prelude, TImportPrelude& result) {
+    std::size_t i = 0;
+    TovikCssSkipWhitespace(prelude, i);
+    if (i == prelude.size())
+        return false;
+    const TTovikCssToken& target = prelude[i++];
+    if (target.Kind == kTovikCssString)
+        result.Url = target.Text();
+    else if (!TovikParseUrl(&target, result.Url))
+        return false;
+    TovikCssSkipWhitespace(prelude, i);
+    // Layers play no part in this sheet's cascade (see @layer), so an import into one is plain.
+    if (i < prelude.size() && (IsIdent(prelude[i], "layer") || IsFunction(prelude[i], "layer"))) {
+        ++i;
+        TovikCssSkipWhitespace(prelude, i);
+    }
+    if (i < prelude.size() && IsFunction(prelude[i], "supports")) {
+        result.Supported = SupportsDeclarationOrCondition(*prelude[i].Children, 0);
+        ++i;
+        TovikCssSkipWhitespace(prelude, i);
+    }
+    result.Media = prelude.subspan(i);
+    return true;
 }
 
 const TTovikCssSelectorArray* FindBucket(const TTovikSelectorIndexMap& map, int32_t key) {
@@ -102,11 +148,21 @@ const TTovikCssSelectorArray* FindBucket(const TTovikSelectorIndexMap& map, int3
 
 } // namespace
 
+struct TTovikCssImportScope {
+    // The sheet's text and base URL, which together decide what it holds: a sheet that leads back
+    // to one of its importers imports itself again without end.
+    std::string_view Text;
+    std::string_view BaseUrl;
+    const TTovikCssImportScope* Importer = nullptr;
+    int32_t Depth = 0;
+};
+
 void TTovikStylesheet::ParseCssStylesheet(std::string_view text, std::string_view baseUrl, TTovikDocumentMode mode,
                                           std::unique_ptr<TTovikMediaQueryListList> mediaList, bool topLevel) {
     TTovikMediaQueryListList* inForce = mediaList.get();
     AdoptMediaList(std::move(mediaList));
-    ParseRules(TovikCssTokenize(text), baseUrl, mode, inForce, topLevel);
+    const TTovikCssImportScope sheet{text, baseUrl};
+    ParseRules(TovikCssTokenize(text), baseUrl, mode, inForce, topLevel, &sheet);
 }
 
 void TTovikStylesheet::ParseCssStylesheet(TTovikCssTokenSpan tokens, std::string_view baseUrl, TTovikDocumentMode mode,
@@ -115,7 +171,8 @@ void TTovikStylesheet::ParseCssStylesheet(TTovikCssTokenSpan tokens, std::string
     AdoptMediaList(std::move(mediaList));
     TTovikCssTokenList copy;
     TovikCssTokenListCopy(tokens, copy);
-    ParseRules(std::move(copy), baseUrl, mode, inForce, topLevel);
+    const TTovikCssImportScope sheet{{}, baseUrl};
+    ParseRules(std::move(copy), baseUrl, mode, inForce, topLevel, &sheet);
 }
 
 void TTovikStylesheet::AdoptMediaList(std::unique_ptr<TTovikMediaQueryListList> mediaList) {
@@ -127,25 +184,37 @@ void TTovikStylesheet::AdoptMediaList(std::unique_ptr<TTovikMediaQueryListList> 
 }
 
 void TTovikStylesheet::ParseRules(TTovikCssTokenList&& tokens, std::string_view baseUrl, TTovikDocumentMode mode,
-                                  TTovikMediaQueryListList* mediaList, bool topLevel) {
+                                  TTovikMediaQueryListList* mediaList, bool topLevel,
+                                  const TTovikCssImportScope* sheet) {
     TTovikCssRawRuleList rules = TovikCssParseStylesheet(std::move(tokens), topLevel);
+    // CSS Cascading and Inheritance Level 5, section 2: @import rules count only at the top of a
+    // sheet, before every other rule but @charset and @layer statements.
+    bool importsAllowed = sheet != nullptr;
     for (TTovikCssRawRule& rule : rules) {
         if (rule.RuleType == crtQualifiedRule) {
-            ParseStyleRule(rule, baseUrl, mode, mediaList);
+            if (ParseStyleRule(rule, baseUrl, mode, mediaList))
+                importsAllowed = false;
             continue;
         }
-        // @charset, @import and the at-rules not named here are ignored; so are the statement
-        // forms, without a block, of those named here ("@layer a, b;").
+        if (TovikStrEqualNoCase(rule.Name, "import")) {
+            if (importsAllowed && !rule.Block)
+                ParseImportRule(rule, *sheet, mode, mediaList);
+            continue;
+        }
+        if (!TovikStrEqualNoCase(rule.Name, "charset") && (rule.Block || !TovikStrEqualNoCase(rule.Name, "layer")))
+            importsAllowed = false;
+        // @charset and the at-rules not named here are ignored; so are the statement forms,
+        // without a block, of those named here ("@layer a, b;").
         if (!rule.Block)
             continue;
         TTovikCssTokenList& contents = *rule.Block->Children;
         if (TovikStrEqualNoCase(rule.Name, "media")) {
             ParseMediaRule(rule, baseUrl, mode, mediaList);
         } else if (TovikStrEqualNoCase(rule.Name, "layer")) {
-            ParseRules(std::move(contents), baseUrl, mode, mediaList, false);
+            ParseRules(std::move(contents), baseUrl, mode, mediaList, false, nullptr);
         } else if (TovikStrEqualNoCase(rule.Name, "supports")) {
             if (SupportsCondition(rule.Prelude, 0))
-                ParseRules(std::move(contents), baseUrl, mode, mediaList, false);
+                ParseRules(std::move(contents), baseUrl, mode, mediaList, false, nullptr);
         } else if (TovikStrEqualNoCase(rule.Name, "font-face") && FontFaces) {
             if (std::unique_ptr<TTovikFontFaceEntry> entry = TovikParseFontFaceRule(contents, baseUrl))
                 FontFaces->push_back(std::move(entry));
@@ -174,14 +243,47 @@ void TTovikStylesheet::ParseMediaRule(TTovikCssRawRule& rule, std::string_view b
                                       TTovikMediaQueryListList* mediaList) {
     if (!rule.Block)
         return;
-    TTovikMediaQueryList* list = MediaLists.emplace_back(TTovikMediaQueryList::Parse(rule.Prelude)).get();
     // The rules inside apply only where every enclosing query list matches too.
-    TTovikMediaQueryListList* inForce = MediaListLists.emplace_back(std::make_unique<TTovikMediaQueryListList>()).get();
-    if (mediaList)
-        for (TTovikMediaQueryList* enclosing : mediaList->Lists())
-            inForce->AddShared(enclosing);
-    inForce->AddShared(list);
-    ParseRules(std::move(*rule.Block->Children), baseUrl, mode, inForce, false);
+    TTovikMediaQueryListList* inForce = StackMediaList(rule.Prelude, mediaList);
+    ParseRules(std::move(*rule.Block->Children), baseUrl, mode, inForce, false, nullptr);
+}
+
+TTovikMediaQueryListList* TTovikStylesheet::StackMediaList(TTovikCssTokenSpan tokens,
+                                                           const TTovikMediaQueryListList* enclosing) {
+    TTovikMediaQueryList* list = MediaLists.emplace_back(TTovikMediaQueryList::Parse(tokens)).get();
+    TTovikMediaQueryListList* stacked = MediaListLists.emplace_back(std::make_unique<TTovikMediaQueryListList>()).get();
+    if (enclosing)
+        for (TTovikMediaQueryList* outer : enclosing->Lists())
+            stacked->AddShared(outer);
+    stacked->AddShared(list);
+    return stacked;
+}
+
+// The imported sheet's rules take the place of the rule: they come before the importing sheet's
+// own rules and apply under the rule's media query list as well as the lists already in force.
+void TTovikStylesheet::ParseImportRule(const TTovikCssRawRule& rule, const TTovikCssImportScope& sheet,
+                                       TTovikDocumentMode mode, TTovikMediaQueryListList* mediaList) {
+    if (!Import || sheet.Depth >= kTovikMaxCssImportDepth || ImportCount >= kTovikMaxCssImports)
+        return;
+    TImportPrelude prelude;
+    // An empty URL names the importing sheet itself.
+    if (!ParseImportPrelude(rule.Prelude, prelude) || prelude.Url.empty() || !prelude.Supported)
+        return;
+    ++ImportCount;
+    std::string text;
+    std::string baseUrl(sheet.BaseUrl);
+    Import(text, prelude.Url, baseUrl);
+    if (text.empty() || text.size() > kTovikMaxImportedCssBytes - ImportedBytes)
+        return;
+    for (const TTovikCssImportScope* importer = &sheet; importer; importer = importer->Importer)
+        if (importer->Text == text && importer->BaseUrl == baseUrl)
+            return;
+    ImportedBytes += text.size();
+    std::size_t i = 0;
+    TovikCssSkipWhitespace(prelude.Media, i);
+    TTovikMediaQueryListList* inForce = i < prelude.Media.size() ? StackMediaList(prelude.Media, mediaList) : mediaList;
+    const TTovikCssImportScope imported{text, baseUrl, &sheet, sheet.Depth + 1};
+    ParseRules(TovikCssTokenize(text), baseUrl, mode, inForce, true, &imported);
 }
 
 void TTovikStylesheet::AddSelector(std::unique_ptr<TTovikCssSelector> selector) {

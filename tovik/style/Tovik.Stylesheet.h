@@ -2,9 +2,10 @@
 // rule becomes one TTovikCssSelector that points at the rule's declaration block (shared by all the
 // rule's selectors) and at the media query lists in force for the rule. The at-rules @media (nested
 // to any depth), @supports (decided once, while parsing), @layer (its rules are kept in place; layer
-// names and layer order play no part) and @font-face (handed to the font-face list the caller
-// attached) are understood; @charset, @import and every other at-rule are ignored, and no imported
-// sheet is ever fetched.
+// names and layer order play no part), @font-face (handed to the font-face list the caller
+// attached) and @import (the named sheet is fetched through the function the caller attached and
+// its rules are parsed in place of the rule) are understood; @charset and every other at-rule are
+// ignored.
 //
 // After parsing, the owner sorts the sheet once into cascade order, which also files each selector
 // in an index under the id, class or tag of its rightmost compound (or as universal), so that
@@ -24,14 +25,32 @@
 #include "Tovik.Style.h"
 #include "Tovik.Types.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 // A style sheet's index bucket map: an interned id, class or tag name to its selectors.
 using TTovikSelectorIndexMap = std::unordered_map<int32_t, TTovikCssSelectorArray>;
+
+// Fetches the text of the sheet an @import rule names: url as written, baseUrl coming in as the
+// importing sheet's base URL and going out as the imported sheet's. An empty text imports nothing.
+using TTovikCssImportFunc = std::function<void(std::string& text, std::string_view url, std::string& baseUrl)>;
+
+// Bounds on what the @import rules of one sheet take in, over every text parsed into it, so that a
+// hostile page cannot make the sheet unbounded: an import chain ends at this depth, and once this
+// many imports have been asked for, or a sheet would take the imported text past this many bytes,
+// the rules that remain import nothing.
+inline constexpr int32_t kTovikMaxCssImportDepth = 16;
+inline constexpr int32_t kTovikMaxCssImports = 1024;
+inline constexpr std::size_t kTovikMaxImportedCssBytes = std::size_t(16) << 20;
+
+// A sheet whose top-level rules are being parsed, with the chain of sheets that imported it.
+struct TTovikCssImportScope;
 
 class TTovikStylesheet {
 public:
@@ -55,6 +74,12 @@ public:
     // The entries of a font-face registry that the caller attaches while it parses texts whose
     // @font-face rules count; not owned by the sheet. Null: @font-face rules are ignored.
     std::vector<std::unique_ptr<TTovikFontFaceEntry>>* FontFaces = nullptr;
+    // Fetches the sheets that @import rules name; the caller attaches it while it parses texts whose
+    // imports count. Empty: @import rules are ignored.
+    TTovikCssImportFunc Import;
+    // The imports asked for so far and the bytes of text they brought (see the bounds above).
+    int32_t ImportCount = 0;
+    std::size_t ImportedBytes = 0;
 
     TTovikStylesheet() = default;
     TTovikStylesheet(const TTovikStylesheet&) = delete;
@@ -100,12 +125,17 @@ public:
 private:
     void AdoptMediaList(std::unique_ptr<TTovikMediaQueryListList> mediaList);
     // Parses the rules of a list the caller gives up, with mediaList (held by the sheet, or null)
-    // in force.
+    // in force. sheet is set when the list is a sheet's whole text, where @import rules may stand.
     void ParseRules(TTovikCssTokenList&& tokens, std::string_view baseUrl, TTovikDocumentMode mode,
-                    TTovikMediaQueryListList* mediaList, bool topLevel);
+                    TTovikMediaQueryListList* mediaList, bool topLevel, const TTovikCssImportScope* sheet);
     // False when the rule's selector list is invalid and the rule is dropped.
     bool ParseStyleRule(const TTovikCssRawRule& rule, std::string_view baseUrl, TTovikDocumentMode mode,
                         TTovikMediaQueryListList* mediaList);
     void ParseMediaRule(TTovikCssRawRule& rule, std::string_view baseUrl, TTovikDocumentMode mode,
                         TTovikMediaQueryListList* mediaList);
+    void ParseImportRule(const TTovikCssRawRule& rule, const TTovikCssImportScope& sheet, TTovikDocumentMode mode,
+                         TTovikMediaQueryListList* mediaList);
+    // A list-list that holds the lists of enclosing (may be null) and then the query list that
+    // tokens parse to, both owned by the sheet.
+    TTovikMediaQueryListList* StackMediaList(TTovikCssTokenSpan tokens, const TTovikMediaQueryListList* enclosing);
 };

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -24,30 +25,26 @@ bool BitmapSizeOk(int32_t width, int32_t height) {
 }
 
 // A new ARGB32 bitmap (zeroed), or null when the size is out of range or cairo cannot make it.
-cairo_surface_t* NewBitmap(int32_t width, int32_t height) {
+TCairoSurface NewBitmap(int32_t width, int32_t height) {
     if (!BitmapSizeOk(width, height))
         return nullptr;
-    cairo_surface_t* bitmap = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(bitmap) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(bitmap);
+    TCairoSurface bitmap(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(bitmap.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
-    }
     return bitmap;
 }
 
 // A new context on the bitmap, or null when cairo cannot make one.
-cairo_t* NewContext(cairo_surface_t* bitmap) {
-    cairo_t* cr = cairo_create(bitmap);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        cairo_destroy(cr);
+TCairo NewContext(cairo_surface_t* bitmap) {
+    TCairo cr(cairo_create(bitmap));
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
-    }
     return cr;
 }
 
 // A pattern that shows the bitmap stretched over the rectangle; null when the rectangle is empty
 // or not finite.
-cairo_pattern_t* StretchedPattern(cairo_surface_t* bitmap, double x, double y, double width, double height) {
+TCairoPattern StretchedPattern(cairo_surface_t* bitmap, double x, double y, double width, double height) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height) || width == 0 ||
         height == 0)
         return nullptr;
@@ -55,8 +52,8 @@ cairo_pattern_t* StretchedPattern(cairo_surface_t* bitmap, double x, double y, d
     cairo_matrix_init_scale(&m, cairo_image_surface_get_width(bitmap) / width,
                             cairo_image_surface_get_height(bitmap) / height);
     cairo_matrix_translate(&m, -x, -y);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(bitmap);
-    cairo_pattern_set_matrix(pattern, &m);
+    TCairoPattern pattern(cairo_pattern_create_for_surface(bitmap));
+    cairo_pattern_set_matrix(pattern.get(), &m);
     return pattern;
 }
 
@@ -82,16 +79,11 @@ TTovikCGSurface::TTovikCGSurface(int32_t width, int32_t height) {
     m_bitmap = NewBitmap(width, height);
 }
 
-TTovikCGSurface::~TTovikCGSurface() {
-    if (m_bitmap != nullptr)
-        cairo_surface_destroy(m_bitmap);
-}
-
 void* TTovikCGSurface::Bits() {
     if (m_bitmap == nullptr)
         return nullptr;
-    cairo_surface_flush(m_bitmap);
-    return cairo_image_surface_get_data(m_bitmap);
+    cairo_surface_flush(m_bitmap.get());
+    return cairo_image_surface_get_data(m_bitmap.get());
 }
 
 void TTovikCGSurface::DrawToDC(uint64_t dc, int32_t x, int32_t y, int32_t width, int32_t height, bool copy) {
@@ -99,16 +91,15 @@ void TTovikCGSurface::DrawToDC(uint64_t dc, int32_t x, int32_t y, int32_t width,
     if (cr == nullptr || m_bitmap == nullptr || width < 1 || height < 1)
         return;
     // The pixels may have been written through Bits.
-    cairo_surface_mark_dirty(m_bitmap);
-    cairo_pattern_t* pattern = StretchedPattern(m_bitmap, x, y, width, height);
+    cairo_surface_mark_dirty(m_bitmap.get());
+    const TCairoPattern pattern = StretchedPattern(m_bitmap.get(), x, y, width, height);
     cairo_save(cr);
     cairo_set_operator(cr, copy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_source(cr, pattern);
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern.get());
     cairo_rectangle(cr, x, y, width, height);
     cairo_fill(cr);
     cairo_restore(cr);
-    cairo_pattern_destroy(pattern);
 }
 
 std::unique_ptr<TTovikSurface> TTovikCGCanvas::DoCreateSurface(int32_t width, int32_t height) {
@@ -119,14 +110,15 @@ bool TTovikCGCanvas::BeginSurfaceDraw(TTovikSurface& surface, float scale) {
     auto* target = dynamic_cast<TTovikCGSurface*>(&surface);
     if (m_drawSurface != nullptr || target == nullptr || target->Bitmap() == nullptr)
         return false;
-    cairo_t* cr = NewContext(target->Bitmap());
-    if (cr == nullptr)
+    TCairo context = NewContext(target->Bitmap());
+    if (context == nullptr)
         return false;
+    cairo_t* cr = context.get();
     cairo_surface_mark_dirty(target->Bitmap());
     TSession session;
     session.Kind = skSurface;
-    session.Context = cr;
-    PushSession(session);
+    session.Context = std::move(context);
+    PushSession(std::move(session));
     m_drawSurface = target;
     m_viewWidth = target->Width;
     m_viewHeight = target->Height;
@@ -142,11 +134,8 @@ void TTovikCGCanvas::EndSurfaceDraw() {
     for (std::size_t i = m_sessions.size(); i > 0; --i) {
         if (m_sessions[i - 1].Kind != skSurface)
             continue;
-        while (m_sessions.size() >= i) {
-            const TSessionKind kind = m_sessions.back().Kind;
-            if (cairo_surface_t* bitmap = PopSession(kind != skTile))
-                cairo_surface_destroy(bitmap);
-        }
+        while (m_sessions.size() >= i)
+            PopSession(m_sessions.back().Kind != skTile);
         return;
     }
 }
@@ -174,50 +163,44 @@ void TTovikCGCanvas::DrawSurface(TTovikSurface& surface, float x, float y, float
     cairo_surface_t* bitmap = source->Bitmap();
     cairo_surface_mark_dirty(bitmap);
     // A surface drawn onto itself is drawn from a copy of its pixels.
-    cairo_surface_t* copy = nullptr;
+    TCairoSurface copy;
     if (bitmap == cairo_get_target(cr)) {
         copy = NewBitmap(source->Width, source->Height);
         if (copy == nullptr)
             return;
-        cairo_t* copier = cairo_create(copy);
-        cairo_set_source_surface(copier, bitmap, 0, 0);
-        cairo_paint(copier);
-        cairo_destroy(copier);
-        bitmap = copy;
+        const TCairo copier(cairo_create(copy.get()));
+        cairo_set_source_surface(copier.get(), bitmap, 0, 0);
+        cairo_paint(copier.get());
+        bitmap = copy.get();
     }
-    if (cairo_pattern_t* pattern = StretchedPattern(bitmap, x, y, width, height)) {
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    if (const TCairoPattern pattern = StretchedPattern(bitmap, x, y, width, height)) {
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
         cairo_save(cr);
         NewPath();
         RectPath(x, y, width, height);
         EmitPath(true);
         cairo_clip(cr);
-        cairo_set_source(cr, pattern);
+        cairo_set_source(cr, pattern.get());
         cairo_paint_with_alpha(cr, std::isnan(opacity) ? 1.0 : std::clamp(double(opacity), 0.0, 1.0));
         cairo_restore(cr);
         NewPath();
-        cairo_pattern_destroy(pattern);
     }
-    if (copy != nullptr)
-        cairo_surface_destroy(copy);
 }
 
 // --- Tile and off-screen rendering ----------------------------------------------------------
 
 bool TTovikCGCanvas::PushBitmapSession(TSessionKind kind, int32_t width, int32_t height) {
-    cairo_surface_t* bitmap = NewBitmap(width, height);
+    TCairoSurface bitmap = NewBitmap(width, height);
     if (bitmap == nullptr)
         return false;
-    cairo_t* cr = NewContext(bitmap);
-    if (cr == nullptr) {
-        cairo_surface_destroy(bitmap);
+    TCairo cr = NewContext(bitmap.get());
+    if (cr == nullptr)
         return false;
-    }
     TSession session;
     session.Kind = kind;
-    session.Context = cr;
-    session.Bitmap = bitmap;
-    PushSession(session);
+    session.Context = std::move(cr);
+    session.Bitmap = std::move(bitmap);
+    PushSession(std::move(session));
     m_viewWidth = width;
     m_viewHeight = height;
     return true;
@@ -232,16 +215,13 @@ uint64_t TTovikCGCanvas::EndTileRender() {
         if (m_sessions[i - 1].Kind != skTile)
             continue;
         // A surface draw or tile render begun inside this one and left open ends with it.
-        while (m_sessions.size() > i) {
-            const TSessionKind kind = m_sessions.back().Kind;
-            if (cairo_surface_t* bitmap = PopSession(kind != skTile))
-                cairo_surface_destroy(bitmap);
-        }
+        while (m_sessions.size() > i)
+            PopSession(m_sessions.back().Kind != skTile);
         // The levels opened inside the tile render lived in its bitmap's context: they are dropped,
         // and the outer levels stand as they were.
-        cairo_surface_t* bitmap = PopSession(false);
-        cairo_surface_flush(bitmap);
-        return AdoptBitmap(bitmap);
+        TCairoSurface bitmap = PopSession(false);
+        cairo_surface_flush(bitmap.get());
+        return AdoptBitmap(std::move(bitmap));
     }
     return 0;
 }
@@ -263,7 +243,7 @@ void TTovikCGCanvas::EndOffscreen() {
 bool TTovikCGCanvas::LockOffscreenPixels(void*& pixels, int32_t& width, int32_t& height, int32_t& stride) {
     if (m_sessions.empty() || m_sessions.front().Kind != skOffscreen)
         return TTovikCanvas::LockOffscreenPixels(pixels, width, height, stride);
-    cairo_surface_t* bitmap = m_sessions.front().Bitmap;
+    cairo_surface_t* bitmap = m_sessions.front().Bitmap.get();
     cairo_surface_flush(bitmap);
     pixels = cairo_image_surface_get_data(bitmap);
     width = cairo_image_surface_get_width(bitmap);
@@ -275,7 +255,7 @@ bool TTovikCGCanvas::LockOffscreenPixels(void*& pixels, int32_t& width, int32_t&
 void TTovikCGCanvas::UnlockOffscreenPixels(void* pixels) {
     // The caller may have written the pixels.
     if (!m_sessions.empty() && m_sessions.front().Kind == skOffscreen)
-        cairo_surface_mark_dirty(m_sessions.front().Bitmap);
+        cairo_surface_mark_dirty(m_sessions.front().Bitmap.get());
 }
 
 // --- Images ---------------------------------------------------------------------------------
@@ -285,13 +265,13 @@ TTovikCGImage* TTovikCGCanvas::FindImage(uint64_t image) const {
     return it == m_images.end() ? nullptr : it->second.get();
 }
 
-uint64_t TTovikCGCanvas::AdoptBitmap(cairo_surface_t* bitmap) {
+uint64_t TTovikCGCanvas::AdoptBitmap(TCairoSurface bitmap) {
     if (bitmap == nullptr)
         return 0;
     auto image = std::make_unique<TTovikCGImage>();
-    image->Surface = bitmap;
-    image->Width = cairo_image_surface_get_width(bitmap);
-    image->Height = cairo_image_surface_get_height(bitmap);
+    image->Width = cairo_image_surface_get_width(bitmap.get());
+    image->Height = cairo_image_surface_get_height(bitmap.get());
+    image->Surface = std::move(bitmap);
     const auto handle = reinterpret_cast<uint64_t>(image.get());
     m_images.emplace(handle, std::move(image));
     return handle;
@@ -347,17 +327,17 @@ uint64_t TTovikCGCanvas::LoadSvgFromData(const void* data, int32_t size) {
 uint64_t TTovikCGCanvas::LoadImageFromPixels(int32_t width, int32_t height, const void* pixels, int32_t stride) {
     if (pixels == nullptr || stride < int64_t(width) * 4)
         return 0;
-    cairo_surface_t* bitmap = NewBitmap(width, height);
+    TCairoSurface bitmap = NewBitmap(width, height);
     if (bitmap == nullptr)
         return 0;
-    uint8_t* dst = cairo_image_surface_get_data(bitmap);
-    const int dstStride = cairo_image_surface_get_stride(bitmap);
+    uint8_t* dst = cairo_image_surface_get_data(bitmap.get());
+    const int dstStride = cairo_image_surface_get_stride(bitmap.get());
     const auto* src = static_cast<const uint8_t*>(pixels);
     for (int32_t row = 0; row < height; ++row)
         std::memcpy(dst + std::size_t(row) * dstStride, src + std::size_t(row) * std::size_t(stride),
                     std::size_t(width) * 4);
-    cairo_surface_mark_dirty(bitmap);
-    return AdoptBitmap(bitmap);
+    cairo_surface_mark_dirty(bitmap.get());
+    return AdoptBitmap(std::move(bitmap));
 }
 
 void TTovikCGCanvas::FreeImage(uint64_t image) {
@@ -400,7 +380,7 @@ void TTovikCGCanvas::DrawImage(uint64_t image, float x, float y, float width, fl
     }
     // cairo's y axis points down like the engine's: the image comes out upright as it is. The edge
     // pixels extend to the rectangle's edges instead of fading into transparency.
-    FillRectWithImage(found->Surface, x, y, width, height, CAIRO_EXTEND_PAD, x, y, width, height);
+    FillRectWithImage(found->Surface.get(), x, y, width, height, CAIRO_EXTEND_PAD, x, y, width, height);
 }
 
 void TTovikCGCanvas::FillTiledImage(uint64_t image, float x, float y, float tileWidth, float tileHeight, float areaX,
@@ -416,7 +396,7 @@ void TTovikCGCanvas::FillTiledImage(uint64_t image, float x, float y, float tile
     if (!(tileWidth > 0) || !(tileHeight > 0) || !(areaWidth > 0) || !(areaHeight > 0))
         return;
     // One repeating pattern covers the area however many tiles fit.
-    FillRectWithImage(found->Surface, x, y, tileWidth, tileHeight, CAIRO_EXTEND_REPEAT, areaX, areaY, areaWidth,
+    FillRectWithImage(found->Surface.get(), x, y, tileWidth, tileHeight, CAIRO_EXTEND_REPEAT, areaX, areaY, areaWidth,
                       areaHeight);
 }
 
@@ -424,15 +404,14 @@ void TTovikCGCanvas::FillRectWithImage(cairo_surface_t* image, double x, double 
                                        cairo_extend_t extend, double fillX, double fillY, double fillWidth,
                                        double fillHeight) {
     TPathKeeper keeper(*this);
-    cairo_pattern_t* pattern = StretchedPattern(image, x, y, width, height);
+    const TCairoPattern pattern = StretchedPattern(image, x, y, width, height);
     if (pattern == nullptr)
         return;
-    cairo_pattern_set_extend(pattern, extend);
+    cairo_pattern_set_extend(pattern.get(), extend);
     NewPath();
     RectPath(fillX, fillY, fillWidth, fillHeight);
-    cairo_set_source(Context(), pattern);
+    cairo_set_source(Context(), pattern.get());
     FillCurrentPath(tfrNonZero);
-    cairo_pattern_destroy(pattern);
 }
 
 // --- Shapes ---------------------------------------------------------------------------------
@@ -563,13 +542,12 @@ void TTovikCGCanvas::ClipPath(TTovikFillRule rule) {
     NewPath();
 }
 
-void TTovikCGCanvas::StrokeWithPattern(cairo_pattern_t* pattern, const TTovikGradientBase& layer, float lineWidth) {
-    if (AddColorStops(pattern, layer)) {
-        cairo_set_source(Context(), pattern);
+void TTovikCGCanvas::StrokeWithPattern(TCairoPattern pattern, const TTovikGradientBase& layer, float lineWidth) {
+    if (AddColorStops(pattern.get(), layer)) {
+        cairo_set_source(Context(), pattern.get());
         StrokeCurrentPath(lineWidth, LineCap, LineJoin, Dashes, DashOffset, MiterLimit);
     }
     NewPath();
-    cairo_pattern_destroy(pattern);
 }
 
 void TTovikCGCanvas::StrokePathLinearGradient(const TTovikLinearGradientLayer& layer, float lineWidth) {
@@ -589,5 +567,5 @@ void TTovikCGCanvas::StrokePathRadialGradient(const TTovikRadialGradientLayer& l
     const double cx = std::isfinite(layer.Center.X) ? layer.Center.X : 0;
     const double cy = std::isfinite(layer.Center.Y) ? layer.Center.Y : 0;
     const double r = std::isfinite(layer.RadiusX) ? std::max(0.0f, layer.RadiusX) : 0;
-    StrokeWithPattern(cairo_pattern_create_radial(cx, cy, 0, cx, cy, r), layer, lineWidth);
+    StrokeWithPattern(TCairoPattern(cairo_pattern_create_radial(cx, cy, 0, cx, cy, r)), layer, lineWidth);
 }

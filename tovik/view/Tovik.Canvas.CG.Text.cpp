@@ -33,6 +33,11 @@
 
 namespace {
 
+using TCairoFontOptions = std::unique_ptr<cairo_font_options_t, TReleaseWith<&cairo_font_options_destroy>>;
+using TPangoAttrList = std::unique_ptr<PangoAttrList, TReleaseWith<&pango_attr_list_unref>>;
+using TPangoFontMetrics = std::unique_ptr<PangoFontMetrics, TReleaseWith<&pango_font_metrics_unref>>;
+using TFcPattern = std::unique_ptr<FcPattern, TReleaseWith<&FcPatternDestroy>>;
+
 // Larger sizes are drawn at this size: glyphs larger than a screen gain nothing, and Pango's widths
 // would overflow.
 constexpr float kMaxFontSize = 10000;
@@ -122,10 +127,8 @@ struct TLineText {
 std::string UpperCase(std::string_view character, uint32_t codePoint) {
     if (codePoint < 0x80)
         return std::string(1, char(codePoint >= 'a' && codePoint <= 'z' ? codePoint - ('a' - 'A') : codePoint));
-    gchar* upper = g_utf8_strup(character.data(), gssize(character.size()));
-    std::string result = upper != nullptr ? upper : std::string(character);
-    g_free(upper);
-    return result;
+    const TGChars upper(g_utf8_strup(character.data(), gssize(character.size())));
+    return upper != nullptr ? std::string(upper.get()) : std::string(character);
 }
 
 // Small caps: every character whose upper case differs from it is replaced by that upper case and
@@ -156,19 +159,18 @@ TLineText BuildSmallCapsAttrString(std::string_view text) {
 // Lays the line out in the font on the layout and gives back its first line (the only one unless
 // the layout has a width). A word broken between characters gets no hyphen.
 PangoLayoutLine* LayOutLine(PangoLayout* layout, const TLineText& line, const TTovikCGFont& font) {
-    pango_layout_set_font_description(layout, font.Font);
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_font_description(layout, font.Font.get());
+    const TPangoAttrList attributes(pango_attr_list_new());
+    pango_attr_list_insert(attributes.get(), pango_attr_insert_hyphens_new(FALSE));
     if (font.SmallCapsFont != nullptr) {
         for (const auto& [start, end] : line.SmallRuns) {
-            PangoAttribute* attribute = pango_attr_font_desc_new(font.SmallCapsFont);
+            PangoAttribute* attribute = pango_attr_font_desc_new(font.SmallCapsFont.get());
             attribute->start_index = guint(start);
             attribute->end_index = guint(end);
-            pango_attr_list_insert(attributes, attribute);
+            pango_attr_list_insert(attributes.get(), attribute);
         }
     }
-    pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
+    pango_layout_set_attributes(layout, attributes.get());
     pango_layout_set_text(layout, line.Text.data(), int(line.Text.size()));
     return pango_layout_get_line_readonly(layout, 0);
 }
@@ -193,39 +195,38 @@ struct TSharedFontMap {
     TSharedFontMap(const TSharedFontMap&) = delete;
     TSharedFontMap& operator=(const TSharedFontMap&) = delete;
 };
-thread_local TSharedFontMap tFontMap;
+thread_local TSharedFontMap g_fontMap;
 
-PangoFontMap* AcquireFontMap() {
-    if (gpointer shared = g_weak_ref_get(&tFontMap.Map); shared != nullptr)
-        return PANGO_FONT_MAP(shared);
+TGObject<PangoFontMap> AcquireFontMap() {
+    if (gpointer shared = g_weak_ref_get(&g_fontMap.Map); shared != nullptr)
+        return TGObject<PangoFontMap>(PANGO_FONT_MAP(shared));
     // fontconfig loads its configuration here, before Pango's font map may start doing so on a
     // thread of its own while this thread asks fontconfig for a face.
     if (!FcInit())
         return nullptr;
-    PangoFontMap* fontMap = pango_cairo_font_map_new();
+    TGObject<PangoFontMap> fontMap(pango_cairo_font_map_new());
     if (fontMap != nullptr)
-        g_weak_ref_set(&tFontMap.Map, fontMap);
+        g_weak_ref_set(&g_fontMap.Map, fontMap.get());
     return fontMap;
 }
 
-PangoContext* NewPangoContext(PangoFontMap* fontMap) {
-    PangoContext* context = pango_font_map_create_context(fontMap);
+TGObject<PangoContext> NewPangoContext(PangoFontMap* fontMap) {
+    TGObject<PangoContext> context(pango_font_map_create_context(fontMap));
     if (context == nullptr)
         return nullptr;
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(context, FALSE);
+    const TCairoFontOptions options(cairo_font_options_create());
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context.get(), options.get());
+    pango_context_set_round_glyph_positions(context.get(), FALSE);
     return context;
 }
 
-PangoLayout* NewLineLayout(PangoContext* context) {
-    PangoLayout* layout = pango_layout_new(context);
+TGObject<PangoLayout> NewLineLayout(PangoContext* context) {
+    TGObject<PangoLayout> layout(pango_layout_new(context));
     // Line feeds and other paragraph separators stay inside the one line.
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
     return layout;
 }
 
@@ -276,8 +277,8 @@ struct TInstalledFonts {
 };
 
 TInstalledFonts& InstalledFonts() {
-    static TInstalledFonts fonts;
-    return fonts;
+    static TInstalledFonts g_installedFonts;
+    return g_installedFonts;
 }
 
 // Writes the bytes to a new private file; empty when it cannot.
@@ -311,13 +312,12 @@ std::string WritePrivateFontFile(TInstalledFonts& fonts, const void* data, std::
 // each thread keeps it per description until those fonts change. The documents of one window ask
 // for the same few descriptions over and over. A full table is emptied before the next entry.
 struct TFontMatch {
-    std::unique_ptr<PangoFontDescription, decltype(&pango_font_description_free)> Font{nullptr,
-                                                                                       &pango_font_description_free};
+    TPangoFontDescription Font;
     TTovikFontMetrics Metrics{};
 };
 using TFontMatchKey = std::tuple<std::string, float, int32_t, bool>; // family, size, weight, italic
 constexpr std::size_t kMaxFontMatches = 1024;
-thread_local std::map<TFontMatchKey, TFontMatch> tFontMatches;
+thread_local std::map<TFontMatchKey, TFontMatch> g_fontMatches;
 
 // The face of the description at size (sizeUnits in Pango units, at least 1) and its metrics,
 // found afresh through the context.
@@ -355,45 +355,40 @@ TFontMatch FindFontMatch(PangoContext* context, const TTovikFontDescription& des
     pango_font_description_set_style(match.Font.get(), face.Slanted ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_font_description_set_absolute_size(match.Font.get(), sizeUnits);
 
-    PangoFont* loaded = pango_context_load_font(context, match.Font.get());
+    const TGObject<PangoFont> loaded(pango_context_load_font(context, match.Font.get()));
     if (loaded == nullptr) {
         match.Font.reset();
         return match;
     }
-    PangoFontMetrics* fontMetrics = pango_font_get_metrics(loaded, nullptr);
-    match.Metrics.Ascent = Pixels(pango_font_metrics_get_ascent(fontMetrics));
-    match.Metrics.Descent = Pixels(pango_font_metrics_get_descent(fontMetrics));
-    const float leading = std::max(0.0f, Pixels(pango_font_metrics_get_height(fontMetrics)) - match.Metrics.Ascent -
-                                             match.Metrics.Descent);
+    const TPangoFontMetrics fontMetrics(pango_font_get_metrics(loaded.get(), nullptr));
+    match.Metrics.Ascent = Pixels(pango_font_metrics_get_ascent(fontMetrics.get()));
+    match.Metrics.Descent = Pixels(pango_font_metrics_get_descent(fontMetrics.get()));
+    const float leading = std::max(0.0f, Pixels(pango_font_metrics_get_height(fontMetrics.get())) -
+                                             match.Metrics.Ascent - match.Metrics.Descent);
     match.Metrics.Height = match.Metrics.Descent + match.Metrics.Ascent + leading;
-    match.Metrics.XHeight = FaceXHeight(loaded, size);
+    match.Metrics.XHeight = FaceXHeight(loaded.get(), size);
     if (!(match.Metrics.XHeight > 0))
         match.Metrics.XHeight = 0.5f * size;
-    pango_font_metrics_unref(fontMetrics);
-    g_object_unref(loaded);
     return match;
 }
 
 // The thread's match for the description, found on first use.
 const TFontMatch& FontMatch(PangoContext* context, const TTovikFontDescription& descr, float size, int sizeUnits) {
     TFontMatchKey key{descr.Family, size, descr.Weight, descr.Style == fsItalic};
-    if (const auto found = tFontMatches.find(key); found != tFontMatches.end())
+    if (const auto found = g_fontMatches.find(key); found != g_fontMatches.end())
         return found->second;
-    if (tFontMatches.size() >= kMaxFontMatches)
-        tFontMatches.clear();
-    return tFontMatches.emplace(std::move(key), FindFontMatch(context, descr, size, sizeUnits)).first->second;
+    if (g_fontMatches.size() >= kMaxFontMatches)
+        g_fontMatches.clear();
+    return g_fontMatches.emplace(std::move(key), FindFontMatch(context, descr, size, sizeUnits)).first->second;
 }
 
 // The shared font map forgets what it knew of fontconfig's fonts and asks again.
 void RefreshFontMap() {
     // What the thread matched before may now have another face.
-    tFontMatches.clear();
-    gpointer shared = g_weak_ref_get(&tFontMap.Map);
-    if (shared == nullptr)
-        return;
-    if (PANGO_IS_FC_FONT_MAP(shared))
-        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(shared));
-    g_object_unref(shared);
+    g_fontMatches.clear();
+    const TGObject<GObject> shared(static_cast<GObject*>(g_weak_ref_get(&g_fontMap.Map)));
+    if (shared != nullptr && PANGO_IS_FC_FONT_MAP(shared.get()))
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(shared.get()));
 }
 
 } // namespace
@@ -412,14 +407,11 @@ bool TTovikCGCanvas::InstallFontFromMemory(const void* data, int32_t size, uint6
         return false;
     int faces = 0;
     FcBlanks* blanks = nullptr;
-    FcPattern* probe = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, blanks, &faces);
+    const TFcPattern probe(FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, blanks, &faces));
     if (probe == nullptr || !FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()))) {
-        if (probe != nullptr)
-            FcPatternDestroy(probe);
         std::remove(path.c_str());
         return false;
     }
-    FcPatternDestroy(probe);
     ++fonts.Next;
     fonts.Files.emplace(handle, path);
     guard.unlock();
@@ -450,24 +442,6 @@ void TTovikCGCanvas::UninstallFont(uint64_t font) {
     RefreshFontMap();
 }
 
-TTovikCGFont::~TTovikCGFont() {
-    if (Font != nullptr)
-        pango_font_description_free(Font);
-    if (SmallCapsFont != nullptr)
-        pango_font_description_free(SmallCapsFont);
-}
-
-TTovikCGCanvas::TPangoText::~TPangoText() {
-    for (PangoLayout* layout : {MeasureLayout, DrawLayout})
-        if (layout != nullptr)
-            g_object_unref(layout);
-    for (PangoContext* context : {MeasureContext, DrawContext})
-        if (context != nullptr)
-            g_object_unref(context);
-    if (FontMap != nullptr)
-        g_object_unref(FontMap);
-}
-
 bool TTovikCGCanvas::EnsurePango() {
     if (m_pango.DrawLayout != nullptr)
         return true;
@@ -476,14 +450,14 @@ bool TTovikCGCanvas::EnsurePango() {
     if (m_pango.FontMap == nullptr)
         return false;
     if (m_pango.MeasureContext == nullptr)
-        m_pango.MeasureContext = NewPangoContext(m_pango.FontMap);
+        m_pango.MeasureContext = NewPangoContext(m_pango.FontMap.get());
     if (m_pango.DrawContext == nullptr)
-        m_pango.DrawContext = NewPangoContext(m_pango.FontMap);
+        m_pango.DrawContext = NewPangoContext(m_pango.FontMap.get());
     if (m_pango.MeasureContext == nullptr || m_pango.DrawContext == nullptr)
         return false;
     if (m_pango.MeasureLayout == nullptr)
-        m_pango.MeasureLayout = NewLineLayout(m_pango.MeasureContext);
-    m_pango.DrawLayout = NewLineLayout(m_pango.DrawContext);
+        m_pango.MeasureLayout = NewLineLayout(m_pango.MeasureContext.get());
+    m_pango.DrawLayout = NewLineLayout(m_pango.DrawContext.get());
     return m_pango.MeasureLayout != nullptr && m_pango.DrawLayout != nullptr;
 }
 
@@ -499,9 +473,9 @@ uint64_t TTovikCGCanvas::CreateFont(const TTovikFontDescription& descr, TTovikFo
 
     metrics = {};
     const TFontMatch* match =
-        sizeUnits >= 1 && EnsurePango() ? &FontMatch(m_pango.MeasureContext, descr, size, sizeUnits) : nullptr;
+        sizeUnits >= 1 && EnsurePango() ? &FontMatch(m_pango.MeasureContext.get(), descr, size, sizeUnits) : nullptr;
     if (match != nullptr && match->Font != nullptr) {
-        font->Font = pango_font_description_copy(match->Font.get());
+        font->Font.reset(pango_font_description_copy(match->Font.get()));
         metrics = match->Metrics;
     } else {
         metrics.Height = 1.2f * size;
@@ -516,9 +490,9 @@ uint64_t TTovikCGCanvas::CreateFont(const TTovikFontDescription& descr, TTovikFo
 
     font->SmallCaps = descr.Variant == fvSmallCaps;
     if (font->SmallCaps && font->Font != nullptr) {
-        font->SmallCapsFont = pango_font_description_copy(font->Font);
+        font->SmallCapsFont.reset(pango_font_description_copy(font->Font.get()));
         pango_font_description_set_absolute_size(
-            font->SmallCapsFont, std::max(1.0, std::round(double(size) * kSmallCapsScale * PANGO_SCALE)));
+            font->SmallCapsFont.get(), std::max(1.0, std::round(double(size) * kSmallCapsScale * PANGO_SCALE)));
     }
     font->Metrics = metrics;
     const auto handle = reinterpret_cast<uint64_t>(font.get());
@@ -538,8 +512,8 @@ float TTovikCGCanvas::DoMeasureText(std::string_view text, uint64_t font) {
         return float(text.size()) * found->Metrics.ChWidth;
     if (text.empty() || !EnsurePango())
         return 0;
-    PangoLayout* layout = m_pango.MeasureLayout;
-    SetDirection(m_pango.MeasureContext, layout, true, false);
+    PangoLayout* layout = m_pango.MeasureLayout.get();
+    SetDirection(m_pango.MeasureContext.get(), layout, true, false);
     double width = 0;
     ForEachPiece(text, MaxPieceBytes(found->Metrics.FontSize), [&](std::string_view piece) {
         const TLineText line = found->SmallCaps ? BuildSmallCapsAttrString(piece) : TLineText{RepairText(piece), {}};
@@ -593,8 +567,8 @@ bool TTovikCGCanvas::BreakParagraph(std::string_view text, const TTovikCGFont& f
     if (text.size() > MaxPieceBytes(font.Metrics.FontSize))
         return false;
     const std::string repaired = RepairText(text);
-    PangoLayout* layout = m_pango.MeasureLayout;
-    SetDirection(m_pango.MeasureContext, layout, false, rightToLeft);
+    PangoLayout* layout = m_pango.MeasureLayout.get();
+    SetDirection(m_pango.MeasureContext.get(), layout, false, rightToLeft);
     const double width = maxWidth > 0 ? std::min(double(maxWidth) * PANGO_SCALE, double(1 << 30)) : 0.0;
     pango_layout_set_width(layout, int(width));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -639,12 +613,12 @@ void TTovikCGCanvas::ShowText(std::string_view text, const TTovikCGFont& font, c
     const TTovikCGFont* drawn = &font;
     TTovikCGFont enlarged;
     if (enlargement > 1) {
-        const auto enlarge = [enlargement](const PangoFontDescription* description) -> PangoFontDescription* {
+        const auto enlarge = [enlargement](const TPangoFontDescription& description) -> TPangoFontDescription {
             if (description == nullptr)
                 return nullptr;
-            PangoFontDescription* copy = pango_font_description_copy(description);
+            TPangoFontDescription copy(pango_font_description_copy(description.get()));
             pango_font_description_set_absolute_size(
-                copy, std::round(pango_font_description_get_size(description) * enlargement));
+                copy.get(), std::round(pango_font_description_get_size(description.get()) * enlargement));
             return copy;
         };
         enlarged.Font = enlarge(font.Font);
@@ -660,9 +634,9 @@ void TTovikCGCanvas::ShowText(std::string_view text, const TTovikCGFont& font, c
         baseline *= enlargement;
         strokeWidth *= enlargement;
     }
-    PangoLayout* layout = m_pango.DrawLayout;
-    pango_cairo_update_context(cr, m_pango.DrawContext);
-    SetDirection(m_pango.DrawContext, layout, direction == tdNatural, direction == tdRightToLeft);
+    PangoLayout* layout = m_pango.DrawLayout.get();
+    pango_cairo_update_context(cr, m_pango.DrawContext.get());
+    SetDirection(m_pango.DrawContext.get(), layout, direction == tdNatural, direction == tdRightToLeft);
     SetColor(color);
     // Each piece is drawn only where all of it lies within cairo's range in device space.
     const auto fits = [cr, drawn](double left, double right, double baselineY) {

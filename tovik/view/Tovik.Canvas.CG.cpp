@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -206,10 +207,7 @@ TTovikWebColor ConicColorAt(const std::vector<TTovikColorPoint>& points, double 
 
 } // namespace
 
-TTovikCGImage::~TTovikCGImage() {
-    if (Surface != nullptr)
-        cairo_surface_destroy(Surface);
-}
+TTovikCGImage::~TTovikCGImage() = default;
 
 TTovikCGCanvas::TTovikCGCanvas() = default;
 
@@ -237,23 +235,23 @@ void TTovikCGCanvas::PushSession(TSession session) {
     session.ViewHeight = m_viewHeight;
     session.Scale = Scale;
     m_singular = false;
-    m_sessions.push_back(session);
+    m_sessions.push_back(std::move(session));
     m_path.clear();
 }
 
-cairo_surface_t* TTovikCGCanvas::PopSession(bool restore) {
+TCairoSurface TTovikCGCanvas::PopSession(bool restore) {
     while (m_frames.size() > m_sessions.back().Floor)
         CloseFrame(restore);
-    TSession session = m_sessions.back();
+    TSession session = std::move(m_sessions.back());
+    m_sessions.pop_back();
     if (restore) {
         for (int32_t i = 0; i < session.BaseClips; ++i)
-            cairo_restore(session.Context);
+            cairo_restore(session.Context.get());
         // A paint and a surface draw saved the context's state when they began.
         if (session.Kind == skPaint || session.Kind == skSurface)
-            cairo_restore(session.Context);
+            cairo_restore(session.Context.get());
     }
-    cairo_destroy(session.Context);
-    m_sessions.pop_back();
+    session.Context.reset();
     m_singular = session.Singular;
     if (session.Kind == skTile || session.Kind == skSurface) {
         m_viewWidth = session.ViewWidth;
@@ -264,7 +262,7 @@ cairo_surface_t* TTovikCGCanvas::PopSession(bool restore) {
         m_drawSurface = nullptr;
     }
     m_path.clear();
-    return session.Bitmap;
+    return std::move(session.Bitmap);
 }
 
 void TTovikCGCanvas::EndAllSessions() {
@@ -272,9 +270,7 @@ void TTovikCGCanvas::EndAllSessions() {
         // The bitmaps of off-screen and tile renders go with their contexts, so their frames are
         // dropped without undoing them.
         const TSessionKind kind = m_sessions.back().Kind;
-        cairo_surface_t* bitmap = PopSession(kind == skPaint || kind == skSurface);
-        if (bitmap != nullptr)
-            cairo_surface_destroy(bitmap);
+        PopSession(kind == skPaint || kind == skSurface);
     }
 }
 
@@ -285,10 +281,12 @@ void TTovikCGCanvas::BeginPaint(uint64_t dc) {
     auto* cr = reinterpret_cast<cairo_t*>(dc);
     if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         return;
+    // The session holds the reference from the start, so that it goes again if the session cannot
+    // be pushed.
     TSession session;
     session.Kind = skPaint;
-    session.Context = cairo_reference(cr);
-    PushSession(session);
+    session.Context.reset(cairo_reference(cr));
+    PushSession(std::move(session));
     cairo_save(cr);
     cairo_matrix_t scale;
     cairo_matrix_init_scale(&scale, Scale, Scale);
@@ -321,11 +319,11 @@ void TTovikCGCanvas::SetViewSize(int32_t width, int32_t height, float scale) {
 
 void TTovikCGCanvas::OpenFrame(TFrame frame) {
     frame.Singular = m_singular;
-    m_frames.push_back(frame);
+    m_frames.push_back(std::move(frame));
 }
 
 void TTovikCGCanvas::CloseFrame(bool restore) {
-    TFrame frame = m_frames.back();
+    TFrame frame = std::move(m_frames.back());
     m_frames.pop_back();
     cairo_t* cr = Context();
     if (restore && cr != nullptr) {
@@ -341,39 +339,33 @@ void TTovikCGCanvas::CloseFrame(bool restore) {
                 cairo_paint_with_alpha(cr, frame.Alpha);
                 break;
             case fkMask: {
-                cairo_pattern_t* group = cairo_pop_group(cr);
+                const TCairoPattern group(cairo_pop_group(cr));
                 // A mask on an empty rectangle hides everything, as clipping to it would.
                 if (frame.MaskWidth != 0 && frame.MaskHeight != 0) {
-                    cairo_pattern_t* mask = cairo_pattern_create_for_surface(frame.Mask);
+                    const TCairoPattern mask(cairo_pattern_create_for_surface(frame.Mask.get()));
                     cairo_matrix_t m;
-                    cairo_matrix_init_scale(&m, cairo_image_surface_get_width(frame.Mask) / frame.MaskWidth,
-                                            cairo_image_surface_get_height(frame.Mask) / frame.MaskHeight);
+                    cairo_matrix_init_scale(&m, cairo_image_surface_get_width(frame.Mask.get()) / frame.MaskWidth,
+                                            cairo_image_surface_get_height(frame.Mask.get()) / frame.MaskHeight);
                     cairo_matrix_translate(&m, -frame.MaskX, -frame.MaskY);
                     if (MatrixIsUsable(m)) {
                         // The mask is not interpolated; outside its rectangle everything is hidden.
-                        cairo_pattern_set_matrix(mask, &m);
-                        cairo_pattern_set_filter(mask, CAIRO_FILTER_NEAREST);
-                        cairo_set_source(cr, group);
+                        cairo_pattern_set_matrix(mask.get(), &m);
+                        cairo_pattern_set_filter(mask.get(), CAIRO_FILTER_NEAREST);
+                        cairo_set_source(cr, group.get());
                         // A group that holds the page under its drawing replaces the page where the
                         // mask shows it (the mask blends between the two).
                         cairo_save(cr);
                         if (frame.HasBackdrop)
                             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                        cairo_mask(cr, mask);
+                        cairo_mask(cr, mask.get());
                         cairo_restore(cr);
                     }
-                    cairo_pattern_destroy(mask);
                 }
-                cairo_pattern_destroy(group);
                 break;
             }
             }
         }
     }
-    if (frame.Mask != nullptr)
-        cairo_surface_destroy(frame.Mask);
-    if (frame.Backdrop != nullptr)
-        cairo_surface_destroy(frame.Backdrop);
     m_singular = frame.Singular;
 }
 
@@ -404,7 +396,7 @@ void TTovikCGCanvas::SaveState() {
     TFrame frame;
     frame.Kind = fkState;
     frame.Open = true;
-    OpenFrame(frame);
+    OpenFrame(std::move(frame));
 }
 
 void TTovikCGCanvas::RestoreState() {
@@ -424,7 +416,7 @@ void TTovikCGCanvas::PushOpacity(float opacity) {
     // Inside the group drawing starts from normal blending; the group itself is composited with
     // the blend mode in force outside.
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    OpenFrame(frame);
+    OpenFrame(std::move(frame));
 }
 
 void TTovikCGCanvas::PopOpacity() {
@@ -450,15 +442,15 @@ void TTovikCGCanvas::PushMask(uint64_t mask, float x, float y, float width, floa
     if (depth <= kMaxMaskDepth && image != nullptr && image->Surface != nullptr && !m_singular) {
         // The mask value is the luminance of each pixel times its alpha (CSS Masking, mask-type
         // luminance): with premultiplied bytes, the luminance of the premultiplied components.
-        const int32_t w = cairo_image_surface_get_width(image->Surface);
-        const int32_t h = cairo_image_surface_get_height(image->Surface);
-        cairo_surface_t* grey = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-        if (cairo_surface_status(grey) == CAIRO_STATUS_SUCCESS) {
-            cairo_surface_flush(image->Surface);
-            const uint8_t* src = cairo_image_surface_get_data(image->Surface);
-            const int srcStride = cairo_image_surface_get_stride(image->Surface);
-            uint8_t* dst = cairo_image_surface_get_data(grey);
-            const int dstStride = cairo_image_surface_get_stride(grey);
+        const int32_t w = cairo_image_surface_get_width(image->Surface.get());
+        const int32_t h = cairo_image_surface_get_height(image->Surface.get());
+        TCairoSurface grey(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+        if (cairo_surface_status(grey.get()) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(image->Surface.get());
+            const uint8_t* src = cairo_image_surface_get_data(image->Surface.get());
+            const int srcStride = cairo_image_surface_get_stride(image->Surface.get());
+            uint8_t* dst = cairo_image_surface_get_data(grey.get());
+            const int dstStride = cairo_image_surface_get_stride(grey.get());
             for (int32_t row = 0; row < h; ++row) {
                 const auto* in = reinterpret_cast<const uint32_t*>(src + std::size_t(row) * srcStride);
                 uint8_t* out = dst + std::size_t(row) * dstStride;
@@ -468,23 +460,21 @@ void TTovikCGCanvas::PushMask(uint64_t mask, float x, float y, float width, floa
                     out[col] = uint8_t((2125 * red + 7154 * green + 721 * blue + 5000) / 10000);
                 }
             }
-            cairo_surface_mark_dirty(grey);
-            frame.Mask = grey;
+            cairo_surface_mark_dirty(grey.get());
+            frame.Mask = std::move(grey);
             frame.MaskX = Finite(x);
             frame.MaskY = Finite(y);
             frame.MaskWidth = std::isfinite(width) ? width : 0;
             frame.MaskHeight = std::isfinite(height) ? height : 0;
             frame.Open = true;
-            frame.Backdrop = cairo_surface_reference(cairo_get_group_target(cr));
+            frame.Backdrop.reset(cairo_surface_reference(cairo_get_group_target(cr)));
             cairo_push_group(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        } else {
-            cairo_surface_destroy(grey);
         }
     }
     if (picture != 0)
         FreeImage(picture);
-    OpenFrame(frame);
+    OpenFrame(std::move(frame));
 }
 
 uint64_t TTovikCGCanvas::RasteriseMaskImage(uint64_t svgImage, float width, float height) {
@@ -538,7 +528,7 @@ void TTovikCGCanvas::CopyBackdropIntoMask() {
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_reset_clip(cr);
-    cairo_set_source_surface(cr, group->Backdrop, 0, 0);
+    cairo_set_source_surface(cr, group->Backdrop.get(), 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
     cairo_paint(cr);
     cairo_restore(cr);
@@ -950,18 +940,17 @@ bool TTovikCGCanvas::AddColorStops(cairo_pattern_t* pattern, const TTovikGradien
     return cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS;
 }
 
-void TTovikCGCanvas::FillWithPattern(cairo_pattern_t* pattern, const TTovikGradientBase& layer, TTovikFillRule rule) {
-    if (AddColorStops(pattern, layer)) {
-        cairo_set_source(Context(), pattern);
+void TTovikCGCanvas::FillWithPattern(TCairoPattern pattern, const TTovikGradientBase& layer, TTovikFillRule rule) {
+    if (AddColorStops(pattern.get(), layer)) {
+        cairo_set_source(Context(), pattern.get());
         FillCurrentPath(rule);
     }
     NewPath();
-    cairo_pattern_destroy(pattern);
 }
 
-cairo_pattern_t* TTovikCGCanvas::LinearPattern(const TTovikLinearGradientLayer& layer) {
-    return cairo_pattern_create_linear(Finite(layer.StartPoint.X), Finite(layer.StartPoint.Y), Finite(layer.EndPoint.X),
-                                       Finite(layer.EndPoint.Y));
+TCairoPattern TTovikCGCanvas::LinearPattern(const TTovikLinearGradientLayer& layer) {
+    return TCairoPattern(cairo_pattern_create_linear(Finite(layer.StartPoint.X), Finite(layer.StartPoint.Y),
+                                                     Finite(layer.EndPoint.X), Finite(layer.EndPoint.Y)));
 }
 
 void TTovikCGCanvas::FillLinearGradient(float x, float y, float width, float height, const TTovikBorderRadiuses& radii,
@@ -983,13 +972,13 @@ void TTovikCGCanvas::FillRadialGradient(float x, float y, float width, float hei
     // A circle of radius rx in a space squeezed vertically by rx / ry: the ellipse with radii rx
     // and ry around the centre.
     const double cx = Finite(layer.Center.X), cy = Finite(layer.Center.Y) * rx / ry;
-    cairo_pattern_t* pattern = cairo_pattern_create_radial(cx, cy, 0, cx, cy, rx);
+    TCairoPattern pattern(cairo_pattern_create_radial(cx, cy, 0, cx, cy, rx));
     cairo_matrix_t m;
     cairo_matrix_init_scale(&m, 1, rx / ry);
-    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_matrix(pattern.get(), &m);
     NewPath();
     BoxPath(x, y, width, height, radii);
-    FillWithPattern(pattern, layer, tfrNonZero);
+    FillWithPattern(std::move(pattern), layer, tfrNonZero);
 }
 
 void TTovikCGCanvas::FillConicGradient(float x, float y, float width, float height, const TTovikBorderRadiuses& radii,

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "Tovik.Canvas.h"
+#include "Tovik.Handles.h"
 
 #include <cairo.h>
 
@@ -28,25 +29,17 @@
 #include <unordered_map>
 #include <vector>
 
-typedef struct _PangoFontMap PangoFontMap;
-typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
-typedef struct _PangoFontDescription PangoFontDescription;
 
 // A font of the canvas; a font handle is a pointer to one. It holds the Pango description of the
 // face chosen for it (family, weight, style and size) and, for small caps, the same at 0.8 x the
 // size. A font that got no face (no font at all on the system, or a size below Pango's 1/1024
 // pixel) keeps the metrics estimated from its size, measures by its ch width and draws nothing.
 struct TTovikCGFont {
-    TTovikCGFont() = default;
-    TTovikCGFont(const TTovikCGFont&) = delete;
-    TTovikCGFont& operator=(const TTovikCGFont&) = delete;
-    ~TTovikCGFont();
-
-    PangoFontDescription* Font = nullptr;          // owned; null when the font got no face
-    PangoFontDescription* SmallCapsFont = nullptr; // owned; only for small caps with a face
-    TTovikFontMetrics Metrics{};                   // a copy of what CreateFont handed back
-    bool SmallCaps = false;                        // the description asks for small-caps
+    TPangoFontDescription Font;          // null when the font got no face
+    TPangoFontDescription SmallCapsFont; // only for small caps with a face
+    TTovikFontMetrics Metrics{};         // a copy of what CreateFont handed back
+    bool SmallCaps = false;              // the description asks for small-caps
 };
 
 class TTovikSvgCanvasRenderer;
@@ -55,11 +48,10 @@ class TTovikSvgCanvasRenderer;
 // cairo ARGB32 surface at its own size; an SVG image holds the parsed document and is drawn by it.
 struct TTovikCGImage {
     TTovikCGImage() = default;
-    TTovikCGImage(const TTovikCGImage&) = delete;
-    TTovikCGImage& operator=(const TTovikCGImage&) = delete;
+    // Defined where the SVG renderer is a complete type.
     ~TTovikCGImage();
 
-    cairo_surface_t* Surface = nullptr;           // owned; null for an SVG image
+    TCairoSurface Surface;                        // null for an SVG image
     std::unique_ptr<TTovikSvgCanvasRenderer> Svg; // drawing on the canvas that loaded the image
     int32_t Width = 0;
     int32_t Height = 0;
@@ -73,7 +65,6 @@ struct TTovikCGImage {
 class TTovikCGSurface : public TTovikSurface {
 public:
     TTovikCGSurface(int32_t width, int32_t height);
-    ~TTovikCGSurface() override;
 
     void* Bits() override;
     // dc is a cairo_t*; draws with blend mode normal and full opacity, replacing the destination's
@@ -81,10 +72,10 @@ public:
     void DrawToDC(uint64_t dc, int32_t x, int32_t y, int32_t width, int32_t height, bool copy) override;
 
     // The bitmap, null when it could not be made.
-    cairo_surface_t* Bitmap() const { return m_bitmap; }
+    cairo_surface_t* Bitmap() const { return m_bitmap.get(); }
 
 private:
-    cairo_surface_t* m_bitmap = nullptr;
+    TCairoSurface m_bitmap;
 };
 
 class TTovikCGCanvas : public TTovikCanvas {
@@ -202,7 +193,7 @@ public:
     void UnlockOffscreenPixels(void* pixels) override;
 
     // The context drawing goes to now (the paint's, or a bitmap's of the canvas); null when idle.
-    cairo_t* Context() const { return m_sessions.empty() ? nullptr : m_sessions.back().Context; }
+    cairo_t* Context() const { return m_sessions.empty() ? nullptr : m_sessions.back().Context.get(); }
 
 protected:
     float DoMeasureText(std::string_view text, uint64_t font) override;
@@ -217,14 +208,14 @@ private:
         // A cairo save (state level) or group (opacity, applied mask) stands for the frame in the
         // context; a mask level beyond the nesting limit, or one whose image cannot mask, has none.
         bool Open = false;
-        int32_t Clips = 0;               // cairo saves made for clips while this frame was the innermost one
-        bool Singular = false;           // the singular-transform flag when the frame opened, put back on close
-        float Alpha = 1;                 // opacity group
-        cairo_surface_t* Mask = nullptr; // owned A8 mask of an applied mask level
+        int32_t Clips = 0;     // cairo saves made for clips while this frame was the innermost one
+        bool Singular = false; // the singular-transform flag when the frame opened, put back on close
+        float Alpha = 1;       // opacity group
+        TCairoSurface Mask;    // the A8 mask of an applied mask level
         double MaskX = 0, MaskY = 0, MaskWidth = 0, MaskHeight = 0;
-        // An applied mask level: the surface its group was opened on (referenced), and whether a
+        // An applied mask level: the surface its group was opened on (a reference), and whether a
         // copy of it lies under the group's drawing, which a blend mode asked for.
-        cairo_surface_t* Backdrop = nullptr;
+        TCairoSurface Backdrop;
         bool HasBackdrop = false;
     };
 
@@ -235,8 +226,8 @@ private:
     // opened during a session lie above its floor.
     struct TSession {
         TSessionKind Kind = skPaint;
-        cairo_t* Context = nullptr;            // referenced (paint) or created (the others) by the session
-        cairo_surface_t* Bitmap = nullptr;     // owned by off-screen and tile sessions
+        TCairo Context;                        // a reference to the host's (paint) or the session's own
+        TCairoSurface Bitmap;                  // off-screen and tile sessions: the bitmap drawn on
         std::size_t Floor = 0;                 // frames below this index belong to outer sessions
         int32_t BaseClips = 0;                 // clips made with no frame of the session open
         bool Singular = false;                 // the outer singular-transform flag, put back at the end
@@ -261,9 +252,8 @@ private:
     // the view size; false when the bitmap or its context cannot be made.
     bool PushBitmapSession(TSessionKind kind, int32_t width, int32_t height);
     // Closes the frames of the innermost session (restoring the context when restore is set) and
-    // the session itself; answers the bitmap of an off-screen or tile session, which the caller now
-    // owns.
-    cairo_surface_t* PopSession(bool restore);
+    // the session itself; answers the bitmap of an off-screen or tile session.
+    TCairoSurface PopSession(bool restore);
     void EndAllSessions();
     std::size_t SessionFloor() const { return m_sessions.empty() ? 0 : m_sessions.back().Floor; }
 
@@ -352,10 +342,10 @@ private:
     // Gradients: the layer's colour points as stops, extending the first and last colour; false
     // when cairo cannot make the pattern.
     static bool AddColorStops(cairo_pattern_t* pattern, const TTovikGradientBase& layer);
-    static cairo_pattern_t* LinearPattern(const TTovikLinearGradientLayer& layer);
-    // Fills the canvas's path with the pattern, which it destroys.
-    void FillWithPattern(cairo_pattern_t* pattern, const TTovikGradientBase& layer, TTovikFillRule rule);
-    void StrokeWithPattern(cairo_pattern_t* pattern, const TTovikGradientBase& layer, float lineWidth);
+    static TCairoPattern LinearPattern(const TTovikLinearGradientLayer& layer);
+    // Fill or stroke the canvas's path with the pattern and empty the path.
+    void FillWithPattern(TCairoPattern pattern, const TTovikGradientBase& layer, TTovikFillRule rule);
+    void StrokeWithPattern(TCairoPattern pattern, const TTovikGradientBase& layer, float lineWidth);
 
     // Borders.
     void FillBorderBands(const TTovikBorders& borders, const TTovikPosition& rect);
@@ -370,16 +360,11 @@ private:
     // pair for drawing, brought to the cairo context's transform before each line; both are made
     // on first use, over the font map that the canvases of a thread share.
     struct TPangoText {
-        TPangoText() = default;
-        TPangoText(const TPangoText&) = delete;
-        TPangoText& operator=(const TPangoText&) = delete;
-        ~TPangoText();
-
-        PangoFontMap* FontMap = nullptr; // one reference of the thread's shared font map
-        PangoContext* MeasureContext = nullptr;
-        PangoLayout* MeasureLayout = nullptr;
-        PangoContext* DrawContext = nullptr;
-        PangoLayout* DrawLayout = nullptr;
+        TGObject<PangoFontMap> FontMap; // one reference of the thread's shared font map
+        TGObject<PangoContext> MeasureContext;
+        TGObject<PangoLayout> MeasureLayout;
+        TGObject<PangoContext> DrawContext;
+        TGObject<PangoLayout> DrawLayout;
     };
     enum TTextDirection : uint8_t { tdNatural, tdLeftToRight, tdRightToLeft };
     bool EnsurePango();
@@ -402,8 +387,8 @@ private:
     // 4096 pixels a side), for masking; 0 when it cannot be drawn. The caller frees it.
     uint64_t RasteriseMaskImage(uint64_t svgImage, float width, float height);
     TTovikCGFont* FindFont(uint64_t font) const;
-    // A raster image made from a bitmap that the image takes over; 0 for a null bitmap.
-    uint64_t AdoptBitmap(cairo_surface_t* bitmap);
+    // A raster image made from the bitmap; 0 for a null bitmap.
+    uint64_t AdoptBitmap(TCairoSurface bitmap);
     uint64_t LoadSvgFile(const std::string& fileName);
 
     std::vector<TSession> m_sessions;

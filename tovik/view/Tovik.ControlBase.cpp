@@ -14,8 +14,8 @@
 namespace {
 
 TTovikExceptionHandler& ExceptionHandler() {
-    static TTovikExceptionHandler handler;
-    return handler;
+    static TTovikExceptionHandler g_exceptionHandler;
+    return g_exceptionHandler;
 }
 
 void WriteToStderr(std::exception_ptr error) {

@@ -3,7 +3,7 @@
 #include "Tovik.Canvas.CG.h"
 
 namespace {
-thread_local std::unique_ptr<TTovikCanvas> tSharedCanvas;
+thread_local std::unique_ptr<TTovikCanvas> g_sharedCanvas;
 }
 
 std::unique_ptr<TTovikCanvas> TovikNewCanvas() {
@@ -11,5 +11,5 @@ std::unique_ptr<TTovikCanvas> TovikNewCanvas() {
 }
 
 void TovikFreeSharedCanvas() {
-    tSharedCanvas.reset();
+    g_sharedCanvas.reset();
 }

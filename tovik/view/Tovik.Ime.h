@@ -3,6 +3,8 @@
 // use to it, delivers committed text to the control, and places the input method's window at the control's caret.
 #pragma once
 
+#include "Tovik.Handles.h"
+
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
@@ -50,14 +52,14 @@ public:
     void FocusOut();
     // The last cursor location handed to the input method, in the control's coordinates.
     const GdkRectangle& CursorLocation() const { return m_location; }
-    GtkIMContext* Context() const { return m_context; }
+    GtkIMContext* Context() const { return m_context.get(); }
 
 private:
     static void OnCommit(GtkIMContext* context, const char* text, gpointer self);
     static void OnPreeditStart(GtkIMContext* context, gpointer self);
     static void OnPreeditEnd(GtkIMContext* context, gpointer self);
 
-    GtkIMContext* m_context = nullptr; // owned reference
+    TGObject<GtkIMContext> m_context;
     GdkRectangle m_location{0, 0, 0, 0};
     bool m_preedit = false;
 };

@@ -3,6 +3,8 @@
 // handle the engine passes is therefore not looked at.
 #include "Tovik.NativeContainer.h"
 
+#include "Tovik.Handles.h"
+
 #include "Tovik.SvgRenderer.h"
 
 #include <algorithm>
@@ -54,17 +56,13 @@ TTovikBorderStyle LineStyle(uint8_t style) {
 
 // Upper-cases one character; empty when the case mapping gives nothing.
 std::string UpperCase(std::string_view text) {
-    gchar* mapped = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
-    std::string result = mapped != nullptr ? mapped : "";
-    g_free(mapped);
-    return result;
+    const TGChars mapped(g_utf8_strup(text.data(), static_cast<gssize>(text.size())));
+    return mapped != nullptr ? std::string(mapped.get()) : std::string();
 }
 
 std::string LowerCase(std::string_view text) {
-    gchar* mapped = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-    std::string result = mapped != nullptr ? mapped : "";
-    g_free(mapped);
-    return result;
+    const TGChars mapped(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())));
+    return mapped != nullptr ? std::string(mapped.get()) : std::string();
 }
 
 bool StartsWord(char previous) {
@@ -347,14 +345,13 @@ bool TovikSystemPrefersDark() {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr)
         return false;
-    GtkWidget* window = gtk_offscreen_window_new();
-    GtkStyleContext* style = gtk_widget_get_style_context(window);
+    const std::unique_ptr<GtkWidget, TReleaseWith<&gtk_widget_destroy>> window(gtk_offscreen_window_new());
+    GtkStyleContext* style = gtk_widget_get_style_context(window.get());
     GdkRGBA background{};
     bool dark = false;
     if (gtk_style_context_lookup_color(style, "theme_bg_color", &background)) {
         double luminance = 0.2126 * background.red + 0.7152 * background.green + 0.0722 * background.blue;
         dark = luminance < 0.5;
     }
-    gtk_widget_destroy(window);
     return dark;
 }

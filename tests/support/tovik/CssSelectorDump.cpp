@@ -41,7 +41,7 @@ std::string DumpSimple(const TTovikAttrSelector& simple) {
 
 std::string TovikSelectorDump(const TTovikCssSelector& selector) {
     std::string compound;
-    if (selector.Compound->Tag != TovikStarId || selector.Compound->Attrs.empty())
+    if (selector.Compound->Tag != g_tovikStarId || selector.Compound->Attrs.empty())
         compound = TovikStr(selector.Compound->Tag);
     for (const auto& simple : selector.Compound->Attrs)
         compound += DumpSimple(*simple);

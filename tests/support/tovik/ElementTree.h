@@ -65,8 +65,8 @@ public:
 
 class TGeneratedContent {
 public:
-    TGeneratedContent() : m_saved(TovikCreateBeforeAfterFunc) { TovikCreateBeforeAfterFunc = Create; }
-    ~TGeneratedContent() { TovikCreateBeforeAfterFunc = m_saved; }
+    TGeneratedContent() : m_saved(g_tovikCreateBeforeAfterFunc) { g_tovikCreateBeforeAfterFunc = Create; }
+    ~TGeneratedContent() { g_tovikCreateBeforeAfterFunc = m_saved; }
     TGeneratedContent(const TGeneratedContent&) = delete;
     TGeneratedContent& operator=(const TGeneratedContent&) = delete;
 

@@ -52,13 +52,15 @@ void TFakeContainer::TransformText(std::string& text, TTovikTextTransform transf
 }
 
 void TFakeContainer::ImportCss(std::string& text, std::string_view url, std::string& baseUrl) {
-    const auto it = Sheets.find(url);
+    ++ImportCssCalls;
+    const std::string key = baseUrl.empty() ? std::string(url) : RemoveDotSegments(TovikUrlPathResolve(baseUrl, url));
+    const auto it = Sheets.find(key);
     if (it == Sheets.end()) {
         text.clear();
         return;
     }
     text = it->second;
-    baseUrl = url;
+    baseUrl = key;
 }
 
 void TFakeContainer::GetMediaFeatures(TTovikMediaFeatures& features) {
@@ -149,4 +151,13 @@ void TRecordingContainer::DrawHighlight(uint64_t hdc, const TTovikPosition& rect
 void TRecordingContainer::DrawLine(uint64_t hdc, const TTovikWebColor& color, uint8_t style, float x1, float y1,
                                    float x2, float y2, float lineWidth) {
     Calls.push_back(FormatCall("DrawLine", hdc, color, style, x1, y1, x2, y2, lineWidth));
+}
+
+void TCanvasContainer::DrawSolidFill(uint64_t, const TTovikBackgroundLayer& layer, const TTovikWebColor& color) {
+    if (color.Alpha == 0)
+        return;
+    TTovikCanvasStateGuard state(m_canvas);
+    m_canvas.SetClipRect(layer.ClipBox, layer.Radii);
+    m_canvas.FillRoundedRect(layer.BorderBox.X, layer.BorderBox.Y, layer.BorderBox.Width, layer.BorderBox.Height,
+                             layer.Radii, color);
 }

@@ -8,8 +8,13 @@
 //
 // TRecordingContainer draws by writing one line per drawing call into Calls, in the notation of
 // the recording canvas ("DrawText(1, \"ab\", 2, #000000FF, [0 0 16 16])").
+//
+// TCanvasContainer hands the form controls a canvas, as the view's container does: fonts are made
+// and measured on it, the controls and background colours draw on it, and the clipboard is a string the test fills and
+// reads.
 #pragma once
 
+#include "Tovik.Canvas.h"
 #include "Tovik.Container.h"
 
 #include <functional>
@@ -26,7 +31,8 @@ public:
     static constexpr float kScreenWidth = 800;
     static constexpr float kScreenHeight = 600;
 
-    // Style-sheet texts by URL; an imported sheet's base URL becomes its URL.
+    // Style-sheet texts by URL; an imported sheet's base URL becomes its URL. A URL asked for with a
+    // base URL is looked up as the path it names beside the base, as image sizes are.
     std::map<std::string, std::string, std::less<>> Sheets;
     // Image sizes by URL; other images are not available (0 x 0). A URL asked for with a base URL is
     // looked up as the path it names beside the base ("../b.png" with "/a/c.css": "/b.png").
@@ -42,9 +48,10 @@ public:
     std::string Cursor;
     // The pointer's enter and leave reports, in order.
     std::vector<std::pair<const TTovikElement*, TTovikMouseEvent>> MouseEvents;
-    // How often text was measured, and image sizes asked for.
+    // How often text was measured, image sizes asked for and style sheets imported.
     int TextWidthCalls = 0;
     int ImageSizeCalls = 0;
+    int ImportCssCalls = 0;
     // When set, the image-size question after this many throws, so that a layout running away
     // stops at once instead of running until the test times out.
     int ImageSizeCallLimit = 0;
@@ -106,6 +113,16 @@ private:
     uint64_t m_nextFont = 1;
 };
 
+// A fake host whose media width a test sets, to change which media queries hold.
+class TWidthContainer : public TFakeContainer {
+public:
+    float Width = kScreenWidth;
+    void GetMediaFeatures(TTovikMediaFeatures& features) override {
+        TFakeContainer::GetMediaFeatures(features);
+        features.Width = Width;
+    }
+};
+
 class TRecordingContainer : public TFakeContainer {
 public:
     std::vector<std::string> Calls;
@@ -133,4 +150,29 @@ public:
     void DrawHighlight(uint64_t hdc, const TTovikPosition& rect, const TTovikWebColor& color) override;
     void DrawLine(uint64_t hdc, const TTovikWebColor& color, uint8_t style, float x1, float y1, float x2, float y2,
                   float lineWidth) override;
+};
+
+class TCanvasContainer : public TFakeContainer {
+public:
+    explicit TCanvasContainer(TTovikCanvas& canvas) : m_canvas(canvas) {}
+
+    std::string Clipboard;
+    // Whether the caret's blink shows it now.
+    bool CaretVisible = false;
+
+    uint64_t CreateFont(const TTovikFontDescription& description, TTovikDocument* document,
+                        TTovikFontMetrics& metrics) override {
+        return m_canvas.CreateFont(description, metrics);
+    }
+    void DeleteFont(uint64_t font) override { m_canvas.DeleteFont(font); }
+    float TextWidth(std::string_view text, uint64_t font) override { return m_canvas.MeasureText(text, font); }
+    // A background colour fills the layer's border box on the canvas, clipped to its clip box.
+    void DrawSolidFill(uint64_t hdc, const TTovikBackgroundLayer& layer, const TTovikWebColor& color) override;
+    TTovikCanvas* NativeCanvas() override { return &m_canvas; }
+    void SetClipboardText(std::string_view text) override { Clipboard = text; }
+    std::string GetClipboardText() override { return Clipboard; }
+    bool IsCaretVisible() const override { return CaretVisible; }
+
+private:
+    TTovikCanvas& m_canvas;
 };

@@ -19,8 +19,8 @@ constexpr char kFlex[] = "flex";
 constexpr char kGrid[] = "grid";
 
 TTovikRenderNodeFactory* const kFactories[8] = {
-    &TovikRenderBlockClass,    &TovikRenderInlineClass, &TovikRenderTableClass, &TovikRenderTablePartClass,
-    &TovikRenderTableRowClass, &TovikRenderTextClass,   &TovikRenderFlexClass,  &TovikRenderGridClass};
+    &g_tovikRenderBlockClass,    &g_tovikRenderInlineClass, &g_tovikRenderTableClass, &g_tovikRenderTablePartClass,
+    &g_tovikRenderTableRowClass, &g_tovikRenderTextClass,   &g_tovikRenderFlexClass,  &g_tovikRenderGridClass};
 const TTovikRenderNodeFactory kFakes[8] = {Make<kBlock>,    Make<kInline>, Make<kTable>, Make<kTablePart>,
                                            Make<kTableRow>, Make<kText>,   Make<kFlex>,  Make<kGrid>};
 

@@ -30,16 +30,16 @@ std::string DumpLayout(const TTovikDocument& document) {
 }
 
 TPlainInlineBoxes::TPlainInlineBoxes()
-    : m_inline(TovikRenderInlineClass), m_text(TovikRenderTextClass), m_context(TovikRenderInlineContextClass) {
-    TovikRenderInlineClass = MakePlainItem;
-    TovikRenderTextClass = MakePlainItem;
-    TovikRenderInlineContextClass = nullptr;
+    : m_inline(g_tovikRenderInlineClass), m_text(g_tovikRenderTextClass), m_context(g_tovikRenderInlineContextClass) {
+    g_tovikRenderInlineClass = MakePlainItem;
+    g_tovikRenderTextClass = MakePlainItem;
+    g_tovikRenderInlineContextClass = nullptr;
 }
 
 TPlainInlineBoxes::~TPlainInlineBoxes() {
-    TovikRenderInlineClass = m_inline;
-    TovikRenderTextClass = m_text;
-    TovikRenderInlineContextClass = m_context;
+    g_tovikRenderInlineClass = m_inline;
+    g_tovikRenderTextClass = m_text;
+    g_tovikRenderInlineContextClass = m_context;
 }
 
 std::string Nest(std::string_view open, std::string_view close, int depth, std::string_view body) {

@@ -1,11 +1,11 @@
-// A page of form controls hosted by the native container over the recording canvas, laid out at
-// width 800, with clicks sent through the document. Shared by the tests of the form controls.
+// A page of form controls hosted over the recording canvas, laid out at width 800, with clicks sent
+// through the document. Shared by the tests of the form controls.
 #pragma once
 
+#include "FakeContainer.h"
 #include "LayoutPage.h"
 #include "RecordingCanvas.h"
 #include "Tovik.Document.h"
-#include "Tovik.NativeContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,10 @@
 class TControlPage : public ::testing::Test {
 protected:
     TRecordingCanvas canvas;
-    TTovikNativeContainer container{&canvas};
+    TCanvasContainer container{canvas};
     std::unique_ptr<TTovikDocument> doc;
     // The elements whose click reached the host, in order.
-    std::vector<const TTovikElement*> clicks;
-
-    void SetUp() override {
-        container.ElementClickHandler = [this](TTovikNativeContainer&, TTovikElement* element) {
-            clicks.push_back(element);
-            return false;
-        };
-    }
+    std::vector<const TTovikElement*>& clicks = container.ElementClicks;
 
     void Load(std::string_view html) { doc = LayoutHtml(html, container); }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -154,6 +155,33 @@ TEST(TTovikDocumentRender, RenderOriginSubtractsScrollOffsets) {
     EXPECT_EQ(y, 30 - 25);
     // Offsets follow the scroll: the first byte lies 25 px higher on the page.
     EXPECT_EQ(doc->ComputeTextOffset(TextElement(*doc, "text"), 17, 30 - 25 + 8), 1);
+}
+
+TEST(TTovikDocumentRender, RulesFromImportedSheetsLayAFootnoteOut) {
+    // A documentation theme's page: its sheet imports the base sheet that floats each footnote's
+    // label beside the note and ends the note without a margin, and pulls the footer up by 2em
+    // itself. Without the base sheet the label took a line of its own and the footer rose over the
+    // note.
+    TFakeContainer container;
+    container.Sheets = {{"/doc/theme.css", "@import url('base.css'); div.footer { margin-top: -2em }"},
+                        {"/doc/base.css",
+                         "aside.footnote > span { float: left } aside.footnote > p { margin-left: 2em } "
+                         "aside.footnote > p:last-of-type { margin-bottom: 0 }"}};
+    auto doc = Build("<!DOCTYPE html><link rel=stylesheet href=/doc/theme.css><body style='margin:0'>"
+                     "<div style='height:50px'></div><aside class=footnote><span id=label>[1]</span>"
+                     "<p id=note style='margin-top:0'>Note</p></aside><div class=footer id=footer>Footer</div>",
+                     container);
+    doc->Render(400);
+    const auto place = [&](std::string_view id) {
+        const TTovikRenderNode* item = ById(*doc, id)->GetRenderItem();
+        float x = 0;
+        float y = 0;
+        doc->RenderOrigin(item, x, y);
+        return std::pair(x + item->Pos.X, y + item->Pos.Y);
+    };
+    EXPECT_EQ(place("label"), std::pair(0.0f, 50.0f));
+    EXPECT_EQ(place("note"), std::pair(32.0f, 50.0f));
+    EXPECT_EQ(place("footer"), std::pair(0.0f, 50.0f + 16 - 32));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -278,6 +279,44 @@ TEST(TTovikDocument, SheetsCascadeInTheirOrder) {
     EXPECT_EQ(css.TextAlign, 3); // justify
     EXPECT_EQ(css.Color, TTovikWebColor::Create(255, 0, 0, 255));
     EXPECT_EQ(css.Margins.Left.Val(), 1);
+}
+
+TEST(TTovikDocument, ImportedSheetsComeFromTheHostInPlaceOfTheirRule) {
+    TFakeContainer container;
+    container.Sheets = {
+        {"/css/red.css", "p { color: red }"},
+        {"/css/first.css", "@import 'red.css'; p { color: green }"},
+        {"/css/two.css", "@import 'green.css'; @import url(red.css);"},
+        {"/css/green.css", "p { color: green }"},
+        {"/css/up.css", "@import '../shared/deep.css';"},
+        {"/shared/deep.css", "@import 'next.css';"},
+        {"/shared/next.css", "p { color: green }"},
+        {"/css/late.css", "q {} @import 'red.css';"},
+        {"/css/media.css", "@import 'red.css' print; @import 'green.css' screen and (min-width: 500px);"},
+        {"/css/ping.css", "@import 'pong.css'; p { margin-left: 1px }"},
+        {"/css/pong.css", "@import 'ping.css'; p { color: green }"},
+    };
+    const TTovikWebColor red = TTovikWebColor::Create(255, 0, 0, 255);
+    const TTovikWebColor green = TTovikWebColor::Create(0, 128, 0, 255);
+    struct TCase {
+        const char* html;
+        TTovikWebColor color;
+    };
+    const TCase cases[] = {
+        {"<link rel=stylesheet href=/css/first.css><p>", green},
+        {"<link rel=stylesheet href=/css/two.css><p>", red},
+        // Each sheet's URLs are resolved against its own base URL.
+        {"<link rel=stylesheet href=/css/up.css><p>", green},
+        {"<style>@import '/css/red.css';</style><p>", red},
+        {"<link rel=stylesheet href=/css/late.css><p>", TTovikWebColor::Black()},
+        {"<link rel=stylesheet href=/css/media.css><p>", green},
+        {"<link rel=stylesheet href=/css/ping.css><p>", green},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.html);
+        const auto doc = TTovikDocument::CreateFromString(c.html, &container, "", "");
+        EXPECT_EQ(Find(*doc, "p")->Css().Color, c.color);
+    }
 }
 
 TEST(TTovikDocument, AnAlignAttributeLosesToAnAuthorRuleAlsoAfterAHover) {
@@ -618,6 +657,41 @@ TEST(TTovikDocument, APageBecomesStyledElementsAndBoxes) {
                                                 "    block ul [html_tag]\n"
                                                 "      block li [html_tag]\n"
                                                 "        text text: \"one\"\n");
+}
+
+TEST(TTovikDocument, ElementsComeFromItsPoolAndOneTakenOutOutlivesIt) {
+    TFakeContainer container;
+    auto doc = TTovikDocument::CreateFromString(
+        "<style>p::before { content: 'a b' }</style><p style='font-size: 30px'>x <b>y</b></p>", &container, "", "");
+    doc->Render(800);
+    doc->SelectAll();
+    ASSERT_TRUE(doc->HasSelection());
+    // Every element, its style and its boxes are blocks of the pool.
+    const std::size_t live = doc->Pool()->LiveBlocks();
+    EXPECT_GT(live, 2 * doc->Elements.size());
+    // One the host makes outside a build comes from the system allocator.
+    TTovikElement* host = doc->RegisterElement(std::make_unique<TTovikHtmlTag>(doc.get()));
+    EXPECT_EQ(doc->Pool()->LiveBlocks(), live);
+    doc->UnregisterElement(host);
+
+    // A word taken out of its document outlives it, and is freed later by another document.
+    TTovikElement* b = Find(*doc, "b");
+    TTovikElement* y = b->Children().front();
+    ASSERT_EQ(y->GetDisplayText(), "y");
+    b->RemoveChild(y);
+    doc->ForgetElement(y);
+    y->ClearRenders();
+    const auto owned = std::find_if(doc->Elements.begin(), doc->Elements.end(),
+                                    [y](const std::unique_ptr<TTovikElement>& element) { return element.get() == y; });
+    ASSERT_NE(owned, doc->Elements.end());
+    std::unique_ptr<TTovikElement> taken = std::move(*owned);
+    doc->Elements.erase(owned);
+    doc.reset();
+    EXPECT_EQ(taken->GetDisplayText(), "y");
+    EXPECT_EQ(taken->Css().FontSize.Val(), 30);
+    auto other = TTovikDocument::CreateFromString("<p>z</p>", &container, "", "");
+    other->RegisterElement(std::move(taken));
+    other.reset();
 }
 
 } // namespace

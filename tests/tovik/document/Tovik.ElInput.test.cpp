@@ -42,7 +42,7 @@ TEST_F(TElInput, ALabelTogglesItsControlOnceWhereverItIsClicked) {
     EXPECT_FALSE(CheckedClass(box));
     // The click went on to the label and beyond in both cases.
     EXPECT_EQ(std::count(clicks.begin(), clicks.end(), ById("l")), 2);
-    EXPECT_FALSE(InputClickInProgress);
+    EXPECT_FALSE(g_inputClickInProgress);
 }
 
 TEST_F(TElInput, ALabelsTargetIsWhatItsForAttributeNamesElseTheFirstControlInside) {

@@ -279,16 +279,6 @@ TEST(TTovikElText, ARestyleOnHoverReachesTheTextOfTheElement) {
     expectStyle(10, false);
 }
 
-// A host whose screen width the test sets.
-class TWidthContainer : public TFakeContainer {
-public:
-    float Width = kScreenWidth;
-    void GetMediaFeatures(TTovikMediaFeatures& features) override {
-        TFakeContainer::GetMediaFeatures(features);
-        features.Width = Width;
-    }
-};
-
 TEST(TTovikElText, ARebuildAfterAMediaChangeRestylesTheText) {
     TWidthContainer container;
     const auto doc = TTovikDocument::CreateFromString(

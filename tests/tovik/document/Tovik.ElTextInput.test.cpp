@@ -1,9 +1,9 @@
 #include "Tovik.ElTextInput.h"
 
+#include "FakeContainer.h"
 #include "LayoutPage.h"
 #include "RecordingCanvas.h"
 #include "Tovik.Document.h"
-#include "Tovik.NativeContainer.h"
 #include "Tovik.RenderNode.h"
 #include "Tovik.Utf8.h"
 
@@ -21,20 +21,18 @@ constexpr TTovikShiftState kNone = 0;
 constexpr TTovikShiftState kCtrl = kTovikCtrlKey;
 constexpr TTovikShiftState kShift = kTovikShiftKey;
 
-// A page over the native container and the recording canvas (every byte of text half the font size
+// A page over a host with the recording canvas (every byte of text half the font size
 // wide, a line as high as the font size), with a clipboard held in a string. The controls are
 // blocks down the page's left edge: body margin 0, no padding (and no border by default), 20 px text
 // (10 px a byte).
 class TTextPage {
 public:
     TRecordingCanvas canvas;
-    TTovikNativeContainer container{&canvas};
-    std::string clipboard;
+    TCanvasContainer container{canvas};
+    std::string& clipboard = container.Clipboard;
     std::unique_ptr<TTovikDocument> doc;
 
     explicit TTextPage(std::string_view body, std::string_view css = "") {
-        container.ClipboardSetHandler = [this](TTovikNativeContainer&, std::string_view text) { clipboard = text; };
-        container.ClipboardGetHandler = [this](TTovikNativeContainer&) { return clipboard; };
         const std::string html = "<style>body{margin:0} input,textarea{font-size:20px;padding:0;display:block} " +
                                  std::string(css) + "</style><body>" + std::string(body);
         doc = LayoutHtml(html, container);

@@ -139,7 +139,7 @@ TEST(TTovikElement, CreateRenderItemBuildsTheSubtreeOfDisplayedElements) {
     EXPECT_EQ(p->GetRenderItem(), nullptr);
 
     // A box class whose factory is not set makes nothing, and its subtree makes nothing either.
-    TovikRenderFlexClass = nullptr;
+    g_tovikRenderFlexClass = nullptr;
     root = body->CreateRenderItem(nullptr);
     EXPECT_EQ(DumpRenderTree(*root), "block body [html_tag]\n"
                                      "  block p [html_tag]\n"

@@ -72,7 +72,7 @@ TEST_F(TFormControl, CustomBorderAndBackground) {
     EXPECT_TRUE(HasCustomBackground(*ById<TTovikHtmlTag>("f")));
 }
 
-TEST_F(TFormControl, OnlyTheNativeContainerHasACanvas) {
+TEST_F(TFormControl, OnlyAHostWithACanvasGivesTheControlsOne) {
     Load("<p id=e>");
     EXPECT_EQ(GetCanvas(*ById<TTovikHtmlTag>("e")), &canvas);
     TFakeContainer host;

@@ -195,3 +195,22 @@ TEST(TTovikCssBoxes, ARelativeOffsetMovesTextOnce) {
         EXPECT_EQ(fragments[0].Width, c.fragmentWidth);
     }
 }
+
+TEST(TTovikCssBoxes, APositionedRootIsOffsetInTheInitialContainingBlock) {
+    // CSS 2.1 sections 9.4.3 and 10.1: the root's containing block is the initial one, as wide as
+    // the layout (400) and as high as the viewport (600); a fixed root's is the viewport, 800 x 600.
+    const char* box = "<div id=d style='width:50px;height:50px'></div>";
+    const auto page = [box](const char* rootStyle) { return std::string("<html style='") + rootStyle + "'>" + box; };
+    const std::string relative = page("position:relative;left:40px;top:30px");
+    const std::string relativeEnd = page("position:relative;right:40px;bottom:10%");
+    const std::string absolute = page("position:absolute;left:40px;top:30px;width:100px");
+    const std::string absoluteEnd = page("position:absolute;right:40px;bottom:30px;width:100px;height:100px");
+    const std::string fixed = page("position:fixed;right:40px;top:30px;width:100px");
+    ExpectBorderBoxes({
+        {"a relative root moves by its offsets", relative.c_str(), "d", 40, 30, 50, 50},
+        {"and by right and bottom when left and top are auto", relativeEnd.c_str(), "d", -40, -60, 50, 50},
+        {"an absolute root is placed at its offsets", absolute.c_str(), "d", 40, 30, 50, 50},
+        {"or against the far edges", absoluteEnd.c_str(), "d", 260, 470, 50, 50},
+        {"a fixed root is placed in the viewport", fixed.c_str(), "d", 660, 30, 50, 50},
+    });
+}

@@ -345,7 +345,7 @@ TEST_F(TLineFixture, BoxesOpenedAtAWrapStartTheNextLineInDocumentOrder) {
         // Each outer fragment encloses the inner ones, by the inner box's border on each side.
         for (int i = 0; i + 1 < depth; ++i) {
             const auto outer = Fragments(boxes[std::size_t(i)]);
-            const auto inner = Fragments(boxes[std::size_t(i + 1)]);
+            const auto inner = Fragments(boxes[std::size_t(i) + 1]);
             ASSERT_EQ(outer.size(), 1u);
             ASSERT_EQ(inner.size(), 1u);
             const float d = float(depth - i);

@@ -90,6 +90,15 @@ TEST(TTovikRenderItem, NestedMeasuringLayoutsAreRememberedWithinThePass) {
         {"positioned boxes, inline-blocks and floats",
          "<div style=position:absolute><span style='display:inline-block;padding:0.3px'><div style=float:left>",
          "</div></span></div>", 16, true},
+        // A grid measured its items within the width it was offered, so every level laid the one
+        // below out at new widths: the nest asked a number of times that grew with the depth, and
+        // without end once the levels no longer fitted in the page's width (from about 20 levels).
+        {"grids of min-content, auto and max-content columns",
+         "<div style='display:grid;grid-template-columns:min-content auto max-content'><div>a b</div><div>",
+         "</div><div>c d</div></div>", 40, false},
+        {"grids of content-sized columns narrower than the page",
+         "<div style='display:grid;grid-template-columns:min-content auto max-content'><div>a</div><div>",
+         "</div><div>b</div></div>", 200, false},
     };
     std::string words;
     for (int i = 0; i < 50; ++i)

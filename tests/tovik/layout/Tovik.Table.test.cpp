@@ -211,7 +211,7 @@ TEST(TTovikTableGrid, ARowOfManyCellsGrowsGeometrically) {
     int moves = 0;
     const TTovikTableCell* storage = nullptr;
     for (int32_t i = 0; i < kCells && moves <= kMaxMoves; ++i) {
-        AddCell(grid, static_cast<std::uintptr_t>(i + 1), i % 7 == 0 ? 2 : 1);
+        AddCell(grid, static_cast<std::uintptr_t>(i) + 1, i % 7 == 0 ? 2 : 1);
         if (grid.CellRow(0).data() != storage) {
             storage = grid.CellRow(0).data();
             ++moves;

@@ -69,6 +69,7 @@ TEST(TovikCssParseStylesheet, ResultsAreCopiesUnlessTheListIsGivenUp) {
     EXPECT_EQ(TovikCssDump(tokens), before);
 
     const TTovikCssRawRuleList moved = TovikCssParseStylesheet(std::move(tokens), true);
+    // NOLINTNEXTLINE(bugprone-use-after-move): what a list given up still holds is the point here.
     EXPECT_TRUE(tokens.empty());
     ASSERT_EQ(copied.size(), moved.size());
     for (std::size_t i = 0; i < copied.size(); ++i)

@@ -170,6 +170,7 @@ TEST(TovikCssTokenize, IllFormedUtf8BecomesReplacementCharacters) {
 // Stepping back after a character that decoded from a lone continuation byte once landed a
 // character too early and tokenized the same place for ever.
 TEST(TovikCssTokenize, EndsWithBoundedTokensOnAnyBytes) {
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split so that the b is no hex digit of \xA0.
     const std::string fixed[] = {"a:\xA0"
                                  "b",
                                  " \x80",

@@ -61,8 +61,8 @@ TEST(TovikStringId, EveryKnownNameHasItsOwnId) {
         EXPECT_EQ(TovikId(name), id) << name;
         EXPECT_EQ(TovikIdCS(name), id) << name;
     }
-    EXPECT_EQ(TovikEmptyId, 381);
-    EXPECT_EQ(TovikStarId, 382);
+    EXPECT_EQ(g_tovikEmptyId, 381);
+    EXPECT_EQ(g_tovikStarId, 382);
     EXPECT_EQ(TovikId(""), 381);
     EXPECT_EQ(TovikStr(382), "*");
 }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,22 @@ std::string SelectorsOf(std::string_view css) {
     Parse(sheet, css);
     return Selectors(sheet);
 }
+
+// Serves the sheets of a map to @import rules, each with its own URL as its base URL, and keeps the
+// URL and the base URL of every request.
+struct TSheetServer {
+    std::map<std::string, std::string, std::less<>> Sheets;
+    std::vector<std::pair<std::string, std::string>> Requests;
+
+    void Attach(TTovikStylesheet& sheet) {
+        sheet.Import = [this](std::string& text, std::string_view url, std::string& baseUrl) {
+            Requests.emplace_back(url, baseUrl);
+            const auto found = Sheets.find(url);
+            text = found == Sheets.end() ? "" : found->second;
+            baseUrl = url;
+        };
+    }
+};
 
 std::string Bucket(const TTovikCssSelectorArray* bucket) {
     if (!bucket)
@@ -204,6 +223,134 @@ TEST(TovikStylesheet, LayersAreFlattenedAndOtherAtRulesIgnored) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.css);
         EXPECT_EQ(SelectorsOf(c.css), c.selectors);
+    }
+}
+
+TEST(TovikStylesheet, ImportedRulesStandInPlaceOfTheirRule) {
+    TSheetServer server;
+    server.Sheets = {{"a.css", "a {}"}, {"b.css", "b {}"}, {"ab.css", "@import 'a.css'; ab {}"}};
+    struct TCase {
+        const char* css;
+        const char* selectors;
+    };
+    const TCase cases[] = {
+        {"@import \"a.css\"; p {}", "a@0, p@1"},
+        {"@IMPORT url(a.css); @import url(\"b.css\") ; p {}", "a@0, b@1, p@2"},
+        {"@import 'ab.css'; @import 'b.css'; p {}", "a@0, ab@1, b@2, p@3"},
+        // Only @charset and @layer statements may come first; a rule that fails, an @import that
+        // brings nothing and an unknown at-rule do not count.
+        {"@charset \"utf-8\"; @layer x, y; @import \"a.css\"; p {}", "a@0, p@1"},
+        {"b! {} @import \"missing.css\"; @import \"a.css\";", "a@0"},
+        {"p {} @import \"a.css\";", "p@0"},
+        {"@layer x { } @import \"a.css\";", ""},
+        {"@media print {} @import \"a.css\";", ""},
+        {"@media all { @import \"a.css\"; } @supports (color: red) { @import \"b.css\"; }", ""},
+        {"@import \"a.css\" { p {} } @import \"b.css\";", "b@0"},
+        // Layers are flattened; supports() decides once.
+        {"@import \"a.css\" layer; @import \"b.css\" layer(base) supports(display: grid);", "a@0, b@1"},
+        {"@import \"a.css\" supports(foo: bar); @import \"b.css\" supports(not (foo: bar));", "b@0"},
+        {"@import \"\"; @import url(); @import 12px; @import; p {}", "p@0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.css);
+        TTovikStylesheet sheet;
+        server.Attach(sheet);
+        Parse(sheet, c.css);
+        EXPECT_EQ(Selectors(sheet), c.selectors);
+    }
+    // Without an importer attached, @import rules are ignored.
+    EXPECT_EQ(SelectorsOf("@import \"a.css\"; p {}"), "p@0");
+}
+
+TEST(TovikStylesheet, ImportedRulesApplyUnderTheRulesMediaAndBase) {
+    TSheetServer server;
+    server.Sheets = {{"a.css", "a {}"},
+                     {"sub/c.css", "@import 'd.css' print; c { list-style-image: url(i.png) }"},
+                     {"d.css", "d {}"}};
+    TTovikStylesheet sheet;
+    server.Attach(sheet);
+    Parse(sheet, "@import 'a.css' (min-width: 500px); @import 'sub/c.css'; p {}", "(color)");
+    ASSERT_EQ(Selectors(sheet), "a@0, d@1, c@2, p@3");
+    // Each sheet's base URL goes to the importer with the rules it holds.
+    const std::vector<std::pair<std::string, std::string>> requests = {
+        {"a.css", "https://example.com/css/"}, {"sub/c.css", "https://example.com/css/"}, {"d.css", "sub/c.css"}};
+    EXPECT_EQ(server.Requests, requests);
+    EXPECT_EQ(sheet.Styles[2]->GetProperty(tsid_list_style_image_baseurl).StrVal, "sub/c.css");
+    // The media attribute's list-list, then one that adds each media query list of a rule.
+    const TTovikMediaQueryListList* attribute = sheet.MediaListLists[0].get();
+    const TTovikMediaQueryListList* a = sheet.Selectors[0]->MediaList;
+    const TTovikMediaQueryListList* d = sheet.Selectors[1]->MediaList;
+    EXPECT_EQ(sheet.Selectors[2]->MediaList, attribute);
+    EXPECT_EQ(sheet.Selectors[3]->MediaList, attribute);
+    ASSERT_TRUE(a && d);
+    EXPECT_EQ(a->Lists().size(), 2u);
+    EXPECT_EQ(d->Lists().size(), 2u);
+    TTovikMediaFeatures features = Screen(800);
+    features.Color = 8;
+    sheet.ApplyMediaFeatures(features);
+    EXPECT_TRUE(a->IsUsed());
+    EXPECT_FALSE(d->IsUsed());
+    features.Width = 400;
+    sheet.ApplyMediaFeatures(features);
+    EXPECT_FALSE(a->IsUsed());
+}
+
+TEST(TovikStylesheet, ImportCyclesEndAtTheSheetThatIsBeingImported) {
+    TSheetServer server;
+    server.Sheets = {{"self.css", "@import 'self.css'; self {}"},
+                     {"ping.css", "@import 'pong.css'; ping {}"},
+                     {"pong.css", "@import 'ping.css'; pong {}"}};
+    TTovikStylesheet sheet;
+    server.Attach(sheet);
+    Parse(sheet, "@import 'self.css'; @import 'ping.css'; p {}");
+    EXPECT_EQ(Selectors(sheet), "self@0, pong@1, ping@2, p@3");
+    // self.css once more, and ping.css from pong.css: each is asked for and not taken in.
+    EXPECT_EQ(server.Requests.size(), 5u);
+}
+
+TEST(TovikStylesheet, ImportsAreBounded) {
+    // A chain of sheets each importing the next ends at the depth bound.
+    {
+        TTovikStylesheet sheet;
+        int imports = 0;
+        sheet.Import = [&imports](std::string& text, std::string_view url, std::string& baseUrl) {
+            ++imports;
+            text = "@import 'next.css'; p {}";
+            baseUrl = std::string(url) + std::to_string(imports);
+        };
+        Parse(sheet, "@import 'next.css'; p {}");
+        EXPECT_EQ(imports, kTovikMaxCssImportDepth);
+        EXPECT_EQ(sheet.Selectors.size(), std::size_t(kTovikMaxCssImportDepth) + 1);
+    }
+    // Sheets that each import two more would ask for 2^17 sheets; the count bound stops them.
+    {
+        TTovikStylesheet sheet;
+        int imports = 0;
+        sheet.Import = [&imports](std::string& text, std::string_view, std::string& baseUrl) {
+            ++imports;
+            text = "@import 'a.css'; @import 'b.css';";
+            baseUrl = std::to_string(imports);
+        };
+        Parse(sheet, "@import 'a.css'; @import 'b.css';");
+        EXPECT_EQ(imports, kTovikMaxCssImports);
+        // Parsing more text into the sheet imports nothing more.
+        Parse(sheet, "@import 'a.css';");
+        EXPECT_EQ(imports, kTovikMaxCssImports);
+    }
+    // Large sheets stop at the bound on the imported text.
+    {
+        TTovikStylesheet sheet;
+        const std::string large = "p {} /*" + std::string(std::size_t(3) << 20, '-') + "*/";
+        sheet.Import = [&large](std::string& text, std::string_view url, std::string& baseUrl) {
+            text = large;
+            baseUrl = url;
+        };
+        std::string css;
+        for (int i = 0; i < 8; ++i)
+            css += "@import '" + std::to_string(i) + ".css';";
+        Parse(sheet, css);
+        EXPECT_EQ(sheet.Selectors.size(), kTovikMaxImportedCssBytes / large.size());
+        EXPECT_LE(sheet.ImportedBytes, kTovikMaxImportedCssBytes);
     }
 }
 

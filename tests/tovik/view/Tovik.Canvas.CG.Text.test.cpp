@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -165,9 +166,9 @@ TEST(TovikCGText, FontFaceByFamilyWeightAndStyle) {
         SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.weight) + " " + std::to_string(c.style));
         const TTovikCGFont& font = FontOf(MakeFont(canvas, Describe(c.family, 16, c.weight, c.style)));
         ASSERT_NE(font.Font, nullptr);
-        EXPECT_STREQ(pango_font_description_get_family(font.Font), c.faceFamily);
-        EXPECT_EQ(int(pango_font_description_get_weight(font.Font)), c.faceWeight);
-        EXPECT_EQ(pango_font_description_get_style(font.Font), c.faceStyle);
+        EXPECT_STREQ(pango_font_description_get_family(font.Font.get()), c.faceFamily);
+        EXPECT_EQ(int(pango_font_description_get_weight(font.Font.get())), c.faceWeight);
+        EXPECT_EQ(pango_font_description_get_style(font.Font.get()), c.faceStyle);
     }
 }
 
@@ -251,7 +252,11 @@ TEST(TovikCGText, MetricsComeFromTheFace) {
     EXPECT_EQ(metrics.SubShift, 0.25f * metrics.Ascent);
     EXPECT_EQ(metrics.SuperShift, 0.35f * metrics.Ascent);
     EXPECT_TRUE(metrics.DrawSpaces);
-    EXPECT_EQ(std::memcmp(&FontOf(font).Metrics, &metrics, sizeof metrics), 0);
+    const TTovikFontMetrics& kept = FontOf(font).Metrics;
+    EXPECT_EQ(std::tie(kept.FontSize, kept.Height, kept.Ascent, kept.Descent, kept.XHeight, kept.ChWidth, kept.SubShift,
+                       kept.SuperShift, kept.DrawSpaces),
+              std::tie(metrics.FontSize, metrics.Height, metrics.Ascent, metrics.Descent, metrics.XHeight,
+                       metrics.ChWidth, metrics.SubShift, metrics.SuperShift, metrics.DrawSpaces));
 
     // DejaVu Sans keeps no x-height in its tables: the top of its x glyph gives it.
     canvas.CreateFont(Describe("DejaVu Sans", 20), metrics);

@@ -8,12 +8,40 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The test program's allocation function fails once when a test asks it to, so that a test can
+// show what the canvas holds when memory runs out in the middle of an operation.
+namespace {
+thread_local bool t_failNextAllocation = false;
+
+void* Allocate(std::size_t size) {
+    if (t_failNextAllocation) {
+        t_failNextAllocation = false;
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -33,26 +61,22 @@ constexpr uint32_t kEmpty = 0;
 class TPaint {
 public:
     TPaint(int width, int height)
-        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), m_cr(cairo_create(m_surface)) {}
-    ~TPaint() {
-        cairo_destroy(m_cr);
-        cairo_surface_destroy(m_surface);
-    }
-    TPaint(const TPaint&) = delete;
-    TPaint& operator=(const TPaint&) = delete;
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
+          m_cr(cairo_create(m_surface.get())) {}
 
-    cairo_t* Cr() const { return m_cr; }
-    uint64_t Dc() const { return reinterpret_cast<uint64_t>(m_cr); }
+    cairo_t* Cr() const { return m_cr.get(); }
+    uint64_t Dc() const { return reinterpret_cast<uint64_t>(m_cr.get()); }
     uint32_t Pixel(int x, int y) const {
-        cairo_surface_flush(m_surface);
-        const uint8_t* row = cairo_image_surface_get_data(m_surface) + y * cairo_image_surface_get_stride(m_surface);
+        cairo_surface_flush(m_surface.get());
+        const uint8_t* row =
+            cairo_image_surface_get_data(m_surface.get()) + y * cairo_image_surface_get_stride(m_surface.get());
         return reinterpret_cast<const uint32_t*>(row)[x];
     }
-    cairo_status_t Status() const { return cairo_status(m_cr); }
+    cairo_status_t Status() const { return cairo_status(m_cr.get()); }
 
 private:
-    cairo_surface_t* m_surface;
-    cairo_t* m_cr;
+    TCairoSurface m_surface;
+    TCairo m_cr;
 };
 
 int Channel(uint32_t pixel, int shift) {
@@ -773,6 +797,25 @@ TEST(TovikCGCanvas, HostContextIsBalancedAfterAnUnbalancedPaint) {
     cairo_paint(paint.Cr());
     EXPECT_EQ(paint.Pixel(1, 1), kRedPixel);
     canvas.FreeImage(mask);
+}
+
+// A paint or tile render whose session cannot be recorded keeps nothing: the host's context gets
+// its reference back, and the tile's bitmap and context go (the sanitizer build finds them
+// otherwise).
+TEST(TovikCGCanvas, SessionThatCannotBeRecordedHoldsNoHandle) {
+    TPaint paint(4, 4);
+    {
+        TTovikCGCanvas canvas;
+        t_failNextAllocation = true;
+        EXPECT_THROW(canvas.BeginPaint(paint.Dc()), std::bad_alloc);
+        EXPECT_EQ(cairo_get_reference_count(paint.Cr()), 1u);
+        EXPECT_EQ(canvas.Context(), nullptr);
+        t_failNextAllocation = true;
+        EXPECT_THROW(canvas.BeginTileRender(4, 4), std::bad_alloc);
+        t_failNextAllocation = false;
+        EXPECT_EQ(canvas.Context(), nullptr);
+    }
+    EXPECT_EQ(cairo_get_reference_count(paint.Cr()), 1u);
 }
 
 TEST(TovikCGCanvas, BadGeometryNeverBreaksThePaint) {

@@ -673,7 +673,7 @@ TEST(TovikWebFont, AFontInstalledOrRemovedIsMatchedAgain) {
     const auto family = [&] {
         TTovikFontMetrics metrics{};
         const uint64_t font = canvas.CreateFont(description, metrics);
-        const PangoFontDescription* face = reinterpret_cast<const TTovikCGFont*>(font)->Font;
+        const PangoFontDescription* face = reinterpret_cast<const TTovikCGFont*>(font)->Font.get();
         const std::string name = face != nullptr ? pango_font_description_get_family(face) : "";
         canvas.DeleteFont(font);
         return name;

@@ -1,0 +1,278 @@
+#include "Tovik.StyleSharing.h"
+
+#include "Tovik.Document.h"
+#include "Tovik.ElAnchor.h"
+#include "Tovik.ElMisc.h"
+#include "Tovik.ElTable.h"
+#include "Tovik.HtmlTag.h"
+#include "Tovik.StringId.h"
+#include "Tovik.Stylesheet.h"
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <typeinfo>
+
+namespace {
+
+// The flags of TTovikHtmlTag::m_sharing.
+constexpr uint8_t kShares = 1;  // the element takes its twin's result
+constexpr uint8_t kTouched = 2; // the element is in the list of those to clear
+constexpr uint8_t kStyled = 4;  // the element's style was computed in this cascade
+
+bool IsPositionPseudoClass(int32_t name) {
+    switch (name) {
+    case tsid_only_child:
+    case tsid_only_of_type:
+    case tsid_first_child:
+    case tsid_first_of_type:
+    case tsid_last_child:
+    case tsid_last_of_type:
+    case tsid_nth_child:
+    case tsid_nth_of_type:
+    case tsid_nth_last_child:
+    case tsid_nth_last_of_type:
+    case tsid_empty:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsSiblingCombinator(const TTovikCssSelector& part) {
+    return part.Left != nullptr &&
+           (part.Combinator == kTovikCombinatorNextSibling || part.Combinator == kTovikCombinatorSubsequentSibling);
+}
+
+bool ReadsPositionsAnywhere(const TTovikCssSelector& selector);
+
+// The compound has a position pseudo-class, or an argument list that reads positions anywhere.
+bool CompoundReadsPositions(const TTovikCompoundSelector& compound) {
+    return std::any_of(
+        compound.Attrs.begin(), compound.Attrs.end(),
+        [](const auto& simple) {
+            if (simple->SelectType == astPseudoClass && IsPositionPseudoClass(simple->Name))
+                return true;
+            return simple->Selectors != nullptr &&
+                   std::any_of(
+                       simple->Selectors->begin(), simple->Selectors->end(),
+                       [](const auto& argument) { return ReadsPositionsAnywhere(*argument); });
+        });
+}
+
+bool ReadsPositionsAnywhere(const TTovikCssSelector& selector) {
+    for (const TTovikCssSelector* part = &selector; part != nullptr; part = part->Left.get())
+        if (IsSiblingCombinator(*part) || CompoundReadsPositions(*part->Compound))
+            return true;
+    return false;
+}
+
+// The kinds of element whose styling is the plain element's: their presentational attributes map
+// from their own attributes (and those of their ancestors) alone, and styling writes nothing else.
+bool IsSharingKind(const TTovikHtmlTag& element) {
+    const std::type_info& kind = typeid(element);
+    return kind == typeid(TTovikHtmlTag) || kind == typeid(TTovikElPara) || kind == typeid(TTovikElDiv) ||
+           kind == typeid(TTovikElAnchor) || kind == typeid(TTovikElFont) || kind == typeid(TTovikElOl) ||
+           kind == typeid(TTovikElUl) || kind == typeid(TTovikElBreak) || kind == typeid(TTovikElTr) ||
+           kind == typeid(TTovikElTd);
+}
+
+void HashInto(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+} // namespace
+
+TTovikStyleSharing::TTovikStyleSharing(TTovikDocument& document)
+    : m_document(document), m_siblings(0, TKeyHash{false}, TKeyEqual{false}),
+      m_cousins(0, TKeyHash{true}, TKeyEqual{true}) {
+    m_document.StyleSharing = this;
+}
+
+TTovikStyleSharing::~TTovikStyleSharing() {
+    for (TTovikHtmlTag* element : m_touched) {
+        element->m_cascadeTwin = nullptr;
+        element->m_sharing = 0;
+    }
+    m_document.StyleSharing = nullptr;
+}
+
+TTovikStyleSharing::TPositions TTovikStyleSharing::PositionsRead(const TTovikCssSelector& selector) {
+    if (IsSiblingCombinator(selector) || CompoundReadsPositions(*selector.Compound))
+        return kSiblingPositions | kAnyPositions;
+    return ReadsPositionsAnywhere(selector) ? kAnyPositions : 0;
+}
+
+const std::vector<TTovikStyleSharing::TPositionRule>&
+TTovikStyleSharing::PositionRules(const TTovikCssSelectorArray* bucket) {
+    const auto [kept, added] = m_positionRules.try_emplace(bucket);
+    if (added) {
+        const auto add = [&rules = kept->second](TTovikCssSelector* selector) {
+            if (const TPositions positions = PositionsRead(*selector); positions != 0)
+                rules.push_back({selector, positions});
+        };
+        if (bucket != nullptr)
+            std::for_each(bucket->begin(), bucket->end(), add);
+        else
+            for (const auto& selector : m_sheet->Selectors)
+                add(selector.get());
+    }
+    return kept->second;
+}
+
+bool TTovikStyleSharing::PositionRulesMatchAlike(TTovikHtmlTag& element, TTovikHtmlTag& twin, TPositions read) {
+    const auto alike = [&](const TTovikCssSelectorArray* bucket) {
+        for (const TPositionRule& rule : PositionRules(bucket))
+            if ((rule.Positions & read) != 0 &&
+                (element.SelectSel(*rule.Selector, false) != twin.SelectSel(*rule.Selector, false) ||
+                 element.SelectSel(*rule.Selector, true) != twin.SelectSel(*rule.Selector, true)))
+                return false;
+        return true;
+    };
+    if (!m_sheet->IndexBuilt)
+        return alike(nullptr);
+    // The buckets that matching the element gathers its candidates from (it has no id).
+    const auto alikeIn = [&](const TTovikCssSelectorArray* bucket) { return bucket == nullptr || alike(bucket); };
+    if (!alikeIn(m_sheet->GetCandidatesByTag(element.GetTag())) || !alikeIn(m_sheet->GetUniversalCandidates()))
+        return false;
+    for (const int32_t name : element.ClassIds())
+        if (!alikeIn(m_sheet->GetCandidatesByClass(name)))
+            return false;
+    return true;
+}
+
+void TTovikStyleSharing::BeginSheet(TStep step, const TTovikStylesheet& sheet) {
+    m_step = step;
+    m_sheet = &sheet;
+    m_positionRules.clear();
+}
+
+void TTovikStyleSharing::BeginStep(TStep step) {
+    m_step = step;
+    m_sheet = nullptr;
+    m_positionRules.clear();
+}
+
+bool TTovikStyleSharing::Eligible(const TTovikHtmlTag& element) {
+    return !element.Anonymous && element.GetTag() != -1 && element.GetId() == -1 &&
+           dynamic_cast<const TTovikHtmlTag*>(element.Parent()) != nullptr && IsSharingKind(element) &&
+           !element.IsDisableableType() && element.FindAttr("style") == nullptr;
+}
+
+const TTovikHtmlTag* TTovikStyleSharing::Representative(const TTovikHtmlTag* element) {
+    while (element->m_cascadeTwin != nullptr)
+        element = element->m_cascadeTwin;
+    return element;
+}
+
+std::size_t TTovikStyleSharing::TKeyHash::operator()(const TTovikHtmlTag* element) const {
+    const auto* parent = static_cast<const TTovikHtmlTag*>(element->Parent());
+    std::size_t seed = std::hash<const void*>()(Cousins ? Representative(parent) : parent);
+    HashInto(seed, typeid(*element).hash_code());
+    HashInto(seed, static_cast<std::size_t>(element->GetTag()));
+    for (const auto& [name, value] : element->Attributes()) {
+        HashInto(seed, std::hash<std::string_view>()(name));
+        HashInto(seed, std::hash<std::string_view>()(value));
+    }
+    for (const int32_t pseudoClass : element->PseudoClasses())
+        HashInto(seed, static_cast<std::size_t>(pseudoClass));
+    return seed;
+}
+
+bool TTovikStyleSharing::TKeyEqual::operator()(const TTovikHtmlTag* a, const TTovikHtmlTag* b) const {
+    const auto* parentA = static_cast<const TTovikHtmlTag*>(a->Parent());
+    const auto* parentB = static_cast<const TTovikHtmlTag*>(b->Parent());
+    if (Cousins ? Representative(parentA) != Representative(parentB) : parentA != parentB)
+        return false;
+    return typeid(*a) == typeid(*b) && a->GetTag() == b->GetTag() && a->PseudoClasses() == b->PseudoClasses() &&
+           std::equal(a->Attributes().begin(), a->Attributes().end(), b->Attributes().begin(), b->Attributes().end());
+}
+
+bool TTovikStyleSharing::StyledCleanly(const TTovikHtmlTag& element) {
+    if (element.Counters() != nullptr || element.m_increments != nullptr || element.m_resets != nullptr)
+        return false;
+    const std::vector<TTovikElement*>& children = element.Children();
+    return children.empty() ||
+           (children.front()->GetTag() != tsid__tag_before && children.back()->GetTag() != tsid__tag_after);
+}
+
+bool TTovikStyleSharing::StepShareable(TTovikHtmlTag& element, TTovikHtmlTag& twin) {
+    if (!StyledCleanly(twin))
+        return false;
+    const bool siblings = element.Parent() == twin.Parent();
+    return m_sheet == nullptr || PositionRulesMatchAlike(element, twin, siblings ? kSiblingPositions : kAnyPositions);
+}
+
+bool TTovikStyleSharing::SkipsSheet(TTovikHtmlTag& element) {
+    if (m_step == ssMasterSheet) {
+        if (!Eligible(element))
+            return false;
+        TTovikHtmlTag* twin = nullptr;
+        if (const auto sibling = m_siblings.find(&element); sibling != m_siblings.end()) {
+            twin = *sibling;
+        } else {
+            m_siblings.insert(&element);
+            if (const auto cousin = m_cousins.find(&element); cousin != m_cousins.end())
+                twin = *cousin;
+            else
+                m_cousins.insert(&element);
+        }
+        if (twin == nullptr)
+            return false;
+        // The twin is kept even when this step is not shared: the element's children find their
+        // cousins through it.
+        element.m_cascadeTwin = twin;
+        element.m_sharing = kTouched;
+        m_touched.push_back(&element);
+        if ((twin->m_sharing & kTouched) == 0) {
+            twin->m_sharing = kTouched;
+            m_touched.push_back(twin);
+        }
+        if (!StepShareable(element, *twin))
+            return false;
+        element.m_sharing |= kShares;
+        return true;
+    }
+    if ((element.m_sharing & kShares) == 0)
+        return false;
+    if (StepShareable(element, *element.m_cascadeTwin))
+        return true;
+    Detach(element);
+    return false;
+}
+
+bool TTovikStyleSharing::SkipsAttributes(const TTovikHtmlTag& element) const {
+    return (element.m_sharing & kShares) != 0;
+}
+
+bool TTovikStyleSharing::TakesComputedStyle(TTovikHtmlTag& element) {
+    if ((element.m_sharing & kShares) == 0)
+        return false;
+    TTovikHtmlTag& twin = *element.m_cascadeTwin;
+    if ((twin.m_sharing & kStyled) == 0 || &element.Parent()->Css() != &twin.Parent()->Css() || !StyledCleanly(twin)) {
+        Detach(element);
+        return false;
+    }
+    element.OwnStyle.Clear();
+    element.OwnStyle.Combine(twin.OwnStyle);
+    element.ShareCascadeOf(twin);
+    element.m_sharing &= ~kShares;
+    return true;
+}
+
+void TTovikStyleSharing::Styled(TTovikHtmlTag& element) {
+    if ((element.m_sharing & kTouched) != 0)
+        element.m_sharing |= kStyled;
+}
+
+void TTovikStyleSharing::Detach(TTovikHtmlTag& element) {
+    element.m_sharing &= ~kShares;
+    if (m_step > ssMasterSheet)
+        element.MatchSheet(*m_document.MasterSheet);
+    if (m_step > ssAttributes)
+        element.ParseOwnAttributes();
+    if (m_step > ssAuthorSheet)
+        element.MatchSheet(*m_document.AuthorSheet);
+    if (m_step > ssUserSheet)
+        element.MatchSheet(*m_document.UserSheet);
+}

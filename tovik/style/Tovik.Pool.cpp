@@ -1,0 +1,162 @@
+#include "Tovik.Pool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TOVIK_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define TOVIK_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define TOVIK_POISON(address, size) ((void)(address), (void)(size))
+#define TOVIK_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
+namespace {
+
+// What precedes every block: its pool (null for a block from the system allocator that no pool
+// counts) and its size class (kSystemClass for one from the system allocator).
+struct alignas(TTovikPool::kAlignment) TBlockHeader {
+    TTovikPool* Pool;
+    uint32_t SizeClass;
+};
+static_assert(sizeof(TBlockHeader) == TTovikPool::kAlignment);
+
+// The largest chunk; a document grows by chunks of this size once it is large.
+constexpr std::size_t kLargestChunk = 256 * 1024;
+
+thread_local TTovikPool* g_currentPool = nullptr;
+
+TBlockHeader* HeaderOf(void* block) {
+    return static_cast<TBlockHeader*>(block) - 1;
+}
+
+void* SystemBlock(TTovikPool* pool, uint32_t sizeClass, std::size_t size) {
+    void* raw = std::malloc(sizeof(TBlockHeader) + size);
+    if (raw == nullptr)
+        throw std::bad_alloc();
+    auto* header = static_cast<TBlockHeader*>(raw);
+    header->Pool = pool;
+    header->SizeClass = sizeClass;
+    return header + 1;
+}
+
+} // namespace
+
+TTovikPool* TTovikPool::Create(bool passThrough) {
+    return new TTovikPool(passThrough);
+}
+
+TTovikPool::~TTovikPool() {
+    while (m_chunks != nullptr) {
+        void** chunk = static_cast<void**>(m_chunks);
+        m_chunks = chunk[0];
+        TOVIK_UNPOISON(chunk, reinterpret_cast<std::size_t>(chunk[1]));
+        std::free(chunk);
+    }
+}
+
+void TTovikPool::Release() noexcept {
+    if (--m_references == 0)
+        delete this;
+}
+
+void TTovikPool::Close() noexcept {
+    m_open = false;
+    // Nothing is handed out of the free lists again; the chunks go with the pool.
+    std::fill(std::begin(m_free), std::end(m_free), nullptr);
+    Release();
+}
+
+TTovikPool* TTovikPool::Current() noexcept {
+    return g_currentPool;
+}
+
+void* TTovikPool::Allocate(std::size_t size) {
+    if (g_currentPool == nullptr)
+        return SystemBlock(nullptr, kSystemClass, size);
+    return g_currentPool->AllocateHere(size);
+}
+
+void* TTovikPool::AllocateHere(std::size_t size) {
+    if (!m_open)
+        return SystemBlock(nullptr, kSystemClass, size);
+    if (m_passThrough || size > kLargestPooled) {
+        void* block = SystemBlock(this, kSystemClass, size);
+        ++m_references;
+        ++m_liveBlocks;
+        return block;
+    }
+    const std::size_t sizeClass = (std::max<std::size_t>(size, 1) + kAlignment - 1) / kAlignment;
+    const std::size_t bytes = sizeClass * kAlignment;
+    void* block = m_free[sizeClass];
+    if (block != nullptr) {
+        TOVIK_UNPOISON(block, bytes);
+        m_free[sizeClass] = *static_cast<void**>(block);
+    } else {
+        if (static_cast<std::size_t>(m_end - m_cursor) < sizeof(TBlockHeader) + bytes)
+            AddChunk(sizeof(TBlockHeader) + bytes);
+        auto* header = reinterpret_cast<TBlockHeader*>(m_cursor);
+        m_cursor += sizeof(TBlockHeader) + bytes;
+        TOVIK_UNPOISON(header, sizeof(TBlockHeader) + bytes);
+        header->Pool = this;
+        header->SizeClass = static_cast<uint32_t>(sizeClass);
+        block = header + 1;
+    }
+    ++m_references;
+    ++m_liveBlocks;
+    return block;
+}
+
+void TTovikPool::AddChunk(std::size_t bytes) {
+    // The chunk's first block of the alignment holds the link to the chunk before it and the
+    // chunk's size.
+    const std::size_t size = std::max(m_nextChunk, bytes + kAlignment);
+    auto** chunk = static_cast<void**>(std::malloc(size));
+    if (chunk == nullptr)
+        throw std::bad_alloc();
+    chunk[0] = m_chunks;
+    chunk[1] = reinterpret_cast<void*>(size);
+    m_chunks = chunk;
+    m_chunkBytes += size;
+    m_cursor = reinterpret_cast<std::byte*>(chunk) + kAlignment;
+    m_end = reinterpret_cast<std::byte*>(chunk) + size;
+    // What is not handed out yet is out of bounds until it is.
+    TOVIK_POISON(m_cursor, m_end - m_cursor);
+    m_nextChunk = std::min(m_nextChunk * 2, kLargestChunk);
+}
+
+void TTovikPool::Free(void* block) noexcept {
+    if (block == nullptr)
+        return;
+    TBlockHeader* header = HeaderOf(block);
+    TTovikPool* pool = header->Pool;
+    if (header->SizeClass == kSystemClass) {
+        std::free(header);
+    } else if (pool->m_open) {
+        const std::size_t bytes = header->SizeClass * kAlignment;
+        *static_cast<void**>(block) = pool->m_free[header->SizeClass];
+        pool->m_free[header->SizeClass] = block;
+        TOVIK_POISON(block, bytes);
+    } else {
+        // A closed pool keeps nothing for reuse: its chunks go all at once with its last block.
+        TOVIK_POISON(block, header->SizeClass * kAlignment);
+    }
+    if (pool != nullptr) {
+        --pool->m_liveBlocks;
+        pool->Release();
+    }
+}
+
+TTovikPoolScope::TTovikPoolScope(TTovikPool* pool) noexcept : m_pool(pool), m_previous(g_currentPool) {
+    if (pool != nullptr)
+        pool->Retain();
+    g_currentPool = pool;
+}
+
+TTovikPoolScope::~TTovikPoolScope() {
+    g_currentPool = m_previous;
+    if (m_pool != nullptr)
+        m_pool->Release();
+}

@@ -1,0 +1,160 @@
+// Storage for the many small objects of one document (its elements, their computed styles, the
+// declaration blocks of its elements and style sheets, its render boxes): free lists by block size
+// over large chunks, so that building a page asks the system allocator for a few chunks instead of
+// once for every object, and the chunks go back together when the document is gone.
+//
+// Every block starts after a header that names its pool, so a block is freed correctly wherever it
+// is freed: by its document, after its document (the pool lives on, closed, until its last block
+// is freed), or when it never came from a pool. The pool a block comes from is the one made
+// current on the allocating thread (TTovikPoolScope), which a document does while it builds,
+// restyles and lays out; with none current, on another thread for instance, blocks come from the
+// system allocator. A pool, like its document, is used by one thread at a time.
+//
+// Under AddressSanitizer the documents' pools pass every block to the system allocator, so that
+// the sanitizer sees each use after free and each leak exactly as it would without pools.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kTovikPoolPassThrough = true;
+#else
+inline constexpr bool kTovikPoolPassThrough = false;
+#endif
+
+class TTovikPool {
+public:
+    // The alignment of every block.
+    static constexpr std::size_t kAlignment = 16;
+    // Larger blocks come from the system allocator, as their pool's.
+    static constexpr std::size_t kLargestPooled = 4096;
+
+    // A new open pool holding one reference, its owner's (see TTovikPoolHandle). With passThrough
+    // set, every block comes from the system allocator (still counted as the pool's).
+    static TTovikPool* Create(bool passThrough = kTovikPoolPassThrough);
+
+    TTovikPool(const TTovikPool&) = delete;
+    TTovikPool& operator=(const TTovikPool&) = delete;
+
+    void Retain() noexcept { ++m_references; }
+    // Drops a reference; the pool and its chunks are freed with the last one.
+    void Release() noexcept;
+    // The owner is done with the pool: it hands out no more blocks (those asked of it come from
+    // the system allocator), its freed blocks are no longer kept for reuse, and it goes with the
+    // last of its blocks. Drops the owner's reference.
+    void Close() noexcept;
+
+    // The pool current on this thread, or null.
+    static TTovikPool* Current() noexcept;
+
+    // A block of size bytes from the current pool, or from the system allocator when there is none.
+    static void* Allocate(std::size_t size);
+    // A block of size bytes from this pool.
+    void* AllocateHere(std::size_t size);
+    // Frees a block from Allocate or AllocateHere, whichever pool it came from; null is ignored.
+    static void Free(void* block) noexcept;
+
+    // Blocks handed out and not yet freed.
+    std::size_t LiveBlocks() const { return m_liveBlocks; }
+    // Bytes the pool holds in chunks.
+    std::size_t ChunkBytes() const { return m_chunkBytes; }
+    bool IsOpen() const { return m_open; }
+
+private:
+    // Sizes in steps of the alignment, up to the largest pooled size.
+    static constexpr std::size_t kClasses = kLargestPooled / kAlignment + 1;
+    static constexpr uint32_t kSystemClass = std::numeric_limits<uint32_t>::max();
+
+    explicit TTovikPool(bool passThrough) : m_passThrough(passThrough) {}
+    ~TTovikPool();
+
+    // Makes room for at least bytes more at the cursor.
+    void AddChunk(std::size_t bytes);
+
+    // Blocks handed out, the owner's reference and the scopes that made the pool current.
+    std::size_t m_references = 1;
+    std::size_t m_liveBlocks = 0;
+    std::size_t m_chunkBytes = 0;
+    bool m_open = true;
+    bool m_passThrough;
+    // The chunks, each starting with a link to the one made before it.
+    void* m_chunks = nullptr;
+    std::byte* m_cursor = nullptr;
+    std::byte* m_end = nullptr;
+    // The size of the next chunk; they grow as the document does.
+    std::size_t m_nextChunk = 16 * 1024;
+    // Freed blocks of each size, linked through their first word.
+    void* m_free[kClasses] = {};
+};
+
+// Holds the owner's reference to a pool and closes the pool when it goes.
+class TTovikPoolHandle {
+public:
+    explicit TTovikPoolHandle(bool passThrough = kTovikPoolPassThrough) : m_pool(TTovikPool::Create(passThrough)) {}
+    ~TTovikPoolHandle() { Close(); }
+    TTovikPoolHandle(const TTovikPoolHandle&) = delete;
+    TTovikPoolHandle& operator=(const TTovikPoolHandle&) = delete;
+
+    // The pool; null once closed.
+    TTovikPool* Get() const { return m_pool; }
+    // Closes the pool now (see TTovikPool::Close); nothing after the first time.
+    void Close() noexcept {
+        if (m_pool != nullptr)
+            std::exchange(m_pool, nullptr)->Close();
+    }
+
+private:
+    TTovikPool* m_pool;
+};
+
+// Makes a pool (or none, when null) current on this thread for the scope's lifetime, and keeps
+// it alive meanwhile; the pool current before comes back at the end.
+class TTovikPoolScope {
+public:
+    explicit TTovikPoolScope(TTovikPool* pool) noexcept;
+    ~TTovikPoolScope();
+    TTovikPoolScope(const TTovikPoolScope&) = delete;
+    TTovikPoolScope& operator=(const TTovikPoolScope&) = delete;
+
+private:
+    TTovikPool* m_pool;
+    TTovikPool* m_previous;
+};
+
+// A standard allocator over the current pool. It holds no state: a block is freed through its
+// header, so any two allocators are interchangeable.
+template <class T>
+struct TTovikPoolAllocator {
+    using value_type = T;
+    static_assert(alignof(T) <= TTovikPool::kAlignment);
+
+    TTovikPoolAllocator() noexcept = default;
+    template <class U>
+    TTovikPoolAllocator(const TTovikPoolAllocator<U>&) noexcept {}
+
+    // T is whatever a container stores, pointers included (a hash map's bucket array), so
+    // sizeof(T) may well be the size of a pointer.
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - // NOLINT(bugprone-sizeof-expression)
+                    TTovikPool::kAlignment)
+            throw std::bad_array_new_length();
+        return static_cast<T*>(TTovikPool::Allocate(n * sizeof(T))); // NOLINT(bugprone-sizeof-expression)
+    }
+    void deallocate(T* block, std::size_t) noexcept { TTovikPool::Free(block); }
+
+    template <class U>
+    bool operator==(const TTovikPoolAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// A base that gives a class, and the classes derived from it, operator new and delete over the
+// current pool.
+struct TTovikPooled {
+    static void* operator new(std::size_t size) { return TTovikPool::Allocate(size); }
+    static void operator delete(void* block) noexcept { TTovikPool::Free(block); }
+};
