@@ -329,93 +329,133 @@ void TTovikSvgCanvasRenderer::StrokeWithGradient(const TTovikSvgState& state) {
     Canvas.StrokePathRadialGradient(layer, state.StrokeWidth);
 }
 
+// One pattern fill: the resolved pattern, the path's box, the tile, and the grid of tiles that meet
+// the box.
+struct TTovikSvgCanvasRenderer::TPatternFill {
+    TTovikSvgPatternInfo Info;
+    // The pattern's elements are rendered as its content (else its image is tiled).
+    bool ContentMode = false;
+    uint64_t Image = 0;
+    // The path's box, taken into the pattern's coordinates once its transform is applied.
+    TBox Box{};
+    // The first tile, in user space or in the box's units (patternUnits).
+    TBox Tile{};
+    // The tiles I0..I1 across and J0..J1 down that meet the box, and how many they are.
+    int64_t I0 = 0, I1 = 0, J0 = 0, J1 = 0;
+    int64_t Count = 0;
+    bool DrawTileByTile = false;
+};
+
 void TTovikSvgCanvasRenderer::FillWithPattern(const TTovikSvgState& state, TTovikFillRule rule) {
-    TTovikSvgPatternInfo info;
-    if (!GetPatternInfo(state.FillRef, info) || !BBoxValid) {
+    TPatternFill fill;
+    if (!ResolvePatternFill(state, fill)) {
         Canvas.DiscardPath();
         return;
     }
-    if (PatternDepth == 0 && g_renderNesting == 0)
-        g_patternBudget = kPatternContentBudget;
-    const bool contentMode =
-        info.HasContent && info.ContentNode != nullptr && PatternDepth < kMaxPatternDepth && g_patternBudget > 0;
-    uint64_t image = 0;
-    if (!contentMode && !info.ImageHref.empty())
-        image = LoadImageFromHref(info.ImageHref);
-    TBox box{BBoxMinX, BBoxMinY, BBoxMaxX - BBoxMinX, BBoxMaxY - BBoxMinY};
-    if ((!contentMode && image == 0) || !(box.Width > 0) || !(box.Height > 0)) {
-        Canvas.DiscardPath();
-        return;
-    }
-    // In user space a percentage is taken of the viewport, as for gradients.
-    const auto userSpace = [&](float value, uint8_t bit, float reference) {
-        return (info.Fractions & bit) != 0 ? TovikClampSvgNumber(value * reference) : value;
-    };
-    const TBox tile = info.UserSpaceUnits
-                          ? TBox{userSpace(info.X, 1, ViewportWidth), userSpace(info.Y, 2, ViewportHeight),
-                                 userSpace(info.Width, 4, ViewportWidth), userSpace(info.Height, 8, ViewportHeight)}
-                          : TBox{box.X + box.Width * info.X, box.Y + box.Height * info.Y, box.Width * info.Width,
-                                 box.Height * info.Height};
 
     const TTovikCanvasStateGuard saved(Canvas);
     Canvas.ClipPath(rule);
     const TOpacityGuard opacity(Canvas, state.FillOpacity);
-    if (info.HasTransform) {
-        const TTovikMatrix& t = info.Transform;
+    if (fill.Info.HasTransform) {
+        const TTovikMatrix& t = fill.Info.Transform;
         Canvas.ConcatMatrix(t.A, t.B, t.C, t.D, t.E, t.F);
-        InvertPatternTransform(t, box.X, box.Y, box.Width, box.Height);
+        InvertPatternTransform(t, fill.Box.X, fill.Box.Y, fill.Box.Width, fill.Box.Height);
     }
+    const TBox& tile = fill.Tile;
     // A tile that underflowed to nothing or overflowed cannot be laid out.
     if (!(tile.Width > 0 && tile.Height > 0 && std::isfinite(tile.Width) && std::isfinite(tile.Height) &&
           std::isfinite(tile.X) && std::isfinite(tile.Y)))
         return;
+    FindPatternTiles(fill);
 
+    if (!fill.ContentMode)
+        FillWithPatternImage(fill);
+    else
+        FillWithPatternContent(fill);
+}
+
+bool TTovikSvgCanvasRenderer::ResolvePatternFill(const TTovikSvgState& state, TPatternFill& fill) {
+    TTovikSvgPatternInfo& info = fill.Info;
+    if (!GetPatternInfo(state.FillRef, info) || !BBoxValid)
+        return false;
+    if (PatternDepth == 0 && g_renderNesting == 0)
+        g_patternBudget = kPatternContentBudget;
+    fill.ContentMode =
+        info.HasContent && info.ContentNode != nullptr && PatternDepth < kMaxPatternDepth && g_patternBudget > 0;
+    if (!fill.ContentMode && !info.ImageHref.empty())
+        fill.Image = LoadImageFromHref(info.ImageHref);
+    fill.Box = TBox{BBoxMinX, BBoxMinY, BBoxMaxX - BBoxMinX, BBoxMaxY - BBoxMinY};
+    const TBox& box = fill.Box;
+    if ((!fill.ContentMode && fill.Image == 0) || !(box.Width > 0) || !(box.Height > 0))
+        return false;
+    // The tile follows patternUnits (SVG 1.1, section 13.3): in user space a percentage is taken of
+    // the viewport, as for gradients; in bounding-box units the values are fractions of the box.
+    const auto userSpace = [&](float value, uint8_t bit, float reference) {
+        return (info.Fractions & bit) != 0 ? TovikClampSvgNumber(value * reference) : value;
+    };
+    fill.Tile = info.UserSpaceUnits
+                    ? TBox{userSpace(info.X, 1, ViewportWidth), userSpace(info.Y, 2, ViewportHeight),
+                           userSpace(info.Width, 4, ViewportWidth), userSpace(info.Height, 8, ViewportHeight)}
+                    : TBox{box.X + box.Width * info.X, box.Y + box.Height * info.Y, box.Width * info.Width,
+                           box.Height * info.Height};
+    return true;
+}
+
+void TTovikSvgCanvasRenderer::FindPatternTiles(TPatternFill& fill) {
+    const TBox& box = fill.Box;
+    const TBox& tile = fill.Tile;
     // The tiles that meet the box. Indexes are clamped before they become integers and the count is
     // taken in 64 bits, so that no grid can wrap around the tile limit.
-    const int64_t i0 = ClampIndex(std::floor((double(box.X) - tile.X) / tile.Width));
-    const int64_t i1 = ClampIndex(std::ceil((double(box.Width) + box.X - tile.X) / tile.Width)) - 1;
-    const int64_t j0 = ClampIndex(std::floor((double(box.Y) - tile.Y) / tile.Height));
-    const int64_t j1 = ClampIndex(std::ceil((double(box.Height) + box.Y - tile.Y) / tile.Height)) - 1;
-    const int64_t count = i1 < i0 || j1 < j0 ? 0 : (i1 - i0 + 1) * (j1 - j0 + 1);
-    const bool drawTileByTile = count > 0 && count <= kMaxPatternTiles;
+    fill.I0 = ClampIndex(std::floor((double(box.X) - tile.X) / tile.Width));
+    fill.I1 = ClampIndex(std::ceil((double(box.Width) + box.X - tile.X) / tile.Width)) - 1;
+    fill.J0 = ClampIndex(std::floor((double(box.Y) - tile.Y) / tile.Height));
+    fill.J1 = ClampIndex(std::ceil((double(box.Height) + box.Y - tile.Y) / tile.Height)) - 1;
+    fill.Count = fill.I1 < fill.I0 || fill.J1 < fill.J0 ? 0 : (fill.I1 - fill.I0 + 1) * (fill.J1 - fill.J0 + 1);
+    fill.DrawTileByTile = fill.Count > 0 && fill.Count <= kMaxPatternTiles;
+}
 
-    if (!contentMode) {
-        float ix = info.ImageX, iy = info.ImageY, iw = info.ImageWidth, ih = info.ImageHeight;
-        if (info.HasViewBox) {
-            const float sx = tile.Width / info.ViewBoxWidth, sy = tile.Height / info.ViewBoxHeight;
-            ix = (info.ImageX - info.ViewBoxX) * sx;
-            iy = (info.ImageY - info.ViewBoxY) * sy;
-            iw = info.ImageWidth * sx;
-            ih = info.ImageHeight * sy;
-        } else if (info.ContentBoundingBoxUnits) {
-            if (info.ImageWidth <= 1.01f && info.ImageHeight <= 1.01f) {
-                ix = tile.Width * info.ImageX;
-                iy = tile.Height * info.ImageY;
-                iw = tile.Width * info.ImageWidth;
-                ih = tile.Height * info.ImageHeight;
-            } else {
-                ix = iy = iw = ih = 0;
-            }
+void TTovikSvgCanvasRenderer::FillWithPatternImage(const TPatternFill& fill) {
+    const TTovikSvgPatternInfo& info = fill.Info;
+    const TBox& box = fill.Box;
+    const TBox& tile = fill.Tile;
+    // The image's place in the tile: through the viewBox, else in the box's units when
+    // patternContentUnits asks for them (SVG 1.1, section 13.3); a place with no area fills the tile.
+    float ix = info.ImageX, iy = info.ImageY, iw = info.ImageWidth, ih = info.ImageHeight;
+    if (info.HasViewBox) {
+        const float sx = tile.Width / info.ViewBoxWidth, sy = tile.Height / info.ViewBoxHeight;
+        ix = (info.ImageX - info.ViewBoxX) * sx;
+        iy = (info.ImageY - info.ViewBoxY) * sy;
+        iw = info.ImageWidth * sx;
+        ih = info.ImageHeight * sy;
+    } else if (info.ContentBoundingBoxUnits) {
+        if (info.ImageWidth <= 1.01f && info.ImageHeight <= 1.01f) {
+            ix = tile.Width * info.ImageX;
+            iy = tile.Height * info.ImageY;
+            iw = tile.Width * info.ImageWidth;
+            ih = tile.Height * info.ImageHeight;
+        } else {
+            ix = iy = iw = ih = 0;
         }
-        if (!(iw > 0) || !(ih > 0)) {
-            ix = iy = 0;
-            iw = tile.Width;
-            ih = tile.Height;
-        }
-        if (std::fabs(ix) < 0.001f && std::fabs(iy) < 0.001f && std::fabs(iw - tile.Width) < 0.001f &&
-            std::fabs(ih - tile.Height) < 0.001f) {
-            Canvas.FillTiledImage(image, tile.X, tile.Y, tile.Width, tile.Height, box.X, box.Y, box.Width, box.Height);
-        } else if (drawTileByTile) {
-            for (int64_t j = j0; j <= j1; ++j)
-                for (int64_t i = i0; i <= i1; ++i)
-                    Canvas.DrawImage(image, tile.X + float(i) * tile.Width + ix, tile.Y + float(j) * tile.Height + iy,
-                                     iw, ih);
-        }
-        return;
     }
+    if (!(iw > 0) || !(ih > 0)) {
+        ix = iy = 0;
+        iw = tile.Width;
+        ih = tile.Height;
+    }
+    if (std::fabs(ix) < 0.001f && std::fabs(iy) < 0.001f && std::fabs(iw - tile.Width) < 0.001f &&
+        std::fabs(ih - tile.Height) < 0.001f) {
+        Canvas.FillTiledImage(fill.Image, tile.X, tile.Y, tile.Width, tile.Height, box.X, box.Y, box.Width, box.Height);
+    } else if (fill.DrawTileByTile) {
+        for (int64_t j = fill.J0; j <= fill.J1; ++j)
+            for (int64_t i = fill.I0; i <= fill.I1; ++i)
+                Canvas.DrawImage(fill.Image, tile.X + float(i) * tile.Width + ix, tile.Y + float(j) * tile.Height + iy,
+                                 iw, ih);
+    }
+}
 
-    // Content mode: the pattern's own elements record and paint their own paths, so this element's
-    // path, box and depth are set aside and come back on every way out.
+void TTovikSvgCanvasRenderer::FillWithPatternContent(const TPatternFill& fill) {
+    // The pattern's own elements record and paint their own paths, so this element's path, box and
+    // depth are set aside and come back on every way out.
     struct TContentScope {
         TTovikSvgCanvasRenderer& R;
         std::vector<TPathEntry> Path;
@@ -440,52 +480,20 @@ void TTovikSvgCanvasRenderer::FillWithPattern(const TTovikSvgState& state, TTovi
     };
     const TContentScope scope(*this);
 
-    const auto contentTransform = [&] {
-        if (info.HasViewBox) {
-            const float sx = tile.Width / info.ViewBoxWidth, sy = tile.Height / info.ViewBoxHeight;
-            Canvas.ConcatMatrix(sx, 0, 0, sy, -info.ViewBoxX * sx, -info.ViewBoxY * sy);
-        } else if (info.ContentBoundingBoxUnits) {
-            Canvas.ConcatMatrix(box.Width, 0, 0, box.Height, 0, 0);
-        }
-    };
-
-    // More than four tiles: the content is rendered once into a tile image sized by the current
-    // scale, and that image is tiled.
-    uint64_t tileImage = 0;
-    if (count > 4) {
-        float scaleX = 1, scaleY = 1;
-        Canvas.GetTransformScale(scaleX, scaleY);
-        const auto pixels = [](double size) {
-            const double value = std::ceil(size);
-            return value >= 1 ? int32_t(std::min(value, double(kMaxPatternTilePixels))) : 1;
-        };
-        const int32_t pw = pixels(double(scaleX) * tile.Width);
-        const int32_t ph = pixels(double(scaleY) * tile.Height);
-        if (ChargePatternContent() && Canvas.BeginTileRender(pw, ph)) {
-            try {
-                Canvas.ConcatMatrix(float(pw) / tile.Width, 0, 0, float(ph) / tile.Height, 0, 0);
-                contentTransform();
-                RenderPatternChildren(info.ContentNode);
-            } catch (...) {
-                const uint64_t unfinished = Canvas.EndTileRender();
-                if (unfinished != 0)
-                    Canvas.FreeImage(unfinished);
-                throw;
-            }
-            tileImage = Canvas.EndTileRender();
-        }
-    }
+    const TBox& tile = fill.Tile;
+    // More than four tiles: the content is rendered once into a tile image, and that image is tiled.
+    const uint64_t tileImage = fill.Count > 4 ? RenderPatternTileImage(fill) : 0;
     if (tileImage != 0) {
         const TImageGuard freeTile(Canvas, tileImage);
-        Canvas.FillTiledImage(tileImage, tile.X, tile.Y, tile.Width, tile.Height, tile.X + float(i0) * tile.Width,
-                              tile.Y + float(j0) * tile.Height, float(i1 - i0 + 1) * tile.Width,
-                              float(j1 - j0 + 1) * tile.Height);
+        Canvas.FillTiledImage(tileImage, tile.X, tile.Y, tile.Width, tile.Height, tile.X + float(fill.I0) * tile.Width,
+                              tile.Y + float(fill.J0) * tile.Height, float(fill.I1 - fill.I0 + 1) * tile.Width,
+                              float(fill.J1 - fill.J0 + 1) * tile.Height);
         return;
     }
-    if (!drawTileByTile)
+    if (!fill.DrawTileByTile)
         return;
-    for (int64_t j = j0; j <= j1; ++j) {
-        for (int64_t i = i0; i <= i1; ++i) {
+    for (int64_t j = fill.J0; j <= fill.J1; ++j) {
+        for (int64_t i = fill.I0; i <= fill.I1; ++i) {
             if (!ChargePatternContent())
                 return;
             const TTovikCanvasStateGuard tileState(Canvas);
@@ -497,9 +505,46 @@ void TTovikSvgCanvasRenderer::FillWithPattern(const TTovikSvgState& state, TTovi
             Canvas.LineTo(0, tile.Height);
             Canvas.ClosePath();
             Canvas.ClipPath(tfrNonZero);
-            contentTransform();
-            RenderPatternChildren(info.ContentNode);
+            ApplyPatternContentTransform(fill);
+            RenderPatternChildren(fill.Info.ContentNode);
         }
+    }
+}
+
+uint64_t TTovikSvgCanvasRenderer::RenderPatternTileImage(const TPatternFill& fill) {
+    const TBox& tile = fill.Tile;
+    // The tile image is sized by the current scale.
+    float scaleX = 1, scaleY = 1;
+    Canvas.GetTransformScale(scaleX, scaleY);
+    const auto pixels = [](double size) {
+        const double value = std::ceil(size);
+        return value >= 1 ? int32_t(std::min(value, double(kMaxPatternTilePixels))) : 1;
+    };
+    const int32_t pw = pixels(double(scaleX) * tile.Width);
+    const int32_t ph = pixels(double(scaleY) * tile.Height);
+    if (!ChargePatternContent() || !Canvas.BeginTileRender(pw, ph))
+        return 0;
+    try {
+        Canvas.ConcatMatrix(float(pw) / tile.Width, 0, 0, float(ph) / tile.Height, 0, 0);
+        ApplyPatternContentTransform(fill);
+        RenderPatternChildren(fill.Info.ContentNode);
+    } catch (...) {
+        const uint64_t unfinished = Canvas.EndTileRender();
+        if (unfinished != 0)
+            Canvas.FreeImage(unfinished);
+        throw;
+    }
+    return Canvas.EndTileRender();
+}
+
+void TTovikSvgCanvasRenderer::ApplyPatternContentTransform(const TPatternFill& fill) {
+    // The content's coordinates follow the viewBox, else patternContentUnits (SVG 1.1, section 13.3).
+    const TTovikSvgPatternInfo& info = fill.Info;
+    if (info.HasViewBox) {
+        const float sx = fill.Tile.Width / info.ViewBoxWidth, sy = fill.Tile.Height / info.ViewBoxHeight;
+        Canvas.ConcatMatrix(sx, 0, 0, sy, -info.ViewBoxX * sx, -info.ViewBoxY * sy);
+    } else if (info.ContentBoundingBoxUnits) {
+        Canvas.ConcatMatrix(fill.Box.Width, 0, 0, fill.Box.Height, 0, 0);
     }
 }
 

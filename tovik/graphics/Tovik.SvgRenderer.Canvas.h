@@ -165,7 +165,20 @@ private:
                                   TTovikPointF end, float areaX, float areaY, float areaWidth, float areaHeight,
                                   float opacity);
     static void PopulateStops(TTovikGradientBase& layer, const TTovikSvgGradient& g, float opacity);
+    // Fills the recorded path with the pattern of the state's fill: tiles its image, or renders its
+    // content into one tile image or once per tile.
     void FillWithPattern(const TTovikSvgState& state, TTovikFillRule rule);
+    struct TPatternFill;
+    // Resolves the pattern, its content or image, the path's box and the tile; false when there is
+    // nothing to paint.
+    bool ResolvePatternFill(const TTovikSvgState& state, TPatternFill& fill);
+    static void FindPatternTiles(TPatternFill& fill);
+    void FillWithPatternImage(const TPatternFill& fill);
+    void FillWithPatternContent(const TPatternFill& fill);
+    // The content rendered once into a tile image sized by the current scale; 0 when the budget is
+    // spent or the canvas cannot render a tile.
+    uint64_t RenderPatternTileImage(const TPatternFill& fill);
+    void ApplyPatternContentTransform(const TPatternFill& fill);
     void RenderPatternChildren(const TDOMElement* pattern);
 };
 
