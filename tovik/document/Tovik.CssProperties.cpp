@@ -122,8 +122,8 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     BoxSizing = byteProperty(tsid_box_sizing, false, bxContentBox, &C::BoxSizing);
     Overflow = byteProperty(tsid_overflow, false, ovVisible, &C::Overflow);
     OverflowX = byteProperty(tsid_overflow_x, false, Overflow, &C::OverflowX);
-    TextAlign = byteProperty(tsid_text_align, true, 0, &C::TextAlign);
-    VerticalAlign = byteProperty(tsid_vertical_align, false, 0, &C::VerticalAlign);
+    TextAlign = byteProperty(tsid_text_align, true, taLeft, &C::TextAlign);
+    VerticalAlign = byteProperty(tsid_vertical_align, false, vaBaseline, &C::VerticalAlign);
     TextTransform = byteProperty(tsid_text_transform, true, tttNone, &C::TextTransform);
     WhiteSpace = byteProperty(tsid_white_space, true, wsNormal, &C::WhiteSpace);
     OverflowWrap = byteProperty(tsid_overflow_wrap, true, owNormal, &C::OverflowWrap);

@@ -621,6 +621,10 @@ bool TTovikElement::IsText() const {
     return false;
 }
 
+TTovikHtmlTag* TTovikElement::AsHtmlTag() {
+    return nullptr;
+}
+
 bool TTovikElement::IsReplaced() const {
     return false;
 }

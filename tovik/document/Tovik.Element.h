@@ -33,6 +33,7 @@
 
 class TTovikDocument;
 class TTovikElement;
+class TTovikHtmlTag;
 class TTovikRenderNode;
 struct TTovikChildPositions;
 class TTovikStylesheet;
@@ -269,6 +270,10 @@ public:
     virtual bool KeepsWith(const TTovikElement* other) const;
     virtual bool IsText() const;
     virtual bool IsReplaced() const;
+    // The element as a tag element, or null: what selector matching asks of every ancestor and
+    // sibling it walks, so it is a virtual call rather than a dynamic_cast.
+    virtual TTovikHtmlTag* AsHtmlTag();
+    const TTovikHtmlTag* AsHtmlTag() const { return const_cast<TTovikElement*>(this)->AsHtmlTag(); }
     // Pointer and key input; the Boolean answers tell whether styles may have changed or the input
     // was handled.
     virtual bool OnMouseOver();

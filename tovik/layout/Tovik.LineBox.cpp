@@ -8,11 +8,6 @@
 
 namespace {
 
-// vertical-align keyword indexes.
-enum : uint8_t { vaBaseline, vaSub, vaSuper, vaTop, vaTextTop, vaMiddle, vaBottom, vaTextBottom };
-// text-align keyword indexes.
-enum : uint8_t { taLeft, taRight, taCenter, taJustify, taWebkitCenter, taWebkitLeft, taWebkitRight };
-
 bool IsLineBreak(const TTovikElement* el) {
     return el != nullptr && el->IsBreak();
 }
