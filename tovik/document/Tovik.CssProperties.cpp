@@ -141,8 +141,8 @@ void TTovikCssProperties::ComputeKeywords(const TTovikHtmlTag* element) {
     BoxSizing = ByteProperty(element, tsid_box_sizing, false, bxContentBox, &C::BoxSizing);
     Overflow = ByteProperty(element, tsid_overflow, false, ovVisible, &C::Overflow);
     OverflowX = ByteProperty(element, tsid_overflow_x, false, Overflow, &C::OverflowX);
-    TextAlign = ByteProperty(element, tsid_text_align, true, 0, &C::TextAlign);
-    VerticalAlign = ByteProperty(element, tsid_vertical_align, false, 0, &C::VerticalAlign);
+    TextAlign = ByteProperty(element, tsid_text_align, true, taLeft, &C::TextAlign);
+    VerticalAlign = ByteProperty(element, tsid_vertical_align, false, vaBaseline, &C::VerticalAlign);
     TextTransform = ByteProperty(element, tsid_text_transform, true, tttNone, &C::TextTransform);
     WhiteSpace = ByteProperty(element, tsid_white_space, true, wsNormal, &C::WhiteSpace);
     OverflowWrap = ByteProperty(element, tsid_overflow_wrap, true, owNormal, &C::OverflowWrap);

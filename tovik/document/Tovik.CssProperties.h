@@ -190,13 +190,13 @@ public:
     TTovikDisplay Display = tdInline;
     uint8_t Visibility = vsVisible;
     uint8_t UserSelect = usAuto;
-    uint8_t TextAlign = 0;
+    uint8_t TextAlign = taLeft;
     uint8_t Overflow = ovVisible;
     uint8_t OverflowX = ovVisible;
     uint8_t WhiteSpace = wsNormal;
     uint8_t Appearance = 0;
     uint8_t BoxSizing = bxContentBox;
-    uint8_t VerticalAlign = 0;
+    uint8_t VerticalAlign = vaBaseline;
     TTovikElementFloat Float = efNone;
     TTovikElementClear Clear = ecNone;
     uint8_t TextTransform = tttNone;

@@ -20,9 +20,6 @@ constexpr TTovikWebColor Rgb(uint8_t red, uint8_t green, uint8_t blue) {
 
 constexpr TTovikWebColor kWhite = Rgb(255, 255, 255);
 
-// "left;right;center;justify;-webkit-center;-webkit-left;-webkit-right"
-enum TTextAlign : uint8_t { taLeft, taRight, taCenter, taJustify, taWebkitCenter, taWebkitLeft, taWebkitRight };
-
 // Sets g_inputClickInProgress for the life of the guard; it is cleared again also when the click
 // handlers of the ancestors throw.
 class TInputClickGuard {

@@ -37,9 +37,6 @@ TTovikBorderRadiuses AllRadii(float radius) {
     return {radius, radius, radius, radius, radius, radius, radius, radius};
 }
 
-// The text-align keywords, in their list's order.
-enum TAlign : uint8_t { alLeft, alRight, alCenter, alJustify, alWebkitCenter, alWebkitLeft, alWebkitRight };
-
 } // namespace
 
 float TTovikElTextBase::LineAdvance() const {
@@ -118,7 +115,7 @@ float TTovikElTextBase::CaretAlignDX() const {
 
 bool TTovikElTextBase::AlignsLeft() const {
     const uint8_t align = Css().TextAlign;
-    return align != alRight && align != alCenter && align != alWebkitCenter && align != alWebkitRight;
+    return align != taRight && align != taCenter && align != taWebkitCenter && align != taWebkitRight;
 }
 
 float TTovikElTextBase::AlignDX(std::string_view text) const {
@@ -133,7 +130,7 @@ float TTovikElTextBase::AlignDX(std::string_view text) const {
     const float textWidth = canvas->MeasureText(text, Css().Font);
     if (textWidth >= width)
         return 0;
-    return align == alRight || align == alWebkitRight ? width - textWidth : 0.5f * (width - textWidth);
+    return align == taRight || align == taWebkitRight ? width - textWidth : 0.5f * (width - textWidth);
 }
 
 int32_t PrefixPosAtX(TTovikCanvas& canvas, uint64_t font, std::string_view text, float x) {

@@ -252,6 +252,7 @@ void TTovikHtmlTag::SetAttr(std::string_view name, std::string_view value) {
         m_classNames.clear();
         m_classIds.clear();
         TovikSplitString(quirks ? TovikLowerCase(value) : std::string(value), m_classNames, kTovikWhiteSpace, "", "\"");
+        m_classIds.reserve(m_classNames.size());
         for (const std::string& className : m_classNames)
             m_classIds.push_back(TovikIdCS(className));
         std::sort(m_classIds.begin(), m_classIds.end());

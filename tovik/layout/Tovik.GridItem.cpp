@@ -7,23 +7,6 @@
 
 namespace {
 
-// justify-content "normal;flex-start;flex-end;center;space-between;space-around;start;end;left;
-// right;space-evenly;stretch".
-enum : int32_t {
-    kJustifyNormal,
-    kJustifyFlexStart,
-    kJustifyFlexEnd,
-    kJustifyCenter,
-    kJustifySpaceBetween,
-    kJustifySpaceAround,
-    kJustifyStart,
-    kJustifyEnd,
-    kJustifyLeft,
-    kJustifyRight,
-    kJustifySpaceEvenly,
-    kJustifyStretch,
-};
-
 // The cell probes one placement may charge, and the largest occupancy matrix marked.
 constexpr int64_t kPlacementBudget = 10000000;
 constexpr int64_t kMaxOccupancyCells = 10000000;
@@ -496,22 +479,22 @@ void JustifyTracks(TTovikGridTracks& tracks, float width, int32_t justifyContent
     float offset = 0;
     float spacing = 0;
     switch (justifyContent) {
-    case kJustifyFlexEnd:
-    case kJustifyEnd:
-    case kJustifyRight:
+    case fjFlexEnd:
+    case fjEnd:
+    case fjRight:
         offset = free;
         break;
-    case kJustifyCenter:
+    case fjCenter:
         offset = free / 2;
         break;
-    case kJustifySpaceBetween:
+    case fjSpaceBetween:
         spacing = n > 1 ? free / static_cast<float>(n - 1) : 0;
         break;
-    case kJustifySpaceAround:
+    case fjSpaceAround:
         spacing = free / static_cast<float>(n);
         offset = spacing / 2;
         break;
-    case kJustifySpaceEvenly:
+    case fjSpaceEvenly:
         spacing = free / static_cast<float>(n + 1);
         offset = spacing;
         break;

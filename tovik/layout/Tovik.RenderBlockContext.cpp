@@ -6,9 +6,6 @@
 
 namespace {
 
-// "baseline;sub;super;top;text-top;middle;bottom;text-bottom"
-constexpr uint8_t kVerticalAlignMiddle = 5;
-constexpr uint8_t kVerticalAlignBottom = 6;
 constexpr uint32_t kMeasure = TTovikContainingBlockContext::kSizeModeMeasure;
 
 // Boxes that keep clear of floats as a whole rather than flowing their lines around them.
@@ -348,9 +345,9 @@ void TTovikRenderBlockContext::_ApplyVerticalAlign() {
     if (Pos.Height <= extent)
         return;
     float shift = 0;
-    if (Css().VerticalAlign == kVerticalAlignMiddle)
+    if (Css().VerticalAlign == vaMiddle)
         shift = 0.5f * (Pos.Height - extent);
-    else if (Css().VerticalAlign == kVerticalAlignBottom)
+    else if (Css().VerticalAlign == vaBottom)
         shift = Pos.Height - extent;
     if (shift == 0)
         return;

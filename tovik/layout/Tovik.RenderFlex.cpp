@@ -11,27 +11,6 @@ namespace {
 
 using TCb = TTovikContainingBlockContext;
 
-// "content-box;border-box"
-constexpr uint8_t kBorderBox = 1;
-// flex-direction "row;row-reverse;column;column-reverse".
-constexpr uint8_t kDirectionRowReverse = 1;
-constexpr uint8_t kDirectionColumnReverse = 3;
-// flex-wrap "nowrap;wrap;wrap-reverse".
-constexpr uint8_t kNoWrap = 0;
-constexpr uint8_t kWrapReverse = 2;
-// align-content "flex-start;start;flex-end;end;center;space-between;space-around;stretch;space-evenly".
-enum : uint8_t {
-    kContentFlexStart,
-    kContentStart,
-    kContentFlexEnd,
-    kContentEnd,
-    kContentCenter,
-    kContentSpaceBetween,
-    kContentSpaceAround,
-    kContentStretch,
-    kContentSpaceEvenly,
-};
-
 bool IsAbsoluteOrFixed(const TTovikCssProperties& css) {
     return css.Position == epAbsolute || css.Position == epFixed;
 }
@@ -136,9 +115,8 @@ std::unique_ptr<TTovikRenderItem> TTovikRenderFlex::Clone() const {
 std::vector<std::unique_ptr<TTovikFlexLine>>
 TTovikRenderFlex::GetLines(float m, const TCb& cb, TTovikFormattingContext* fmt, bool isRow, bool singleLine) {
     const TTovikCssProperties& css = Css();
-    const bool reverseMain =
-        isRow ? css.FlexDirection == kDirectionRowReverse : css.FlexDirection == kDirectionColumnReverse;
-    const bool wrapReverse = css.FlexWrap == kWrapReverse;
+    const bool reverseMain = isRow ? css.FlexDirection == fdRowReverse : css.FlexDirection == fdColumnReverse;
+    const bool wrapReverse = css.FlexWrap == fwWrapReverse;
     const float gap = TovikGapVal(isRow ? css.ColumnGap : css.RowGap);
 
     std::vector<std::unique_ptr<TTovikFlexItem>> items;
@@ -198,11 +176,11 @@ TTovikRenderFlex::GetLines(float m, const TCb& cb, TTovikFormattingContext* fmt,
 
 float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& cb, TTovikFormattingContext* fmt) {
     const TTovikCssProperties& css = Css();
-    const bool isRow = css.FlexDirection < 2;
-    const bool reverse = css.FlexDirection == kDirectionRowReverse || css.FlexDirection == kDirectionColumnReverse;
-    const bool borderBox = css.BoxSizing == kBorderBox;
+    const bool isRow = css.FlexDirection < fdColumn;
+    const bool reverse = css.FlexDirection == fdRowReverse || css.FlexDirection == fdColumnReverse;
+    const bool borderBox = css.BoxSizing == bxBorderBox;
     const float verticalOutlines = Borders.Height() + Paddings.Height();
-    bool singleLine = css.FlexWrap == kNoWrap;
+    bool singleLine = css.FlexWrap == fwNowrap;
     float m = cb.RenderWidth.Value;
     bool autoHeightColumn = false;
     if (!isRow) {
@@ -269,19 +247,18 @@ float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& cb, TT
     }
 
     uint8_t alignContent = css.AlignContent;
-    if (css.FlexWrap == kNoWrap && Lines.size() == 1)
-        alignContent = kContentStretch;
-    if (alignContent == kContentSpaceBetween && (Lines.size() == 1 || freeSpace < 0))
-        alignContent = kContentFlexStart;
-    if ((alignContent == kContentSpaceAround || alignContent == kContentSpaceEvenly) &&
-        (Lines.size() == 1 || freeSpace < 0))
-        alignContent = kContentCenter;
-    if (alignContent == kContentStretch && freeSpace > 0) {
+    if (css.FlexWrap == fwNowrap && Lines.size() == 1)
+        alignContent = acStretch;
+    if (alignContent == acSpaceBetween && (Lines.size() == 1 || freeSpace < 0))
+        alignContent = acFlexStart;
+    if ((alignContent == acSpaceAround || alignContent == acSpaceEvenly) && (Lines.size() == 1 || freeSpace < 0))
+        alignContent = acCenter;
+    if (alignContent == acStretch && freeSpace > 0) {
         for (const std::unique_ptr<TTovikFlexLine>& line : Lines)
             line->CrossSize += freeSpace / lineCount;
         freeSpace = 0;
     }
-    const bool wrapReverse = css.FlexWrap == kWrapReverse;
+    const bool wrapReverse = css.FlexWrap == fwWrapReverse;
     if (wrapReverse)
         std::reverse(Lines.begin(), Lines.end());
 
@@ -289,23 +266,23 @@ float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& cb, TT
     float before = 0;
     float between = 0;
     switch (alignContent) {
-    case kContentFlexEnd:
+    case acFlexEnd:
         offset = wrapReverse ? 0 : freeSpace;
         break;
-    case kContentEnd:
+    case acEnd:
         offset = freeSpace;
         break;
-    case kContentCenter:
+    case acCenter:
         offset = freeSpace / 2;
         break;
-    case kContentSpaceBetween:
+    case acSpaceBetween:
         if (Lines.size() > 1)
             between = freeSpace / (lineCount - 1);
         break;
-    case kContentSpaceAround:
+    case acSpaceAround:
         before = between = freeSpace / (2 * lineCount);
         break;
-    case kContentSpaceEvenly:
+    case acSpaceEvenly:
         before = freeSpace / (lineCount + 1);
         break;
     default: // flex-start, start, stretch
@@ -336,7 +313,7 @@ float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& cb, TT
 }
 
 float TTovikRenderFlex::Baseline(bool last) const {
-    if (Css().FlexDirection < 2 && !Lines.empty()) {
+    if (Css().FlexDirection < fdColumn && !Lines.empty()) {
         const TTovikFlexLine& line = *Lines.front();
         const TTovikBaseline* first = last ? &line.LastBaseline : &line.FirstBaseline;
         const TTovikBaseline* second = last ? &line.FirstBaseline : &line.LastBaseline;

@@ -10,11 +10,6 @@ namespace {
 
 using TCb = TTovikContainingBlockContext;
 
-// "content-box;border-box"
-constexpr uint8_t kBorderBox = 1;
-// justify-content "normal;flex-start;...".
-constexpr uint8_t kJustifyNormal = 0;
-constexpr uint8_t kJustifyFlexStart = 1;
 // A height that stands for "no height" in the item cache.
 constexpr float kNoHeight = -1e9f;
 // The items' content-size layouts that size the tracks only measure them: every item is laid out
@@ -31,12 +26,12 @@ std::unique_ptr<TTovikRenderNode> MakeGrid(TTovikElement* element) {
 // The item outlines: margins, plus borders and paddings for box-sizing content-box.
 float ItemOutlineWidth(const TTovikRenderItem& box) {
     const float margins = box.Margins.Left + box.Margins.Right;
-    return box.Css().BoxSizing == kBorderBox ? margins : margins + box.Borders.Width() + box.Paddings.Width();
+    return box.Css().BoxSizing == bxBorderBox ? margins : margins + box.Borders.Width() + box.Paddings.Width();
 }
 
 float ItemOutlineHeight(const TTovikRenderItem& box) {
     const float margins = box.Margins.Top + box.Margins.Bottom;
-    return box.Css().BoxSizing == kBorderBox ? margins : margins + box.Borders.Height() + box.Paddings.Height();
+    return box.Css().BoxSizing == bxBorderBox ? margins : margins + box.Borders.Height() + box.Paddings.Height();
 }
 
 // The alignment forced by auto margins: start when only the end margin is auto, end when only the
@@ -251,7 +246,7 @@ float TTovikRenderGrid::_RenderContent(float, float, bool, const TCb& cb, TTovik
     float height = 0;
     if (!rowsIndefinite) {
         height = cb.Height.ValueType == cbcAuto ? cb.MinHeight.Value : cb.Height.Value;
-        if (css.BoxSizing == kBorderBox)
+        if (css.BoxSizing == bxBorderBox)
             height -= Borders.Height() + Paddings.Height();
     }
     CollectItems();
@@ -259,8 +254,7 @@ float TTovikRenderGrid::_RenderContent(float, float, bool, const TCb& cb, TTovik
     AutoPlace();
 
     const bool contentMode = (cb.SizeMode & TCb::kSizeModeContent) != 0;
-    const bool stretchColumns =
-        !contentMode && (css.JustifyContent == kJustifyNormal || css.JustifyContent == kJustifyFlexStart);
+    const bool stretchColumns = !contentMode && (css.JustifyContent == fjNormal || css.JustifyContent == fjFlexStart);
     const float columnGap = TovikGapVal(css.ColumnGap);
     const float rowGap = TovikGapVal(css.RowGap);
     const auto columnCount = static_cast<int32_t>(ColumnTracks->size());

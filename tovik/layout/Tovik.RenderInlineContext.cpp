@@ -9,10 +9,6 @@
 
 namespace {
 
-// vertical-align keyword indexes used by table cells.
-constexpr uint8_t kVaMiddle = 5;
-constexpr uint8_t kVaBottom = 6;
-
 bool ContentMode(const TTovikContainingBlockContext& cb) {
     return (cb.SizeMode & TTovikContainingBlockContext::kSizeModeContent) != 0;
 }
@@ -400,9 +396,9 @@ void TTovikRenderInlineContext::_ApplyVerticalAlign() {
         return;
     float shift = 0;
     const uint8_t va = Css().VerticalAlign;
-    if (va == kVaMiddle)
+    if (va == vaMiddle)
         shift = (Pos.Height - bottom) * 0.5f;
-    else if (va == kVaBottom)
+    else if (va == vaBottom)
         shift = Pos.Height - bottom;
     if (shift == 0)
         return;

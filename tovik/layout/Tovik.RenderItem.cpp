@@ -12,11 +12,6 @@
 
 namespace {
 
-// "left;right;center;justify;-webkit-center;-webkit-left;-webkit-right"
-constexpr uint8_t kTextAlignWebkitCenter = 4;
-constexpr uint8_t kTextAlignWebkitLeft = 5;
-constexpr uint8_t kTextAlignWebkitRight = 6;
-
 const TTovikCssProperties& InitialStyle() {
     // Shared by every document and thread: none of it comes from a document's pool.
     static const TTovikCssProperties style = [] {
@@ -555,17 +550,16 @@ float TTovikRenderItem::CalcAutoMargins(float parentWidth) {
     if (TovikIsAbsoluteOrFixed(css) || css.Float != efNone)
         return 0;
     const TTovikElement* parentElement = Element != nullptr ? Element->Parent() : nullptr;
-    const uint8_t align = parentElement != nullptr ? parentElement->Css().TextAlign : 0;
-    const bool webkit =
-        align == kTextAlignWebkitCenter || align == kTextAlignWebkitLeft || align == kTextAlignWebkitRight;
+    const uint8_t align = parentElement != nullptr ? parentElement->Css().TextAlign : uint8_t(taLeft);
+    const bool webkit = align == taWebkitCenter || align == taWebkitLeft || align == taWebkitRight;
     const bool leftAuto = css.Margins.Left.IsPredefined();
     const bool rightAuto = css.Margins.Right.IsPredefined();
     const float w = Borders.Left + Pos.Width + Borders.Right + Paddings.Left + Paddings.Right;
     if ((leftAuto && rightAuto) || webkit) {
-        if (align == kTextAlignWebkitLeft || align == kTextAlignWebkitRight) {
+        if (align == taWebkitLeft || align == taWebkitRight) {
             const float avail = std::max(0.0f, parentWidth - w);
-            Margins.Left = align == kTextAlignWebkitRight ? avail : 0;
-            Margins.Right = align == kTextAlignWebkitRight ? 0 : avail;
+            Margins.Left = align == taWebkitRight ? avail : 0;
+            Margins.Right = align == taWebkitRight ? 0 : avail;
         } else if (parentWidth < w) {
             Margins.Left = Margins.Right = 0;
         } else {

@@ -12,12 +12,6 @@
 
 namespace {
 
-// "content-box;border-box"
-constexpr uint8_t kBorderBox = 1;
-// "auto;fixed"
-constexpr uint8_t kTableLayoutFixed = 1;
-// "top;bottom"
-constexpr uint8_t kCaptionBottom = 1;
 constexpr float kLengthLimit = 10'000'000;
 constexpr uint32_t kContentMode = TTovikContainingBlockContext::kSizeModeContent;
 // The cells' layouts of MeasureCells only measure them: RowHeights lays every cell out again.
@@ -328,7 +322,7 @@ void TTovikRenderTable::ProcessCell(TTovikRenderItem* row, std::size_t index) {
     // gives its width to takes the cell's horizontal paddings and borders too.
     TTovikCssLength width = css.Width;
     if (!width.IsPredefined() && (width.Units() == cssUnitsPx || width.Units() == cssUnitsNone) &&
-        css.BoxSizing != kBorderBox)
+        css.BoxSizing != bxBorderBox)
         width = TTovikCssLength::Create(width.Val() + cell->Paddings.Width() + cell->Borders.Width(), width.Units());
     Grid->AddCell(cell, SpanAttr(cell->Element, "colspan", 1000), SpanAttr(cell->Element, "rowspan", 65534), width,
                   css.Height, cell->Borders);
@@ -551,7 +545,7 @@ void TTovikRenderTable::ColumnWidthsFromCells(TLayoutPass& pass) {
 // (§17.5.2.2).
 void TTovikRenderTable::SizeColumns(TLayoutPass& pass) {
     TTovikTableGrid& grid = pass.Grid;
-    const bool fixedLayout = Css().TableLayout == kTableLayoutFixed && pass.WidthType != cbcAuto;
+    const bool fixedLayout = Css().TableLayout == tblFixed && pass.WidthType != cbcAuto;
     pass.TableWidth = grid.CalcTableWidth(pass.AvailWidth - pass.SpacingH, pass.WidthType == cbcAuto, fixedLayout,
                                           pass.MinWidth, pass.MaxWidth);
     pass.TableWidth += pass.SpacingH;
@@ -586,7 +580,7 @@ void TTovikRenderTable::RowHeights(TLayoutPass& pass) {
             box->Pos.Width = cellWidth - box->ContentOffsetWidth();
             const TTovikCssProperties& cellCss = box->Css();
             float h = IsFixedLength(cell.CssHeight) ? cell.CssHeight.Val() : 0;
-            if (!pass.Quirks && cellCss.BoxSizing != kBorderBox)
+            if (!pass.Quirks && cellCss.BoxSizing != bxBorderBox)
                 h += box->ContentOffsetHeight();
             if (cell.RowSpan < 2)
                 gridRow.Height = std::max({gridRow.Height, box->MarginBoxHeight(), h});
@@ -649,7 +643,7 @@ void TTovikRenderTable::PlaceCaptions(TLayoutPass& pass) {
     const TTovikContainingBlockContext captionCb = pass.Ctx.NewWidth(pass.TableWidth + Borders.Left + Borders.Right, 0);
     float captionY = -Borders.Top;
     for (TTovikRenderItem* caption : captions) {
-        if (caption->Css().CaptionSide == kCaptionBottom)
+        if (caption->Css().CaptionSide == capBottom)
             continue;
         caption->Render(-Borders.Left, captionY, captionCb, pass.Fmt, false);
         captionY += caption->MarginBoxHeight();
@@ -662,7 +656,7 @@ void TTovikRenderTable::PlaceCaptions(TLayoutPass& pass) {
 
     float below = 0;
     for (TTovikRenderItem* caption : captions) {
-        if (caption->Css().CaptionSide != kCaptionBottom)
+        if (caption->Css().CaptionSide != capBottom)
             continue;
         caption->Render(-Borders.Left, captionTop + pass.Bottom + below, captionCb, pass.Fmt, false);
         below += caption->MarginBoxHeight();

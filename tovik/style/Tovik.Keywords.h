@@ -140,6 +140,25 @@ enum TTovikBoxSizing : uint8_t { bxContentBox, bxBorderBox };
 static_assert(TovikKeywordsPinned<TTovikBoxSizing>(kTovikBoxSizingKeywords,
                                                    {{bxContentBox, "content-box"}, {bxBorderBox, "border-box"}}));
 
+enum TTovikTextAlign : uint8_t { taLeft, taRight, taCenter, taJustify, taWebkitCenter, taWebkitLeft, taWebkitRight };
+static_assert(TovikKeywordsPinned<TTovikTextAlign>(kTovikTextAlignKeywords, {{taLeft, "left"},
+                                                                             {taRight, "right"},
+                                                                             {taCenter, "center"},
+                                                                             {taJustify, "justify"},
+                                                                             {taWebkitCenter, "-webkit-center"},
+                                                                             {taWebkitLeft, "-webkit-left"},
+                                                                             {taWebkitRight, "-webkit-right"}}));
+
+enum TTovikVerticalAlign : uint8_t { vaBaseline, vaSub, vaSuper, vaTop, vaTextTop, vaMiddle, vaBottom, vaTextBottom };
+static_assert(TovikKeywordsPinned<TTovikVerticalAlign>(kTovikVerticalAlignKeywords, {{vaBaseline, "baseline"},
+                                                                                     {vaSub, "sub"},
+                                                                                     {vaSuper, "super"},
+                                                                                     {vaTop, "top"},
+                                                                                     {vaTextTop, "text-top"},
+                                                                                     {vaMiddle, "middle"},
+                                                                                     {vaBottom, "bottom"},
+                                                                                     {vaTextBottom, "text-bottom"}}));
+
 enum TTovikTextTransform : uint8_t { tttNone, tttCapitalize, tttUppercase, tttLowercase };
 static_assert(TovikKeywordsPinned<TTovikTextTransform>(
     kTovikTextTransformKeywords,
