@@ -1,6 +1,7 @@
 #include "OSUtil.h"
 
 #include "OSUtil.Linux.h"
+#include "Tovik.Handles.h"
 
 #include <gtk/gtk.h>
 
@@ -80,23 +81,23 @@ uint32_t FromHsl(const THsl& hsl) {
     return ChannelByte(hue(hsl.H + 1.0 / 3)) << 16 | ChannelByte(hue(hsl.H)) << 8 | ChannelByte(hue(hsl.H - 1.0 / 3));
 }
 
+// A colour that GTK allocated.
+using TGdkRgba = std::unique_ptr<GdkRGBA, TReleaseWith<&gdk_rgba_free>>;
+
 // The background of the widget set's text views, white when the toolkit has no display.
 uint32_t WindowColor() {
     if (gdk_screen_get_default() == nullptr)
         return 0xFFFFFF;
-    GtkWidget* view = gtk_text_view_new();
-    g_object_ref_sink(view);
-    GtkStyleContext* context = gtk_widget_get_style_context(view);
-    GdkRGBA* rgba = nullptr;
-    gtk_style_context_get(context, gtk_style_context_get_state(context), GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &rgba,
-                          nullptr);
-    uint32_t color = 0xFFFFFF;
-    if (rgba != nullptr) {
-        color = ChannelByte(rgba->red) << 16 | ChannelByte(rgba->green) << 8 | ChannelByte(rgba->blue);
-        gdk_rgba_free(rgba);
-    }
-    g_object_unref(view);
-    return color;
+    // The new view's floating reference is taken over by the owner.
+    const TGObject<GtkWidget> view(GTK_WIDGET(g_object_ref_sink(gtk_text_view_new())));
+    GtkStyleContext* context = gtk_widget_get_style_context(view.get());
+    GdkRGBA* background = nullptr;
+    gtk_style_context_get(context, gtk_style_context_get_state(context), GTK_STYLE_PROPERTY_BACKGROUND_COLOR,
+                          &background, nullptr);
+    const TGdkRgba rgba(background);
+    if (rgba == nullptr)
+        return 0xFFFFFF;
+    return ChannelByte(rgba->red) << 16 | ChannelByte(rgba->green) << 8 | ChannelByte(rgba->blue);
 }
 
 } // namespace

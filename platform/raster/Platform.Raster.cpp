@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -192,30 +193,34 @@ struct TRowsSeen {
     }
 };
 
+// Gives a GObject reference back.
+struct TObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+
 // Owns a loader and closes it exactly once: gdk-pixbuf warns about a loader freed unclosed and
 // about a second close.
 class TLoader {
 public:
     explicit TLoader(const char* type) : m_loader(gdk_pixbuf_loader_new_with_type(type, nullptr)) {}
+    // Closes the loader, which then goes with its reference.
     ~TLoader() {
-        if (m_loader == nullptr)
-            return;
-        Close();
-        g_object_unref(m_loader);
+        if (m_loader != nullptr)
+            Close();
     }
     TLoader(const TLoader&) = delete;
     TLoader& operator=(const TLoader&) = delete;
 
-    GdkPixbufLoader* Get() const { return m_loader; }
+    GdkPixbufLoader* Get() const { return m_loader.get(); }
     bool Close() {
         if (m_closed)
             return false;
         m_closed = true;
-        return gdk_pixbuf_loader_close(m_loader, nullptr);
+        return gdk_pixbuf_loader_close(m_loader.get(), nullptr);
     }
 
 private:
-    GdkPixbufLoader* m_loader;
+    std::unique_ptr<GdkPixbufLoader, TObjectUnref> m_loader;
     bool m_closed = false;
 };
 

@@ -34,7 +34,7 @@ namespace {
 // What the text pieces of one text node go to.
 struct TSplitTarget {
     TTovikDocument* Document;
-    std::vector<TTovikElement*>* List;
+    TTovikPoolVector<TTovikElement*>* List;
 };
 
 // Quirks mode gives table text the medium size instead of the inherited one.
@@ -175,7 +175,7 @@ TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTo
 ETovikPageTooLarge::ETovikPageTooLarge(std::size_t limit)
     : std::runtime_error("Page too large: it makes more than " + std::to_string(limit) + " elements") {}
 
-void TTovikDocument::AddTextElement(std::string_view text, bool space, std::vector<TTovikElement*>& list) {
+void TTovikDocument::AddTextElement(std::string_view text, bool space, TTovikPoolVector<TTovikElement*>& list) {
     if (Elements.size() >= m_maxElements)
         throw ETovikPageTooLarge(m_maxElements);
     if (space)
@@ -184,7 +184,7 @@ void TTovikDocument::AddTextElement(std::string_view text, bool space, std::vect
         list.push_back(RegisterElement(std::make_unique<TTovikElText>(text, this)));
 }
 
-void TTovikDocument::CreateNode(const TTovikHtmlNode& node, std::vector<TTovikElement*>& list, bool splitText) {
+void TTovikDocument::CreateNode(const TTovikHtmlNode& node, TTovikPoolVector<TTovikElement*>& list, bool splitText) {
     if (Elements.size() >= m_maxElements)
         throw ETovikPageTooLarge(m_maxElements);
     switch (node.NodeType) {
@@ -206,13 +206,14 @@ void TTovikDocument::CreateNode(const TTovikHtmlNode& node, std::vector<TTovikEl
         m_titleScratch = false;
         // The text of scripts, style sheets and titles stays whole.
         const bool splitChildren = splitText && node.Name != "script" && node.Name != "style" && node.Name != "title";
-        std::vector<TTovikElement*> children;
-        for (const std::unique_ptr<TTovikHtmlNode>& child : node.Children()) {
-            children.clear();
+        TTovikPoolVector<TTovikElement*> children;
+        for (const std::unique_ptr<TTovikHtmlNode>& child : node.Children())
             CreateNode(*child, children, splitChildren);
-            for (TTovikElement* converted : children)
-                element->AppendChild(converted);
-        }
+        // The child list is sized once: a paragraph's words would otherwise grow it many times.
+        if (children.size() > 1)
+            element->ReserveChildren(children.size());
+        for (TTovikElement* converted : children)
+            element->AppendChild(converted);
         list.push_back(element);
         break;
     }
@@ -297,7 +298,7 @@ std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_vie
     {
         std::unique_ptr<TTovikHtmlNode> tree = TovikParseHtml(std::string(html));
         doc.Mode = tree->DocumentMode;
-        std::vector<TTovikElement*> list;
+        TTovikPoolVector<TTovikElement*> list;
         doc.m_maxElements = maxElements;
         for (const std::unique_ptr<TTovikHtmlNode>& child : tree->Children())
             if (child->NodeType == hntElement)

@@ -322,9 +322,9 @@ private:
     std::ptrdiff_t IndexOf(const TTovikElement* element) const;
 
     // The elements made for a parse node and its subtree, appended to list.
-    void CreateNode(const TTovikHtmlNode& node, std::vector<TTovikElement*>& list, bool splitText);
+    void CreateNode(const TTovikHtmlNode& node, TTovikPoolVector<TTovikElement*>& list, bool splitText);
     // A text or space element of the piece, registered and appended to list.
-    void AddTextElement(std::string_view text, bool space, std::vector<TTovikElement*>& list);
+    void AddTextElement(std::string_view text, bool space, TTovikPoolVector<TTovikElement*>& list);
     // Frees the render tree and every element's boxes, and forgets the fixed and table boxes.
     void DropRenderTree();
     // Restyles the elements whose matched selectors changed, then rebuilds the document when that

@@ -153,7 +153,7 @@ void TTovikElText::ComputeStyles(bool) {
         ShareCss(SharedTextCss(*parent));
     const TTovikCssProperties& css = Css();
 
-    const auto* tag = dynamic_cast<const TTovikHtmlTag*>(parent);
+    const TTovikHtmlTag* tag = parent->AsHtmlTag();
     TTovikContainer* container = tag != nullptr ? tag->GetDocContainer() : nullptr;
 
     m_useDisplayText = false;

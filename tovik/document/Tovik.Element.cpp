@@ -16,17 +16,21 @@ TTovikCreateBeforeAfterFunc g_tovikCreateBeforeAfterFunc = nullptr;
 // What an element keeps about its children, so that structural pseudo-classes and counter scopes
 // over many siblings take constant or logarithmic time per question instead of a walk over the
 // siblings. Each part is worked out on first use and kept until the child list changes.
-struct TTovikChildPositions {
+struct TTovikChildPositions : TTovikPooled {
+    template <class Value>
+    using TByName = std::unordered_map<int32_t, Value, std::hash<int32_t>, std::equal_to<int32_t>,
+                                       TTovikPoolAllocator<std::pair<const int32_t, Value>>>;
+
     // Per child index: the position (from 1) among the counted children and among the counted
     // children of its tag; 0 for a child that does not count.
-    std::vector<uint32_t> Position;
-    std::vector<uint32_t> TypePosition;
+    TTovikPoolVector<uint32_t> Position;
+    TTovikPoolVector<uint32_t> TypePosition;
     // How many children count, in all and by tag.
     uint32_t Counted = 0;
-    std::unordered_map<int32_t, uint32_t> CountedByTag;
+    TByName<uint32_t> CountedByTag;
     bool PositionsBuilt = false;
     // Counter name to the indexes, ascending, of the children that carry that counter.
-    std::unordered_map<int32_t, std::vector<uint32_t>> CounterCarriers;
+    TByName<TTovikPoolVector<uint32_t>> CounterCarriers;
     bool CarriersBuilt = false;
 };
 
@@ -301,7 +305,7 @@ const TTovikElement* TTovikElement::CounterCarrierBefore(const TTovikElement* ch
     const auto found = kept.CounterCarriers.find(name);
     if (found == kept.CounterCarriers.end())
         return nullptr;
-    const std::vector<uint32_t>& indexes = found->second;
+    const TTovikPoolVector<uint32_t>& indexes = found->second;
     const auto after = std::lower_bound(indexes.begin(), indexes.end(), end);
     return after == indexes.begin() ? nullptr : m_children[*(after - 1)];
 }
@@ -312,7 +316,7 @@ void TTovikElement::CounterCarrierChanged(const TTovikElement* child, int32_t na
     const std::ptrdiff_t index = IndexOfChild(child);
     if (index < 0)
         return;
-    std::vector<uint32_t>& indexes = m_childPositions->CounterCarriers[name];
+    TTovikPoolVector<uint32_t>& indexes = m_childPositions->CounterCarriers[name];
     const auto at = std::lower_bound(indexes.begin(), indexes.end(), static_cast<uint32_t>(index));
     const bool present = at != indexes.end() && *at == static_cast<uint32_t>(index);
     if (carries && !present)
@@ -615,6 +619,10 @@ bool TTovikElement::KeepsWith(const TTovikElement*) const {
 
 bool TTovikElement::IsText() const {
     return false;
+}
+
+TTovikHtmlTag* TTovikElement::AsHtmlTag() {
+    return nullptr;
 }
 
 bool TTovikElement::IsReplaced() const {

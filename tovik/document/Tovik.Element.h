@@ -33,6 +33,7 @@
 
 class TTovikDocument;
 class TTovikElement;
+class TTovikHtmlTag;
 class TTovikRenderNode;
 struct TTovikChildPositions;
 class TTovikStylesheet;
@@ -43,7 +44,7 @@ class TTovikStylesheet;
 class TTovikAttributeMap {
 public:
     using value_type = std::pair<std::string, std::string>;
-    using const_iterator = std::vector<value_type>::const_iterator;
+    using const_iterator = TTovikPoolVector<value_type>::const_iterator;
 
     TTovikAttributeMap() = default;
     TTovikAttributeMap(std::initializer_list<std::pair<std::string_view, std::string_view>> items);
@@ -64,8 +65,9 @@ public:
     void erase(const_iterator position);
 
 private:
-    std::vector<value_type> m_items;
-    std::map<std::string, std::size_t, std::less<>> m_index;
+    TTovikPoolVector<value_type> m_items;
+    std::map<std::string, std::size_t, std::less<>, TTovikPoolAllocator<std::pair<const std::string, std::size_t>>>
+        m_index;
 };
 
 // A counter name id to its value.
@@ -102,6 +104,9 @@ private:
     // The size at which lists no element holds any more are dropped.
     std::size_t m_sweepAt = 1024;
 };
+
+// The boxes made for one element, in the order they were made.
+using TTovikElementRenders = TTovikPoolVector<TTovikRenderNode*>;
 
 // The result of matching a selector against an element, a bit set; 0 is no match.
 using TTovikMatchResult = uint32_t;
@@ -147,6 +152,8 @@ public:
     void SetParent(TTovikElement* parent) { m_parent = parent; }
     TTovikDocument* GetDocument() const { return m_document; }
     const std::vector<TTovikElement*>& Children() const { return m_children; }
+    // Makes room for count more children, so that appending them allocates at most once.
+    void ReserveChildren(std::size_t count) { m_children.reserve(m_children.size() + count); }
     bool IsRoot() const { return m_parent == nullptr; }
 
     // ---- The computed style ----
@@ -179,7 +186,7 @@ public:
     void AddRender(TTovikRenderNode* item) { m_renders.push_back(item); }
     // The first box made for the element, or null.
     TTovikRenderNode* GetRenderItem() const { return m_renders.empty() ? nullptr : m_renders.front(); }
-    const std::vector<TTovikRenderNode*>& Renders() const { return m_renders; }
+    const TTovikElementRenders& Renders() const { return m_renders; }
 
     // ---- Used selectors and counters ----
     // The selectors that matched when the style sheets were applied; null before the first.
@@ -263,6 +270,10 @@ public:
     virtual bool KeepsWith(const TTovikElement* other) const;
     virtual bool IsText() const;
     virtual bool IsReplaced() const;
+    // The element as a tag element, or null: what selector matching asks of every ancestor and
+    // sibling it walks, so it is a virtual call rather than a dynamic_cast.
+    virtual TTovikHtmlTag* AsHtmlTag();
+    const TTovikHtmlTag* AsHtmlTag() const { return const_cast<TTovikElement*>(this)->AsHtmlTag(); }
     // Pointer and key input; the Boolean answers tell whether styles may have changed or the input
     // was handled.
     virtual bool OnMouseOver();
@@ -374,7 +385,7 @@ private:
     std::shared_ptr<TTovikCssProperties> m_css;
     std::shared_ptr<TTovikCssProperties> m_textChildCss;
     bool m_ownsCss;
-    std::vector<TTovikRenderNode*> m_renders;
+    TTovikElementRenders m_renders;
     std::shared_ptr<const TTovikUsedSelectorList> m_usedSelectors;
     std::unique_ptr<TTovikCounterMap> m_counters;
     // What is kept about the children for the structural pseudo-classes and the counters' scopes;

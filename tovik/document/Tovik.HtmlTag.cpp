@@ -12,8 +12,8 @@
 
 namespace {
 
-TTovikHtmlTag* AsHtmlTag(TTovikElement* element) {
-    return dynamic_cast<TTovikHtmlTag*>(element);
+TTovikHtmlTag* TagOf(TTovikElement* element) {
+    return element != nullptr ? element->AsHtmlTag() : nullptr;
 }
 
 bool IsGenerated(const TTovikElement* element) {
@@ -192,6 +192,7 @@ void TTovikHtmlTag::SetAttr(std::string_view name, std::string_view value) {
         m_classNames.clear();
         m_classIds.clear();
         TovikSplitString(quirks ? TovikLowerCase(value) : std::string(value), m_classNames, kTovikWhiteSpace, "", "\"");
+        m_classIds.reserve(m_classNames.size());
         for (const std::string& className : m_classNames)
             m_classIds.push_back(TovikIdCS(className));
         std::sort(m_classIds.begin(), m_classIds.end());
@@ -234,7 +235,7 @@ TTovikMatchResult TTovikHtmlTag::SelectSel(const TTovikCssSelector& selector, bo
     // pseudo-element (p::before for the ::before of a p), so that it applies them itself, in one
     // cascade order with the rules of the pseudo-element alone.
     const auto& attrs = selector.Compound->Attrs;
-    TTovikHtmlTag* decorated = AsHtmlTag(Parent());
+    TTovikHtmlTag* decorated = TagOf(Parent());
     if (decorated == nullptr ||
         std::none_of(attrs.begin(), attrs.end(), [](const auto& attr) { return attr->SelectType == astPseudoElement; }))
         return 0;
@@ -252,7 +253,7 @@ TTovikMatchResult TTovikHtmlTag::MatchSelector(const TTovikCssSelector& selector
     }
     if (!selector.Left)
         return result;
-    TTovikHtmlTag* parent = AsHtmlTag(Parent());
+    TTovikHtmlTag* parent = TagOf(Parent());
     if (parent == nullptr) {
         // No element above this one, nor beside it, can satisfy the combinator.
         failure = Parent() == nullptr ? mfCompletely : mfLocal;
@@ -291,7 +292,7 @@ TTovikMatchResult TTovikHtmlTag::MatchSelector(const TTovikCssSelector& selector
 
 TTovikHtmlTag* TTovikHtmlTag::MatchAncestor(const TTovikCssSelector& selector, bool applyPseudo,
                                             TTovikMatchResult& result, TMatchFailure& failure) {
-    for (TTovikHtmlTag* ancestor = AsHtmlTag(Parent()); ancestor != nullptr; ancestor = AsHtmlTag(ancestor->Parent())) {
+    for (TTovikHtmlTag* ancestor = TagOf(Parent()); ancestor != nullptr; ancestor = TagOf(ancestor->Parent())) {
         TMatchFailure ancestorFailure;
         result = ancestor->MatchSelector(selector, applyPseudo, ancestorFailure);
         if (result != 0)
@@ -315,7 +316,7 @@ TTovikHtmlTag* TTovikHtmlTag::MatchAdjacentSibling(const TTovikElement* child, c
     for (std::ptrdiff_t i = ChildIndex(child) - 1; i >= 0; --i) {
         if (IsInlineText(children[i]))
             continue;
-        TTovikHtmlTag* sibling = AsHtmlTag(children[i]);
+        TTovikHtmlTag* sibling = TagOf(children[i]);
         if (sibling == nullptr)
             return nullptr;
         result = sibling->MatchSelector(selector, applyPseudo, failure);
@@ -331,7 +332,7 @@ TTovikHtmlTag* TTovikHtmlTag::MatchSibling(const TTovikElement* child, const TTo
     const std::vector<TTovikElement*>& children = Children();
     const std::ptrdiff_t end = ChildIndex(child);
     for (std::ptrdiff_t i = 0; i < end; ++i) {
-        TTovikHtmlTag* sibling = IsInlineText(children[i]) ? nullptr : AsHtmlTag(children[i]);
+        TTovikHtmlTag* sibling = IsInlineText(children[i]) ? nullptr : TagOf(children[i]);
         if (sibling == nullptr)
             continue;
         TMatchFailure siblingFailure;
@@ -593,7 +594,7 @@ bool TTovikHtmlTag::IsEffectivelyDisabled() const {
         return true;
     const TTovikElement* below = this;
     for (TTovikElement* ancestor = Parent(); ancestor != nullptr; below = ancestor, ancestor = ancestor->Parent()) {
-        const TTovikHtmlTag* fieldset = AsHtmlTag(ancestor);
+        const TTovikHtmlTag* fieldset = TagOf(ancestor);
         if (fieldset == nullptr || fieldset->m_tag != tsid_fieldset || fieldset->FindAttr("disabled") == nullptr)
             continue;
         const std::vector<TTovikElement*>& children = fieldset->Children();
@@ -619,7 +620,7 @@ void TTovikHtmlTag::ApplyStylesheet(const TTovikStylesheet& sheet) {
 void TTovikHtmlTag::MatchSheet(const TTovikStylesheet& sheet) {
     // A generated element takes its decorated element's candidates: they hold the rules of its
     // pseudo-element (p::before) as well as those of the pseudo-element alone (::before).
-    TTovikHtmlTag* decorated = IsGenerated(this) ? AsHtmlTag(Parent()) : nullptr;
+    TTovikHtmlTag* decorated = IsGenerated(this) ? TagOf(Parent()) : nullptr;
     TTovikCssSelectorArray candidates;
     (decorated != nullptr ? decorated : this)->GatherCandidates(sheet, candidates);
     TTovikUsedSelectorList used;
@@ -739,7 +740,7 @@ void TTovikHtmlTag::RefreshStyles() {
             document->CountersRestyled = true;
     SetUsedSelectors(std::move(used));
     for (TTovikElement* generated : {GetElementBefore(false), GetElementAfter(false)})
-        if (TTovikHtmlTag* tag = AsHtmlTag(generated))
+        if (TTovikHtmlTag* tag = TagOf(generated))
             tag->EndCounterRestyle();
     if (!IsGenerated(this))
         EndCounterRestyle();

@@ -182,6 +182,8 @@ public:
     void SetTagName(std::string_view name) override;
     void SetAttr(std::string_view name, std::string_view value) override;
     std::string GetAttr(std::string_view name, std::string_view defaultValue) const override;
+    TTovikHtmlTag* AsHtmlTag() override { return this; }
+    using TTovikElement::AsHtmlTag;
     void ApplyStylesheet(const TTovikStylesheet& sheet) override;
     void RefreshStyles() override;
     // Adds the style attribute to the own style, substitutes var() references, computes the style

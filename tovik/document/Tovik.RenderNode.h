@@ -27,7 +27,8 @@ class TTovikRenderNode;
 // Which positioned boxes RenderPositioned lays out.
 enum TTovikRenderType : uint8_t { rtAbsoluteAndFixed, rtAbsoluteOnly, rtFixedOnly };
 
-using TTovikRenderNodeList = std::vector<std::unique_ptr<TTovikRenderNode>>;
+// A box's children; their storage comes from the pool, as the boxes do.
+using TTovikRenderNodeList = TTovikPoolVector<std::unique_ptr<TTovikRenderNode>>;
 // Whether a point query may report box; data is the pointer the caller handed to the query. A null
 // filter accepts every box.
 using TTovikRenderFilter = bool (*)(void* data, const TTovikRenderNode* box);

@@ -122,11 +122,17 @@ TTovikStyleSharing::PositionRules(const TTovikCssSelectorArray* bucket) {
 
 bool TTovikStyleSharing::PositionRulesMatchAlike(TTovikHtmlTag& element, TTovikHtmlTag& twin, TPositions read) {
     const auto alike = [&](const TTovikCssSelectorArray* bucket) {
-        for (const TPositionRule& rule : PositionRules(bucket))
-            if ((rule.Positions & read) != 0 &&
-                (element.SelectSel(*rule.Selector, false) != twin.SelectSel(*rule.Selector, false) ||
-                 element.SelectSel(*rule.Selector, true) != twin.SelectSel(*rule.Selector, true)))
+        for (const TPositionRule& rule : PositionRules(bucket)) {
+            if ((rule.Positions & read) == 0)
+                continue;
+            const TTovikMatchResult matched = element.SelectSel(*rule.Selector, false);
+            if (matched != twin.SelectSel(*rule.Selector, false))
                 return false;
+            // A rule that matches neither with its dynamic pseudo-classes taken as met is one the
+            // cascade passes over for both (see ApplySelector): it need not be matched again.
+            if (matched != 0 && element.SelectSel(*rule.Selector, true) != twin.SelectSel(*rule.Selector, true))
+                return false;
+        }
         return true;
     };
     if (!m_sheet->IndexBuilt)
@@ -154,9 +160,9 @@ void TTovikStyleSharing::BeginStep(TStep step) {
 }
 
 bool TTovikStyleSharing::Eligible(const TTovikHtmlTag& element) {
-    return !element.Anonymous && element.GetTag() != -1 && element.GetId() == -1 &&
-           dynamic_cast<const TTovikHtmlTag*>(element.Parent()) != nullptr && IsSharingKind(element) &&
-           !element.IsDisableableType() && element.FindAttr("style") == nullptr;
+    return !element.Anonymous && element.GetTag() != -1 && element.GetId() == -1 && element.Parent() != nullptr &&
+           element.Parent()->AsHtmlTag() != nullptr && IsSharingKind(element) && !element.IsDisableableType() &&
+           element.FindAttr("style") == nullptr;
 }
 
 const TTovikHtmlTag* TTovikStyleSharing::Representative(const TTovikHtmlTag* element) {

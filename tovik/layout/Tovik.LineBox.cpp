@@ -373,7 +373,7 @@ struct TTovikLineBox::TFinishPass {
     // Moves the baseline-relative positions into the line.
     float TopOffset = 0;
     // The fragments of the inline boxes still open after the line's last item.
-    std::vector<TInlineItemBox> Open;
+    TTovikPoolVector<TInlineItemBox> Open;
 };
 
 TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlockContext& cb) {
@@ -499,7 +499,7 @@ void TTovikLineBox::PlaceAroundBaseline(TFinishPass& pass) {
     pass.LineHeightSet = !m_lineHeight.IsPredefined();
     pass.MaxLineHeight = pass.LineHeightSet ? m_lineHeightPx : 0;
     TVaContext context{m_lineHeightPx, 0, m_fontMetrics, nullptr};
-    std::vector<TVaContext> stack;
+    TTovikPoolVector<TVaContext> stack;
     float minWidth = 0;
     float accumulatedGap = 0;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
@@ -673,8 +673,8 @@ void TTovikLineBox::SizeLine(TFinishPass& pass) {
 // inline box on the line. The fragments of boxes not ended on the line stay in pass.Open.
 void TTovikLineBox::PlaceInLine(TFinishPass& pass, const TTovikContainingBlockContext& cb) {
     TVaContext context{m_lineHeightPx, 0, m_fontMetrics, nullptr};
-    std::vector<TVaContext> stack;
-    std::vector<TInlineItemBox>& open = pass.Open;
+    TTovikPoolVector<TVaContext> stack;
+    TTovikPoolVector<TInlineItemBox>& open = pass.Open;
     for (const auto& itemPtr : m_items) {
         TTovikLineBoxItem& item = *itemPtr;
         TTovikRenderItem* box = item.GetEl();

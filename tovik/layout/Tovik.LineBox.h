@@ -111,7 +111,7 @@ public:
     float Left() const override { return m_pos.X; }
 };
 
-using TTovikLineItems = std::vector<std::unique_ptr<TTovikLineBoxItem>>;
+using TTovikLineItems = TTovikPoolVector<std::unique_ptr<TTovikLineBoxItem>>;
 
 // Where the inline context looks for room for a line.
 struct TTovikLineContext {

@@ -39,7 +39,7 @@ std::unique_ptr<TTovikRenderItem> TTovikRenderInline::Clone() const {
 }
 
 void TTovikRenderInline::GetInlineBoxes(std::vector<TTovikPosition>& boxes) const {
-    boxes = m_inlineBoxes;
+    boxes.assign(m_inlineBoxes.begin(), m_inlineBoxes.end());
 }
 
 void TTovikRenderInline::DumpExtra(std::string& out, int depth) const {

@@ -36,7 +36,7 @@ public:
 
 private:
     // One rectangle per line fragment, in line order, in the parent's content coordinates.
-    std::vector<TTovikPosition> m_inlineBoxes;
+    TTovikPoolVector<TTovikPosition> m_inlineBoxes;
 };
 
 class TTovikRenderText : public TTovikRenderInline {

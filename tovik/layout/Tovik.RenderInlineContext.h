@@ -38,7 +38,7 @@ public:
     // text in quotes or its tag, and the item's margin box.
     void DumpExtra(std::string& out, int depth) const override;
 
-    const std::vector<std::unique_ptr<TTovikLineBox>>& Lines() const { return m_lines; }
+    const TTovikPoolVector<std::unique_ptr<TTovikLineBox>>& Lines() const { return m_lines; }
 
 private:
     void InlineIterCallback(TTovikRenderItem* box, TTovikIterateKind kind);
@@ -58,7 +58,7 @@ private:
     float FirstLineIndent(const TTovikContainingBlockContext& cb) const;
     void LineLeftRight(TTovikFormattingContext* fmt, float top, float defRight, float& left, float& right) const;
 
-    std::vector<std::unique_ptr<TTovikLineBox>> m_lines;
+    TTovikPoolVector<std::unique_ptr<TTovikLineBox>> m_lines;
     float m_contentWidth = 0;
     // The atomic inline box laid out last and the width it was laid out at.
     const TTovikRenderItem* m_atomicBox = nullptr;

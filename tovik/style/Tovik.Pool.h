@@ -19,6 +19,7 @@
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kTovikPoolPassThrough = true;
@@ -151,6 +152,11 @@ struct TTovikPoolAllocator {
         return true;
     }
 };
+
+// A vector whose storage comes from the current pool: the lists inside elements and boxes, which
+// grow while a document is built and go with it.
+template <class T>
+using TTovikPoolVector = std::vector<T, TTovikPoolAllocator<T>>;
 
 // A base that gives a class, and the classes derived from it, operator new and delete over the
 // current pool.

@@ -317,9 +317,10 @@ void TTovikCGCanvas::SetViewSize(int32_t width, int32_t height, float scale) {
 
 // --- Frames ---------------------------------------------------------------------------------
 
-void TTovikCGCanvas::OpenFrame(TFrame frame) {
+TTovikCGCanvas::TFrame& TTovikCGCanvas::OpenFrame(TFrame frame) {
     frame.Singular = m_singular;
     m_frames.push_back(std::move(frame));
+    return m_frames.back();
 }
 
 void TTovikCGCanvas::CloseFrame(bool restore) {
@@ -392,11 +393,10 @@ void TTovikCGCanvas::SaveState() {
     cairo_t* cr = Context();
     if (cr == nullptr)
         return;
+    // The save is made once its frame is recorded (see OpenFrame).
+    TFrame& frame = OpenFrame(TFrame{});
     cairo_save(cr);
-    TFrame frame;
-    frame.Kind = fkState;
     frame.Open = true;
-    OpenFrame(std::move(frame));
 }
 
 void TTovikCGCanvas::RestoreState() {
@@ -408,15 +408,16 @@ void TTovikCGCanvas::PushOpacity(float opacity) {
     cairo_t* cr = Context();
     if (cr == nullptr)
         return;
-    TFrame frame;
-    frame.Kind = fkOpacity;
-    frame.Alpha = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
-    frame.Open = true;
+    TFrame group;
+    group.Kind = fkOpacity;
+    group.Alpha = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
+    // The group is pushed once its frame is recorded (see OpenFrame).
+    TFrame& frame = OpenFrame(std::move(group));
     cairo_push_group(cr);
     // Inside the group drawing starts from normal blending; the group itself is composited with
     // the blend mode in force outside.
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    OpenFrame(std::move(frame));
+    frame.Open = true;
 }
 
 void TTovikCGCanvas::PopOpacity() {
@@ -466,15 +467,18 @@ void TTovikCGCanvas::PushMask(uint64_t mask, float x, float y, float width, floa
             frame.MaskY = Finite(y);
             frame.MaskWidth = std::isfinite(width) ? width : 0;
             frame.MaskHeight = std::isfinite(height) ? height : 0;
-            frame.Open = true;
-            frame.Backdrop.reset(cairo_surface_reference(cairo_get_group_target(cr)));
-            cairo_push_group(cr);
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         }
     }
     if (picture != 0)
         FreeImage(picture);
-    OpenFrame(std::move(frame));
+    // The group is pushed once its frame is recorded (see OpenFrame).
+    TFrame& level = OpenFrame(std::move(frame));
+    if (level.Mask != nullptr) {
+        level.Backdrop.reset(cairo_surface_reference(cairo_get_group_target(cr)));
+        cairo_push_group(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        level.Open = true;
+    }
 }
 
 uint64_t TTovikCGCanvas::RasteriseMaskImage(uint64_t svgImage, float width, float height) {

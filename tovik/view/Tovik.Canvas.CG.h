@@ -235,8 +235,10 @@ private:
         float Scale = 1;                       // surface draw: the outer canvas scale, put back
     };
 
-    // Frames.
-    void OpenFrame(TFrame frame);
+    // Frames. OpenFrame records the frame and answers the record: a save or group is made in the
+    // context only once its frame is recorded, so that a failure to record it leaves the context's
+    // stack and the frames in step.
+    TFrame& OpenFrame(TFrame frame);
     void CloseFrame(bool restore);
     // Closes the innermost frame of the kind above the session's floor, with the frames opened
     // after it; nothing when there is none.

@@ -818,6 +818,37 @@ TEST(TovikCGCanvas, SessionThatCannotBeRecordedHoldsNoHandle) {
     EXPECT_EQ(cairo_get_reference_count(paint.Cr()), 1u);
 }
 
+// A state level, opacity group or mask level that cannot be recorded leaves no save or group on
+// the host's context: what is drawn next reaches the page, and the end of the paint gives the host
+// its own transform back.
+TEST(TovikCGCanvas, LevelThatCannotBeRecordedLeavesTheContextBalanced) {
+    const std::pair<const char*, void (*)(TTovikCGCanvas&, uint64_t)> pushes[] = {
+        {"state", [](TTovikCGCanvas& canvas, uint64_t) { canvas.SaveState(); }},
+        {"opacity", [](TTovikCGCanvas& canvas, uint64_t) { canvas.PushOpacity(0.5f); }},
+        {"mask", [](TTovikCGCanvas& canvas, uint64_t mask) { canvas.PushMask(mask, 0, 0, 8, 8); }},
+    };
+    for (const auto& [name, push] : pushes) {
+        SCOPED_TRACE(name);
+        TPaint paint(8, 8);
+        TTovikCGCanvas canvas;
+        const uint64_t mask = SolidImage(canvas, 2, 2, 255, 255, 255, 255);
+        canvas.BeginPaint(paint.Dc());
+        canvas.ConcatMatrix(1, 0, 0, 1, 4, 4);
+        t_failNextAllocation = true;
+        EXPECT_THROW(push(canvas, mask), std::bad_alloc);
+        t_failNextAllocation = false;
+        canvas.FillRect(0, 0, 2, 2, kGreen);
+        canvas.EndPaint();
+        cairo_matrix_t m;
+        cairo_get_matrix(paint.Cr(), &m);
+        EXPECT_EQ(m.x0, 0);
+        EXPECT_EQ(m.y0, 0);
+        EXPECT_EQ(paint.Status(), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(paint.Pixel(4, 4), kGreenPixel);
+        canvas.FreeImage(mask);
+    }
+}
+
 TEST(TovikCGCanvas, BadGeometryNeverBreaksThePaint) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
