@@ -1,14 +1,19 @@
 // The CSS value parsers on values of the usual shape, in values per second: lengths (keywords,
 // plain lengths, calc() and min()/max()/clamp()), colours (names, hexadecimal forms and the colour
-// functions) and background images with gradients; and the resolution of lengths against a base,
-// which layout runs for nearly every box. Values are tokenized once beforehand, as declarations
-// hand them over.
+// functions) and background images with gradients; the property dispatch, which finds each
+// declaration's grammar by its property id, alone and with the values read and stored; and the
+// resolution of lengths against a base, which layout runs for nearly every box. Values are
+// tokenized once beforehand, as declarations hand them over.
 #include "Tovik.CssParser.h"
 #include "Tovik.Gradient.h"
 #include "Tovik.Init.h"
 #include "Tovik.Style.h"
 
 #include <benchmark/benchmark.h>
+
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,6 +69,61 @@ void BM_ParseBgImages(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * tokens.size()));
 }
 BENCHMARK(BM_ParseBgImages);
+
+// Whether the dispatch has a grammar, for every known property id: the lookup alone.
+void BM_DispatchLookup(benchmark::State& state) {
+    Init();
+    for (auto _ : state)
+        for (int32_t id = 0; id < kTovikKnownIdCount; ++id)
+            benchmark::DoNotOptimize(TTovikStyle::IsDispatchedProperty(id));
+    state.SetItemsProcessed(state.iterations() * kTovikKnownIdCount);
+}
+BENCHMARK(BM_DispatchLookup);
+
+// Declarations of the usual shape, as property name and value.
+constexpr std::pair<std::string_view, std::string_view> kDeclarations[] = {
+    {"display", "block"},
+    {"box-sizing", "border-box"},
+    {"margin", "0 auto"},
+    {"padding", "4px 8px"},
+    {"width", "50%"},
+    {"max-width", "none"},
+    {"top", "0"},
+    {"z-index", "2"},
+    {"color", "#333"},
+    {"background-color", "white"},
+    {"font-size", "14px"},
+    {"font-weight", "bold"},
+    {"line-height", "1.4"},
+    {"text-align", "center"},
+    {"white-space", "nowrap"},
+    {"border", "1px solid #ccc"},
+    {"border-radius", "4px"},
+    {"opacity", ".5"},
+    {"flex", "1 1 auto"},
+    {"cursor", "pointer"},
+};
+
+// kDeclarations read and stored into a declaration block, emptied every round.
+void BM_DispatchDeclarations(benchmark::State& state) {
+    Init();
+    std::vector<std::pair<int32_t, TTovikCssTokenList>> declarations;
+    for (const auto& [name, value] : kDeclarations) {
+        const int32_t id = TovikId(name);
+        TTovikCssTokenList tokens = TovikCssNormalizeStr(value, kTovikCssNormalizeComponentize);
+        TovikPrepareValueTokens(id, tokens);
+        declarations.emplace_back(id, std::move(tokens));
+    }
+    TTovikStyle style;
+    for (auto _ : state) {
+        style.Clear();
+        for (const auto& [id, tokens] : declarations)
+            style.AddProperty(id, TTovikCssTokenSpan(tokens), "", false);
+        benchmark::DoNotOptimize(style.Properties.size());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * declarations.size()));
+}
+BENCHMARK(BM_DispatchDeclarations);
 
 void BM_CalcPercent(benchmark::State& state) {
     const float pixels[] = {10, 0, 5};

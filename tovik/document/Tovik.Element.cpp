@@ -42,6 +42,9 @@ TTovikAttributeMap::TTovikAttributeMap(std::initializer_list<std::pair<std::stri
 }
 
 TTovikAttributeMap::const_iterator TTovikAttributeMap::find(std::string_view name) const {
+    if (m_index.empty())
+        return std::find_if(m_items.begin(), m_items.end(),
+                            [name](const value_type& item) { return item.first == name; });
     const auto it = m_index.find(name);
     return it == m_index.end() ? m_items.end() : m_items.begin() + static_cast<std::ptrdiff_t>(it->second);
 }
@@ -51,28 +54,34 @@ void TTovikAttributeMap::insert_or_assign(std::string_view name, std::string_vie
 }
 
 bool TTovikAttributeMap::emplace(std::string_view name, std::string_view value) {
-    if (m_index.find(name) != m_index.end())
+    if (find(name) != end())
         return false;
     (*this)[name] = value;
     return true;
 }
 
 std::string& TTovikAttributeMap::operator[](std::string_view name) {
-    const auto it = m_index.find(name);
-    if (it != m_index.end())
-        return m_items[it->second].second;
-    m_index.emplace(std::string(name), m_items.size());
+    const auto found = find(name);
+    if (found != end())
+        return m_items[static_cast<std::size_t>(found - m_items.begin())].second;
     m_items.emplace_back(std::string(name), std::string());
+    if (!m_index.empty())
+        m_index.emplace(std::string(name), m_items.size() - 1);
+    else if (m_items.size() > kUnindexed)
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            m_index.emplace(m_items[i].first, i);
     return m_items.back().second;
 }
 
 void TTovikAttributeMap::erase(const_iterator position) {
     const auto index = static_cast<std::size_t>(position - m_items.begin());
-    m_index.erase(m_items[index].first);
+    if (!m_index.empty()) {
+        m_index.erase(m_items[index].first);
+        for (auto& [name, at] : m_index)
+            if (at > index)
+                --at;
+    }
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
-    for (auto& [name, at] : m_index)
-        if (at > index)
-            --at;
 }
 
 namespace {

@@ -39,8 +39,8 @@ struct TTovikChildPositions;
 class TTovikStylesheet;
 
 // Attribute names (as given) to values, kept in the order the names were first set, so that an
-// element written back out as markup lists them as its source did. Lookups by name go through an
-// index.
+// element written back out as markup lists them as its source did. A few attributes are looked up
+// by comparing names in turn; an element with more gets an index by name.
 class TTovikAttributeMap {
 public:
     using value_type = std::pair<std::string, std::string>;
@@ -65,7 +65,11 @@ public:
     void erase(const_iterator position);
 
 private:
+    // The most attributes looked up without the index.
+    static constexpr std::size_t kUnindexed = 8;
+
     TTovikPoolVector<value_type> m_items;
+    // Every name to its item's index once there are more than kUnindexed; empty until then.
     std::map<std::string, std::size_t, std::less<>, TTovikPoolAllocator<std::pair<const std::string, std::size_t>>>
         m_index;
 };

@@ -251,7 +251,16 @@ void TTovikHtmlTag::SetAttr(std::string_view name, std::string_view value) {
     if (lowerName == "class") {
         m_classNames.clear();
         m_classIds.clear();
-        TovikSplitString(quirks ? TovikLowerCase(value) : std::string(value), m_classNames, kTovikWhiteSpace, "", "\"");
+        const std::string lowered = quirks ? TovikLowerCase(value) : std::string();
+        const std::string_view classes = quirks ? std::string_view(lowered) : value;
+        // The names are at most the runs of non-space characters (a quoted space joins two), so
+        // the lists are allocated once.
+        std::size_t runs = 0;
+        for (std::size_t i = 0; i < classes.size(); ++i)
+            runs += kTovikWhiteSpace.find(classes[i]) == std::string_view::npos &&
+                    (i == 0 || kTovikWhiteSpace.find(classes[i - 1]) != std::string_view::npos);
+        m_classNames.reserve(runs);
+        TovikSplitString(classes, m_classNames, kTovikWhiteSpace, "", "\"");
         m_classIds.reserve(m_classNames.size());
         for (const std::string& className : m_classNames)
             m_classIds.push_back(TovikIdCS(className));

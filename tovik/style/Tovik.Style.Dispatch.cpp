@@ -297,7 +297,9 @@ bool TTovikStyle::IsDispatchedProperty(int32_t id) {
     return IsKeywordProperty(id) || FindValueRow(id) != nullptr;
 }
 
-const TTovikStyle::TValueRow* TTovikStyle::FindValueRow(int32_t id) {
+// The value dispatch's table, built once when the program is compiled. It is a member of the
+// declaration block so that its readers reach the block's private parsers.
+struct TTovikStyle::TValueTable {
     // Readers that several rows share.
     static constexpr auto length = [](TTovikStyle& s, const TValueCall& c) {
         s.AddLengthProperty(c.Id, c.Single, c.Row.Keywords, c.Row.Options, c.Important);
@@ -601,7 +603,10 @@ const TTovikStyle::TValueRow* TTovikStyle::FindValueRow(int32_t id) {
         }
         return rowOf;
     }();
-    if (id < 0 || id >= kTovikKnownIdCount || kRowOf[static_cast<std::size_t>(id)] == 0)
+};
+
+const TTovikStyle::TValueRow* TTovikStyle::FindValueRow(int32_t id) {
+    if (id < 0 || id >= kTovikKnownIdCount || TValueTable::kRowOf[static_cast<std::size_t>(id)] == 0)
         return nullptr;
-    return &kRows[kRowOf[static_cast<std::size_t>(id)] - 1];
+    return &TValueTable::kRows[TValueTable::kRowOf[static_cast<std::size_t>(id)] - 1];
 }

@@ -362,9 +362,10 @@ private:
     void AddTokenList(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important, bool hasVar,
                       bool deferredCalc);
     // The value dispatch: the row of a property with a value grammar of its own, which reads and
-    // stores its value; null when id has none.
+    // stores its value; null when id has none. The rows are the table TValueTable.
     struct TValueCall;
     struct TValueRow;
+    struct TValueTable;
     static const TValueRow* FindValueRow(int32_t id);
 
     // Box shorthands and list-valued background properties.

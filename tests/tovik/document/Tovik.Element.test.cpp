@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -246,6 +249,48 @@ TEST(FormatCounterValue, ListStylesByTheirExactName) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.style);
         EXPECT_EQ(FormatCounterValue(c.value, c.style), c.expected);
+    }
+}
+
+// The attribute map against an ordered list of pairs, for maps small enough to be searched in turn
+// and large enough to be indexed, across the size at which the index is made and after erasing.
+TEST(TTovikAttributeMap, KeepsOrderAndFindsEveryNameAtAnySize) {
+    for (const int count : {3, 8, 9, 40}) {
+        SCOPED_TRACE(count);
+        TTovikAttributeMap map;
+        std::vector<std::pair<std::string, std::string>> reference;
+        const auto check = [&] {
+            ASSERT_EQ(map.size(), reference.size());
+            ASSERT_TRUE(std::equal(map.begin(), map.end(), reference.begin(), reference.end()));
+            for (std::size_t i = 0; i < reference.size(); ++i)
+                EXPECT_EQ(map.find(reference[i].first) - map.begin(), static_cast<std::ptrdiff_t>(i));
+            EXPECT_EQ(map.find("absent"), map.end());
+            EXPECT_EQ(map.find("A0"), map.end()); // names compare exactly
+        };
+        for (int i = 0; i < count; ++i) {
+            reference.emplace_back("a" + std::to_string(i), std::to_string(i));
+            map.insert_or_assign(reference.back().first, reference.back().second);
+        }
+        check();
+        // A known name keeps its place, whether set, emplaced or written through [].
+        map.insert_or_assign("a0", "first");
+        EXPECT_FALSE(map.emplace("a1", "ignored"));
+        map["a2"] += "!";
+        reference[0].second = "first";
+        reference[2].second += "!";
+        EXPECT_TRUE(map.emplace("new", "n"));
+        reference.emplace_back("new", "n");
+        check();
+        // Erasing from the front, the middle and the end renumbers the rest.
+        for (const std::string name : {"a0", "a2", "new"}) {
+            map.erase(map.find(name));
+            reference.erase(
+                std::find_if(reference.begin(), reference.end(), [&](const auto& item) { return item.first == name; }));
+            check();
+        }
+        map["again"] = "x";
+        reference.emplace_back("again", "x");
+        check();
     }
 }
 
