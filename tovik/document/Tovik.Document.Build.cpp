@@ -344,7 +344,10 @@ void TTovikDocument::Cascade(bool registerFontFaces) {
         sharing.BeginSheet(TTovikStyleSharing::ssAuthorSheet, *AuthorSheet);
         root->ApplyStylesheet(*AuthorSheet);
         sharing.BeginSheet(TTovikStyleSharing::ssUserSheet, *UserSheet);
-        root->ApplyStylesheet(*UserSheet);
+        // A walk with no user rules would change nothing: the pseudo-classes it sets were set by
+        // the walks before, and every element that shares still matches its twin alike.
+        if (!UserSheet->Selectors.empty())
+            root->ApplyStylesheet(*UserSheet);
         sharing.BeginStep(TTovikStyleSharing::ssCompute);
         root->ComputeStyles(true);
     }
