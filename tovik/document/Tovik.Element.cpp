@@ -150,11 +150,21 @@ const int32_t* ScopeCounter(const TTovikElement* element, int32_t name, const TT
     return OwnCounter(carrier, name);
 }
 
+// The computed style of an element before anything writes it: the initial values, shared by every
+// element until its first write copies them (CssW). An element whose cascade takes a twin's record
+// never makes one of its own.
+const std::shared_ptr<TTovikCssProperties>& InitialCss() {
+    static const std::shared_ptr<TTovikCssProperties> css = [] {
+        // Shared by every document and thread: none of it comes from a document's pool.
+        const TTovikPoolScope noPool(nullptr);
+        return std::make_shared<TTovikCssProperties>();
+    }();
+    return css;
+}
+
 } // namespace
 
-TTovikElement::TTovikElement(TTovikDocument* document)
-    : m_document(document),
-      m_css(std::allocate_shared<TTovikCssProperties>(TTovikPoolAllocator<TTovikCssProperties>())), m_ownsCss(true) {}
+TTovikElement::TTovikElement(TTovikDocument* document) : TTovikElement(document, InitialCss()) {}
 
 TTovikElement::TTovikElement(TTovikDocument* document, std::shared_ptr<TTovikCssProperties> css)
     : m_document(document), m_css(std::move(css)), m_ownsCss(false) {}

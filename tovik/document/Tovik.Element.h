@@ -342,8 +342,8 @@ public:
     const TTovikStyle* DeclaredStyle() const override { return nullptr; }
 
 protected:
-    // The base class is made only as a part of an element kind: with a computed style of its own,
-    // or sharing the record given.
+    // The base class is made only as a part of an element kind: sharing the initial computed style
+    // until its first write, or sharing the record given.
     explicit TTovikElement(TTovikDocument* document);
     TTovikElement(TTovikDocument* document, std::shared_ptr<TTovikCssProperties> css);
 

@@ -1,4 +1,5 @@
 #include "Tovik.ElText.h"
+#include "Tovik.HtmlTag.h"
 
 #include "CallRecord.h"
 #include "ElementTree.h"
@@ -240,6 +241,26 @@ TEST(TTovikElText, TextElementsShareTheirParentsTextStyleAndKeepTheirOwnWrites) 
     EXPECT_EQ(texts[2]->Css().Color, TTovikWebColor::Create(255, 0, 0, 255));
     EXPECT_EQ(texts[2]->Css().WhiteSpace, wsNormal);
     EXPECT_EQ(texts[2]->Css().GetFontSize(), 20);
+}
+
+TEST(TTovikElText, TagElementsReadTheInitialStyleUntilTheirFirstWrite) {
+    TFakeContainer container;
+    const auto doc =
+        TTovikDocument::CreateFromString("<div style='display:flex;color:red'>a</div><div>b</div>", &container, "", "");
+    TTovikHtmlTag fresh(doc.get());
+    TTovikHtmlTag other(doc.get());
+    // Before any write both read the initial values, whatever the document's elements computed.
+    for (const TTovikHtmlTag* element : {&fresh, &other}) {
+        EXPECT_EQ(element->Css().Display, tdInline);
+        EXPECT_EQ(element->Css().Color, TTovikWebColor{});
+    }
+    // A write is the element's own.
+    fresh.CssW().Display = tdBlock;
+    fresh.CssW().Color = TTovikWebColor::Create(0, 0, 255, 255);
+    EXPECT_EQ(fresh.Css().Display, tdBlock);
+    EXPECT_EQ(other.Css().Display, tdInline);
+    EXPECT_EQ(other.Css().Color, TTovikWebColor{});
+    EXPECT_EQ(TTovikHtmlTag(doc.get()).Css().Display, tdInline);
 }
 
 TEST(TTovikElText, ARestyleOnHoverReachesTheTextOfTheElement) {
