@@ -224,7 +224,7 @@ struct TDocumentHeap {
 TDocumentHeap DocumentHeap(const std::string& text, TFileContainer& container) {
     const auto inUse = [] {
         const struct mallinfo2 info = mallinfo2();
-        return double(info.uordblks + info.hblkhd + TTovikPool::MappedBytes());
+        return double(info.uordblks + info.hblkhd);
     };
     const double before = inUse();
     const uint64_t callsBefore = MallocCalls();

@@ -1,10 +1,6 @@
 #include "Tovik.Pool.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 
@@ -27,43 +23,10 @@ struct alignas(TTovikPool::kAlignment) TBlockHeader {
 };
 static_assert(sizeof(TBlockHeader) == TTovikPool::kAlignment);
 
-// The largest chunk taken from the system allocator. Past it a document grows by chunks of one
-// huge page, mapped apart and marked for the kernel to back with huge pages where it can: a large
-// page touches its memory once per chunk instead of once per 4 KB page, and the page faults were
-// a tenth of a first render.
+// The largest chunk; a document grows by chunks of this size once it is large.
 constexpr std::size_t kLargestChunk = 256 * 1024;
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-// The low bit of a chunk's recorded size says it was mapped (sizes are multiples of the alignment).
-constexpr std::size_t kMappedChunk = 1;
 
 thread_local TTovikPool* g_currentPool = nullptr;
-std::atomic<std::size_t> g_mappedBytes = 0;
-
-// size bytes aligned to a huge page, or null when the system has no room.
-void* MapHugeChunk(std::size_t size) {
-    // Map a huge page more than needed, then give back the parts before and after the aligned span.
-    const std::size_t span = size + kHugePage;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto address = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t start = (address + kHugePage - 1) & ~(kHugePage - 1);
-    if (start > address)
-        munmap(raw, start - address);
-    if (address + span > start + size)
-        munmap(reinterpret_cast<void*>(start + size), address + span - (start + size));
-#if defined(MADV_HUGEPAGE)
-    // Only advice: without huge pages the chunk is plain memory.
-    madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
-#endif
-    g_mappedBytes += size;
-    return reinterpret_cast<void*>(start);
-}
-
-void UnmapChunk(void* chunk, std::size_t size) {
-    munmap(chunk, size);
-    g_mappedBytes -= size;
-}
 
 TBlockHeader* HeaderOf(void* block) {
     return static_cast<TBlockHeader*>(block) - 1;
@@ -89,13 +52,8 @@ TTovikPool::~TTovikPool() {
     while (m_chunks != nullptr) {
         void** chunk = static_cast<void**>(m_chunks);
         m_chunks = chunk[0];
-        const auto recorded = reinterpret_cast<std::size_t>(chunk[1]);
-        const std::size_t size = recorded & ~kMappedChunk;
-        TOVIK_UNPOISON(chunk, size);
-        if ((recorded & kMappedChunk) != 0)
-            UnmapChunk(chunk, size);
-        else
-            std::free(chunk);
+        TOVIK_UNPOISON(chunk, reinterpret_cast<std::size_t>(chunk[1]));
+        std::free(chunk);
     }
 }
 
@@ -109,10 +67,6 @@ void TTovikPool::Close() noexcept {
     // Nothing is handed out of the free lists again; the chunks go with the pool.
     std::fill(std::begin(m_free), std::end(m_free), nullptr);
     Release();
-}
-
-std::size_t TTovikPool::MappedBytes() noexcept {
-    return g_mappedBytes;
 }
 
 TTovikPool* TTovikPool::Current() noexcept {
@@ -158,28 +112,19 @@ void* TTovikPool::AllocateHere(std::size_t size) {
 void TTovikPool::AddChunk(std::size_t bytes) {
     // The chunk's first block of the alignment holds the link to the chunk before it and the
     // chunk's size.
-    std::size_t size = std::max(m_nextChunk, bytes + kAlignment);
-    void** chunk = nullptr;
-    bool mapped = false;
-    if (m_nextChunk > kLargestChunk) {
-        size = (size + kHugePage - 1) & ~(kHugePage - 1);
-        chunk = static_cast<void**>(MapHugeChunk(size));
-        mapped = chunk != nullptr;
-    }
-    if (chunk == nullptr)
-        chunk = static_cast<void**>(std::malloc(size));
+    const std::size_t size = std::max(m_nextChunk, bytes + kAlignment);
+    auto** chunk = static_cast<void**>(std::malloc(size));
     if (chunk == nullptr)
         throw std::bad_alloc();
     chunk[0] = m_chunks;
-    chunk[1] = reinterpret_cast<void*>(size | (mapped ? kMappedChunk : 0));
+    chunk[1] = reinterpret_cast<void*>(size);
     m_chunks = chunk;
     m_chunkBytes += size;
     m_cursor = reinterpret_cast<std::byte*>(chunk) + kAlignment;
     m_end = reinterpret_cast<std::byte*>(chunk) + size;
     // What is not handed out yet is out of bounds until it is.
     TOVIK_POISON(m_cursor, m_end - m_cursor);
-    // Chunks double up to the largest from the system allocator; the next ones are huge pages.
-    m_nextChunk = m_nextChunk >= kLargestChunk ? kHugePage : m_nextChunk * 2;
+    m_nextChunk = std::min(m_nextChunk * 2, kLargestChunk);
 }
 
 void TTovikPool::Free(void* block) noexcept {

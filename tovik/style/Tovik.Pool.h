@@ -63,9 +63,6 @@ public:
     std::size_t LiveBlocks() const { return m_liveBlocks; }
     // Bytes the pool holds in chunks.
     std::size_t ChunkBytes() const { return m_chunkBytes; }
-    // Bytes that all pools hold in chunks mapped apart from the system allocator (a large
-    // document's), which the system allocator's own figures leave out.
-    static std::size_t MappedBytes() noexcept;
     bool IsOpen() const { return m_open; }
 
 private:
@@ -89,7 +86,7 @@ private:
     void* m_chunks = nullptr;
     std::byte* m_cursor = nullptr;
     std::byte* m_end = nullptr;
-    // The size of the next chunk; they grow as the document does, to a huge page.
+    // The size of the next chunk; they grow as the document does.
     std::size_t m_nextChunk = 16 * 1024;
     // Freed blocks of each size, linked through their first word.
     void* m_free[kClasses] = {};

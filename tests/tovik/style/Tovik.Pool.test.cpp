@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <unordered_map>
@@ -92,31 +91,6 @@ TEST(TTovikPool, BlocksOutliveTheOwnerAndTheLastOneFreesThePool) {
         for (int* block : kept)
             TTovikPool::Free(block);
     }
-}
-
-TEST(TTovikPool, ALargePoolMapsHugePagesAndGivesThemBackWithItsLastBlock) {
-    const std::size_t mappedBefore = TTovikPool::MappedBytes();
-    std::vector<char*> blocks;
-    {
-        TTovikPoolHandle handle(kPooled);
-        const TTovikPoolScope scope(handle.Get());
-        // 6 MB of blocks: past the chunks from the system allocator, into mapped ones.
-        for (int i = 0; i < 3000; ++i) {
-            blocks.push_back(static_cast<char*>(TTovikPool::Allocate(2000)));
-            std::memset(blocks.back(), i & 0xFF, 2000);
-        }
-        EXPECT_GE(TTovikPool::MappedBytes() - mappedBefore, 4u * 1024 * 1024);
-        EXPECT_EQ((TTovikPool::MappedBytes() - mappedBefore) % (2 * 1024 * 1024), 0u);
-    }
-    // The owner is gone; the blocks in mapped chunks keep their contents until the last is freed.
-    for (int i = 0; i < 3000; ++i) {
-        EXPECT_EQ(blocks[i][0], char(i & 0xFF));
-        EXPECT_EQ(blocks[i][1999], char(i & 0xFF));
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks[i]) % TTovikPool::kAlignment, 0u);
-    }
-    for (char* block : blocks)
-        TTovikPool::Free(block);
-    EXPECT_EQ(TTovikPool::MappedBytes(), mappedBefore);
 }
 
 TEST(TTovikPool, StandardContainersUseItThroughTheAllocator) {
