@@ -59,7 +59,7 @@ bool IsGeneratedTag(int32_t tag) {
 
 // An anonymous box: an HTML element without a tag.
 bool IsAnonymousBox(const TTovikElement& element) {
-    return element.GetTag() == -1 && dynamic_cast<const TTovikHtmlTag*>(&element) != nullptr;
+    return element.GetTag() == -1 && element.AsHtmlTag() != nullptr;
 }
 
 // The element kind of an input element by its type; null for a type that makes a plain element.

@@ -16,8 +16,7 @@ namespace {
 // Generated content and anonymous boxes: the elements that a rebuild drops and makes anew.
 bool IsMadeByTheCascade(const TTovikElement& element) {
     const int32_t tag = element.GetTag();
-    return tag == tsid__tag_before || tag == tsid__tag_after ||
-           (tag == -1 && dynamic_cast<const TTovikHtmlTag*>(&element) != nullptr);
+    return tag == tsid__tag_before || tag == tsid__tag_after || (tag == -1 && element.AsHtmlTag() != nullptr);
 }
 
 // ancestor is element itself or one of its ancestors.

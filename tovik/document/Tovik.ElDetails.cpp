@@ -33,7 +33,7 @@ void TTovikElDetails::ComputeStyles(bool recursive) {
 bool TTovikElDetails::HidesChild(const TTovikElement* child) const {
     if (m_open)
         return false;
-    const auto* tag = dynamic_cast<const TTovikHtmlTag*>(child);
+    const TTovikHtmlTag* tag = child->AsHtmlTag();
     return tag == nullptr || tag->GetTag() != tsid_summary;
 }
 

@@ -105,7 +105,7 @@ TTovikElSvg::~TTovikElSvg() {
 }
 
 void TTovikElSvg::SerializeElement(const TTovikElement* element, std::string& text) {
-    const auto* tag = dynamic_cast<const TTovikHtmlTag*>(element);
+    const TTovikHtmlTag* tag = element->AsHtmlTag();
     if (tag == nullptr) {
         AppendXmlEscaped(element->GetDisplayText(), text);
         return;

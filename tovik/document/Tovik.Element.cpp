@@ -17,20 +17,16 @@ TTovikCreateBeforeAfterFunc g_tovikCreateBeforeAfterFunc = nullptr;
 // over many siblings take constant or logarithmic time per question instead of a walk over the
 // siblings. Each part is worked out on first use and kept until the child list changes.
 struct TTovikChildPositions : TTovikPooled {
-    template <class Value>
-    using TByName = std::unordered_map<int32_t, Value, std::hash<int32_t>, std::equal_to<int32_t>,
-                                       TTovikPoolAllocator<std::pair<const int32_t, Value>>>;
-
     // Per child index: the position (from 1) among the counted children and among the counted
     // children of its tag; 0 for a child that does not count.
     TTovikPoolVector<uint32_t> Position;
     TTovikPoolVector<uint32_t> TypePosition;
     // How many children count, in all and by tag.
     uint32_t Counted = 0;
-    TByName<uint32_t> CountedByTag;
+    TTovikPoolIdMap<uint32_t> CountedByTag;
     bool PositionsBuilt = false;
     // Counter name to the indexes, ascending, of the children that carry that counter.
-    TByName<TTovikPoolVector<uint32_t>> CounterCarriers;
+    TTovikPoolIdMap<TTovikPoolVector<uint32_t>> CounterCarriers;
     bool CarriersBuilt = false;
 };
 

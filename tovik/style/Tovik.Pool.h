@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,12 @@ struct TTovikPoolAllocator {
 // grow while a document is built and go with it.
 template <class T>
 using TTovikPoolVector = std::vector<T, TTovikPoolAllocator<T>>;
+
+// A hash map by an int32_t id (a property, a tag, a counter name) whose nodes come from the current
+// pool.
+template <class Value>
+using TTovikPoolIdMap = std::unordered_map<int32_t, Value, std::hash<int32_t>, std::equal_to<int32_t>,
+                                           TTovikPoolAllocator<std::pair<const int32_t, Value>>>;
 
 // A base that gives a class, and the classes derived from it, operator new and delete over the
 // current pool.

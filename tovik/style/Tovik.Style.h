@@ -272,9 +272,7 @@ class TTovikStyleNode;
 class TTovikStyle {
 public:
     // Property id to value; written only through StoreProperty.
-    std::unordered_map<int32_t, TTovikPropertyValue, std::hash<int32_t>, std::equal_to<int32_t>,
-                       TTovikPoolAllocator<std::pair<const int32_t, TTovikPropertyValue>>>
-        Properties;
+    TTovikPoolIdMap<TTovikPropertyValue> Properties;
     // Starts at 0 and only grows between clears.
     int32_t OrderCounter = 0;
     // While not 0, every value stored through AddParsedProperty takes this order and the counter
