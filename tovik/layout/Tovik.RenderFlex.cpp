@@ -174,78 +174,148 @@ TTovikRenderFlex::GetLines(float m, const TCb& cb, TTovikFormattingContext* fmt,
     return lines;
 }
 
+// The state of one layout of the flex container's content, shared by the steps of _RenderContent.
+struct TTovikRenderFlex::TFlexPass {
+    bool IsRow = false;
+    bool Reverse = false;
+    bool BorderBox = false;
+    // The container's borders and paddings in height.
+    float VerticalOutlines = 0;
+    bool SingleLine = false;
+    // The main size the items are laid out in; 0 while a column of auto height does not know it.
+    float M = 0;
+    // A column of auto height: its main size follows from its lines.
+    bool AutoHeightColumn = false;
+    // What _RenderContent answers: a row's summed flex base sizes, a column's cross size.
+    float Result = 0;
+    // The lines' cross sizes and the gaps between them, and the largest main size of a line.
+    float CrossSum = 0;
+    float LargestMain = 0;
+    float LineCount = 0;
+    float CrossGap = 0;
+    // The cross space the lines leave free in the container.
+    float FreeSpace = 0;
+};
+
 float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& cb, TTovikFormattingContext* fmt) {
     const TTovikCssProperties& css = Css();
-    const bool isRow = css.FlexDirection < fdColumn;
-    const bool reverse = css.FlexDirection == fdRowReverse || css.FlexDirection == fdColumnReverse;
-    const bool borderBox = css.BoxSizing == bxBorderBox;
-    const float verticalOutlines = Borders.Height() + Paddings.Height();
-    bool singleLine = css.FlexWrap == fwNowrap;
-    float m = cb.RenderWidth.Value;
-    bool autoHeightColumn = false;
-    if (!isRow) {
-        if (cb.Height.ValueType == cbcAuto) {
-            // The main size is known only once the lines are built.
-            autoHeightColumn = true;
-            if (singleLine || cb.MaxHeight.ValueType == cbcNone) {
-                m = 0;
-                singleLine = true;
-            } else {
-                m = ClampHeight(cb.MaxHeight.Value, cb);
-            }
-        } else {
-            m = ClampHeight(cb.Height.Value - (borderBox ? verticalOutlines : 0), cb);
-        }
-    }
+    TFlexPass pass;
+    pass.IsRow = css.FlexDirection < fdColumn;
+    pass.Reverse = css.FlexDirection == fdRowReverse || css.FlexDirection == fdColumnReverse;
+    pass.BorderBox = css.BoxSizing == bxBorderBox;
+    pass.VerticalOutlines = Borders.Height() + Paddings.Height();
+    pass.SingleLine = css.FlexWrap == fwNowrap;
+    AvailableMainSpace(pass, cb);
 
-    Lines = GetLines(m, cb, fmt, isRow, singleLine);
-    if (autoHeightColumn) {
+    Lines = GetLines(pass.M, cb, fmt, pass.IsRow, pass.SingleLine);
+    // A column of auto height is as long as its longest line (CSS Flexbox §9.2, step 4).
+    if (pass.AutoHeightColumn) {
         float largest = 0;
         for (const std::unique_ptr<TTovikFlexLine>& line : Lines)
             largest = std::max(largest, line->MainSize);
-        m = ClampHeight(largest, cb);
+        pass.M = ClampHeight(largest, cb);
     }
 
+    SizeLines(pass, cb, fmt);
+    if (pass.M == 0)
+        pass.M = pass.LargestMain;
+    FindCrossFreeSpace(pass, cb);
+    AlignLines(pass);
+
+    // The items along the main axis and in their lines (CSS Flexbox §9.5 and §9.6, steps 11 to 14).
+    float height = 0;
+    for (const std::unique_ptr<TTovikFlexLine>& line : Lines)
+        height = std::max(height, line->CalculateItemsPosition(pass.M, css.JustifyContent, pass.IsRow, cb, fmt));
+    Pos.Height = height;
+
+    // Positioned children only get their sizes here; the positioned-box pass places them.
+    for (std::size_t i = 0; i < ChildCount(); ++i)
+        if (IsAbsoluteOrFixed(ChildItem(i)->Css()))
+            PlaceAtStaticPosition(ChildItem(i), 0, 0, cb, fmt);
+
+    Pos.X = x + ContentOffsetLeft();
+    Pos.Y = y + ContentOffsetTop();
+    return pass.Result;
+}
+
+// The available main space (CSS Flexbox §9.2, step 2): a row's width; a column's height, within its
+// min and max heights. A column of auto height lays its items out in one line when it has no max
+// height or does not wrap (its main size is known only once the lines are built), else up to its
+// max height.
+void TTovikRenderFlex::AvailableMainSpace(TFlexPass& pass, const TCb& cb) const {
+    pass.M = cb.RenderWidth.Value;
+    if (!pass.IsRow) {
+        if (cb.Height.ValueType == cbcAuto) {
+            pass.AutoHeightColumn = true;
+            if (pass.SingleLine || cb.MaxHeight.ValueType == cbcNone) {
+                pass.M = 0;
+                pass.SingleLine = true;
+            } else {
+                pass.M = ClampHeight(cb.MaxHeight.Value, cb);
+            }
+        } else {
+            pass.M = ClampHeight(cb.Height.Value - (pass.BorderBox ? pass.VerticalOutlines : 0), cb);
+        }
+    }
+}
+
+// Each line resolves its items' flexible lengths and measures its cross size (CSS Flexbox §9.3 and
+// §9.4, steps 6 to 8; a column of auto height as long as its longest line shares out nothing), and
+// reverses its items for a reversed direction. A row sums its items' flex base sizes as its
+// answer and finds its min-content width (§9.9.1): its widest item when it wraps, the sum of its
+// items and gaps when it does not.
+void TTovikRenderFlex::SizeLines(TFlexPass& pass, const TCb& cb, TTovikFormattingContext* fmt) {
     IntrinsicMinWidth = 0;
-    float result = 0;
-    float crossSum = 0;
-    float largestMain = 0;
     for (const std::unique_ptr<TTovikFlexLine>& line : Lines) {
-        if (isRow) {
-            result += line->BaseSize;
+        if (pass.IsRow) {
+            pass.Result += line->BaseSize;
             float minSum = line->TotalMainGap();
             for (const std::unique_ptr<TTovikFlexItem>& item : line->Items)
-                if (singleLine)
+                if (pass.SingleLine)
                     minSum += item->MinSize;
                 else
                     IntrinsicMinWidth = std::max(IntrinsicMinWidth, item->MinSize);
-            if (singleLine)
+            if (pass.SingleLine)
                 IntrinsicMinWidth = std::max(IntrinsicMinWidth, minSum);
         }
-        line->Init(m, autoHeightColumn && line->MainSize == m, isRow, cb, fmt);
-        crossSum += line->CrossSize;
-        largestMain = std::max(largestMain, line->MainSize);
-        if (reverse)
+        line->Init(pass.M, pass.AutoHeightColumn && line->MainSize == pass.M, pass.IsRow, cb, fmt);
+        pass.CrossSum += line->CrossSize;
+        pass.LargestMain = std::max(pass.LargestMain, line->MainSize);
+        if (pass.Reverse)
             std::reverse(line->Items.begin(), line->Items.end());
     }
-    if (m == 0)
-        m = largestMain;
-    const auto lineCount = static_cast<float>(Lines.size());
-    const float crossGap = TovikGapVal(isRow ? css.RowGap : css.ColumnGap);
+}
+
+// The cross space the lines and the gaps between them leave free: in a column, the container's
+// width; in a row, its height within its min and max heights, or for a row of auto height what its
+// min-height asks beyond the lines. A column answers its lines' cross size.
+void TTovikRenderFlex::FindCrossFreeSpace(TFlexPass& pass, const TCb& cb) {
+    const TTovikCssProperties& css = Css();
+    pass.LineCount = static_cast<float>(Lines.size());
+    pass.CrossGap = TovikGapVal(pass.IsRow ? css.RowGap : css.ColumnGap);
     if (Lines.size() > 1)
-        crossSum += (lineCount - 1) * crossGap;
+        pass.CrossSum += (pass.LineCount - 1) * pass.CrossGap;
 
-    float freeSpace = 0;
-    if (!isRow) {
-        freeSpace = cb.RenderWidth.Value - crossSum;
-        result = crossSum;
+    if (!pass.IsRow) {
+        pass.FreeSpace = cb.RenderWidth.Value - pass.CrossSum;
+        pass.Result = pass.CrossSum;
     } else if (cb.Height.ValueType == cbcAuto) {
-        if (cb.MinHeight.ValueType != cbcNone && crossSum < cb.MinHeight.Value)
-            freeSpace = cb.MinHeight.Value - crossSum;
+        if (cb.MinHeight.ValueType != cbcNone && pass.CrossSum < cb.MinHeight.Value)
+            pass.FreeSpace = cb.MinHeight.Value - pass.CrossSum;
     } else {
-        freeSpace = ClampHeight(cb.Height.Value - (borderBox ? verticalOutlines : 0), cb) - crossSum;
+        pass.FreeSpace =
+            ClampHeight(cb.Height.Value - (pass.BorderBox ? pass.VerticalOutlines : 0), cb) - pass.CrossSum;
     }
+}
 
+// Places the lines across the container by align-content (CSS Flexbox §9.4, step 9, for stretch,
+// and §9.6 for the rest), wrap-reverse stacking them from the cross end. A single line of a
+// container that does not wrap stretches; space-between falls back to flex-start, space-around and
+// space-evenly to center, for one line or negative free space (CSS Flexbox §8.4).
+void TTovikRenderFlex::AlignLines(TFlexPass& pass) {
+    const TTovikCssProperties& css = Css();
+    float freeSpace = pass.FreeSpace;
+    const float lineCount = pass.LineCount;
     uint8_t alignContent = css.AlignContent;
     if (css.FlexWrap == fwNowrap && Lines.size() == 1)
         alignContent = acStretch;
@@ -291,25 +361,11 @@ float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& cb, TT
     }
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         offset += before;
-        if (i > 0 && crossGap > 0)
-            offset += crossGap;
+        if (i > 0 && pass.CrossGap > 0)
+            offset += pass.CrossGap;
         Lines[i]->CrossStart = offset;
         offset += Lines[i]->CrossSize + between;
     }
-
-    float height = 0;
-    for (const std::unique_ptr<TTovikFlexLine>& line : Lines)
-        height = std::max(height, line->CalculateItemsPosition(m, css.JustifyContent, isRow, cb, fmt));
-    Pos.Height = height;
-
-    // Positioned children only get their sizes here; the positioned-box pass places them.
-    for (std::size_t i = 0; i < ChildCount(); ++i)
-        if (IsAbsoluteOrFixed(ChildItem(i)->Css()))
-            PlaceAtStaticPosition(ChildItem(i), 0, 0, cb, fmt);
-
-    Pos.X = x + ContentOffsetLeft();
-    Pos.Y = y + ContentOffsetTop();
-    return result;
 }
 
 float TTovikRenderFlex::Baseline(bool last) const {
