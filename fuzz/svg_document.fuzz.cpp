@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     renderer.RenderDocument();
     CheckCalls(renderer.Calls);
     Check(renderer.UseDepth == 0 && renderer.MarkerDepth == 0 && renderer.ClipUseDepth == 0);
-    Check(!renderer.ClipCounting && !renderer.ClipHidden && renderer.OpacityBlendMode == 0);
+    Check(renderer.OutlineSink == nullptr && !renderer.ClipHidden && renderer.OpacityBlendMode == 0);
     Check(!renderer.HasContextFill && !renderer.HasContextStroke);
     if (const auto timeline = renderer.CreateAnimationTimeline())
         Check(!std::isnan(timeline->StillUntil(1.5)));

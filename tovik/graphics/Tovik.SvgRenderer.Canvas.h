@@ -44,13 +44,8 @@ public:
     // pattern fill made outside any render starts from the whole budget.
     static constexpr int32_t kPatternContentBudget = 100000;
 
-    // One recorded path segment: a move or line uses X1, Y1; a curve its two control points and its
-    // end point.
-    struct TPathEntry {
-        enum TKind : uint8_t { pkMove, pkLine, pkCurve, pkClose };
-        TKind Kind;
-        float X1, Y1, X2, Y2, X3, Y3;
-    };
+    // One recorded path segment.
+    using TPathEntry = TTovikSvgPathSegment;
 
     // Draws on canvas, which must outlive the renderer.
     explicit TTovikSvgCanvasRenderer(TTovikCanvas& canvas);

@@ -183,6 +183,10 @@ void TTovikSvgRendererBase::RenderDocument() {
     if (Animations != nullptr)
         ApplyAnimationTime();
     ElementBudget = kSvgElementBudget;
+    ClipBudget = kSvgElementBudget;
+    SegmentBudget = kSvgSegmentBudget;
+    // Clip outlines are built again for every rendering: animations may have changed them.
+    ClipOutlines.clear();
     ViewportWidth = ViewBoxWidth;
     ViewportHeight = ViewBoxHeight;
     RenderGroup(Root, RootState);
@@ -215,12 +219,19 @@ void TTovikSvgRendererBase::RenderElement(const TDOMElement* node, const TTovikS
     if (IsDisplayNone(node))
         return;
     // Everything drawn inside nested use or marker content (below the first level) counts against the
-    // budget, so a document cannot multiply its elements beyond it by using them over and over. The
-    // first level is left alone: a group drawn a hundred times by a hundred uses is ordinary content.
+    // budget, one unit an element, so a document cannot multiply its elements beyond it by using them
+    // over and over. The first level is left alone: a group drawn a hundred times by a hundred uses is
+    // ordinary content. Large attribute data drawn again costs segments besides: a style of 100 kB
+    // must not be read 100,000 times. When that no longer fits, the rest of the nested content goes
+    // too, so that the walk stops reading such elements at all.
     if (UseDepth > 1 || MarkerDepth > 1) {
         if (ElementBudget <= 0)
             return;
-        ElementBudget -= ElementCost(node);
+        if (!ChargeSegments(ExtraAttributeBytes(node))) {
+            ElementBudget = 0;
+            return;
+        }
+        --ElementBudget;
     }
     const std::string_view tag = node->TagName;
     if (tag == "symbol")

@@ -82,19 +82,19 @@ public:
 
     void Move(float x, float y) {
         Map(x, y);
-        m_renderer.DoMoveTo(x, y);
+        m_renderer.EmitMoveTo(x, y);
     }
     void Line(float x, float y) {
         Map(x, y);
-        m_renderer.DoLineTo(x, y);
+        m_renderer.EmitLineTo(x, y);
     }
     void Curve(float x1, float y1, float x2, float y2, float x3, float y3) {
         Map(x1, y1);
         Map(x2, y2);
         Map(x3, y3);
-        m_renderer.DoCurveTo(x1, y1, x2, y2, x3, y3);
+        m_renderer.EmitCurveTo(x1, y1, x2, y2, x3, y3);
     }
-    void Close() { m_renderer.DoClosePath(); }
+    void Close() { m_renderer.EmitClosePath(); }
 
     // A rectangle, its corners rounded clockwise from the top edge when a radius is above 0.
     void Rect(float x, float y, float w, float h, float rx, float ry) {
@@ -289,8 +289,8 @@ void TTovikSvgRendererBase::RenderLine(const TDOMElement* node, const TTovikSvgS
 }
 
 void TTovikSvgRendererBase::RenderPolyline(const TDOMElement* node, const TTovikSvgState& state, bool closed) {
-    const TTovikSingleArray points = ParseSvgFloatList(GetAttr(node, "points", ""));
-    if (points.size() < 4)
+    const TTovikSingleArray& points = ShapeData(node, "points").Points;
+    if (points.size() < 4 || !ChargeSegments(static_cast<int64_t>(points.size() / 2) + 1))
         return;
     TTovikSvgPaintScope scope(*this, node, state);
     TOutline(*this, nullptr).Points(points);
@@ -309,14 +309,12 @@ void TTovikSvgRendererBase::RenderPolyline(const TDOMElement* node, const TTovik
 }
 
 void TTovikSvgRendererBase::RenderPath(const TDOMElement* node, const TTovikSvgState& state) {
-    const std::string d = GetAttr(node, "d", "");
-    if (d.empty())
+    const TTovikSvgShapeData& data = ShapeData(node, "d");
+    if (data.Empty || !ChargeSegments(data.Segments))
         return;
-    const TTovikSvgPathCmdList list = ParsePathData(d);
+    const TTovikSvgPathStats stats = data.Stats;
     TTovikSvgPaintScope scope(*this, node, state);
-    EmitPathCommands(list);
-    TTovikSvgPathStats stats;
-    ComputePathStats(list, stats);
+    EmitPathCommands(data.Commands);
     DoFillAndStroke(state);
     float startAngle = 0;
     float endAngle = 0;
@@ -398,7 +396,7 @@ void TTovikSvgRendererBase::EmitPathCommands(const TTovikSvgPathCmdList& list) {
         const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
         const TTovikSingleArray& n = cmd.Numbers;
         if (upper == 'Z') {
-            DoClosePath();
+            EmitClosePath();
             curX = startX;
             curY = startY;
             previous = letter;
@@ -414,11 +412,11 @@ void TTovikSvgRendererBase::EmitPathCommands(const TTovikSvgPathCmdList& list) {
                 const float x = n[g] + ox;
                 const float y = n[g + 1] + oy;
                 if (upper == 'M' && g == 0) {
-                    DoMoveTo(x, y);
+                    EmitMoveTo(x, y);
                     startX = x;
                     startY = y;
                 } else {
-                    DoLineTo(x, y);
+                    EmitLineTo(x, y);
                 }
                 curX = x;
                 curY = y;
@@ -426,11 +424,11 @@ void TTovikSvgRendererBase::EmitPathCommands(const TTovikSvgPathCmdList& list) {
             }
             case 'H':
                 curX = n[g] + ox;
-                DoLineTo(curX, curY);
+                EmitLineTo(curX, curY);
                 break;
             case 'V':
                 curY = n[g] + oy;
-                DoLineTo(curX, curY);
+                EmitLineTo(curX, curY);
                 break;
             case 'C':
             case 'S': {
@@ -445,7 +443,7 @@ void TTovikSvgRendererBase::EmitPathCommands(const TTovikSvgPathCmdList& list) {
                 }
                 const float x2 = n[i] + ox, y2 = n[i + 1] + oy;
                 const float x = n[i + 2] + ox, y = n[i + 3] + oy;
-                DoCurveTo(x1, y1, x2, y2, x, y);
+                EmitCurveTo(x1, y1, x2, y2, x, y);
                 lastCubicX = x2;
                 lastCubicY = y2;
                 curX = x;
@@ -466,8 +464,8 @@ void TTovikSvgRendererBase::EmitPathCommands(const TTovikSvgPathCmdList& list) {
                     qy = 2 * curY - lastQuadY;
                 }
                 const float x = n[i] + ox, y = n[i + 1] + oy;
-                DoCurveTo(curX + 2.0f / 3 * (qx - curX), curY + 2.0f / 3 * (qy - curY), x + 2.0f / 3 * (qx - x),
-                          y + 2.0f / 3 * (qy - y), x, y);
+                EmitCurveTo(curX + 2.0f / 3 * (qx - curX), curY + 2.0f / 3 * (qy - curY), x + 2.0f / 3 * (qx - x),
+                            y + 2.0f / 3 * (qy - y), x, y);
                 lastQuadX = qx;
                 lastQuadY = qy;
                 curX = x;
@@ -490,6 +488,47 @@ void TTovikSvgRendererBase::EmitPathCommands(const TTovikSvgPathCmdList& list) {
         if (upper != 'S' && upper != 'T')
             previous = letter;
     }
+}
+
+int64_t TTovikSvgRendererBase::CountPathSegments(const TTovikSvgPathCmdList& list) {
+    int64_t count = 0;
+    for (const TTovikSvgPathCmd& cmd : list) {
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(cmd.Command)));
+        const std::size_t group = GroupSize(upper);
+        if (group == 0)
+            ++count;
+        else
+            count += static_cast<int64_t>(cmd.Numbers.size() / group) * (upper == 'A' ? 4 : 1);
+    }
+    return count;
+}
+
+void TTovikSvgRendererBase::EmitMoveTo(float x, float y) {
+    if (OutlineSink != nullptr)
+        OutlineSink->push_back({TTovikSvgPathSegment::pkMove, x, y, 0, 0, 0, 0});
+    else
+        DoMoveTo(x, y);
+}
+
+void TTovikSvgRendererBase::EmitLineTo(float x, float y) {
+    if (OutlineSink != nullptr)
+        OutlineSink->push_back({TTovikSvgPathSegment::pkLine, x, y, 0, 0, 0, 0});
+    else
+        DoLineTo(x, y);
+}
+
+void TTovikSvgRendererBase::EmitCurveTo(float x1, float y1, float x2, float y2, float x3, float y3) {
+    if (OutlineSink != nullptr)
+        OutlineSink->push_back({TTovikSvgPathSegment::pkCurve, x1, y1, x2, y2, x3, y3});
+    else
+        DoCurveTo(x1, y1, x2, y2, x3, y3);
+}
+
+void TTovikSvgRendererBase::EmitClosePath() {
+    if (OutlineSink != nullptr)
+        OutlineSink->push_back({TTovikSvgPathSegment::pkClose, 0, 0, 0, 0, 0, 0});
+    else
+        DoClosePath();
 }
 
 void TTovikSvgRendererBase::ComputePathStats(const TTovikSvgPathCmdList& list, TTovikSvgPathStats& stats) {
@@ -581,7 +620,7 @@ void TTovikSvgRendererBase::ArcToBezier(float x1f, float y1f, float rxf, float r
     const auto huge = [](double v) { return !(std::fabs(v) <= kHuge); };
     if (huge(x1) || huge(y1) || huge(x2) || huge(y2) || huge(rx) || huge(ry) || huge(angle)) {
         if (!huge(x2) && !huge(y2))
-            DoLineTo(x2f, y2f);
+            EmitLineTo(x2f, y2f);
         return;
     }
     if (std::fabs(x2 - x1) < 0.001 && std::fabs(y2 - y1) < 0.001)
@@ -589,7 +628,7 @@ void TTovikSvgRendererBase::ArcToBezier(float x1f, float y1f, float rxf, float r
     rx = std::fabs(rx);
     ry = std::fabs(ry);
     if (rx < 0.001 || ry < 0.001) {
-        DoLineTo(x2f, y2f);
+        EmitLineTo(x2f, y2f);
         return;
     }
     const double phi = angle * std::numbers::pi / 180;
@@ -607,7 +646,7 @@ void TTovikSvgRendererBase::ArcToBezier(float x1f, float y1f, float rxf, float r
     }
     const double d = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
     if (d <= 0) {
-        DoLineTo(x2f, y2f);
+        EmitLineTo(x2f, y2f);
         return;
     }
     double f = std::sqrt(std::max(0.0, (rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p) / d));
@@ -638,7 +677,7 @@ void TTovikSvgRendererBase::ArcToBezier(float x1f, float y1f, float rxf, float r
     const double t = 4.0 / 3 * std::tan(step / 4);
     if (std::isnan(cx) || std::isnan(cy) || std::isnan(theta1) || std::isnan(t) || std::fabs(cx) > kHuge ||
         std::fabs(cy) > kHuge || !(segments <= 4)) {
-        DoLineTo(x2f, y2f);
+        EmitLineTo(x2f, y2f);
         return;
     }
     const auto point = [&](double p, double q, float& x, float& y) {
@@ -652,7 +691,7 @@ void TTovikSvgRendererBase::ArcToBezier(float x1f, float y1f, float rxf, float r
         point(std::cos(a1) - t * std::sin(a1), std::sin(a1) + t * std::cos(a1), c1x, c1y);
         point(std::cos(a2) + t * std::sin(a2), std::sin(a2) - t * std::cos(a2), c2x, c2y);
         point(std::cos(a2), std::sin(a2), ex, ey);
-        DoCurveTo(c1x, c1y, c2x, c2y, ex, ey);
+        EmitCurveTo(c1x, c1y, c2x, c2y, ex, ey);
     }
 }
 
@@ -810,7 +849,25 @@ void TTovikSvgRendererBase::ApplyMask(const TDOMElement* node, bool& pushed) {
 }
 
 bool TTovikSvgRendererBase::EmitClipContent(const TDOMElement* container) {
-    const auto emitChildren = [&] {
+    // The outline is built once per rendering: a clip path shared by thousands of elements costs
+    // its content once, and applying it again costs only its segments. An outline the budgets could
+    // not cover is remembered too, so that it is not tried again; it spends only the clip content's
+    // own budget, never the one of the elements drawn later.
+    const auto [found, added] = ClipOutlines.try_emplace(container);
+    TTovikSvgClipOutline& outline = found->second;
+    if (added || outline.ViewportWidth != ViewportWidth || outline.ViewportHeight != ViewportHeight) {
+        outline.Segments.clear();
+        outline.ViewportWidth = ViewportWidth;
+        outline.ViewportHeight = ViewportHeight;
+        struct TSink {
+            TTovikSvgRendererBase& Renderer;
+            TTovikSvgOutline* Saved;
+            ~TSink() {
+                Renderer.OutlineSink = Saved;
+                Renderer.ClipHidden = false;
+            }
+        } sink{*this, OutlineSink};
+        OutlineSink = &outline.Segments;
         ClipBudgetSpent = false;
         ClipHidden = DeclaredVisibility(*this, container) == 1;
         for (const TDOMNode* child = container->FirstChild(); child != nullptr; child = child->NextSibling()) {
@@ -821,26 +878,28 @@ bool TTovikSvgRendererBase::EmitClipContent(const TDOMElement* container) {
             NodeTransform(element, t);
             EmitShapeGeometry(element, t);
         }
-        ClipHidden = false;
-    };
-    // First only count what the elements reached through use would cost, so that a clip is either
-    // applied whole or not at all.
-    const int32_t budget = ElementBudget;
-    {
-        struct TCounting {
-            bool& Flag;
-            explicit TCounting(bool& flag) : Flag(flag) { Flag = true; }
-            ~TCounting() { Flag = false; }
-        } counting(ClipCounting);
-        emitChildren();
+        outline.Usable = !ClipBudgetSpent;
+        if (!outline.Usable)
+            TTovikSvgOutline().swap(outline.Segments);
     }
-    if (ClipBudgetSpent) {
-        // Spent for the rest of the rendering, so that later clips give up at once.
-        ElementBudget = 0;
+    if (!outline.Usable || !ChargeSegments(static_cast<int64_t>(outline.Segments.size())))
         return false;
+    for (const TTovikSvgPathSegment& segment : outline.Segments) {
+        switch (segment.Kind) {
+        case TTovikSvgPathSegment::pkMove:
+            DoMoveTo(segment.X1, segment.Y1);
+            break;
+        case TTovikSvgPathSegment::pkLine:
+            DoLineTo(segment.X1, segment.Y1);
+            break;
+        case TTovikSvgPathSegment::pkCurve:
+            DoCurveTo(segment.X1, segment.Y1, segment.X2, segment.Y2, segment.X3, segment.Y3);
+            break;
+        case TTovikSvgPathSegment::pkClose:
+            DoClosePath();
+            break;
+        }
     }
-    ElementBudget = budget;
-    emitChildren();
     return true;
 }
 
@@ -853,13 +912,20 @@ namespace {
     TOutline outline(r, &m);
     const std::string_view tag = node->TagName;
     if (tag == "path") {
-        const std::string d = r.GetAttr(node, "d", "");
-        if (d.empty())
+        const TTovikSvgShapeData& data = r.ShapeData(node, "d");
+        if (data.Empty)
             return;
-        TTovikSvgPathCmdList list = R::ParsePathData(d);
-        if (!IsIdentity(m))
+        if (!r.ChargeSegments(data.Segments)) {
+            r.ClipBudgetSpent = true;
+            return;
+        }
+        if (IsIdentity(m)) {
+            r.EmitPathCommands(data.Commands);
+        } else {
+            TTovikSvgPathCmdList list = data.Commands;
             TransformPathCommands(list, m);
-        r.EmitPathCommands(list);
+            r.EmitPathCommands(list);
+        }
     } else if (tag == "rect") {
         const float x = R::ParseSvgLength(r.GetAttr(node, "x", "0"), r.ViewportWidth);
         const float y = R::ParseSvgLength(r.GetAttr(node, "y", "0"), r.ViewportHeight);
@@ -889,11 +955,15 @@ namespace {
         }
     } else if (tag == "polygon" || tag == "polyline") {
         // Only the area counts here, so a polyline is closed too.
-        const TTovikSingleArray points = R::ParseSvgFloatList(r.GetAttr(node, "points", ""));
-        if (points.size() >= 4) {
-            outline.Points(points);
-            outline.Close();
+        const TTovikSingleArray& points = r.ShapeData(node, "points").Points;
+        if (points.size() < 4)
+            return;
+        if (!r.ChargeSegments(static_cast<int64_t>(points.size() / 2) + 1)) {
+            r.ClipBudgetSpent = true;
+            return;
         }
+        outline.Points(points);
+        outline.Close();
     }
 }
 
@@ -912,19 +982,16 @@ void TTovikSvgRendererBase::EmitShapeGeometry(const TDOMElement* node, const TTo
     if (node == nullptr)
         return;
     const std::string_view tag = node->TagName;
-    // While counting, shapes that no use reached cost nothing and emit nothing.
-    if (ClipCounting && ClipUseDepth == 0 && tag != "g" && tag != "use")
-        return;
     if (IsDisplayNone(node))
         return;
     // Use elements inside clip and mask content fan out like use elsewhere: every element reached
-    // through one counts against the budget of the rendering.
+    // through one counts one unit against the clip content's budget of the rendering.
     if (ClipUseDepth > 0) {
-        if (ElementBudget <= 0) {
+        if (ClipBudget <= 0) {
             ClipBudgetSpent = true;
             return;
         }
-        ElementBudget -= ElementCost(node);
+        --ClipBudget;
     }
     // visibility is inherited: a hidden group may hold a visible shape.
     struct THidden {
@@ -953,7 +1020,7 @@ void TTovikSvgRendererBase::EmitShapeGeometry(const TDOMElement* node, const TTo
             } depth(ClipUseDepth);
             EmitShapeGeometry(target, m);
         }
-    } else if (!ClipHidden && !ClipCounting) {
+    } else if (!ClipHidden) {
         EmitShapeOutline(*this, node, m);
     }
 }

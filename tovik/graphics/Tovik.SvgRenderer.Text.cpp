@@ -159,15 +159,11 @@ void TTovikSvgRendererBase::RenderTextChunkContents(const TDOMElement* node, con
     const bool counted = UseDepth > 1 || MarkerDepth > 1;
     for (const TDOMNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
         // Inside nested use or marker content the text's nodes count against the element budget
-        // too: a large text element used many times must not multiply its layout beyond the budget.
+        // too, one unit each: a text of many tspans used many times must not multiply beyond it.
         if (counted) {
             if (ElementBudget <= 0)
                 return;
-            ElementBudget -=
-                child->NodeType == kDomTextNode
-                    ? static_cast<int32_t>(1 + std::min<std::size_t>(child->NodeValue.size() / 256, kSvgElementBudget))
-                : AsElement(child) != nullptr ? ElementCost(AsElement(child))
-                                              : 1;
+            --ElementBudget;
         }
         if (child->NodeType == kDomTextNode) {
             const std::string text = TextNodeContent(child, state.PreserveSpace);
@@ -255,7 +251,12 @@ void TTovikSvgRendererBase::RenderTextPositioned(const TDOMElement* node, const 
 }
 
 void TTovikSvgRendererBase::RenderText(const TDOMElement* node, const TTovikSvgState& state) {
-    if (TovikTrimBlanks(CollectAllText(node)).empty())
+    // Laying text out costs the segment budget by its bytes, so that a long text used over and over
+    // stays bounded; once it is spent, texts are no longer even collected.
+    if (SegmentBudget <= 0)
+        return;
+    if (const std::string text = CollectAllText(node);
+        !ChargeSegments(static_cast<int64_t>(text.size())) || TovikTrimBlanks(text).empty())
         return;
     float x = ParseSvgLengthEm(GetAttr(node, "x", "0"), state.FontSize);
     float y = ParseSvgLengthEm(GetAttr(node, "y", "0"), state.FontSize);

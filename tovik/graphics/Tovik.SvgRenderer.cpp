@@ -148,6 +148,9 @@ void TTovikSvgRendererBase::ClearDocument() {
     PatternCache.clear();
     IdMap.clear();
     StyleRules.clear();
+    // Both point into the tree.
+    ShapeDataCache.clear();
+    ClipOutlines.clear();
     // The animations point into the tree: they go first.
     Animations.reset();
     PaintServersAnimated = false;
@@ -203,11 +206,44 @@ void TTovikSvgRendererBase::BuildIdMap(const TDOMElement* node) {
     }
 }
 
-int32_t TTovikSvgRendererBase::ElementCost(const TDOMElement* node) {
+int64_t TTovikSvgRendererBase::ExtraAttributeBytes(const TDOMElement* node) {
     std::size_t bytes = 0;
-    for (const std::string& value : node->AttrValues)
-        bytes += value.size();
-    return static_cast<int32_t>(std::min<std::size_t>(1 + bytes / 256, kSvgElementBudget));
+    for (std::size_t i = 0; i < node->AttrValues.size() && i < node->AttrNames.size(); ++i)
+        if (node->AttrNames[i] != "d" && node->AttrNames[i] != "points")
+            bytes += node->AttrValues[i].size();
+    return bytes > 256 ? static_cast<int64_t>(bytes - 256) : 0;
+}
+
+bool TTovikSvgRendererBase::ChargeSegments(int64_t count) {
+    if (count > SegmentBudget)
+        return false;
+    SegmentBudget -= count;
+    return true;
+}
+
+const TTovikSvgShapeData& TTovikSvgRendererBase::ShapeData(const TDOMElement* node, std::string_view attribute) {
+    std::string animated;
+    const bool isAnimated = Animations != nullptr && Animations->TryGetString(node, attribute, animated);
+    const auto [found, added] = ShapeDataCache.try_emplace(node);
+    TTovikSvgShapeData& data = found->second;
+    if (!added && data.Animated == isAnimated && (!isAnimated || data.AnimatedText == animated))
+        return data;
+    // Parsed once per document: an element drawn many times (through use) parses its data once.
+    const std::string_view text = isAnimated ? std::string_view(animated) : node->GetAttribute(attribute);
+    data = TTovikSvgShapeData();
+    data.Empty = text.empty();
+    if (attribute == "d") {
+        data.Commands = ParsePathData(text);
+        ComputePathStats(data.Commands, data.Stats);
+        data.Segments = CountPathSegments(data.Commands);
+    } else {
+        data.Points = ParseSvgFloatList(text);
+        data.Segments = static_cast<int64_t>(data.Points.size() / 2) + 1;
+    }
+    data.Animated = isAnimated;
+    if (isAnimated)
+        data.AnimatedText = std::move(animated);
+    return data;
 }
 
 void TTovikSvgRendererBase::ApplyNodeTransform(const TDOMElement* node) {

@@ -26,10 +26,18 @@ using TTovikSingleArray = std::vector<float>;
 
 // The limits that keep hostile documents bounded: use elements nest at most 10 deep, markers at most
 // 4, and at most 100,000 elements are rendered inside nested use or marker content (below the first
-// level), or reached through use inside clip-path and mask content, per rendering.
+// level) per rendering, one unit each; the content that use elements reach inside clip-path and mask
+// content has a budget of the same size of its own, charged once per clip path and rendering.
 inline constexpr int32_t kSvgMaxUseDepth = 10;
 inline constexpr int32_t kSvgMaxMarkerDepth = 4;
 inline constexpr int32_t kSvgElementBudget = 100000;
+// The geometry one rendering draws at most, in path segments: every segment of path data and point
+// lists drawn, and of clip outlines built and applied, counts one; so does every byte of text laid
+// out, and every byte of attribute data beyond the first 256 of an element drawn inside nested use
+// or marker content. An element whose geometry no longer fits is left out. Real pictures stay far
+// below it (a detailed world map draws about a million segments, a map of 6,000 detailed pins about
+// two million); it bounds documents that draw one large path or text over and over.
+inline constexpr int64_t kSvgSegmentBudget = 32000000;
 // The largest size in CSS pixels a document reports, so that callers may round it to an integer.
 inline constexpr float kSvgMaxDocumentSize = 10000000;
 
@@ -48,6 +56,15 @@ struct TTovikSvgPathCmd {
 };
 using TTovikSvgPathCmdList = std::vector<TTovikSvgPathCmd>;
 
+// One segment of an outline, in the coordinates it was emitted in: a move or line uses X1, Y1; a
+// curve its two control points and its end point.
+struct TTovikSvgPathSegment {
+    enum TKind : uint8_t { pkMove, pkLine, pkCurve, pkClose };
+    TKind Kind;
+    float X1, Y1, X2, Y2, X3, Y3;
+};
+using TTovikSvgOutline = std::vector<TTovikSvgPathSegment>;
+
 // The ends of a path and the points that fix its direction there, for placing markers.
 struct TTovikSvgPathStats {
     float StartX = 0, StartY = 0; // the first point of a leading moveto
@@ -55,6 +72,26 @@ struct TTovikSvgPathStats {
     float FirstX = 0, FirstY = 0; // the end of the first straight segment or the first control point
     float LastX = 0, LastY = 0;   // the point before the last straight segment or the last control
     bool Valid = false;           // at least one segment was seen
+};
+
+// The geometry data of a path (d) or of a polyline or polygon (points), parsed once per document
+// and drawn every time the element is; an animated value is parsed again when it changes.
+struct TTovikSvgShapeData {
+    bool Empty = true;             // the attribute is empty
+    TTovikSvgPathCmdList Commands; // the path data
+    TTovikSvgPathStats Stats;      // the path's ends, for markers
+    TTovikSingleArray Points;      // the point list
+    int64_t Segments = 0;          // what drawing it costs of the segment budget
+    std::string AnimatedText;      // the animated value it was parsed from, when animated
+    bool Animated = false;
+};
+
+// The outline of a clip path or shape mask, built once per rendering and viewport.
+struct TTovikSvgClipOutline {
+    TTovikSvgOutline Segments;
+    float ViewportWidth = 0;
+    float ViewportHeight = 0;
+    bool Usable = false; // false when the budget could not cover its content
 };
 
 // The resolved presentation state of one element, copied from parent to child. A new record holds
@@ -198,11 +235,20 @@ public:
     int32_t ElementBudget = kSvgElementBudget;
     int32_t MarkerDepth = 0;
     int32_t ClipUseDepth = 0;
-    // Clip and mask content: an element was left out because the budget was spent; while counting,
-    // EmitShapeGeometry only charges the budget and emits nothing; the inherited visibility.
+    // What the elements reached through use inside clip and mask content have left of their own
+    // budget, and of the segment budget (kSvgSegmentBudget) what the rendering has left.
+    int32_t ClipBudget = kSvgElementBudget;
+    int64_t SegmentBudget = kSvgSegmentBudget;
+    // Clip and mask content: an element was left out because a budget was spent; the inherited
+    // visibility.
     bool ClipBudgetSpent = false;
-    bool ClipCounting = false;
     bool ClipHidden = false;
+    // Where the geometry of clip and mask content goes while its outline is built; null otherwise.
+    TTovikSvgOutline* OutlineSink = nullptr;
+    // The parsed geometry of paths, polylines and polygons by element (kept with the document), and
+    // the outlines of clip paths and shape masks by element (kept for one rendering).
+    std::unordered_map<const TDOMElement*, TTovikSvgShapeData> ShapeDataCache;
+    std::unordered_map<const TDOMElement*, TTovikSvgClipOutline> ClipOutlines;
     float ViewportWidth = 0; // the viewport percentages resolve against
     float ViewportHeight = 0;
     int32_t ImageSearchBudget = 0;
@@ -268,12 +314,14 @@ public:
     void BuildIdMap(const TDOMElement* node);
     // Parses every linearGradient and radialGradient child of a defs element.
     void CollectDefs(const TDOMElement* node);
-    // The share of ElementBudget that drawing an element again (inside nested use or marker content,
-    // or through use inside clip and mask content) costs: 1, and 1 more for every 256 bytes of its
-    // attribute values. Ordinary elements cost 1; the weight is there for one hostile case: nested
-    // use fans a single element out 100,000 times, and were that a path of 100 kB, the walk would
-    // parse 10 GB of path data from a document of a few hundred kilobytes.
-    static int32_t ElementCost(const TDOMElement* node);
+    // The bytes of the element's attribute values beyond the first 256, not counting the path data
+    // and point lists (those are parsed once and charged by their segments): what drawing it again
+    // inside nested use or marker content costs of the segment budget besides its geometry.
+    static int64_t ExtraAttributeBytes(const TDOMElement* node);
+    // Takes count units of SegmentBudget; false, taking nothing, when fewer are left.
+    bool ChargeSegments(int64_t count);
+    // The parsed path data (d) or point list (points) of an element, parsed on first use.
+    const TTovikSvgShapeData& ShapeData(const TDOMElement* node, std::string_view attribute);
     // Passes the element's transform to DoSetTransform when it has one.
     void ApplyNodeTransform(const TDOMElement* node);
     // Begins an opacity group when the state's opacity is below 1; pushed tells whether it did.
@@ -427,6 +475,13 @@ public:
     // The commands of path data; what cannot be read is skipped, so it never fails.
     static TTovikSvgPathCmdList ParsePathData(std::string_view d);
     void EmitPathCommands(const TTovikSvgPathCmdList& list);
+    // The segment budget a command list costs: one per segment, four per arc.
+    static int64_t CountPathSegments(const TTovikSvgPathCmdList& list);
+    // Outline points: to OutlineSink while a clip outline is built, else to the back-end.
+    void EmitMoveTo(float x, float y);
+    void EmitLineTo(float x, float y);
+    void EmitCurveTo(float x1, float y1, float x2, float y2, float x3, float y3);
+    void EmitClosePath();
     static void ComputePathStats(const TTovikSvgPathCmdList& list, TTovikSvgPathStats& stats);
     // One elliptical arc from (x1, y1) to (x2, y2) as at most four cubic curves; a degenerate arc
     // becomes a line or nothing.
@@ -448,12 +503,12 @@ public:
     void ApplyMask(const TDOMElement* node, bool& pushed);
     // Emits the outline of an element (of its children for groups and uses) with every point mapped
     // by m. Elements with display none, and shapes whose visibility is hidden, emit nothing. Each
-    // element reached through a use costs its ElementCost of ElementBudget; once the budget is spent
-    // nothing more is emitted and ClipBudgetSpent is set.
+    // element reached through a use costs one unit of ClipBudget, and path data and point lists
+    // their segments; once a budget is spent nothing more is emitted and ClipBudgetSpent is set.
     void EmitShapeGeometry(const TDOMElement* node, const TTovikMatrix& m);
-    // Emits the outline of every child of a clipPath or mask element. False, with nothing emitted
-    // and the budget spent, when the elements reached through use inside it cost more than the
-    // budget has left.
+    // Emits the outline of every child of a clipPath or mask element. The outline is built once per
+    // rendering (and viewport) and emitted again from there. False, with nothing emitted, when the
+    // budgets could not cover its content, or cannot cover emitting it once more.
     bool EmitClipContent(const TDOMElement* container);
     // An ellipse as four cubic curves from its rightmost point, through its lowest, not closed.
     void EmitBezierEllipse(float cx, float cy, float rx, float ry);

@@ -272,7 +272,7 @@ TEST(TovikSvgDocument, ElementBudgetNeverHidesOrdinaryContent) {
     EXPECT_EQ(CountCalls(heatCalls, "fillAndStroke"), 3600u);
 }
 
-TEST(TovikSvgDocument, ElementBudgetWeighsLargeElements) {
+TEST(TovikSvgDocument, ElementBudgetCountsLargeElementsOnce) {
     // An element with 60 kB of data, used 500 times, is drawn every time (and once more itself):
     // the first level of use is not counted, nor is clip content outside use.
     const std::string large(60000, ',');
@@ -292,16 +292,15 @@ TEST(TovikSvgDocument, ElementBudgetWeighsLargeElements) {
     for (const Case& c : kCases)
         EXPECT_EQ(CountCalls(RenderSvgCalls(c.Svg), c.Call), c.Drawn) << c.Call;
 
-    // One level deeper, 100 uses of 100 uses would draw an element of 10 kB 10,000 times: there
-    // each draw costs 1 unit more for every 256 bytes, so that nested use cannot multiply large data.
+    // One level deeper, 100 uses of 100 uses draw an element of 10 kB 10,000 times: one unit each,
+    // whatever the size of its data.
     const std::string bulk(10000, ',');
     const std::size_t nested =
         CountCalls(RenderSvgCalls(R"~(<svg><defs><path id="e" d="M3 3)~" + bulk + R"~(L4 4"/><g id="s">)~" +
                                   Repeated(R"~(<use href="#e"/>)~", 100) + "</g></defs>" +
                                   Repeated(R"~(<use href="#s"/>)~", 100) + "</svg>"),
                    "moveTo 3 3");
-    EXPECT_GT(nested, 2000u);
-    EXPECT_LT(nested, 3000u);
+    EXPECT_EQ(nested, 10000u);
 }
 
 TEST(TovikSvgDocument, ElementBudgetBoundsClipContent) {
