@@ -281,8 +281,10 @@ void ReportDone(const std::string& line, const std::string& done = {}) {
 
 void DoMove() {
     NeedArgs(2);
-    const TBrowser& browser = FindBrowser(g_options.Args.at(0));
+    CheckHome();
+    // Normalised once; every later step takes this text as it is.
     const std::string target = NormaliseTarget(g_options.Args.at(1));
+    const TBrowser& browser = FindBrowser(g_options.Args.at(0));
     CheckTarget(browser, target);
     if (TargetHasContent(target))
         Report("Warning: " + target + " is not empty; " + browser.Spec.Name + " will treat everything in it as cache.");
@@ -305,6 +307,7 @@ void DoMove() {
 
 void DoRestore() {
     NeedArgs(1);
+    CheckHome();
     const TBrowser& browser = FindBrowser(g_options.Args.at(0));
     const TCacheStatus status = GetStatus(browser);
     if (!InRedirectedStates(status.State))

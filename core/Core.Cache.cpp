@@ -4,15 +4,20 @@
 #include "Core.Text.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,8 +46,20 @@ constexpr const char* kCannotDelete = "Cannot delete %s: %s";
 constexpr const char* kMountedInside = "Cannot delete %s, because another file system is mounted there.";
 constexpr const char* kReplacedMeanwhile = "Cannot delete %s, because it was replaced while it was being deleted.";
 constexpr const char* kNotRedirected = "%s is not redirected.";
+constexpr const char* kNoTarget = "No target folder given.";
+constexpr const char* kHomeNotSet = "The cache cannot be moved or restored, because HOME is unset or empty.";
+constexpr const char* kAnotherRun = "Another move or restore of this cache is running.";
+constexpr const char* kCannotLock = "Cannot create the lock file %s: %s";
+constexpr const char* kFolderLocked = "Cannot change the folder %s, because it is append-only or immutable.";
+constexpr const char* kCannotMakeFolder = "Cannot create the folder %s: %s";
+constexpr const char* kProbeInTheWay =
+    "Cannot create the folder %s: %s. Remove what stands there, a leftover of an interrupted run, and try again.";
 
 constexpr const char* kProbeSuffix = ".vantrel-probe";
+constexpr const char* kLockSuffix = ".vantrel-lock";
+// How long a move or restore waits for another one of the same cache to end.
+constexpr auto kLockWait = std::chrono::seconds(2);
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
 // text in single quotes, a quote inside doubled.
 std::string Quoted(std::string_view text) {
@@ -236,6 +253,58 @@ TCacheParent OpenCacheParent(const TBrowser& browser, const char* linkPattern) {
     return parent;
 }
 
+// Refuses a change in a folder that lets entries be made but not removed (append-only) or not
+// changed at all (immutable): every entry a move or restore makes there for a moment would stay.
+void CheckChangeable(const TCacheParent& parent) {
+    const TFd folder(openat(parent.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    if (folder && ioctl(folder.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0)
+        throw ECacheError(kFolderLocked, parent.Path.substr(0, parent.Path.rfind('/')));
+}
+
+// The lock of one cache, held for a whole move or restore: an exclusive lock on the file
+// <cache>.vantrel-lock beside the cache, made when missing and removed by the holder at the end.
+// Another holder is waited for a short while. A lock taken on a file that its holder removed
+// meanwhile guards nothing, so the name must still lead to the locked file.
+class TCacheLock {
+public:
+    explicit TCacheLock(const TCacheParent& parent) : m_folder(parent.Folder.Get()), m_name(parent.Name + kLockSuffix) {
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            TFd file(openat(m_folder, m_name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!file) {
+                const int error = errno;
+                throw ECacheError(kCannotLock, parent.Path + kLockSuffix, SystemErrorText(error));
+            }
+            if (flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
+                TEntryStatus named;
+                TEntryStatus held;
+                if (StatusAt(m_folder, m_name.c_str(), named) == 0 && StatusOf(file.Get(), held) == 0 &&
+                    SameEntry(named, held)) {
+                    m_file = std::move(file);
+                    return;
+                }
+                continue;
+            }
+            if (errno != EWOULDBLOCK) {
+                const int error = errno;
+                throw ECacheError(kCannotLock, parent.Path + kLockSuffix, SystemErrorText(error));
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw ECacheError(kAnotherRun);
+            std::this_thread::sleep_for(kLockRetry);
+        }
+    }
+    ~TCacheLock() { unlinkat(m_folder, m_name.c_str(), 0); }
+    TCacheLock(const TCacheLock&) = delete;
+    TCacheLock& operator=(const TCacheLock&) = delete;
+
+private:
+    int m_folder;
+    std::string m_name;
+    TFd m_file; // closed after the name is removed
+};
+
 // The open folder fd and every folder above it up to the root, as the system goes up through "..":
 // from the root of a bind mount that leads up from where it is mounted, so a folder shown at a
 // second path is still told by its device and inode.
@@ -351,7 +420,8 @@ void DeleteContent(TFolderWalk& walk, dev_t device, const TTarget& target, const
             if (const int leaveError = walk.Leave(); leaveError != 0)
                 RaiseDeleteError(walk.PathOf(""), leaveError);
             passes.pop_back();
-            if (unlinkat(walk.FolderFd(), folder.c_str(), AT_REMOVEDIR) != 0) {
+            // A folder removed by someone else meanwhile is deleted all the same.
+            if (unlinkat(walk.FolderFd(), folder.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
                 const int removeError = errno;
                 RaiseDeleteError(walk.PathOf(folder), removeError);
             }
@@ -381,8 +451,11 @@ void DeleteContent(TFolderWalk& walk, dev_t device, const TTarget& target, const
             throw ECacheBadTarget(kOverlappingTarget, target.Path, cache);
         if ((status.Mode & S_IWUSR) == 0)
             MakeWritableAt(walk.FolderFd(), entry.c_str());
-        if (const int enterError = walk.Enter(entry.c_str(), &status); enterError != 0)
+        if (const int enterError = walk.Enter(entry.c_str(), &status); enterError != 0) {
+            if (enterError == ENOENT)
+                continue;
             RaiseDeleteError(walk.PathOf(entry), enterError);
+        }
         passes.emplace_back();
     }
 }
@@ -486,34 +559,90 @@ void RemoveFormer(const TCacheParent& parent, TFormer former, const TTarget& tar
     }
 }
 
-// Puts the test link, which leads to the target, at the cache path. Where the file system can, it
-// exchanges the two names in one step, so that the cache path holds the emptied folder (or the
-// former link) until the very moment it holds the new link; a kill leaves one of them there, never
-// nothing. Elsewhere the former entry goes first and the link is renamed into its place; if that
-// fails, an empty cache folder is made again, and if even that fails the error says so.
+// Takes a link that does not lead to the target away from the cache path and puts back what stood
+// there: by exchanging the two names again where the link took the former entry's place that way
+// (exchanged), else by removing the link and renaming the former entry back or making an empty
+// cache folder. Raises the error that says where things stand.
+[[noreturn]] void TakeBackAstrayLink(const TCacheParent& parent, TFormer former, const TTarget& target,
+                                     bool exchanged) {
+    TPlatform& platform = GPlatform();
+    const int folder = parent.Folder.Get();
+    bool back = false;
+    if (exchanged) {
+        try {
+            platform.ExchangeEntriesAt(folder, parent.Probe, parent.Name);
+            back = true;
+        } catch (const EOSError&) {
+        }
+    }
+    if (back) {
+        RemoveProbeLink(parent);
+        throw ECacheError(kLinkAstray, parent.Path, target.Path);
+    }
+    // The link goes first; if it cannot, it stays and the message says that it leads elsewhere.
+    TEntryStatus status;
+    if (StatusAt(folder, parent.Name.c_str(), status) != 0 || !S_ISLNK(status.Mode) ||
+        unlinkat(folder, parent.Name.c_str(), 0) != 0)
+        throw ECacheError(kLinkAstray, parent.Path, target.Path);
+    if (exchanged) {
+        try {
+            platform.RenameEntryAt(folder, parent.Probe, parent.Name);
+            back = true;
+        } catch (const EOSError&) {
+        }
+    }
+    if (!back) {
+        try {
+            platform.CreateFolderAt(folder, parent.Name);
+        } catch (const EOSError& e) {
+            throw ECacheError(kNothingLeft, parent.Path,
+                              "link: it does not lead to " + target.Path + "; folder: " + SystemErrorText(e.ErrorCode));
+        }
+        if (exchanged)
+            RemoveFormer(parent, former, target);
+    }
+    throw ECacheError(kLinkAstray, parent.Path, target.Path);
+}
+
+// Puts the test link, which leads to the target, at the cache path, and checks that it leads there
+// once in place (only a change on the way to the target since the probe can lead it elsewhere).
+// Where the file system can, it exchanges the two names in one step, so that the cache path holds
+// the emptied folder (or the former link) until the very moment it holds the new link, and the
+// former entry waits at the probe name until the check passes; a kill leaves one of them there,
+// never nothing. Elsewhere the former entry goes first and the link is renamed into its place; if
+// that fails, an empty cache folder is made again, and if even that fails the error says so.
 void PutLinkInPlace(const TCacheParent& parent, TFormer former, const TTarget& target) {
     TPlatform& platform = GPlatform();
     const int folder = parent.Folder.Get();
-    int linkError = 0;
     if (former != TFormer::Nothing) {
+        int exchangeError = 0;
         try {
             platform.ExchangeEntriesAt(folder, parent.Probe, parent.Name);
+        } catch (const EOSError& e) {
+            exchangeError = e.ErrorCode;
+        }
+        if (exchangeError == 0) {
+            if (!LeadsTo(folder, parent.Name, target.Chain.front()))
+                TakeBackAstrayLink(parent, former, target, true);
             RemoveFormer(parent, former, target);
             return;
-        } catch (const EOSError& e) {
-            linkError = e.ErrorCode;
         }
         // The cache path still holds the emptied folder or the former link.
-        if (linkError != EINVAL && linkError != ENOSYS && linkError != EOPNOTSUPP)
-            throw ECacheError(kCannotCreateLink, parent.Path, SystemErrorText(linkError));
+        if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP)
+            throw ECacheError(kCannotCreateLink, parent.Path, SystemErrorText(exchangeError));
         if (unlinkat(folder, parent.Name.c_str(), former == TFormer::Folder ? AT_REMOVEDIR : 0) != 0)
             RaiseDeleteError(parent.Path, errno);
     }
+    int linkError = 0;
     try {
         platform.RenameEntryAt(folder, parent.Probe, parent.Name);
-        return;
     } catch (const EOSError& e) {
         linkError = e.ErrorCode;
+    }
+    if (linkError == 0) {
+        if (!LeadsTo(folder, parent.Name, target.Chain.front()))
+            TakeBackAstrayLink(parent, former, target, false);
+        return;
     }
     try {
         platform.CreateFolderAt(folder, parent.Name);
@@ -522,6 +651,57 @@ void PutLinkInPlace(const TCacheParent& parent, TFormer former, const TTarget& t
                           "link: " + SystemErrorText(linkError) + "; folder: " + SystemErrorText(e.ErrorCode));
     }
     throw ECacheError(kCannotCreateLink, parent.Path, SystemErrorText(linkError));
+}
+
+// The folders a move made on the way to its target, removed again when the target is refused after
+// they were made; rmdir never takes a folder that holds something.
+void RemoveMadeFolders(const std::vector<std::string>& made) {
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+        rmdir(folder->c_str());
+}
+
+// target as the later steps use it: the text NormaliseTarget gave, as it is, so that it is never
+// expanded twice. A text NormaliseTarget cannot have given (relative, or ending in "/") has not
+// been normalised and is normalised here.
+std::string TargetPath(std::string_view target) {
+    if (target.starts_with('/') && (target == "/" || !target.ends_with('/')))
+        return std::string(target);
+    return NormaliseTarget(target);
+}
+
+// The target folder exists: refuses it when it is a folder above the cache, or the test link's name
+// or inside it, told by device and inode, which a bind mount keeps (the cache and what lies inside
+// it are refused where the deletion meets them: see EmptyCachePath and DeleteContent). Notes
+// whether a folder on the target's way is a bind mount from the cache's file system.
+void CheckTargetChain(const TCacheParent& parent, TTarget& to) {
+    const std::vector<TEntryStatus> above = FolderAndAncestors(parent.Folder.Get());
+    const auto isAbove = [&](const TEntryStatus& status) {
+        return std::any_of(above.begin(), above.end(), [&](const TEntryStatus& a) { return SameEntry(a, status); });
+    };
+    if (isAbove(to.Chain.front()))
+        throw ECacheBadTarget(kOverlappingTarget, to.Path, parent.Path);
+    TEntryStatus probe;
+    if (StatusAt(parent.Folder.Get(), parent.Probe.c_str(), probe) == 0 && S_ISDIR(probe.Mode) &&
+        to.HasOnItsWay(probe)) {
+        if (SameEntry(to.Chain.front(), probe))
+            throw ECacheBadTarget(kProbeAsTarget, to.Path);
+        throw ECacheBadTarget(kInsideProbe, to.Path, parent.Path + kProbeSuffix);
+    }
+    to.MountedFromCacheSystem =
+        !above.empty() && std::any_of(to.Chain.begin(), to.Chain.end(), [&](const TEntryStatus& s) {
+            return s.MountRoot && s.Device == above.front().Device && !isAbove(s);
+        });
+}
+
+// Makes the folder name in the open folder of parent; a failure names the folder at path and the
+// system's reason, and a leftover at the probe name says what to remove.
+void MakeFolderAt(const TCacheParent& parent, const std::string& name, const std::string& path) {
+    try {
+        GPlatform().CreateFolderAt(parent.Folder.Get(), name);
+    } catch (const EOSError& e) {
+        throw ECacheError(name == parent.Probe && e.ErrorCode == EEXIST ? kProbeInTheWay : kCannotMakeFolder, path,
+                          SystemErrorText(e.ErrorCode));
+    }
 }
 
 } // namespace
@@ -567,19 +747,28 @@ void CheckNotRunning(const TBrowser& browser) {
         throw ECacheBrowserRunning(kBrowserRunning, Quoted(process), browser.Spec.Name);
 }
 
+void CheckHome() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0')
+        throw ECacheError(kHomeNotSet);
+}
+
 std::string NormaliseTarget(std::string_view target) {
+    if (target.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos)
+        throw ECacheBadTarget(kNoTarget);
     std::string expanded;
     try {
         expanded = ExpandPath(target);
     } catch (const EOSError& e) {
         throw ECacheBadTarget(kNoCurrentFolder, std::string(target), SystemErrorText(e.ErrorCode));
     }
-    return expanded == "/" ? expanded : RemoveTrailingSeparator(expanded);
+    // Only "/" goes: a "\" at the end stems from the home's text and is part of a name there.
+    return WithoutTrailingSlash(std::move(expanded));
 }
 
 void CheckTarget(const TBrowser& browser, std::string_view target) {
     const std::string cache = CacheLocation(browser);
-    const std::string normalised = NormaliseTarget(target);
+    const std::string normalised = TargetPath(target);
     const std::string probe = cache + kProbeSuffix;
     const auto checkProbe = [&](const std::string& path, const std::string& probePath) {
         if (SamePathComponents(path, probePath))
@@ -603,7 +792,7 @@ void CheckTarget(const TBrowser& browser, std::string_view target) {
 
 bool TargetHasContent(std::string_view target) {
     bool found = false;
-    ForEachEntry(NormaliseTarget(target), "*", [&](const std::string&, const TSearchRec&) {
+    ForEachEntry(TargetPath(target), "*", [&](const std::string&, const TSearchRec&) {
         found = true;
         return false;
     });
@@ -611,33 +800,29 @@ bool TargetHasContent(std::string_view target) {
 }
 
 void Relocate(const TBrowser& browser, std::string_view target) {
+    CheckHome();
     CheckNotRunning(browser);
-    CheckTarget(browser, target);
-    TTarget to{NormaliseTarget(target), {}};
-    const TCacheParent parent = OpenCacheParent(browser, kLinkOnTheWay);
-    if (!CreateFolderPath(to.Path))
-        throw ECacheBadTarget(kCannotCreateFolder, to.Path);
-    // The target exists now and resolves whole: a link inside it may still lead into the cache.
+    TTarget to{TargetPath(target), {}};
     CheckTarget(browser, to.Path);
-    {
+    const TCacheParent parent = OpenCacheParent(browser, kLinkOnTheWay);
+    CheckChangeable(parent);
+    const TCacheLock lock(parent);
+    std::vector<std::string> made;
+    if (!CreateFolderPath(to.Path, &made))
+        throw ECacheBadTarget(kCannotCreateFolder, to.Path);
+    try {
+        // The target exists now and resolves whole: a link inside it may still lead into the cache.
+        CheckTarget(browser, to.Path);
         const TFd folder(open(to.Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (folder)
             to.Chain = FolderAndAncestors(folder.Get());
         if (to.Chain.empty())
             throw ECacheBadTarget(kCannotCreateFolder, to.Path);
+        CheckTargetChain(parent, to);
+    } catch (const ECacheBadTarget&) {
+        RemoveMadeFolders(made);
+        throw;
     }
-    // Compared by device and inode, which a bind mount keeps: the target may not be a folder above
-    // the cache (nor the cache, nor inside it: see EmptyCachePath and DeleteContent).
-    const std::vector<TEntryStatus> above = FolderAndAncestors(parent.Folder.Get());
-    const auto isAbove = [&](const TEntryStatus& status) {
-        return std::any_of(above.begin(), above.end(), [&](const TEntryStatus& a) { return SameEntry(a, status); });
-    };
-    if (isAbove(to.Chain.front()))
-        throw ECacheBadTarget(kOverlappingTarget, to.Path, parent.Path);
-    to.MountedFromCacheSystem =
-        !above.empty() && std::any_of(to.Chain.begin(), to.Chain.end(), [&](const TEntryStatus& s) {
-            return s.MountRoot && s.Device == above.front().Device && !isAbove(s);
-        });
     MakeProbeLink(parent, to);
     // Nothing at the cache path has been touched until here.
     try {
@@ -647,35 +832,26 @@ void Relocate(const TBrowser& browser, std::string_view target) {
         RemoveProbeLink(parent);
         throw;
     }
-    // The link was proven before; only a change on the way to the target since can lead it elsewhere.
-    if (!LeadsTo(parent.Folder.Get(), parent.Name, to.Chain.front())) {
-        TEntryStatus made;
-        if (StatusAt(parent.Folder.Get(), parent.Name.c_str(), made) == 0 && S_ISLNK(made.Mode))
-            unlinkat(parent.Folder.Get(), parent.Name.c_str(), 0);
-        mkdirat(parent.Folder.Get(), parent.Name.c_str(), 0777);
-        throw ECacheError(kLinkAstray, parent.Path, to.Path);
-    }
 }
 
 void Restore(const TBrowser& browser) {
+    CheckHome();
     CheckNotRunning(browser);
     TPlatform& platform = GPlatform();
     const std::string cache = CacheLocation(browser);
     if (!platform.IsLink(cache))
         throw ECacheNotRedirected(kNotRedirected, cache);
     const TCacheParent parent = OpenCacheParent(browser, kLinkOnTheWayRestore);
+    CheckChangeable(parent);
+    const TCacheLock lock(parent);
     const int folder = parent.Folder.Get();
     TEntryStatus status;
     if (StatusAt(folder, parent.Name.c_str(), status) != 0 || !S_ISLNK(status.Mode))
         throw ECacheNotRedirected(kNotRedirected, cache);
     // The empty folder is made beside the link and exchanged with it, so that the cache path holds
-    // the link until it holds the folder.
+    // the link until it holds the folder. The folder made goes again when that fails.
     ClearLeftoverProbe(parent);
-    try {
-        platform.CreateFolderAt(folder, parent.Probe);
-    } catch (const EOSError&) {
-        throw ECacheError(kCannotCreateFolder, cache);
-    }
+    MakeFolderAt(parent, parent.Probe, cache + kProbeSuffix);
     try {
         platform.ExchangeEntriesAt(folder, parent.Probe, parent.Name);
         RemoveProbeLink(parent);
@@ -683,14 +859,10 @@ void Restore(const TBrowser& browser) {
     } catch (const EOSError& e) {
         unlinkat(folder, parent.Probe.c_str(), AT_REMOVEDIR);
         if (e.ErrorCode != EINVAL && e.ErrorCode != ENOSYS && e.ErrorCode != EOPNOTSUPP)
-            throw ECacheError(kCannotCreateFolder, cache);
+            throw ECacheError(kCannotMakeFolder, cache, SystemErrorText(e.ErrorCode));
     }
     // A file system that cannot exchange: the link goes first.
     if (unlinkat(folder, parent.Name.c_str(), 0) != 0)
         RaiseDeleteError(cache, errno);
-    try {
-        platform.CreateFolderAt(folder, parent.Name);
-    } catch (const EOSError&) {
-        throw ECacheError(kCannotCreateFolder, cache);
-    }
+    MakeFolderAt(parent, parent.Name, cache);
 }

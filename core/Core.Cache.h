@@ -79,9 +79,19 @@ std::string RedirectionPattern(const TCacheStatus& status);
 // cannot be read (then nobody can tell).
 void CheckNotRunning(const TBrowser& browser);
 
-// target expanded (absolute, "~" for the home folder) without a trailing separator, except "/".
-// Raises ECacheBadTarget for a relative target when the current folder cannot be read.
+// Raises ECacheError when HOME is unset or empty: the home whose caches a move or restore changes is
+// then not known (the base folders fall back to the temporary folder, which any user can write).
+void CheckHome();
+
+// The target as typed, normalised once: expanded (absolute; a leading "~" stands for the home
+// folder, kept as its text was read, see ExpandPath) without a trailing "/", except "/". Raises
+// ECacheBadTarget for an empty or all-blank target ("." is the current folder) and for a relative
+// target when the current folder cannot be read.
 std::string NormaliseTarget(std::string_view target);
+
+// CheckTarget, TargetHasContent and Relocate take the target as NormaliseTarget gave it and use its
+// text as it is, so that it is never expanded a second time; a text NormaliseTarget cannot have
+// given (relative, or ending in "/") is normalised first.
 
 // Raises ECacheBadTarget when the normalised target is the cache, lies inside it or contains it, is
 // the name of the test link beside the cache or lies inside that, or leads through /proc (whose
@@ -105,10 +115,20 @@ bool TargetHasContent(std::string_view target);
 // earlier link is only removed. The test link then takes the cache's place by exchanging names in
 // one step, so that something stands at the cache path at every moment. When the link cannot be
 // put there, the emptied cache folder stays (or is made again) and the move fails; if even that
-// folder cannot be made, the error says which folder to create.
+// folder cannot be made, the error says which folder to create. A link found in place not to lead
+// to the target is exchanged back for the emptied folder the same way. After the target's folders
+// are made, a target refused (a folder above the cache, the test link's name or a folder inside it,
+// told by device and inode) takes the folders made with it.
+//
+// Relocate and Restore refuse when HOME is unset or empty (see CheckHome) and when the cache's
+// folder is append-only or immutable (what they make there could not go again), and hold the
+// cache's lock while they work: the file <cache>.vantrel-lock beside the cache, removed at the end.
+// A second move or restore of the cache waits a few seconds for the first, then fails with "Another
+// move or restore of this cache is running."
 void Relocate(const TBrowser& browser, std::string_view target);
 
 // Replaces the cache's link by an empty regular folder; the former target stays as it is. Works
 // relative to the cache's folder, opened as for Relocate: the empty folder is made beside the link
-// and exchanged with it in one step.
+// and exchanged with it in one step, and goes again when that fails. A failure names the folder and
+// the system's reason; a leftover at the test link's name is named for the user to remove.
 void Restore(const TBrowser& browser);

@@ -105,16 +105,17 @@ std::string PathFolderPart(std::string_view path) {
 }
 
 std::string ExpandPath(std::string_view path) {
-    std::string text(path);
+    const bool fromHome = path == "~" || (path.size() > 1 && path[0] == '~' && IsPathSeparator(path[1]));
+    std::string text(fromHome ? path.substr(1) : path);
     for (char& c : text)
         if (c == '\\')
             c = '/';
-    if (text == "~" || text.starts_with("~/")) {
-        const char* home = std::getenv("HOME");
-        if (home != nullptr && *home != '\0')
-            text = home + text.substr(1);
-    }
-    if (text.empty() || text[0] != '/') {
+    std::string result;
+    if (fromHome) {
+        result = HomeFolder();
+        while (!result.empty() && result.back() == '/')
+            result.pop_back();
+    } else if (text.empty() || text[0] != '/') {
         std::error_code error;
         const std::string current = std::filesystem::current_path(error).string();
         if (error)
@@ -122,6 +123,7 @@ std::string ExpandPath(std::string_view path) {
         text = current + "/" + text;
     }
     std::vector<std::string_view> components;
+    size_t climbs = 0; // ".." that climb into the home
     std::string_view rest = text;
     while (!rest.empty()) {
         const size_t slash = rest.find('/');
@@ -132,18 +134,29 @@ std::string ExpandPath(std::string_view path) {
         if (component == "..") {
             if (!components.empty())
                 components.pop_back();
+            else if (fromHome)
+                ++climbs;
             continue;
         }
         components.push_back(component);
     }
-    std::string result;
+    for (size_t i = 0; i < climbs; ++i)
+        result += "/..";
     for (const std::string_view component : components) {
         result += '/';
         result += component;
     }
-    if (result.empty() || text.back() == '/')
+    if (result.empty() || (!text.empty() && text.back() == '/'))
         result += '/';
     return result;
+}
+
+std::string HomeFolder() {
+    const std::string base = GPlatform().BaseFolder(bfCaches);
+    const std::string_view inHome = BaseFolderInHome(bfCaches);
+    if (base.size() > inHome.size() && base.ends_with(inHome))
+        return base.substr(0, base.size() - inHome.size());
+    return "/";
 }
 
 bool IsFolder(const std::string& path) {
@@ -151,14 +164,18 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool CreateFolderPath(const std::string& path) {
+bool CreateFolderPath(const std::string& path, std::vector<std::string>* made) {
     if (IsFolder(path))
         return true;
     // Create each missing folder from the top down; one that exists already (or a link to one) is
     // fine, anything else in the way makes the last test fail.
+    const auto make = [&](const std::string& folder) {
+        if (::mkdir(folder.c_str(), 0777) == 0 && made != nullptr)
+            made->push_back(folder);
+    };
     for (size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1))
-        ::mkdir(path.substr(0, end).c_str(), 0777);
-    ::mkdir(path.c_str(), 0777);
+        make(path.substr(0, end));
+    make(path);
     return IsFolder(path);
 }
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The operating systems of the catalogue's columns. The system is built for poMacOS.
 enum TPlatformOS : uint8_t { poWindows, poMacOS, poLinux };
@@ -84,16 +85,22 @@ std::string RemoveTrailingSeparator(std::string_view path);
 std::string PathFileName(std::string_view path);
 // Everything up to and including the last separator (empty when there is none).
 std::string PathFolderPart(std::string_view path);
-// Makes path absolute: "\" becomes "/", a leading "~" alone or before "/" becomes $HOME, a relative
-// path is taken from the current folder, runs of "/" collapse, "." is dropped and ".." removes the
-// component before it. A trailing "/" stays. Raises EOSError when a relative path meets a current
-// folder that cannot be read (it was removed, or a folder above it cannot be searched).
+// Makes path absolute: a leading "~" alone or before a separator stands for HomeFolder (), kept as
+// it is; a relative path is taken from the current folder. In the rest of path as given, "\"
+// becomes "/", runs of "/" collapse, "." is dropped and ".." removes the component before it; a ".."
+// that would climb into the home stays, for the system to follow from the home as it finds it. A
+// trailing "/" stays. Raises EOSError when a relative path meets a current folder that cannot be
+// read (it was removed, or a folder above it cannot be searched).
 std::string ExpandPath(std::string_view path);
+// The home folder the program uses, with a trailing "/": the one the base folders lie in (see
+// TPlatform::BaseFolder), as its text was read.
+std::string HomeFolder();
 // True when path is a folder or a symbolic link to a folder (links are followed).
 bool IsFolder(const std::string& path);
 // Creates path as a folder with every missing parent; true when a folder (or a link to one) stands
-// there afterwards, also when it was there before.
-bool CreateFolderPath(const std::string& path);
+// there afterwards, also when it was there before. The folders it made are added to made (when
+// given), from the top down.
+bool CreateFolderPath(const std::string& path, std::vector<std::string>* made = nullptr);
 
 // The first entry a tree walk had to leave out: its path and the system's error number (0: none).
 struct TUnreadEntry {

@@ -214,6 +214,8 @@ void TfmBrowserCache::btMoveCacheClick() {
         CheckNotRunning(*Browser);
         if (!GDialogs().SelectDirectory(Lang().GetItemName("Select the new cache location"), target))
             return;
+        // Normalised once, as the console program does; every later step takes this text as it is.
+        target = NormaliseTarget(target);
         CheckTarget(*Browser, target);
         std::string prompt = Lang().GetItemName(
             InRedirectedStates(GetStatus(*Browser).State)

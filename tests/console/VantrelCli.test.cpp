@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -45,7 +46,8 @@ std::string ReadFile(const std::string& path) {
 enum class TStream { File, ClosedPipe, Closed, Full };
 
 struct TCliSetup {
-    std::string Home = TTempHome::Home();
+    std::optional<std::string> Home = TTempHome::Home(); // none: HOME is not set at all
+    std::vector<std::string> Environment = {};           // further variables, "NAME=value"
     TStream Out = TStream::File;
     TStream Err = TStream::File;
     std::string Folder = TTempHome::Root(); // where the streams written to files go
@@ -74,11 +76,19 @@ int SetUpStream(posix_spawn_file_actions_t& actions, int fd, TStream stream, con
     return ends[1];
 }
 
-// Runs vantrelcli with args, standard input empty, as setup says.
-TRun RunCli(const std::vector<std::string>& args, const TCliSetup& setup = {}) {
-    const std::string outPath = setup.Folder + "/cli.out";
-    const std::string errPath = setup.Folder + "/cli.err";
-    std::vector<std::string> environment = {"HOME=" + setup.Home, "PATH=/usr/bin:/bin"};
+// A run of vantrelcli started and not waited for yet.
+struct TStartedCli {
+    pid_t Pid = -1;
+    std::vector<int> Pipes = {}; // writing ends to close once the program runs
+    TCliSetup Setup;
+};
+
+// Starts vantrelcli with args, standard input empty, as setup says.
+TStartedCli StartCli(const std::vector<std::string>& args, const TCliSetup& setup) {
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
+    if (setup.Home)
+        environment.push_back("HOME=" + *setup.Home);
+    environment.insert(environment.end(), setup.Environment.begin(), setup.Environment.end());
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* value = std::getenv(name))
             environment.push_back(std::string(name) + "=" + value);
@@ -93,27 +103,39 @@ TRun RunCli(const std::vector<std::string>& args, const TCliSetup& setup = {}) {
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    TStartedCli started{.Setup = setup};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const int outPipe = SetUpStream(actions, STDOUT_FILENO, setup.Out, outPath);
-    const int errPipe = SetUpStream(actions, STDERR_FILENO, setup.Err, errPath);
-    pid_t pid = -1;
-    TRun run;
-    if (posix_spawn(&pid, setup.Program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    started.Pipes = {SetUpStream(actions, STDOUT_FILENO, setup.Out, setup.Folder + "/cli.out"),
+                     SetUpStream(actions, STDERR_FILENO, setup.Err, setup.Folder + "/cli.err")};
+    if (posix_spawn(&started.Pid, setup.Program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        started.Pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    for (const int end : {outPipe, errPipe})
+    for (const int end : started.Pipes)
         if (end >= 0)
             close(end);
-    if (setup.Out == TStream::File)
-        run.Out = ReadFile(outPath);
-    if (setup.Err == TStream::File)
-        run.Err = ReadFile(errPath);
+    return started;
+}
+
+// Waits for a started run and reads what it wrote.
+TRun FinishCli(const TStartedCli& started) {
+    TRun run;
+    if (started.Pid >= 0) {
+        int status = 0;
+        waitpid(started.Pid, &status, 0);
+        run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (started.Setup.Out == TStream::File)
+        run.Out = ReadFile(started.Setup.Folder + "/cli.out");
+    if (started.Setup.Err == TStream::File)
+        run.Err = ReadFile(started.Setup.Folder + "/cli.err");
     return run;
+}
+
+// Runs vantrelcli with args, standard input empty, as setup says.
+TRun RunCli(const std::vector<std::string>& args, const TCliSetup& setup = {}) {
+    return FinishCli(StartCli(args, setup));
 }
 
 const std::string kHint = "Run \"vantrelcli --help\" for usage.\n";
@@ -438,9 +460,78 @@ TEST_F(ConsoleCli, EveryCommandWorksOnTheFolderTheSystemFinds) {
                   (TRun{0, "chrome: restored to a regular folder\n", ""}));
         EXPECT_TRUE(IsFolder(real) && !GPlatform().IsLink(real));
         EXPECT_FALSE(Exists(real + "/index"));
+        // Typed targets: "~" stands for the home as it was read, and only the typed rest is cleaned.
+        WriteFile(real + "/index", "cache");
+        const std::string overlap = "The cache cannot be moved to " + shown + ", because that folder is " + shown +
+                                    ", lies inside it or contains it.\n";
+        EXPECT_EQ(RunCli({"move", "chrome", "~/Library/Caches/Google/Chrome", "--yes"}, setup), (TRun{2, "", overlap}));
+        EXPECT_EQ(RunCli({"move", "chrome", "", "--yes"}, setup), (TRun{2, "", "No target folder given.\n"}));
+        EXPECT_TRUE(Exists(real + "/index"));
+        EXPECT_EQ(RunCli({"move", "chrome", "~/ram\\x/", "--yes"}, setup),
+                  (TRun{0, "chrome: redirected to " + c.Home + "/ram/x\n", ""}));
+        EXPECT_TRUE(IsFolder(c.Real + "/ram/x"));
+        EXPECT_EQ(RunCli({"restore", "chrome", "--yes"}, setup).Code, 0);
+        EXPECT_FALSE(Exists(c.Decoy + "/ram"));
         EXPECT_TRUE(Exists(decoy + "/keep"));
         EXPECT_FALSE(GPlatform().IsLink(decoy));
     }
+}
+
+TEST_F(ConsoleCli, TwoMovesOfOneCacheStartedTogetherEndAsOne) {
+    // Started together (a script run twice, or both programs at once), each run would otherwise take
+    // away the other's test link, or find a folder gone that the other deleted. Each run ends as if
+    // it ran alone, or says that another one runs.
+    constexpr int kRounds = 20;
+    const std::string ram = Outside() + "/ram";
+    WriteFile(Outside() + "/decoy/keep");
+    const TRun moved{0, "chrome: redirected to " + ram + "\n", ""};
+    const TRun busy{2, "", "Another move or restore of this cache is running.\n"};
+    for (int round = 0; round < kRounds; ++round) {
+        RemoveTree(Chrome());
+        for (int i = 0; i < 100; ++i)
+            WriteFile(Chrome() + "/d" + std::to_string(i % 10) + "/" + std::to_string(i));
+        std::vector<TStartedCli> runs;
+        for (const char* folder : {"/first", "/second"}) {
+            MakeFolder(Outside() + folder);
+            runs.push_back(StartCli({"move", "chrome", ram, "--yes"}, {.Folder = Outside() + folder}));
+        }
+        int done = 0;
+        for (const TStartedCli& started : runs) {
+            const TRun run = FinishCli(started);
+            EXPECT_TRUE(run == moved || run == busy) << "round " << round << "\n" << run;
+            done += run == moved ? 1 : 0;
+        }
+        EXPECT_GE(done, 1) << "round " << round;
+        std::error_code noLink;
+        EXPECT_EQ(std::filesystem::read_symlink(Chrome(), noLink), ram) << "round " << round;
+        EXPECT_FALSE(Exists(Chrome() + ".vantrel-probe"));
+        EXPECT_FALSE(Exists(Chrome() + ".vantrel-lock"));
+    }
+    EXPECT_TRUE(Exists(Outside() + "/decoy/keep"));
+}
+
+TEST_F(ConsoleCli, MoveAndRestoreNeedAHome) {
+    // Without HOME the caches are looked for in the temporary folder, which any user can write.
+    const std::string temporary = Outside() + "/tmp";
+    const std::string decoy = temporary + "/Library/Caches/Google/Chrome";
+    const std::string linked = temporary + "/Library/Application Support/Telegram Desktop/tdata/user_data";
+    WriteFile(decoy + "/keep");
+    MakeLink(linked, Outside() + "/Telegram");
+    const std::string refused = "The cache cannot be moved or restored, because HOME is unset or empty.\n";
+    for (const std::optional<std::string>& home : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        SCOPED_TRACE(home ? "empty" : "unset");
+        const TCliSetup setup{.Home = home, .Environment = {"TMPDIR=" + temporary}};
+        EXPECT_EQ(RunCli({"move", "chrome", Outside() + "/ram", "--yes"}, setup), (TRun{2, "", refused}));
+        EXPECT_EQ(RunCli({"move", "chrome", Outside() + "/ram"}, setup), (TRun{2, "", refused}));
+        EXPECT_EQ(RunCli({"restore", "telegram", "--yes"}, setup), (TRun{2, "", refused}));
+        // status and list go on, and name the folder they read.
+        EXPECT_EQ(
+            RunCli({"status", "chrome"}, setup),
+            (TRun{0, "chrome\n  Title:  Google Chrome\n  Cache:  " + decoy + "\n  State:  regular folder\n", ""}));
+    }
+    EXPECT_TRUE(Exists(decoy + "/keep"));
+    EXPECT_FALSE(Exists(Outside() + "/ram"));
+    EXPECT_TRUE(GPlatform().IsLink(linked));
 }
 
 TEST_F(ConsoleCli, AChangeMadeIsReportedWhenStandardOutputCannotBeWritten) {

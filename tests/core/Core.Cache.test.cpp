@@ -5,8 +5,11 @@
 #include "TTempHome.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -198,11 +201,12 @@ TEST_F(CoreCache, TargetMustNotOverlapTheCache) {
         {Home() + "/Library/Cache\u017F/Google/Chrome/sub", Home() + "/Library/Cache\u017F/Google/Chrome/sub"},
         {Home() + "/Library/Cache\u017F/Google", Home() + "/Library/Cache\u017F/Google"},
     };
+    // As both programs check a typed target: normalised once, then taken as it is.
     for (const TCase& c : overlapping) {
         SCOPED_TRACE(c.Target);
         const std::string expected =
             message.substr(0, message.find("%s")) + c.Shown + message.substr(message.find("%s") + 2);
-        EXPECT_EQ(CacheErrorOf([&] { CheckTarget(m_chrome, c.Target); }), expected);
+        EXPECT_EQ(CacheErrorOf([&] { CheckTarget(m_chrome, NormaliseTarget(c.Target)); }), expected);
     }
     for (const std::string& target : {Cache() + "2", Cache() + " Canary", Caches() + "/Goo", Ram()}) {
         SCOPED_TRACE(target);
@@ -338,8 +342,10 @@ TEST_F(CoreCache, DeletionStopsAtTheFirstEntryItCannotDelete) {
     EXPECT_TRUE(IsFolder(Ram()));
 }
 
-// The steps of the operating-system layer that a test can make fail.
-enum class TStep { Link, LinkNeedsPrivilege, LinkElsewhere, Exchange, Rename, Folder };
+// The steps of the operating-system layer that a test can make fail. MoveTarget: once a link has
+// taken the name's place (by exchange or rename), the folder it leads to is moved aside and another
+// made at its path, as a change on the way to the target would do.
+enum class TStep { Link, LinkNeedsPrivilege, LinkElsewhere, Exchange, Rename, Folder, MoveTarget };
 
 // The real layer, except for the steps told to fail on one entry name: with an error number, for
 // lack of a privilege, or, for a link, by pointing it at another folder (the target + "-elsewhere").
@@ -366,14 +372,28 @@ public:
         if (const int error = std::max(Fault(TStep::Exchange, a), Fault(TStep::Exchange, b)); error >= 0)
             throw EOSError(error);
         TPlatformImpl::ExchangeEntriesAt(folderFd, a, b);
+        MoveTargetOnce(folderFd, b);
     }
     void RenameEntryAt(int folderFd, std::string_view from, std::string_view to) override {
         if (const int error = Fault(TStep::Rename, to); error >= 0)
             throw EOSError(error);
         TPlatformImpl::RenameEntryAt(folderFd, from, to);
+        MoveTargetOnce(folderFd, to);
     }
 
 private:
+    void MoveTargetOnce(int folderFd, std::string_view name) {
+        const auto fault = std::find_if(m_faults.begin(), m_faults.end(),
+                                        [&](const TFault& f) { return f.Step == TStep::MoveTarget && f.Name == name; });
+        char target[4096];
+        const ssize_t length = readlinkat(folderFd, std::string(name).c_str(), target, sizeof(target) - 1);
+        if (fault == m_faults.end() || length <= 0)
+            return;
+        m_faults.erase(fault);
+        const std::string folder(target, static_cast<size_t>(length));
+        std::filesystem::rename(folder, folder + "-moved");
+        std::filesystem::create_directory(folder);
+    }
     struct TFault {
         TStep Step;
         std::string Name;
@@ -463,17 +483,80 @@ TEST_F(CoreCacheFaulty, WhenNeitherLinkNorFolderCanBeMadeTheErrorSaysWhatToCreat
     EXPECT_FALSE(Exists(Probe()));
 }
 
-TEST_F(CoreCacheFaulty, ARestoreThatCannotMakeItsFolderKeepsTheLink) {
+TEST_F(CoreCacheFaulty, ALinkFoundToLeadElsewhereGivesTheCachePathBack) {
+    // The target is moved aside just after the link took the cache's place: the last check finds the
+    // link leading elsewhere.
+    struct TCase {
+        const char* Name;
+        bool Exchange;    // the file system exchanges two names in one step
+        bool FolderFails; // an empty cache folder cannot be made
+        std::string Expected;
+        TCacheState State;
+    };
+    const std::string astray = "cache error: The link " + Cache() + " does not lead to " + Ram() + ".";
+    const TCase cases[] = {
+        {"exchanged back", true, true, astray, csFolder},
+        {"renamed, the folder made again", false, false, astray, csFolder},
+        {"renamed, no folder can be made", false, true,
+         "cache error: Cannot create the link " + Cache() +
+             ", nor put the empty cache folder back in its place (link: it does not lead to " + Ram() +
+             "; folder: Read-only file system). Nothing stands at that path now: create that folder to get the "
+             "cache back.",
+         csAbsent},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        m_platform->Clear();
+        RemoveTree(Outside());
+        RemoveTree(Cache());
+        FillCache();
+        TEntryStatus before;
+        ASSERT_EQ(StatusAt(AT_FDCWD, Cache().c_str(), before), 0);
+        if (!c.Exchange)
+            Fail(TStep::Exchange, Cache(), EINVAL);
+        if (c.FolderFails)
+            Fail(TStep::Folder, Cache(), EROFS);
+        Fail(TStep::MoveTarget, Cache());
+        EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }), c.Expected);
+        EXPECT_EQ(GetStatus(m_chrome).State, c.State);
+        EXPECT_FALSE(Exists(Probe()));
+        EXPECT_TRUE(IsFolder(Ram() + "-moved"));
+        // Exchanged back, the emptied cache folder itself stands at the cache path again.
+        TEntryStatus after;
+        if (!c.Exchange)
+            continue;
+        ASSERT_EQ(StatusAt(AT_FDCWD, Cache().c_str(), after), 0);
+        EXPECT_TRUE(SameEntry(before, after));
+    }
+}
+
+TEST_F(CoreCacheFaulty, ARestoreThatCannotMakeItsFolderKeepsTheLinkAndSaysWhy) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Arrange;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {"making the folder beside the link", [&] { Fail(TStep::Folder, Probe(), EACCES); },
+         "cache error: Cannot create the folder " + Probe() + ": Permission denied"},
+        {"exchanging it with the link", [&] { Fail(TStep::Exchange, Cache(), EACCES); },
+         "cache error: Cannot create the folder " + Cache() + ": Permission denied"},
+        {"a leftover of an interrupted run", [&] { WriteFile(Probe() + "/not-ours"); },
+         "cache error: Cannot create the folder " + Probe() +
+             ": File exists. Remove what stands there, a leftover of an interrupted run, and try again."},
+    };
     Relocate(m_chrome, Ram());
-    const std::string message = "cache error: Cannot create the folder " + Cache() + ".";
-    Fail(TStep::Folder, Probe(), EACCES);
-    EXPECT_EQ(CacheErrorOf([&] { Restore(m_chrome); }), message);
-    EXPECT_EQ(GetStatus(m_chrome).State, csLinked);
-    m_platform->Clear();
-    Fail(TStep::Exchange, Cache(), EACCES);
-    EXPECT_EQ(CacheErrorOf([&] { Restore(m_chrome); }), message);
-    EXPECT_EQ(GetStatus(m_chrome).State, csLinked);
-    EXPECT_FALSE(Exists(Probe()));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        m_platform->Clear();
+        RemoveTree(Probe());
+        c.Arrange();
+        EXPECT_EQ(CacheErrorOf([&] { Restore(m_chrome); }), c.Expected);
+        EXPECT_EQ(GetStatus(m_chrome).State, csLinked);
+        // Nothing the restore made stays; what it did not make does.
+        EXPECT_EQ(Exists(Probe()), Exists(Probe() + "/not-ours"));
+        EXPECT_FALSE(Exists(Cache() + ".vantrel-lock"));
+    }
 }
 
 TEST_F(CoreCache, TargetsAreComparedAsTheSystemResolvesThem) {
@@ -542,6 +625,118 @@ TEST_F(CoreCache, ARelativeTargetNeedsACurrentFolder) {
     const std::string error = "bad target: Cannot resolve ram/x against the current folder: No such file or directory";
     EXPECT_EQ(result, error + "\n" + error);
     EXPECT_TRUE(IsFolder(Cache()));
+}
+
+TEST_F(CoreCache, AnEmptyTargetIsRefusedBeforeAnyChange) {
+    // An unset variable typed as the target would otherwise name the current folder.
+    FillCache();
+    for (const char* target : {"", " ", " \t\n "}) {
+        SCOPED_TRACE(testing::PrintToString(target));
+        const std::string refused = "bad target: No target folder given.";
+        EXPECT_EQ(CacheErrorOf([&] { NormaliseTarget(target); }), refused);
+        EXPECT_EQ(CacheErrorOf([&] { CheckTarget(m_chrome, target); }), refused);
+        EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, target); }), refused);
+        EXPECT_EQ(GetStatus(m_chrome).State, csFolder);
+        EXPECT_TRUE(Exists(Cache() + "/index"));
+    }
+}
+
+TEST_F(CoreCache, MovesAndRestoresNeedAHome) {
+    // Without HOME the base folders lie in the temporary folder, which any user can write.
+    FillCache();
+    const TBrowser firefox(Row("firefox"));
+    MakeFolder(Outside() + "/firefox");
+    MakeLink(Caches() + "/Firefox/Profiles", Outside() + "/firefox");
+    const std::string result = RunInChild([&] {
+        std::string errors;
+        for (const char* home : {static_cast<const char*>(nullptr), ""}) {
+            if (home == nullptr)
+                unsetenv("HOME");
+            else
+                setenv("HOME", home, 1);
+            errors += CacheErrorOf([&] { Relocate(m_chrome, Ram()); }) + "\n";
+            errors += CacheErrorOf([&] { Restore(firefox); }) + "\n";
+        }
+        return errors;
+    });
+    const std::string refused = "cache error: The cache cannot be moved or restored, because HOME is unset or empty.\n";
+    EXPECT_EQ(result, refused + refused + refused + refused);
+    EXPECT_TRUE(Exists(Cache() + "/index"));
+    EXPECT_FALSE(Exists(Ram()));
+    EXPECT_EQ(GetStatus(firefox).State, csLinked);
+}
+
+TEST_F(CoreCache, AnotherRunHoldingTheCachesLockStopsTheMove) {
+    FillCache();
+    const std::string lockFile = Cache() + ".vantrel-lock";
+    {
+        const TFd held(open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_EQ(flock(held.Get(), LOCK_EX), 0);
+        EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }),
+                  "cache error: Another move or restore of this cache is running.");
+        EXPECT_TRUE(Exists(Cache() + "/index"));
+        EXPECT_FALSE(Exists(Ram()));
+        EXPECT_TRUE(Exists(lockFile));
+    }
+    // Once the other run ends, the move goes ahead and takes its lock file with it.
+    Relocate(m_chrome, Ram());
+    EXPECT_EQ(GetStatus(m_chrome).State, csLinked);
+    EXPECT_FALSE(Exists(lockFile));
+}
+
+TEST_F(CoreCache, FoldersRemovedByAnotherWhileTheMoveDeletesCountAsDeleted) {
+    constexpr int kTrials = 10;
+    constexpr int kFolders = 40;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        RemoveTree(Cache());
+        RemoveTree(Outside());
+        for (int i = 0; i < kFolders; ++i)
+            for (int f = 0; f < 4; ++f)
+                WriteFile(Cache() + "/d" + std::to_string(i) + "/f" + std::to_string(f));
+        std::thread remover([&] {
+            for (int i = kFolders - 1; i >= 0; --i) {
+                std::error_code ignored;
+                std::filesystem::remove_all(Cache() + "/d" + std::to_string(i), ignored);
+            }
+        });
+        const std::string error = CacheErrorOf([&] { Relocate(m_chrome, Ram()); });
+        remover.join();
+        ASSERT_EQ(error, "no error") << "trial " << trial;
+        ASSERT_EQ(GetStatus(m_chrome).State, csLinked) << "trial " << trial;
+        Restore(m_chrome);
+    }
+}
+
+TEST_F(CoreCache, AnAppendOnlyCacheFolderIsRefusedBeforeAnythingIsMade) {
+    // Entries can be made in such a folder but never removed: a test link or folder made there for a
+    // moment would stay and block every later run.
+    const std::string folder = Caches() + "/Google";
+    const auto setAppendOnly = [&](bool on) {
+        const TFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        int flags = 0;
+        if (!fd || ioctl(fd.Get(), FS_IOC_GETFLAGS, &flags) != 0)
+            return false;
+        flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+        return ioctl(fd.Get(), FS_IOC_SETFLAGS, &flags) == 0;
+    };
+    FillCache();
+    MakeFolder(Outside() + "/old");
+    const std::string refused =
+        "cache error: Cannot change the folder " + folder + ", because it is append-only or immutable.";
+    const auto nothingMade = [&] { return !Exists(Probe()) && !Exists(Cache() + ".vantrel-lock") && !Exists(Ram()); };
+    if (!setAppendOnly(true))
+        GTEST_SKIP() << "needs a file system and the privilege to make a folder append-only";
+    EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }), refused);
+    EXPECT_TRUE(nothingMade());
+    EXPECT_TRUE(Exists(Cache() + "/index"));
+    ASSERT_TRUE(setAppendOnly(false));
+    RemoveTree(Cache());
+    MakeLink(Cache(), Outside() + "/old");
+    ASSERT_TRUE(setAppendOnly(true));
+    EXPECT_EQ(CacheErrorOf([&] { Restore(m_chrome); }), refused);
+    EXPECT_TRUE(nothingMade());
+    EXPECT_EQ(GetStatus(m_chrome).State, csLinked);
+    ASSERT_TRUE(setAppendOnly(false));
 }
 
 TEST_F(CoreCache, ALinkAboveTheCacheStopsTheMove) {
@@ -845,6 +1040,41 @@ TEST_F(CoreCache, TargetsMountedFromTheCacheOrAFolderAroundItAreRefused) {
         EXPECT_TRUE(Exists(Cache() + "/index"));
         EXPECT_TRUE(Exists(Cache() + "/data/blocks/0001"));
     }
+}
+
+TEST_F(CoreCache, TheTestLinksNameReachedThroughABindMountIsRefused) {
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "needs root to mount file systems";
+    // The home's Library shown at a second path: the target's folders, once made, are the test link's
+    // name (or lie inside it) by device and inode. They go again, so that no leftover blocks later runs.
+    const std::string bound = Outside() + "/bound";
+    const std::string probe = bound + "/Caches/Google/Chrome.vantrel-probe";
+    struct TCase {
+        std::string Target;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {probe, "bad target: The cache cannot be moved to " + probe + ", because that is the name of the test link."},
+        {probe + "/s/t", "bad target: The cache cannot be moved to " + probe + "/s/t, because it lies inside " +
+                             Probe() + ", the name of the test link."},
+    };
+    FillCache();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Target);
+        const std::string result = RunInChild([&] {
+            MakeFolder(bound);
+            if (!EnterOwnMountNamespace() ||
+                mount((Home() + "/Library").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return std::string("skip");
+            return CacheErrorOf([&] { Relocate(m_chrome, c.Target); });
+        });
+        if (result == "skip")
+            GTEST_SKIP() << "this system allows no mounts in a mount namespace of the test's own";
+        EXPECT_EQ(result, c.Expected);
+        EXPECT_FALSE(Exists(Probe()));
+        EXPECT_TRUE(Exists(Cache() + "/index"));
+    }
+    EXPECT_EQ(CacheErrorOf([&] { Relocate(m_chrome, Ram()); }), "no error");
 }
 
 // Runs step on a thread whose stack is stackBytes long.

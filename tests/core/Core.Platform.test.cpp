@@ -45,9 +45,21 @@ TEST_P(CorePlatformExpand, ExpandsToAnAbsolutePath) {
 }
 
 const TExpandCase kExpandCases[] = {
-    {"/a/b", "/a/b"},  {"/a//b///c/", "/a/b/c/"}, {"/a/./b/../c", "/a/c"}, {"/../..", "/"},      {"\\a\\b\\", "/a/b/"},
-    {"~", "~"},        {"~/ram/x", "~/ram/x"},    {"~other", "./~other"},  {"rel/x", "./rel/x"}, {"", "./"},
+    {"/a/b", "/a/b"},
+    {"/a//b///c/", "/a/b/c/"},
+    {"/a/./b/../c", "/a/c"},
+    {"/../..", "/"},
+    {"\\a\\b\\", "/a/b/"},
+    {"~", "~"},
+    {"~/ram/x", "~/ram/x"},
+    {"~other", "./~other"},
+    {"rel/x", "./rel/x"},
+    {"", "./"},
     {"/a/b/..", "/a"},
+    // The home stands as it is; the rest as typed is cleaned, and a ".." into the home stays.
+    {"~\\x\\.\\y", "~/x/y"},
+    {"~/../x", "~/../x"},
+    {"~/a/../../b/", "~/../b/"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CorePlatformExpand, ::testing::ValuesIn(kExpandCases));

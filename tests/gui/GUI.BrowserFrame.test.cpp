@@ -258,12 +258,17 @@ TEST_F(GuiBrowserPanel, ErrorsAreShownAndThePanelReadsTheStateAgain) {
     ASSERT_EQ(m_dialogs->Messages.size(), 1u);
     EXPECT_EQ(m_dialogs->Messages[0].Kind, TGuiDialogs::mkError);
     EXPECT_NE(m_dialogs->Messages[0].Text.find("because that folder is"), std::string::npos);
+    // No folder at all: not the current folder.
+    m_dialogs->Folders = {""};
+    m_panel->btMoveCacheClick();
+    ASSERT_EQ(m_dialogs->Messages.size(), 2u);
+    EXPECT_EQ(m_dialogs->Messages[1].Text, "No target folder given.");
     // The program runs.
     TFakeProcess chrome("Google Chrome");
     m_panel->btMoveCacheClick();
     m_panel->btRestoreDefaultClick();
-    ASSERT_EQ(m_dialogs->Messages.size(), 3u);
-    EXPECT_EQ(m_dialogs->Messages[2].Text, "The 'Google Chrome' process is running. Please close Google Chrome.");
+    ASSERT_EQ(m_dialogs->Messages.size(), 4u);
+    EXPECT_EQ(m_dialogs->Messages[3].Text, "The 'Google Chrome' process is running. Please close Google Chrome.");
     EXPECT_TRUE(fs::is_regular_file(ChromeCache() + "/data"));
 }
 
