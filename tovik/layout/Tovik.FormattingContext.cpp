@@ -234,6 +234,7 @@ float TTovikFormattingContext::GetClearedTop(TTovikElementClear clear, TTovikEle
 }
 
 void TTovikFormattingContext::UpdateFloats(float dy, const TTovikRenderItem* parent) {
+    bool anyMoved = false;
     for (auto [list, cache] : {std::pair{&LeftFloats, &LineLeftCache}, std::pair{&RightFloats, &LineRightCache}}) {
         bool moved = false;
         for (TTovikFloatedBox& box : *list)
@@ -245,7 +246,11 @@ void TTovikFormattingContext::UpdateFloats(float dy, const TTovikRenderItem* par
             SortByBottom(*list);
             cache->Invalidate();
         }
+        anyMoved = anyMoved || moved;
     }
+    // Block layout asks this after every box whose top margin grew; most hold no float.
+    if (!anyMoved)
+        return;
     RecomputeClearTops();
     RebuildBands();
 }

@@ -3,6 +3,7 @@
 #include "Tovik.Element.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -15,46 +16,34 @@ bool AvoidsFloats(const TTovikRenderItem* box) {
            (element->IsReplaced() || element->IsBlockFormattingContext() || element->Css().Display == tdTable);
 }
 
-// How much higher a box's top margin starts when it collapses with the margin above it (the two
-// lie one after the other until they collapse): the sum of the two less their collapsed margin,
-// which is the largest positive margin plus the most negative one.
-float CollapseShift(float above, float top) {
-    if (above >= 0 && top >= 0)
-        return std::min(above, top);
-    if (above <= 0 && top <= 0)
-        return std::max(above, top);
-    return 0;
+// What the floats leave free beside a box from top down over height (the line at top when the
+// height is 0): the furthest right edge of the left floats and the nearest left edge of the right
+// ones, defRight where none is.
+void RoomBesideFloats(TTovikFormattingContext* fmt, float top, float height, float defRight, float& left,
+                      float& right) {
+    if (height > 0)
+        fmt->GetBandLeftRight(top, height, defRight, left, right);
+    else
+        fmt->GetLineLeftRight(top, defRight, left, right);
 }
 
-// A box that keeps clear of floats was placed beside the floats at its top; floats met further
-// down its border box narrow the room too (a float below another). The box moves right when it
-// fits beside them all, else down to the first band free over its whole height. Answers how far it
-// moved down.
-float KeepClearOfFloatsBelowTop(TTovikRenderItem* box, float width, TTovikFormattingContext* fmt) {
-    const float top = box->Pos.Y - box->Paddings.Top - box->Borders.Top;
-    const float left = box->Pos.X - box->Paddings.Left - box->Borders.Left;
-    const float borderWidth = box->Pos.Width + box->Paddings.Width() + box->Borders.Width();
-    const float borderHeight = box->Pos.Height + box->Paddings.Height() + box->Borders.Height();
-    if (borderHeight <= 0)
-        return 0;
-    float bandLeft = 0;
-    float bandRight = 0;
-    fmt->GetBandLeftRight(top, borderHeight, width, bandLeft, bandRight);
-    float lineLeft = 0;
-    float lineRight = 0;
-    fmt->GetLineLeftRight(top, width, lineLeft, lineRight);
-    // Only a float the line at the top did not meet moves the box.
-    if ((bandLeft <= lineLeft && bandRight >= lineRight) || (left >= bandLeft && left + borderWidth <= bandRight))
-        return 0;
-    if (bandLeft + borderWidth <= bandRight) {
-        box->Pos.X += std::max(bandLeft, std::min(left, bandRight - borderWidth)) - left;
-        return 0;
-    }
-    const float newTop = fmt->FindNextLineTop(top, borderWidth, width, borderHeight);
-    fmt->GetBandLeftRight(newTop, borderHeight, width, bandLeft, bandRight);
-    box->Pos.X += std::max(bandLeft, left) - left;
-    box->Pos.Y += newTop - top;
-    return newTop - top;
+// Where a box that keeps clear of floats starts its border box in the room from left to right that
+// the floats leave in a line width wide: at the floats' edge, or its own margin from the line's
+// start where no float is; its auto margins (CSS 2.1 §10.3.3) share the room.
+float BorderLeftInRoom(TTovikRenderItem* box, float left, float right) {
+    const float autoLeft = box->CalcAutoMargins(right - left);
+    if (autoLeft != 0)
+        return left + autoLeft;
+    return left != 0 ? left : box->Margins.Left;
+}
+
+// Whether the border box of a box fits in the room from left to right that the floats leave in a
+// line width wide: its margins may lie over the floats, but not outside the line.
+bool FitsInRoom(const TTovikRenderItem* box, float left, float right, float width) {
+    const TTovikCssProperties& css = box->Css();
+    const float start = left != 0 || css.Margins.Left.IsPredefined() ? left : box->Margins.Left;
+    const float end = right != width || css.Margins.Right.IsPredefined() ? right : width - box->Margins.Right;
+    return start + box->Pos.Width + box->Paddings.Width() + box->Borders.Width() <= end + 0.5f;
 }
 
 std::unique_ptr<TTovikRenderBlock> MakeBlockContext(TTovikElement* element) {
@@ -92,37 +81,67 @@ std::string_view TTovikRenderBlockContext::DumpKind() const {
 
 // The flow of the children, from one in-flow child to the next.
 struct TTovikRenderBlockContext::TFlowPass {
-    // The top of the next child's margin box, before its margins collapse.
-    float ChildTop = 0;
+    // Where the run of adjoining margins now pending starts: the content top, the bottom border edge
+    // of the last child with a height, padding or border, or the top of the margins of an empty
+    // child with clearance.
+    float Edge = 0;
+    // The run of adjoining margins below Edge; they collapse into their largest positive margin
+    // plus their most negative one (CSS 2.1 §8.3.1).
+    float RunPositive = 0;
+    float RunNegative = 0;
+    // The run holds the margins of an empty child with clearance: it stays inside this box and
+    // does not collapse through its bottom (§8.3.1).
+    bool RunHeld = false;
+    // This box's top margin collapses with its first child's (CollapseTopMargin).
+    bool TopCollapses = false;
+    // The run still adjoins this box's top edge: no child with a height, padding or border, and
+    // no clearance, has come yet.
+    bool IsFirst = true;
     // The widest answer of a child's layout.
     float ContentWidth = 0;
-    // No child with a height, padding or border has been placed yet.
-    bool IsFirst = true;
-    // The bottom margin of the last child placed (with those of the empty boxes after it).
-    float LastMargin = 0;
     // The last child with a height, padding or border.
     TTovikRenderItem* LastChild = nullptr;
+
+    // The run's margins leave through this box's top edge into its top margin; only a negative
+    // part stays inside.
+    bool ThroughTop() const { return IsFirst && TopCollapses; }
+    void Join(float margin) {
+        RunPositive = std::max(RunPositive, margin);
+        RunNegative = std::min(RunNegative, margin);
+    }
+    // Where the run ends: where the next box's border edge goes when it brings no margin of its own
+    // (and where a float or an absolute box placed now starts).
+    float RunEnd() const { return Edge + (ThroughTop() ? 0 : RunPositive) + RunNegative; }
+    // Where a box's top border edge goes when its top margin joins the run.
+    float BorderTopWith(float margin) const {
+        return Edge + (ThroughTop() ? 0 : std::max(RunPositive, margin)) + std::min(RunNegative, margin);
+    }
 };
 
 // One in-flow child as PlaceInFlow places it.
 struct TTovikRenderBlockContext::TFlowChild {
     TTovikRenderItem* Box;
-    // The child is the first and its top margin moves out through this box's top edge.
-    bool CollapsesThroughTop = false;
     // The child keeps clear of floats as a whole (AvoidsFloats).
     bool AvoidsFloats = false;
     // Where the child is laid out, at what width, and the right limit of the floats beside it.
     float X = 0;
     float Width = 0;
     float LineRight = 0;
-    // This box's top margin as the child leaves it.
+    // This box's top margin before the child, and as the child leaves it.
+    float TopMarginBefore = 0;
     float TopMargin = 0;
-    // The flow's ChildTop before the child's margins collapsed.
-    float SavedTop = 0;
     // The child's top margin before and after its layout, which may grow it by its own first
     // child's.
     float M0 = 0;
     float M1 = 0;
+    // The child's top border edge: where its layout put it, and where it belongs.
+    float LaidOutTop = 0;
+    float BorderTop = 0;
+    // The child has clearance, or moved below floats it could not fit beside: its border edge is
+    // at ClearedTop, and its top margin collapses neither with the margins above it nor through
+    // this box's top.
+    bool Cleared = false;
+    float ClearedTop = 0;
     // The answer of the child's layout.
     float W = 0;
 };
@@ -130,6 +149,7 @@ struct TTovikRenderBlockContext::TFlowChild {
 float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass,
                                                const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
     TFlowPass pass;
+    pass.TopCollapses = CollapseTopMargin();
     for (std::size_t i = 0; i < ChildCount(); ++i) {
         TTovikRenderItem* child = ChildItem(i);
         const TTovikCssProperties& css = child->Css();
@@ -137,13 +157,13 @@ float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass
         if (secondPass && absolute)
             continue;
         if (css.Float != efNone && !absolute) {
-            pass.ContentWidth = std::max(pass.ContentWidth, PlaceFloat(child, pass.ChildTop, cb, fmt));
+            pass.ContentWidth = std::max(pass.ContentWidth, PlaceFloat(child, pass.RunEnd(), cb, fmt));
             continue;
         }
         if (css.Display == tdNone)
             continue;
         if (absolute) {
-            PlaceAtStaticPosition(child, 0, pass.ChildTop, cb, fmt);
+            PlaceAtStaticPosition(child, 0, pass.RunEnd(), cb, fmt);
             continue;
         }
         PlaceInFlow(pass, child, cb, fmt);
@@ -152,91 +172,65 @@ float TTovikRenderBlockContext::_RenderContent(float x, float y, bool secondPass
     return pass.ContentWidth;
 }
 
-// Places one in-flow child below the ones before it: clearance, the room beside the floats, the
-// collapse of its top margin with the margin above it, its layout, its auto horizontal margins
+// Places one in-flow child below the ones before it: the collapse of its top margin with the
+// margins above it, clearance, the room beside the floats, its layout, its auto horizontal margins
 // (CSS 2.1 §10.3.3), and the flow's advance past it.
 void TTovikRenderBlockContext::PlaceInFlow(TFlowPass& pass, TTovikRenderItem* child,
                                            const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
     TFlowChild flow{child};
     child->CalcOutlines(cb.Width.Value);
-    flow.CollapsesThroughTop = pass.IsFirst && CollapseTopMargin();
-    ApplyClearance(pass, flow, fmt);
-    FindRoomBesideFloats(pass, flow, cb, fmt);
-    flow.SavedTop = pass.ChildTop;
+    flow.TopMarginBefore = flow.TopMargin = Margins.Top;
     flow.M0 = child->Margins.Top;
-    if (flow.CollapsesThroughTop) {
-        // The first child's top margin moves out through this box's top edge.
-        if (flow.M0 > 0) {
-            pass.ChildTop -= flow.M0;
-            flow.TopMargin = std::max(flow.TopMargin, flow.M0);
-        }
+    flow.BorderTop = pass.BorderTopWith(flow.M0);
+    ApplyClearance(flow, fmt);
+    if (pass.ThroughTop() && !flow.Cleared)
+        flow.TopMargin = std::max(flow.TopMargin, flow.M0);
+    FindRoomBesideFloats(flow, cb, fmt);
+
+    LayOutChild(flow, cb, fmt);
+    SettleTopMargin(pass, flow, fmt);
+    if (flow.AvoidsFloats) {
+        KeepClearOfFloats(flow, cb, fmt);
     } else {
-        // Adjacent margins collapse (CSS 2.1 §8.3.1).
-        pass.ChildTop -= CollapseShift(pass.LastMargin, flow.M0);
+        const float autoLeft = child->CalcAutoMargins(flow.Width);
+        if (autoLeft != 0)
+            child->Pos.X += autoLeft;
     }
-
-    LayOutChild(pass, flow, cb, fmt);
-    CollapseGrownTopMargin(pass, flow);
-    if (flow.AvoidsFloats && child->MarginBoxRight() > flow.LineRight)
-        MoveBelowFloats(pass, flow, fmt);
-    if (flow.AvoidsFloats)
-        pass.ChildTop += KeepClearOfFloatsBelowTop(child, cb.RenderWidth.Value, fmt);
-
-    const float autoLeft = child->CalcAutoMargins(flow.Width);
-    if (autoLeft != 0)
-        child->Pos.X += autoLeft;
     pass.ContentWidth = std::max(pass.ContentWidth, flow.W);
+    AdvancePast(pass, flow);
     Margins.Top = flow.TopMargin;
-
-    const bool empty = child->Pos.Height == 0 && child->Paddings.Top == 0 && child->Paddings.Bottom == 0 &&
-                       child->Borders.Top == 0 && child->Borders.Bottom == 0;
-    if (empty) {
-        // Margins collapse through an empty box; it does not advance the flow.
-        pass.ChildTop = flow.SavedTop;
-        pass.LastMargin = std::max({pass.LastMargin, child->Margins.Top, child->Margins.Bottom});
-    } else {
-        pass.ChildTop += child->MarginBoxHeight();
-        pass.LastMargin = child->Margins.Bottom;
-        pass.LastChild = child;
-        pass.IsFirst = false;
-    }
     if (child->Css().Position == epRelative)
         child->ApplyRelativeShift(cb);
 }
 
-// The clear property (CSS 2.1 §9.5.2): clearance only where the child's border edge, after the
-// margins collapsed, would still lie above the floats it clears, and only enough to bring it to
-// their bottom. A first child whose top margin moves out through this box's top is moved below
-// the floats as it stands.
-void TTovikRenderBlockContext::ApplyClearance(TFlowPass& pass, const TFlowChild& flow, TTovikFormattingContext* fmt) {
-    const TTovikRenderItem* child = flow.Box;
-    const TTovikCssProperties& css = child->Css();
-    if (css.Clear != ecNone && !flow.CollapsesThroughTop) {
-        const float border = pass.ChildTop - CollapseShift(pass.LastMargin, child->Margins.Top) + child->Margins.Top;
-        const float cleared = fmt->GetClearedTop(css.Clear, css.Float, border);
-        if (cleared > border)
-            pass.ChildTop += cleared - border;
-    } else {
-        pass.ChildTop = fmt->GetClearedTop(css.Clear, css.Float, pass.ChildTop);
+// The clear property (CSS 2.1 §9.5.2): the child has clearance where its border edge, its top
+// margin collapsed with the margins above it, would still lie above the bottom of the floats it
+// clears; clearance brings the border edge to that bottom.
+void TTovikRenderBlockContext::ApplyClearance(TFlowChild& flow, TTovikFormattingContext* fmt) {
+    const TTovikCssProperties& css = flow.Box->Css();
+    if (css.Clear == ecNone)
+        return;
+    const float cleared = fmt->GetClearedTop(css.Clear, css.Float, flow.BorderTop);
+    if (cleared > flow.BorderTop) {
+        flow.Cleared = true;
+        flow.ClearedTop = flow.BorderTop = cleared;
     }
 }
 
 // The room the child is laid out in: the whole width, or for a box that must not overlap the floats
 // (a replaced element, a table or a new block formatting context, CSS 2.1 §9.5) the room beside
-// them at its top, where a child of auto width fills that room.
-void TTovikRenderBlockContext::FindRoomBesideFloats(const TFlowPass& pass, TFlowChild& flow,
-                                                    const TTovikContainingBlockContext& cb,
+// them at its top border edge, where a child of auto width fills that room.
+void TTovikRenderBlockContext::FindRoomBesideFloats(TFlowChild& flow, const TTovikContainingBlockContext& cb,
                                                     TTovikFormattingContext* fmt) {
     TTovikRenderItem* child = flow.Box;
     flow.X = 0;
     flow.Width = cb.RenderWidth.Value;
     flow.LineRight = flow.Width;
-    flow.TopMargin = Margins.Top;
     flow.AvoidsFloats = AvoidsFloats(child);
     if (flow.AvoidsFloats) {
         float l = 0;
         float r = 0;
-        fmt->GetLineLeftRight(pass.ChildTop, flow.Width, l, r);
+        fmt->GetLineLeftRight(flow.BorderTop, flow.Width, l, r);
         if (l != 0)
             flow.X = l - child->Margins.Left;
         if (r != cb.RenderWidth.Value)
@@ -246,16 +240,18 @@ void TTovikRenderBlockContext::FindRoomBesideFloats(const TFlowPass& pass, TFlow
     }
 }
 
-// Lays the child out. A table of auto width narrower than the room is laid out again at its own
-// width, so the first layout only measures it; a table as wide as the room is laid out again only
-// when a box inside answered from memory, and keeps the first layout otherwise.
-void TTovikRenderBlockContext::LayOutChild(const TFlowPass& pass, TFlowChild& flow,
-                                           const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
+// Lays the child out with its border edge at flow.BorderTop. A table of auto width narrower than
+// the room is laid out again at its own width, so the first layout only measures it; a table as
+// wide as the room is laid out again only when a box inside answered from memory, and keeps the
+// first layout otherwise.
+void TTovikRenderBlockContext::LayOutChild(TFlowChild& flow, const TTovikContainingBlockContext& cb,
+                                           TTovikFormattingContext* fmt) {
     TTovikRenderItem* child = flow.Box;
     const TTovikCssProperties& css = child->Css();
     const bool shrinks = css.Display == tdTable && css.Width.IsPredefined();
     const uint64_t answers = TTovikLayoutPass::Answers();
-    const float childTop = pass.ChildTop;
+    flow.LaidOutTop = flow.BorderTop;
+    const float childTop = flow.BorderTop - flow.M0;
     float w = child->Render(flow.X, childTop, cb.NewWidth(flow.Width, shrinks ? kMeasure : 0), fmt, false);
     if (shrinks && w < flow.Width)
         w = child->Render(flow.X, childTop, cb.NewWidth(w, 0), fmt, false);
@@ -264,69 +260,112 @@ void TTovikRenderBlockContext::LayOutChild(const TFlowPass& pass, TFlowChild& fl
     flow.W = w;
 }
 
-// The child's top margin may have grown by its own first child's: it collapses again with the
-// margin above it, or moves out through this box's top (CSS 2.1 §8.3.1).
-void TTovikRenderBlockContext::CollapseGrownTopMargin(TFlowPass& pass, TFlowChild& flow) {
+// The child's top margin may have grown by its own first child's (CSS 2.1 §8.3.1): it joins the
+// run, or leaves through this box's top, again, and a margin grown past the floats the child
+// clears ends its clearance (§9.5.2 places a cleared box as if it had none first). The child moves
+// to where its border edge belongs, and the floats placed inside it follow.
+void TTovikRenderBlockContext::SettleTopMargin(const TFlowPass& pass, TFlowChild& flow, TTovikFormattingContext* fmt) {
     TTovikRenderItem* child = flow.Box;
     flow.M1 = child->Margins.Top;
-    const float m0 = flow.M0;
-    const float m1 = flow.M1;
-    if (m1 > m0) {
-        if (!pass.IsFirst) {
-            const float shift = CollapseShift(pass.LastMargin, m1) - CollapseShift(pass.LastMargin, m0);
-            if (shift > 0) {
-                child->Pos.Y -= shift;
-                pass.ChildTop -= shift;
-            }
-        } else if (CollapseTopMargin()) {
-            child->Pos.Y -= m1 - m0;
-            pass.ChildTop -= m1 - m0;
-            flow.TopMargin = std::max(flow.TopMargin, m1);
-        }
+    if (flow.M1 != flow.M0) {
+        const float top = pass.BorderTopWith(flow.M1);
+        if (flow.Cleared && top >= flow.ClearedTop)
+            flow.Cleared = false;
+        if (flow.Cleared)
+            flow.BorderTop = flow.ClearedTop;
+        else
+            flow.BorderTop = top;
+        if (pass.ThroughTop() && !flow.Cleared)
+            flow.TopMargin = std::max(flow.TopMargin, flow.M1);
     }
+    child->Pos.Y += flow.BorderTop - (child->Pos.Y - child->Paddings.Top - child->Borders.Top);
+    MoveFloatsInside(child, flow.BorderTop - flow.LaidOutTop, fmt);
 }
 
-// A child that keeps clear of floats and does not fit beside them moves down to the first band
-// wide enough (CSS 2.1 §9.5); its top margin then no longer moves out through this box's top.
-void TTovikRenderBlockContext::MoveBelowFloats(TFlowPass& pass, TFlowChild& flow, TTovikFormattingContext* fmt) {
+// The floats a child placed in this box's formatting context while it lay with its border edge dy
+// higher move with it.
+void TTovikRenderBlockContext::MoveFloatsInside(TTovikRenderItem* child, float dy, TTovikFormattingContext* fmt) {
+    if (dy != 0 && fmt != nullptr && !(child->Element != nullptr && child->Element->IsBlockFormattingContext()))
+        fmt->UpdateFloats(dy, child);
+}
+
+// A box that keeps clear of floats (CSS 2.1 §9.5) lies beside them over its whole border box: it
+// stays beside the floats at its top when they leave it room over its height, and otherwise moves
+// down to the first band wide enough, where its top margin no longer collapses through this box's
+// top. It is placed anew in the room the floats leave over its height, which its auto margins share.
+void TTovikRenderBlockContext::KeepClearOfFloats(TFlowChild& flow, const TTovikContainingBlockContext& cb,
+                                                 TTovikFormattingContext* fmt) {
     TTovikRenderItem* child = flow.Box;
-    const float width = child->MarginBoxWidth();
-    const float newTop = fmt->FindNextLineTop(pass.ChildTop, width, width);
-    if (newTop != pass.ChildTop) {
-        pass.ChildTop = newTop;
-        float l = 0;
-        float r = 0;
-        fmt->GetLineLeftRight(pass.ChildTop, width, l, r);
-        child->Pos.X = l + child->ContentOffsetLeft();
-        child->Pos.Y = pass.ChildTop + child->ContentOffsetTop();
-        pass.ChildTop -= flow.M1;
-        if (pass.IsFirst && CollapseTopMargin())
-            flow.TopMargin = Margins.Top;
+    const float width = cb.RenderWidth.Value;
+    const float borderWidth = child->Pos.Width + child->Paddings.Width() + child->Borders.Width();
+    const float borderHeight = child->Pos.Height + child->Paddings.Height() + child->Borders.Height();
+    float top = flow.BorderTop;
+    float left = 0;
+    float right = 0;
+    RoomBesideFloats(fmt, top, borderHeight, width, left, right);
+    while (!FitsInRoom(child, left, right, width)) {
+        // The next height where a float starts or ends with room enough, until one leaves room for
+        // the margins too or no float is left below.
+        const float probe = std::nextafter(top, top + 1);
+        const float next = fmt->FindNextLineTop(probe, borderWidth, width, borderHeight);
+        if (next <= probe)
+            break;
+        top = next;
+        RoomBesideFloats(fmt, top, borderHeight, width, left, right);
+    }
+    if (top != flow.BorderTop) {
+        child->Pos.Y += top - flow.BorderTop;
+        flow.BorderTop = flow.ClearedTop = top;
+        flow.Cleared = true;
+        flow.TopMargin = flow.TopMarginBefore;
+    }
+    child->Pos.X = BorderLeftInRoom(child, left, right) + child->Borders.Left + child->Paddings.Left;
+}
+
+// The flow moves past the child. An empty child (no height, padding or border) lets the margins
+// above it collapse through it with its own two (CSS 2.1 §8.3.1), or, with clearance, starts a run
+// of its own margins that stays inside this box; any other child ends the run at its bottom
+// border edge and starts the next with its bottom margin.
+void TTovikRenderBlockContext::AdvancePast(TFlowPass& pass, TFlowChild& flow) {
+    TTovikRenderItem* child = flow.Box;
+    const float bottom = child->Margins.Bottom;
+    const bool empty = child->Pos.Height == 0 && child->Paddings.Top == 0 && child->Paddings.Bottom == 0 &&
+                       child->Borders.Top == 0 && child->Borders.Bottom == 0;
+    if (!empty) {
+        pass.Edge = child->Pos.Y + child->Pos.Height + child->Paddings.Bottom + child->Borders.Bottom;
+        pass.RunPositive = pass.RunNegative = 0;
+        pass.Join(bottom);
+        pass.RunHeld = false;
+        pass.LastChild = child;
+        pass.IsFirst = false;
+    } else if (flow.Cleared) {
+        pass.Edge = flow.BorderTop - flow.M1;
+        pass.RunPositive = pass.RunNegative = 0;
+        pass.Join(flow.M1);
+        pass.Join(bottom);
+        pass.RunHeld = true;
+        pass.IsFirst = false;
+    } else {
+        pass.Join(flow.M1);
+        pass.Join(bottom);
+        if (pass.ThroughTop())
+            flow.TopMargin = std::max(flow.TopMargin, pass.RunPositive);
     }
 }
 
 // The box's height (CSS 2.1 §10.6.3 for an auto height, and a table cell's height is that of its
-// content: the table stretches it), with the last child's bottom margin collapsing through its
-// bottom edge where it may (§8.3.1).
+// content: the table stretches it), with the margins still pending after the last child collapsing
+// through its bottom edge where they may (§8.3.1): their positive part joins its bottom margin, a
+// negative part stays and pulls the bottom up.
 void TTovikRenderBlockContext::SizeFromFlow(const TFlowPass& pass, const TTovikContainingBlockContext& cb) {
-    const float childTop = pass.ChildTop;
-    TTovikRenderItem* lastChild = pass.LastChild;
-    const float lastMargin = pass.LastMargin;
     if (cb.Height.ValueType == cbcAuto || cb.Height.Value <= 0 || Css().Display == tdTableCell) {
-        Pos.Height = childTop;
-        if (CollapseBottomMargin()) {
-            // The last child's bottom margin moves out through this box's bottom edge. Only the
-            // part childTop counted comes off the height: margins met through empty boxes after
-            // the last child were never added.
-            Pos.Height -= lastChild != nullptr ? lastChild->Margins.Bottom : 0;
-            Margins.Bottom = std::max(Margins.Bottom, lastMargin);
-            if (lastChild != nullptr)
-                lastChild->Margins.Bottom = 0;
-        } else if (lastChild != nullptr || !CollapseTopMargin()) {
-            // The margins of empty boxes after the last child (or of empty children alone, in a box
-            // whose top does not collapse them either) stay inside the box: the height takes the
-            // part of them beyond the last child's bottom margin, which childTop counted.
-            Pos.Height += std::max(0.0f, lastMargin - (lastChild != nullptr ? lastChild->Margins.Bottom : 0));
+        if (CollapseBottomMargin() && !pass.RunHeld) {
+            Pos.Height = pass.Edge + pass.RunNegative;
+            Margins.Bottom = std::max(Margins.Bottom, pass.RunPositive);
+            if (pass.LastChild != nullptr)
+                pass.LastChild->Margins.Bottom = 0;
+        } else {
+            Pos.Height = pass.RunEnd();
         }
     } else {
         Pos.Height = cb.Height.Value;

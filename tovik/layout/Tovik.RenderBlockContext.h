@@ -25,13 +25,13 @@ private:
     struct TFlowChild;
     void PlaceInFlow(TFlowPass& pass, TTovikRenderItem* child, const TTovikContainingBlockContext& cb,
                      TTovikFormattingContext* fmt);
-    void ApplyClearance(TFlowPass& pass, const TFlowChild& flow, TTovikFormattingContext* fmt);
-    void FindRoomBesideFloats(const TFlowPass& pass, TFlowChild& flow, const TTovikContainingBlockContext& cb,
-                              TTovikFormattingContext* fmt);
-    void LayOutChild(const TFlowPass& pass, TFlowChild& flow, const TTovikContainingBlockContext& cb,
-                     TTovikFormattingContext* fmt);
-    void CollapseGrownTopMargin(TFlowPass& pass, TFlowChild& flow);
-    void MoveBelowFloats(TFlowPass& pass, TFlowChild& flow, TTovikFormattingContext* fmt);
+    void ApplyClearance(TFlowChild& flow, TTovikFormattingContext* fmt);
+    void FindRoomBesideFloats(TFlowChild& flow, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
+    void LayOutChild(TFlowChild& flow, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
+    void SettleTopMargin(const TFlowPass& pass, TFlowChild& flow, TTovikFormattingContext* fmt);
+    void MoveFloatsInside(TTovikRenderItem* child, float dy, TTovikFormattingContext* fmt);
+    void KeepClearOfFloats(TFlowChild& flow, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
+    void AdvancePast(TFlowPass& pass, TFlowChild& flow);
     void SizeFromFlow(const TFlowPass& pass, const TTovikContainingBlockContext& cb);
 };
 

@@ -577,10 +577,14 @@ float TTovikRenderItem::CalcAutoMargins(float parentWidth) {
     return 0;
 }
 
+// A box that starts a block formatting context (a table cell, an inline-block, a float, a flex or
+// grid item, a box that clips its overflow…) never collapses its margins with its children's (CSS
+// 2.1 §8.3.1).
 bool TTovikRenderItem::CollapseTopMargin() const {
     const TTovikCssProperties& css = Css();
     if (Borders.Top != 0 || Paddings.Top != 0 || Element == nullptr || !Element->InNormalFlow() ||
-        css.Float != efNone || Margins.Top < 0 || IsFlexItem() || IsGridItem() || Parent == nullptr)
+        css.Float != efNone || Margins.Top < 0 || IsFlexItem() || IsGridItem() || Parent == nullptr ||
+        Element->IsBlockFormattingContext())
         return false;
     return !ClipsOverflow(css.Overflow);
 }
@@ -588,7 +592,7 @@ bool TTovikRenderItem::CollapseTopMargin() const {
 bool TTovikRenderItem::CollapseBottomMargin() const {
     const TTovikCssProperties& css = Css();
     if (Borders.Bottom != 0 || Paddings.Bottom != 0 || Element == nullptr || !Element->InNormalFlow() ||
-        css.Float != efNone || Margins.Bottom < 0 || Parent == nullptr)
+        css.Float != efNone || Margins.Bottom < 0 || Parent == nullptr || Element->IsBlockFormattingContext())
         return false;
     return !ClipsOverflow(css.Overflow);
 }

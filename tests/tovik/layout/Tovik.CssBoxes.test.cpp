@@ -115,6 +115,89 @@ TEST(TTovikCssBoxes, BlockFlow) {
     });
 }
 
+TEST(TTovikCssBoxes, Clearance) {
+    ExpectBorderBoxes({
+        {"a cleared box's margin stays below the floats, and its parent does not move down",
+         R"(<div style="height:20px"></div><div id=p style="width:100px">)"
+         R"(<div style="float:left;width:50px;height:60px"></div><div style="clear:both;margin-top:20px"></div></div>)",
+         "p", 0, 20, 100, 60},
+        {"the next box's margin after an empty cleared box stays inside too",
+         R"(<div style="height:20px"></div><div id=p style="width:100px">)"
+         R"(<div style="float:left;width:50px;height:10px"></div><div style="clear:left"></div>)"
+         R"(<div style="margin-top:60px"></div></div>)",
+         "p", 0, 20, 100, 70},
+        {"a floated logo, then a cleared heading",
+         R"(<div style="float:left;width:100px;height:40px"></div>)"
+         R"(<h1 id=h style="clear:both;margin:30px 0 0;height:20px"></h1>)",
+         "h", 0, 40, 400, 20},
+        {"the first child's margin, joined with the cleared box's, clears the float by itself",
+         R"(<div style="border-top:1px solid;width:200px"><div style="float:left;width:50px;height:40px"></div>)"
+         R"(<div style="clear:left"><div id=g style="margin-top:60px;height:20px"></div></div></div>)",
+         "g", 0, 61, 200, 20},
+        {"a float after an empty box starts below the empty box's margin",
+         R"(<div style="border-top:20px solid;width:100px"><div style="margin-bottom:40px"></div>)"
+         R"(<div id=f style="float:left;width:50px;height:40px"></div>)"
+         R"(<div style="clear:both;margin-top:40px;height:20px"></div></div>)",
+         "f", 0, 60, 50, 40},
+        {"an empty cleared box whose margins clear the float keeps them",
+         R"(<div style="width:100px;border-top:1px solid"><div style="height:20px;margin-bottom:20px"></div>)"
+         R"(<div style="float:left;width:50px;height:20px"></div>)"
+         R"(<div style="clear:left;margin-top:80px;margin-bottom:100px"></div>)"
+         R"(<div id=g style="height:20px"></div></div>)",
+         "g", 0, 121, 100, 20},
+        {"the margins of an empty box with clearance do not leave through its parent's bottom",
+         R"(<div style="border-top:1px solid;width:200px"><div style="margin-bottom:40px">)"
+         R"(<div style="height:20px;margin-bottom:20px"></div><div style="float:left;width:50px;height:20px"></div>)"
+         R"(<div style="clear:both;margin-top:30px;margin-bottom:20px"></div></div>)"
+         R"(<div id=g style="height:20px"></div></div>)",
+         "g", 0, 101, 200, 20},
+        {"a box beside floats is not narrowed by a float its top margin already clears",
+         R"(<div style="border-top:1px solid;width:200px"><div style="height:20px"></div>)"
+         R"(<div style="float:left;width:50px;height:20px"></div>)"
+         R"(<div id=g style="overflow:hidden;margin-top:40px;height:20px"></div></div>)",
+         "g", 0, 61, 200, 20},
+    });
+}
+
+TEST(TTovikCssBoxes, MarginsThroughEmptyBoxes) {
+    // The next box's border edge lies below the last one by the largest positive margin met since,
+    // plus the most negative one, whatever empty boxes lie between.
+    ExpectBorderBoxes({
+        {"an empty box with a larger top margin and a box inside it",
+         R"(<div style="border-top:1px solid;width:50px"><div style="height:20px;margin-bottom:20px"></div>)"
+         R"(<div style="margin-top:40px;position:relative"><div style="position:absolute;width:50px;height:20px">)"
+         R"(</div></div><div id=b style="margin-top:60px;height:20px"></div></div>)",
+         "b", 0, 81, 50, 20},
+        {"an empty box holding an empty box",
+         R"(<div style="border-top:1px solid;width:100px"><div style="height:20px"></div>)"
+         R"(<div style="min-height:0;margin:40px 0"><div style="margin:40px 0"></div></div>)"
+         R"(<div id=g style="height:20px"></div></div>)",
+         "g", 0, 61, 100, 20},
+        {"an empty box's negative bottom margin",
+         R"(<div style="border-top:1px solid;width:100px"><div style="height:40px"></div>)"
+         R"(<div style="margin-bottom:-20px"></div><div id=g style="height:20px"></div></div>)",
+         "g", 0, 21, 100, 20},
+        {"an empty box's positive margin and the next box's negative one",
+         R"(<div style="border-top:1px solid;width:200px"><div style="height:20px"></div>)"
+         R"(<div style="margin-bottom:50px"></div><div id=g style="margin-top:-50px;height:20px"></div></div>)",
+         "g", 0, 21, 200, 20},
+    });
+}
+
+TEST(TTovikCssBoxes, NewFormattingContextsKeepTheirChildrenMargins) {
+    ExpectBorderBoxes({
+        {"a table cell",
+         R"(<table style="border-spacing:0"><tr><td id=c style="padding:0;vertical-align:top">)"
+         R"(<div style="margin:30px 0;width:50px;height:30px"></div>)"
+         R"(<div style="margin:30px 0;width:50px;height:30px"></div></td></tr></table>)",
+         "c", 0, 0, 50, 150},
+        {"an inline-block",
+         R"(<div id=i style="display:inline-block;width:50px"><div style="margin:10px 0 70px;height:10px"></div>)"
+         R"(</div>)",
+         "i", 0, 0, 50, 90},
+    });
+}
+
 TEST(TTovikCssBoxes, FlexItemsShrinkBelowTheirWidth) {
     ExpectBorderBoxes({
         {"first of a row",

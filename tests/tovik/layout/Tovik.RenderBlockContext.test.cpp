@@ -34,14 +34,14 @@ TEST(TTovikRenderBlockContext, VerticalMarginsCollapse) {
          "  bfc body 8,20 784x50 m=20,8,30,8\n"
          "    ifc p 0,0 784x10 m=20,0,20,0\n"
          "    ifc p 0,40 784x10 m=30,0,0,0\n"},
-        {"through an empty box, whose pending margin limits the next collapse",
+        {"through an empty box: all five margins adjoin, and the paragraphs lie the largest, 40, apart",
          R"(<body><p style="margin:20px 0;height:10px"></p><div style="margin:10px 0 40px"></div>)"
          R"(<p style="margin:20px 0;height:10px"></p>)",
-         "bfc html 0,0 800x80\n"
-         "  bfc body 8,20 784x40 m=20,8,20,8\n"
+         "bfc html 0,0 800x100\n"
+         "  bfc body 8,20 784x60 m=20,8,20,8\n"
          "    ifc p 0,0 784x10 m=20,0,20,0\n"
          "    ifc div 0,30 784x0 m=10,0,40,0\n"
-         "    ifc p 0,30 784x10 m=20,0,0,0\n"},
+         "    ifc p 0,50 784x10 m=20,0,0,0\n"},
         {"a first child's margin moves into its parent's",
          R"(<body style="margin:0"><div style="height:5px"></div><div><p style="margin:20px 0;height:10px"></p></div>)",
          "bfc html 0,0 800x55\n"

@@ -233,14 +233,16 @@ TEST(TTovikRenderItem, OutlinesRelativeShiftAndCollapsePredicates) {
     box->Render(0, 0, cb, nullptr, false);
     box->ApplyRelativeShift(cb);
     EXPECT_EQ(box->Pos.X, laidOut.X + 20);
-    // A flex item's top margin never collapses through; its bottom margin may.
+    // A flex item starts a block formatting context: neither of its margins collapses with its
+    // children's.
     EXPECT_FALSE(box->CollapseTopMargin()); // padding
     box->Paddings = {};
     EXPECT_TRUE(box->CollapseTopMargin());
+    EXPECT_TRUE(box->CollapseBottomMargin());
     BoxOf(*doc, "flex")->Element->CssW().Display = tdFlex;
     EXPECT_TRUE(box->IsFlexItem());
     EXPECT_FALSE(box->CollapseTopMargin());
-    EXPECT_TRUE(box->CollapseBottomMargin());
+    EXPECT_FALSE(box->CollapseBottomMargin());
 }
 
 TEST(TTovikRenderItem, ContainingBlockOfferedToTheContent) {
