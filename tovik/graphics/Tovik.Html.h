@@ -8,8 +8,11 @@
 
 // Whether text begins, after an optional UTF-8 byte-order mark, white space (bytes up to 0x20), XML
 // declarations and processing instructions, comments and DOCTYPE declarations (with their quoted
-// parts, nested comments and internal subsets), with "<svg" in any letter case. Nothing is required
-// after those four bytes. Text shorter than 4 bytes is never SVG.
+// parts, nested comments and internal subsets), with "<svg" in any letter case. Nothing else is
+// required after those four bytes. Text shorter than 4 bytes is never SVG. Two things make it HTML
+// all the same: a DOCTYPE naming "html" (any case) before the svg start tag, and anything but white
+// space, comments and processing instructions after the root svg element's end tag (an HTML page
+// that opens with a picture).
 bool TovikIsLikelySvg(std::string_view text);
 
 // TovikIsLikelySvg on the first min(size, 4096) bytes of data; false for null data or a size below 1.

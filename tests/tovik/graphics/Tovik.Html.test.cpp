@@ -36,6 +36,19 @@ TEST(TovikIsLikelySvg, LooksPastThePrologForAnSvgStartTag) {
         {"<!DOCTYPE svg ]]> <svg>", true},              // a stray "]" does not go below 0
         {"<html><svg>", false},
         {"<!DOCTYPE html><html><body><svg>", false},
+        // An HTML doctype decides for HTML, even when an svg picture comes first.
+        {"<!DOCTYPE html><svg width=20 height=20><circle r=5/></svg><h1>Title</h1>", false},
+        {"<!doctype HTML>\n<svg></svg>", false},
+        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x.dtd\"><svg>", false},
+        {"<!DOCTYPE htmlx><svg>", true},
+        // Content after the root's end tag means HTML; nested svg elements, comments, CDATA and
+        // quoted ">" do not end the root early.
+        {"<svg><rect/></svg><p>text</p>", false},
+        {"<svg><svg></svg><g/></svg> <!-- done --> <?pi?>\n", true},
+        {"<svg><svg></svg></svg>tail", false},
+        {"<svg><!-- </svg> --><![CDATA[</svg>]]><text a=\"</svg>\">x</text></svg>", true},
+        {"<svg/><p>", false},
+        {"<svg><g>left open", true},
         {"text <svg>", false},
         {"<s", false},
         {"    <", false},
