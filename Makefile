@@ -10,6 +10,9 @@
 #   make format-check  fail when a tracked source file is not formatted (CI runs it)
 #   make tidy       run clang-tidy (.clang-tidy) over the sources changed since TIDY_BASE (the last
 #                   commit's parent by default), with the sanitizer build's compile commands
+#   make clean      remove the build folders
+#   make help       print this list
+# Every target but format, clean and help first installs what the build needs.
 
 SANITIZE ?=
 JOBS ?= $(shell nproc)
@@ -37,7 +40,7 @@ export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 # The commit whose later changes `make tidy` checks.
 TIDY_BASE ?= HEAD~1
 
-.PHONY: all deps configure build test demo run bench fuzz format format-check tidy clean
+.PHONY: all deps configure build test demo run bench fuzz format format-check tidy clean help
 
 all: build
 
@@ -87,3 +90,7 @@ tidy: deps
 
 clean:
 	rm -rf build build-san build-fuzz
+
+# The target list is the comment block at the top of this file, printed as it stands.
+help:
+	@sed -n '/^#   make/,/^# Every target/p' $(firstword $(MAKEFILE_LIST)) | sed 's/^# \{0,1\}//'
