@@ -11,7 +11,7 @@
 namespace {
 
 void CheckBlock(const TTovikStyle& style) {
-    for (const auto& [id, value] : style.Properties) {
+    for (const auto& [id, value] : style.Properties()) {
         Check(value.Kind != pkInvalid);
         Check(value.Order >= 1 && value.Order <= style.OrderCounter);
         Check(value.LengthVec.size() <= 10000);

@@ -13,7 +13,7 @@ namespace {
 
 void CheckBlock(const TTovikStyle& style) {
     Check(style.OrderOverride == 0);
-    for (const auto& [id, value] : style.Properties)
+    for (const auto& [id, value] : style.Properties())
         Check(value.Order >= 1 && value.Order <= style.OrderCounter);
 }
 

@@ -133,7 +133,7 @@ std::string TovikStyleDumpValue(const TTovikPropertyValue& value) {
 
 std::string TovikStyleDump(const TTovikStyle& style, std::string_view separator) {
     std::vector<std::pair<const TTovikPropertyValue*, int32_t>> entries;
-    for (const auto& [id, value] : style.Properties)
+    for (const auto& [id, value] : style.Properties())
         entries.emplace_back(&value, id);
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         return a.first->Order != b.first->Order ? a.first->Order < b.first->Order : a.second < b.second;

@@ -126,8 +126,26 @@ std::string_view TovikCanonicalPropertyName(std::string_view name) {
 
 // ---- Blocks ----
 
+const TTovikStyle::TPropertyMap& TTovikStyle::EmptyProperties() {
+    static const TPropertyMap kEmpty;
+    return kEmpty;
+}
+
+TTovikStyle::TPropertyMap& TTovikStyle::WritableProperties() {
+    if (m_properties == nullptr) {
+        m_properties = std::allocate_shared<TPropertyMap>(TTovikPoolAllocator<TPropertyMap>());
+    } else if (m_properties.use_count() > 1) {
+        auto copy = std::allocate_shared<TPropertyMap>(TTovikPoolAllocator<TPropertyMap>());
+        copy->reserve(m_properties->size());
+        for (const auto& [id, value] : *m_properties)
+            copy->try_emplace(id, value.Clone());
+        m_properties = std::move(copy);
+    }
+    return *m_properties;
+}
+
 void TTovikStyle::Clear() {
-    Properties.clear();
+    m_properties.reset();
     OrderCounter = 0;
     HasVars = false;
     HasDeferredCalcs = false;
@@ -170,18 +188,30 @@ void TTovikStyle::AddProperty(int32_t id, std::string_view text, std::string_vie
 
 const TTovikPropertyValue& TTovikStyle::GetProperty(int32_t id) const {
     static const TTovikPropertyValue kNone;
-    const auto found = Properties.find(id);
-    return found == Properties.end() ? kNone : found->second;
+    if (m_properties == nullptr)
+        return kNone;
+    const auto found = m_properties->find(id);
+    return found == m_properties->end() ? kNone : found->second;
+}
+
+void TTovikStyle::ShareValues(const TTovikStyle& other) {
+    if (&other == this)
+        return;
+    m_properties = other.m_properties;
+    OrderCounter = other.OrderCounter;
+    HasVars = other.HasVars;
+    HasDeferredCalcs = other.HasDeferredCalcs;
 }
 
 void TTovikStyle::Combine(const TTovikStyle& other) {
     if (&other == this) {
         // Each value would be stored again above itself and replace itself: the same as raising
         // every order by the counter.
-        for (auto& [id, value] : Properties)
-            value.Order = AddOrders(OrderCounter, value.Order);
+        if (m_properties != nullptr)
+            for (auto& [id, value] : WritableProperties())
+                value.Order = AddOrders(OrderCounter, value.Order);
     } else {
-        for (const auto& [id, value] : other.Properties)
+        for (const auto& [id, value] : other.Properties())
             StoreProperty(id, value.Clone(), AddOrders(OrderCounter, value.Order));
     }
     OrderCounter = AddOrders(OrderCounter, other.OrderCounter);
@@ -211,7 +241,7 @@ void TTovikStyle::StoreProperty(int32_t id, TTovikPropertyValue&& value, int32_t
     if (value.DeferredCalc)
         HasDeferredCalcs = true;
     // try_emplace leaves value alone when the id is already there.
-    const auto [slot, inserted] = Properties.try_emplace(id, std::move(value));
+    const auto [slot, inserted] = WritableProperties().try_emplace(id, std::move(value));
     if (inserted)
         return;
     TTovikPropertyValue& stored = slot->second;

@@ -271,7 +271,7 @@ bool IsWaiting(const TTovikPropertyValue& value, bool deferredCalc) {
 template <typename TPrepare>
 void ParseWaitingValue(TTovikStyle& style, int32_t id, bool deferredCalc, const TPrepare& prepare) {
     // References to the values of an unordered map stay valid while other values are added.
-    TTovikPropertyValue& stored = style.Properties.find(id)->second;
+    TTovikPropertyValue& stored = style.WritableProperties().find(id)->second;
     TTovikCssTokenList tokens = std::move(stored.TokenVec);
     std::string baseUrl = std::move(stored.StrVal);
     stored.TokenVec.clear();
@@ -293,8 +293,8 @@ void ParseWaitingValue(TTovikStyle& style, int32_t id, bool deferredCalc, const 
 // The ids of the block's values, taken before re-parsing adds more, in a fixed order.
 std::vector<int32_t> PropertyIds(const TTovikStyle& style) {
     std::vector<int32_t> ids;
-    ids.reserve(style.Properties.size());
-    for (const auto& entry : style.Properties)
+    ids.reserve(style.Properties().size());
+    for (const auto& entry : style.Properties())
         ids.push_back(entry.first);
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -352,7 +352,7 @@ void TTovikStyle::SubstVars(const TTovikStyleNode* element) {
     if (!HasVars)
         return;
     for (const int32_t id : PropertyIds(*this)) {
-        const TTovikPropertyValue& value = Properties.find(id)->second;
+        const TTovikPropertyValue& value = Properties().find(id)->second;
         if (!IsWaiting(value, false) || value.TokenVec.empty())
             continue;
         ParseWaitingValue(*this, id, false, [&](TTovikCssTokenList& tokens, std::string& baseUrl) {
@@ -364,8 +364,8 @@ void TTovikStyle::SubstVars(const TTovikStyleNode* element) {
 }
 
 void TTovikStyle::ResolveCalcForKey(int32_t id, const TCalcContext& context) {
-    const auto found = Properties.find(id);
-    if (found == Properties.end() || !IsWaiting(found->second, true))
+    const auto found = Properties().find(id);
+    if (found == Properties().end() || !IsWaiting(found->second, true))
         return;
     const TCalcContextScope scope(context);
     ParseWaitingValue(*this, id, true, [](TTovikCssTokenList&, std::string&) {});

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -271,8 +272,14 @@ class TTovikStyleNode;
 // holds a url() is a token list too, which keeps the declaration's base URL in StrVal.
 class TTovikStyle {
 public:
-    // Property id to value; written only through StoreProperty.
-    TTovikPoolIdMap<TTovikPropertyValue> Properties;
+    using TPropertyMap = TTovikPoolIdMap<TTovikPropertyValue>;
+
+    // Property id to value; written only through StoreProperty. A block that took another block's
+    // values (ShareValues) reads that block's map until either of them writes.
+    const TPropertyMap& Properties() const { return m_properties != nullptr ? *m_properties : EmptyProperties(); }
+    // The map for writing in place: the block's own, copied first when it is shared with another
+    // block.
+    TPropertyMap& WritableProperties();
     // Starts at 0 and only grows between clears.
     int32_t OrderCounter = 0;
     // While not 0, every value stored through AddParsedProperty takes this order and the counter
@@ -288,6 +295,11 @@ public:
 
     // Removes every value; the counter and both flags go back to 0 and false (the override stays).
     void Clear();
+
+    // Makes this block hold exactly what other holds, its values, counter and flags (as Clear and
+    // then Combine(other) would), sharing other's values instead of copying them: the two read
+    // one map until either writes, and the one that writes first copies it.
+    void ShareValues(const TTovikStyle& other);
 
     // Adds a declaration list given as text (a style attribute).
     void Add(std::string_view text, std::string_view baseUrl);
@@ -356,6 +368,11 @@ public:
     void ResolveCalc(const TCalcContext& context);
 
 private:
+    static const TPropertyMap& EmptyProperties();
+
+    // Null while the block holds nothing.
+    std::shared_ptr<TPropertyMap> m_properties;
+
     // Stores a deep copy of tokens as a waiting or custom token list.
     void AddTokenList(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important, bool hasVar,
                       bool deferredCalc);

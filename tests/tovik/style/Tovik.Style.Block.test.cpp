@@ -110,6 +110,50 @@ TEST(TTovikStyleCascade, OrderOverrideStoresAtAFixedOrder) {
     EXPECT_EQ(TovikStyleDump(style), "height: 5px; width: 2px"); // the tie at order 1 goes to the newer value
 }
 
+TEST(TTovikStyle, SharedValuesAreCopiedByTheFirstBlockThatWrites) {
+    // Each way of writing to one of two blocks that share their values leaves the other as it was.
+    struct TCase {
+        const char* name;
+        void (*write)(TTovikStyle& style);
+    };
+    const TCase cases[] = {
+        {"Add", [](TTovikStyle& style) { style.Add("color: blue; width: 3px", ""); }},
+        {"Combine",
+         [](TTovikStyle& style) {
+             TTovikStyle other;
+             other.Add("color: blue !important", "");
+             style.Combine(other);
+         }},
+        {"Combine with itself", [](TTovikStyle& style) { style.Combine(style); }},
+        {"Clear", [](TTovikStyle& style) { style.Clear(); }},
+        {"SubstVars", [](TTovikStyle& style) { style.SubstVars(nullptr); }},
+        {"ResolveCalc",
+         [](TTovikStyle& style) {
+             style.ResolveCalc({10, 10, 5, 5, 800, 600});
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTovikStyle original;
+        original.Add("color: red; margin-left: var(--m, 2px); height: calc(2em + 1px)", "");
+        const std::string before = TovikStyleDump(original);
+        for (const bool writeTheOriginal : {false, true}) {
+            SCOPED_TRACE(writeTheOriginal ? "the original writes" : "the sharer writes");
+            TTovikStyle source;
+            source.Add("color: red; margin-left: var(--m, 2px); height: calc(2em + 1px)", "");
+            TTovikStyle sharer;
+            sharer.ShareValues(source);
+            EXPECT_EQ(&sharer.Properties(), &source.Properties());
+            EXPECT_EQ(TovikStyleDump(sharer), before);
+            EXPECT_EQ(sharer.OrderCounter, source.OrderCounter);
+            EXPECT_TRUE(sharer.HasVars);
+            EXPECT_TRUE(sharer.HasDeferredCalcs);
+            c.write(writeTheOriginal ? source : sharer);
+            EXPECT_EQ(TovikStyleDump(writeTheOriginal ? sharer : source), before);
+        }
+    }
+}
+
 TEST(TTovikStyle, GetPropertyOfAnUndeclaredPropertyIsInvalid) {
     TTovikStyle style;
     style.Add("width: 1px", "");
@@ -154,7 +198,7 @@ TEST(TTovikStyle, ClearStartsTheOrdersAgain) {
     style.Add("width: var(--w); height: 1px", "");
     style.OrderOverride = 7;
     style.Clear();
-    EXPECT_TRUE(style.Properties.empty());
+    EXPECT_TRUE(style.Properties().empty());
     EXPECT_EQ(style.OrderCounter, 0);
     EXPECT_FALSE(style.HasVars);
     EXPECT_EQ(style.OrderOverride, 7); // the override is its user's to reset
