@@ -20,8 +20,9 @@
 // With --repeat N it renders N times after one warm-up render, writes the PNG once and prints only
 // "seconds=<time of the N renders>".
 // Exit status: 0 done, 1 the input cannot be read, is larger than 64 MiB, holds binary content or
-// no SVG document, is a page that makes more elements than a page may (kTovikMaxPageElements) or
-// cannot be rendered in the memory there is, or the PNG cannot be made or written, 2 usage.
+// no SVG document, is a page that makes more elements or takes more memory than a page may
+// (kTovikMaxPageElements, kTovikMaxPageBytes) or cannot be rendered in the memory there is, or the PNG cannot be made
+// or written, 2 usage.
 #include "HtmlPage.h"
 #include "Platform.FileStream.h"
 #include "Platform.Stream.h"

@@ -175,9 +175,21 @@ TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTo
 ETovikPageTooLarge::ETovikPageTooLarge(std::size_t limit)
     : std::runtime_error("Page too large: it makes more than " + std::to_string(limit) + " elements") {}
 
+ETovikPageTooLarge::ETovikPageTooLarge(const std::string& message) : std::runtime_error(message) {}
+
+ETovikPageTooLarge ETovikPageTooLarge::ForMemory(std::size_t limit) {
+    return ETovikPageTooLarge("Page too large: it takes more than " + std::to_string(limit >> 20) + " MB of memory");
+}
+
+void TTovikDocument::CheckPageMemory() const {
+    if (m_maxBytes != SIZE_MAX && Pool()->LiveBytes() > m_maxBytes)
+        throw ETovikPageTooLarge::ForMemory(m_maxBytes);
+}
+
 void TTovikDocument::AddTextElement(std::string_view text, bool space, TTovikPoolVector<TTovikElement*>& list) {
     if (Elements.size() >= m_maxElements)
         throw ETovikPageTooLarge(m_maxElements);
+    CheckPageMemory();
     if (space)
         list.push_back(RegisterElement(std::make_unique<TTovikElSpace>(text, this)));
     else
@@ -187,6 +199,7 @@ void TTovikDocument::AddTextElement(std::string_view text, bool space, TTovikPoo
 void TTovikDocument::CreateNode(const TTovikHtmlNode& node, TTovikPoolVector<TTovikElement*>& list, bool splitText) {
     if (Elements.size() >= m_maxElements)
         throw ETovikPageTooLarge(m_maxElements);
+    CheckPageMemory();
     switch (node.NodeType) {
     case hntElement: {
         TTovikAttributeMap attributes;
@@ -290,11 +303,12 @@ std::shared_ptr<TTovikStylesheet> TovikSharedMasterSheet(std::string_view master
 
 std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_view html, TTovikContainer* container,
                                                                  std::string_view masterCss, std::string_view userCss,
-                                                                 std::size_t maxElements) {
+                                                                 std::size_t maxElements, std::size_t maxBytes) {
     // Owned from the start: a step that throws frees the half-built document.
     auto document = std::make_unique<TTovikDocument>(container);
     TTovikDocument& doc = *document;
     const TTovikPoolScope pool(doc.Pool());
+    doc.m_maxBytes = maxBytes;
     {
         std::unique_ptr<TTovikHtmlNode> tree = TovikParseHtml(std::string(html));
         doc.Mode = tree->DocumentMode;
@@ -313,10 +327,12 @@ std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_vie
         doc.UserSheet->SortSelectors();
     }
 
-    if (doc.RootElement == nullptr)
-        return document;
-    doc.Cascade(true);
-    doc.RenderTreeDirty = false;
+    if (doc.RootElement != nullptr) {
+        doc.Cascade(true);
+        doc.RenderTreeDirty = false;
+        doc.CheckPageMemory();
+    }
+    doc.m_maxBytes = SIZE_MAX;
     return document;
 }
 

@@ -59,14 +59,26 @@ struct TTovikFontItem {
 };
 
 // The most elements a page may make. Every word and every run of white space is an element of its
-// own, so about 6 MB of prose reaches it; a larger page is refused before its elements fill the
-// memory.
+// own, so 4 MB of prose in two-letter words reaches it, and about 6 MB of ordinary prose; a larger
+// page is refused before its elements fill the memory.
 inline constexpr std::size_t kTovikMaxPageElements = 2000000;
+// The most memory a page's document may take while it is built, in the document's own accounting
+// of its elements, their declarations and computed styles and its boxes (TTovikPool::LiveBytes).
+// Elements that cascade alike share their styles and take under 1 KB each; it takes about 350,000
+// elements that each have a style of their own (about 4 KB each) to reach it.
+inline constexpr std::size_t kTovikMaxPageBytes = std::size_t(1536) << 20;
 
-// Raised while a page is built when it would make more elements than its limit.
+// Raised while a page is built when it would make more elements, or take more memory, than its
+// limits.
 class ETovikPageTooLarge : public std::runtime_error {
 public:
+    // The page makes more than limit elements.
     explicit ETovikPageTooLarge(std::size_t limit);
+    // The page takes more than limit bytes.
+    static ETovikPageTooLarge ForMemory(std::size_t limit);
+
+private:
+    explicit ETovikPageTooLarge(const std::string& message);
 };
 
 class TTovikDocument {
@@ -80,12 +92,16 @@ public:
 
     // Parses html and builds the document: its elements, the three style sheets applied, the
     // computed styles and the render tree. An empty masterCss takes the built-in default sheet;
-    // userCss may be empty. A page that would make more than maxElements elements raises
-    // ETovikPageTooLarge. When a step throws, the half-built document is freed and the exception
-    // passes on.
+    // userCss may be empty. A page that would make more than maxElements elements, or whose
+    // document would take more than maxBytes, raises ETovikPageTooLarge. When a step throws, the
+    // half-built document is freed and the exception passes on.
     static std::unique_ptr<TTovikDocument> CreateFromString(std::string_view html, TTovikContainer* container,
                                                             std::string_view masterCss, std::string_view userCss,
-                                                            std::size_t maxElements = kTovikMaxPageElements);
+                                                            std::size_t maxElements = kTovikMaxPageElements,
+                                                            std::size_t maxBytes = kTovikMaxPageBytes);
+    // While the document is built: raises ETovikPageTooLarge when it takes more memory than its
+    // limit. Nothing at any other time.
+    void CheckPageMemory() const;
 
     // The root of the element tree; null when the document has no element.
     TTovikElement* RootElement = nullptr;
@@ -354,6 +370,8 @@ private:
     bool m_titleScratch = false;
     // The limit of the elements made from the parse tree, while it is converted.
     std::size_t m_maxElements = SIZE_MAX;
+    // The limit of the document's memory, while it is built.
+    std::size_t m_maxBytes = SIZE_MAX;
     // The document size from the last Render.
     float m_width = 0;
     float m_height = 0;

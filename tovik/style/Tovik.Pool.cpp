@@ -16,10 +16,12 @@
 namespace {
 
 // What precedes every block: its pool (null for a block from the system allocator that no pool
-// counts) and its size class (kSystemClass for one from the system allocator).
+// counts), its size class (kSystemClass for one from the system allocator) and, for one from the
+// system allocator, its size in steps of the alignment (at most the largest uint32_t).
 struct alignas(TTovikPool::kAlignment) TBlockHeader {
     TTovikPool* Pool;
     uint32_t SizeClass;
+    uint32_t SystemSteps;
 };
 static_assert(sizeof(TBlockHeader) == TTovikPool::kAlignment);
 
@@ -39,6 +41,8 @@ void* SystemBlock(TTovikPool* pool, uint32_t sizeClass, std::size_t size) {
     auto* header = static_cast<TBlockHeader*>(raw);
     header->Pool = pool;
     header->SizeClass = sizeClass;
+    header->SystemSteps = static_cast<uint32_t>(std::min<std::size_t>(
+        (size + TTovikPool::kAlignment - 1) / TTovikPool::kAlignment, std::numeric_limits<uint32_t>::max()));
     return header + 1;
 }
 
@@ -86,6 +90,7 @@ void* TTovikPool::AllocateHere(std::size_t size) {
         void* block = SystemBlock(this, kSystemClass, size);
         ++m_references;
         ++m_liveBlocks;
+        m_liveBytes += sizeof(TBlockHeader) + std::size_t(HeaderOf(block)->SystemSteps) * kAlignment;
         return block;
     }
     const std::size_t sizeClass = (std::max<std::size_t>(size, 1) + kAlignment - 1) / kAlignment;
@@ -106,6 +111,7 @@ void* TTovikPool::AllocateHere(std::size_t size) {
     }
     ++m_references;
     ++m_liveBlocks;
+    m_liveBytes += sizeof(TBlockHeader) + bytes;
     return block;
 }
 
@@ -132,6 +138,7 @@ void TTovikPool::Free(void* block) noexcept {
         return;
     TBlockHeader* header = HeaderOf(block);
     TTovikPool* pool = header->Pool;
+    const uint32_t steps = header->SizeClass == kSystemClass ? header->SystemSteps : header->SizeClass;
     if (header->SizeClass == kSystemClass) {
         std::free(header);
     } else if (pool->m_open) {
@@ -145,6 +152,7 @@ void TTovikPool::Free(void* block) noexcept {
     }
     if (pool != nullptr) {
         --pool->m_liveBlocks;
+        pool->m_liveBytes -= sizeof(TBlockHeader) + std::size_t(steps) * kAlignment;
         pool->Release();
     }
 }

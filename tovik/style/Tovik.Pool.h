@@ -62,6 +62,9 @@ public:
 
     // Blocks handed out and not yet freed.
     std::size_t LiveBlocks() const { return m_liveBlocks; }
+    // The bytes of those blocks, each with its header: what the document's objects take, whether
+    // the block lies in a chunk or came from the system allocator.
+    std::size_t LiveBytes() const { return m_liveBytes; }
     // Bytes the pool holds in chunks.
     std::size_t ChunkBytes() const { return m_chunkBytes; }
     bool IsOpen() const { return m_open; }
@@ -80,6 +83,7 @@ private:
     // Blocks handed out, the owner's reference and the scopes that made the pool current.
     std::size_t m_references = 1;
     std::size_t m_liveBlocks = 0;
+    std::size_t m_liveBytes = 0;
     std::size_t m_chunkBytes = 0;
     bool m_open = true;
     bool m_passThrough;

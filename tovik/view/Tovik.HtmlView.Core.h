@@ -152,7 +152,7 @@ public:
     // ---- Documents ----
     // Loads html with its base URL and rebuilds, even when the text is the same. Raises
     // ETovikBinaryContent for binary text, and ETovikPageTooLarge for a page that would make more
-    // elements than a page may (the view then stays empty).
+    // elements, or take more memory, than a page may (the view then stays empty).
     void LoadFromString(std::string_view html, std::string_view baseUrl);
     // The source as lines (joined with "\n"), and setting them (a rebuild).
     std::string SourceText() const;

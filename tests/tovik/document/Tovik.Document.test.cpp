@@ -113,6 +113,30 @@ TEST(TTovikDocument, APageOfMoreElementsThanItsLimitIsRefused) {
     EXPECT_THROW(TTovikDocument::CreateFromString(tags, &container, "", "", 1500), ETovikPageTooLarge);
 }
 
+TEST(TTovikDocument, APageThatTakesMoreMemoryThanItsLimitIsRefused) {
+    // Each page takes a few MB: 2,000 elements that each have a style of their own (no rule names
+    // their classes, but a class may tell elements apart), which pass the limit while they are
+    // styled, and 20,000 words, which pass it while they are made. Under a limit of 1 MB the build
+    // stops with a message and frees what it made.
+    std::string tags;
+    for (int i = 0; i < 2000; ++i)
+        tags += "<b class=c" + std::to_string(i) + "></b>";
+    std::string prose = "<p>";
+    for (int i = 0; i < 20000; ++i)
+        prose += "word ";
+    TFakeContainer container;
+    for (const std::string& page : {tags, prose}) {
+        SCOPED_TRACE(page.substr(0, 20));
+        EXPECT_NO_THROW(TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements, 64u << 20));
+        try {
+            TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements, 1u << 20);
+            ADD_FAILURE() << "the page was built";
+        } catch (const ETovikPageTooLarge& error) {
+            EXPECT_STREQ(error.what(), "Page too large: it takes more than 1 MB of memory");
+        }
+    }
+}
+
 TEST(TTovikDocument, TheFactoryMakesTheKindOfEachTag) {
     struct TCase {
         const char* tag;

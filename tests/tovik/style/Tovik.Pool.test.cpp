@@ -48,6 +48,8 @@ TEST(TTovikPool, EachBlockGoesBackToWhereItCameFrom) {
             fromFirst = TTovikPool::Allocate(200);
             large = TTovikPool::Allocate(TTovikPool::kLargestPooled + 1);
         }
+        // Each block counts with its header, its size rounded up to the alignment, wherever it lies.
+        EXPECT_EQ(first.Get()->LiveBytes(), 16u + 208u + 16u + TTovikPool::kLargestPooled + 16u);
         // With no pool current, blocks come from the system allocator.
         void* fromSystem = TTovikPool::Allocate(200);
         // Another thread has no pool current even while this one has.
@@ -66,6 +68,8 @@ TEST(TTovikPool, EachBlockGoesBackToWhereItCameFrom) {
         }
         EXPECT_EQ(first.Get()->LiveBlocks(), 0u);
         EXPECT_EQ(second.Get()->LiveBlocks(), 0u);
+        EXPECT_EQ(first.Get()->LiveBytes(), 0u);
+        EXPECT_EQ(second.Get()->LiveBytes(), 0u);
     }
 }
 
