@@ -137,9 +137,11 @@ bool TTovikStyleSharing::PositionRulesMatchAlike(TTovikHtmlTag& element, TTovikH
     };
     if (!m_sheet->IndexBuilt)
         return alike(nullptr);
-    // The buckets that matching the element gathers its candidates from (it has no id).
+    // The buckets that matching the element gathers its candidates from.
     const auto alikeIn = [&](const TTovikCssSelectorArray* bucket) { return bucket == nullptr || alike(bucket); };
     if (!alikeIn(m_sheet->GetCandidatesByTag(element.GetTag())) || !alikeIn(m_sheet->GetUniversalCandidates()))
+        return false;
+    if (element.GetId() != -1 && !alikeIn(m_sheet->GetCandidatesById(element.GetId())))
         return false;
     for (const int32_t name : element.ClassIds())
         if (!alikeIn(m_sheet->GetCandidatesByClass(name)))
@@ -147,20 +149,69 @@ bool TTovikStyleSharing::PositionRulesMatchAlike(TTovikHtmlTag& element, TTovikH
     return true;
 }
 
+const TTovikStyleSharing::TIdsRead& TTovikStyleSharing::IdsRead() {
+    if (m_idsRead)
+        return *m_idsRead;
+    TIdsRead& read = m_idsRead.emplace(TIdsRead{{}, false});
+    // Argument lists nest: they are walked from a list of their own rather than by recursion.
+    std::vector<const TTovikCssSelector*> pending;
+    for (const auto& selector : m_sheet->Selectors)
+        pending.push_back(selector.get());
+    while (!pending.empty()) {
+        const TTovikCssSelector* part = pending.back();
+        pending.pop_back();
+        for (; part != nullptr; part = part->Left.get())
+            for (const auto& simple : part->Compound->Attrs) {
+                if (simple->SelectType == astId)
+                    read.Named.insert(simple->Name);
+                else if (simple->SelectType == astAttribute && TovikStr(simple->Name) == "id")
+                    read.Attribute = true;
+                if (simple->Selectors != nullptr)
+                    for (const auto& argument : *simple->Selectors)
+                        pending.push_back(argument.get());
+            }
+    }
+    return read;
+}
+
+bool TTovikStyleSharing::IdsAlike(const TTovikHtmlTag& element, const TTovikHtmlTag& twin) {
+    // The two ancestor chains are alike up to where they meet (the parent for siblings); past a
+    // bounded climb the two count as told apart, which only costs the sharing.
+    constexpr int kLongestClimb = 64;
+    const TTovikElement* a = &element;
+    const TTovikElement* b = &twin;
+    for (int climbed = 0; a != b; ++climbed) {
+        if (a == nullptr || b == nullptr || climbed == kLongestClimb)
+            return false;
+        const int32_t idA = a->GetId();
+        const int32_t idB = b->GetId();
+        if (idA != idB) {
+            const TIdsRead& read = IdsRead();
+            if (read.Attribute || read.Named.contains(idA) || read.Named.contains(idB))
+                return false;
+        }
+        a = a->Parent();
+        b = b->Parent();
+    }
+    return true;
+}
+
 void TTovikStyleSharing::BeginSheet(TStep step, const TTovikStylesheet& sheet) {
     m_step = step;
     m_sheet = &sheet;
     m_positionRules.clear();
+    m_idsRead.reset();
 }
 
 void TTovikStyleSharing::BeginStep(TStep step) {
     m_step = step;
     m_sheet = nullptr;
     m_positionRules.clear();
+    m_idsRead.reset();
 }
 
 bool TTovikStyleSharing::Eligible(const TTovikHtmlTag& element) {
-    return !element.Anonymous && element.GetTag() != -1 && element.GetId() == -1 && element.Parent() != nullptr &&
+    return !element.Anonymous && element.GetTag() != -1 && element.Parent() != nullptr &&
            element.Parent()->AsHtmlTag() != nullptr && IsSharingKind(element) && !element.IsDisableableType() &&
            element.FindAttr("style") == nullptr;
 }
@@ -177,6 +228,8 @@ std::size_t TTovikStyleSharing::TKeyHash::operator()(const TTovikHtmlTag* elemen
     HashInto(seed, typeid(*element).hash_code());
     HashInto(seed, static_cast<std::size_t>(element->GetTag()));
     for (const auto& [name, value] : element->Attributes()) {
+        if (name == "id")
+            continue;
         HashInto(seed, std::hash<std::string_view>()(name));
         HashInto(seed, std::hash<std::string_view>()(value));
     }
@@ -190,8 +243,22 @@ bool TTovikStyleSharing::TKeyEqual::operator()(const TTovikHtmlTag* a, const TTo
     const auto* parentB = static_cast<const TTovikHtmlTag*>(b->Parent());
     if (Cousins ? Representative(parentA) != Representative(parentB) : parentA != parentB)
         return false;
-    return typeid(*a) == typeid(*b) && a->GetTag() == b->GetTag() && a->PseudoClasses() == b->PseudoClasses() &&
-           std::equal(a->Attributes().begin(), a->Attributes().end(), b->Attributes().begin(), b->Attributes().end());
+    if (typeid(*a) != typeid(*b) || a->GetTag() != b->GetTag() || a->PseudoClasses() != b->PseudoClasses())
+        return false;
+    // The attributes but the id, each in its order.
+    const auto notId = [](const auto& attribute) { return attribute.first != "id"; };
+    auto first = a->Attributes().begin();
+    auto second = b->Attributes().begin();
+    const auto firstEnd = a->Attributes().end();
+    const auto secondEnd = b->Attributes().end();
+    for (;; ++first, ++second) {
+        first = std::find_if(first, firstEnd, notId);
+        second = std::find_if(second, secondEnd, notId);
+        if (first == firstEnd || second == secondEnd)
+            return first == firstEnd && second == secondEnd;
+        if (*first != *second)
+            return false;
+    }
 }
 
 bool TTovikStyleSharing::StyledCleanly(const TTovikHtmlTag& element) {
@@ -205,8 +272,11 @@ bool TTovikStyleSharing::StyledCleanly(const TTovikHtmlTag& element) {
 bool TTovikStyleSharing::StepShareable(TTovikHtmlTag& element, TTovikHtmlTag& twin) {
     if (!StyledCleanly(twin))
         return false;
+    if (m_sheet == nullptr)
+        return true;
     const bool siblings = element.Parent() == twin.Parent();
-    return m_sheet == nullptr || PositionRulesMatchAlike(element, twin, siblings ? kSiblingPositions : kAnyPositions);
+    return IdsAlike(element, twin) &&
+           PositionRulesMatchAlike(element, twin, siblings ? kSiblingPositions : kAnyPositions);
 }
 
 bool TTovikStyleSharing::SkipsSheet(TTovikHtmlTag& element) {
@@ -251,16 +321,69 @@ bool TTovikStyleSharing::SkipsAttributes(const TTovikHtmlTag& element) const {
     return (element.m_sharing & kShares) != 0;
 }
 
+TTovikHtmlTag* TTovikStyleSharing::StyledTwin(const TTovikHtmlTag& element) {
+    const auto styledTwinOf = [](const TTovikHtmlTag& of) {
+        return (of.m_sharing & kTouched) != 0 && of.m_cascadeTwin != nullptr &&
+                       (of.m_cascadeTwin->m_sharing & kStyled) != 0
+                   ? of.m_cascadeTwin
+                   : nullptr;
+    };
+    const int32_t tag = element.GetTag();
+    if (tag != tsid__tag_before && tag != tsid__tag_after)
+        return styledTwinOf(element);
+    // A generated element's twin is the generated element of the same kind of its decorated
+    // element's twin.
+    TTovikElement* decorated = element.Parent();
+    TTovikHtmlTag* decoratedTwin =
+        decorated != nullptr && decorated->AsHtmlTag() != nullptr ? styledTwinOf(*decorated->AsHtmlTag()) : nullptr;
+    if (decoratedTwin == nullptr)
+        return nullptr;
+    TTovikElement* twin =
+        tag == tsid__tag_before ? decoratedTwin->GetElementBefore(false) : decoratedTwin->GetElementAfter(false);
+    return twin != nullptr ? twin->AsHtmlTag() : nullptr;
+}
+
+bool TTovikStyleSharing::ResultFollowsFromRules(const TTovikHtmlTag& element) {
+    return typeid(element) == typeid(TTovikHtmlTag) && Eligible(element);
+}
+
+TTovikStyleSharing::TRulesKey TTovikStyleSharing::RulesKey(const TTovikHtmlTag& element) {
+    return {element.GetTag(), element.UsedSelectors(), &element.Parent()->Css()};
+}
+
+std::size_t TTovikStyleSharing::TRulesKeyHash::operator()(const TRulesKey& key) const {
+    std::size_t seed = std::hash<int32_t>()(key.Tag);
+    HashInto(seed, std::hash<const void*>()(key.UsedSelectors));
+    HashInto(seed, std::hash<const void*>()(key.ParentStyle));
+    return seed;
+}
+
+bool TTovikStyleSharing::TakesAlikeResult(TTovikHtmlTag& element) {
+    TTovikHtmlTag* twin = StyledTwin(element);
+    if (twin == nullptr && ResultFollowsFromRules(element))
+        if (const auto found = m_byRules.find(RulesKey(element)); found != m_byRules.end())
+            twin = found->second;
+    // The same rules applied to both (used-selector lists are kept once each, so the same list is
+    // the same pointer), and the two are of one kind with the same attributes (their key) and
+    // parents of one computed style: the cascade wrote the same declarations into both, and
+    // computing them gives the same style.
+    if (twin == nullptr || element.UsedSelectors() != twin->UsedSelectors() ||
+        &element.Parent()->Css() != &twin->Parent()->Css() || typeid(element) != typeid(*twin))
+        return false;
+    element.OwnStyle.ShareValues(twin->OwnStyle);
+    element.ShareCascadeOf(*twin);
+    return true;
+}
+
 bool TTovikStyleSharing::TakesComputedStyle(TTovikHtmlTag& element) {
     if ((element.m_sharing & kShares) == 0)
-        return false;
+        return TakesAlikeResult(element);
     TTovikHtmlTag& twin = *element.m_cascadeTwin;
     if ((twin.m_sharing & kStyled) == 0 || &element.Parent()->Css() != &twin.Parent()->Css() || !StyledCleanly(twin)) {
         Detach(element);
         return false;
     }
-    element.OwnStyle.Clear();
-    element.OwnStyle.Combine(twin.OwnStyle);
+    element.OwnStyle.ShareValues(twin.OwnStyle);
     element.ShareCascadeOf(twin);
     element.m_sharing &= ~kShares;
     return true;
@@ -269,6 +392,8 @@ bool TTovikStyleSharing::TakesComputedStyle(TTovikHtmlTag& element) {
 void TTovikStyleSharing::Styled(TTovikHtmlTag& element) {
     if ((element.m_sharing & kTouched) != 0)
         element.m_sharing |= kStyled;
+    if (ResultFollowsFromRules(element))
+        m_byRules.try_emplace(RulesKey(element), &element);
 }
 
 void TTovikStyleSharing::Detach(TTovikHtmlTag& element) {

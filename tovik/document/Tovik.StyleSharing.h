@@ -7,9 +7,12 @@
 //
 // Two elements cascade alike when every selector matches them alike and every step of the cascade
 // writes the same into them. The key of an element holds what selector matching reads of it: its
-// kind of element, tag, attributes (with the class list, and without an id or a style attribute),
-// its dynamic pseudo-classes, and its parent, or for a cousin the parent's own twin, so that every
-// ancestor is alike too. What the key leaves out is checked at each step of the cascade:
+// kind of element, tag, attributes (with the class list; without a style attribute, and without
+// the id), its dynamic pseudo-classes, and its parent, or for a cousin the parent's own twin, so
+// that every ancestor is alike too. What the key leaves out is checked at each step of the cascade:
+// - the ids of the element and its ancestors may differ from those of the twin and its ancestors
+//   only where the sheet can tell none of them apart: it names none of those ids in any selector
+//   and tests no id attribute;
 // - a rule that may match the element (one the sheet's index files under its tag, a class of it,
 //   or as universal) and reads positions, a structural pseudo-class (:nth-*, :first-*, :last-*,
 //   :only-*, :empty) or a sibling combinator, where it reads the element and its siblings (for
@@ -18,7 +21,9 @@
 //   those are written into the element and its children;
 // - a cousin's computed style is taken only when the two parents share one computed-style record.
 // An element that can no longer take its twin's result goes back and runs the steps it skipped
-// itself, in cascade order, and the rest of the cascade as any element does. Form controls and the
+// itself, in cascade order, and the rest of the cascade as any element does; when the same rules
+// then applied to it as to its twin, it still takes the twin's declarations and computed style
+// (and its generated elements those of the twin's), which computing its own would only repeat. Form controls and the
 // element kinds that do more than map attributes while they are styled never share.
 //
 // The sharing lasts one cascade: everything it set on the elements is cleared when it ends. A later
@@ -30,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -61,6 +67,9 @@ public:
     bool SkipsAttributes(const TTovikHtmlTag& element) const;
     // Whether the element took its twin's declarations, used selectors and computed style, instead
     // of computing its style. When it cannot, it runs the steps it skipped and computes as usual.
+    // An element that matched the sheets itself (its twin had generated content or counters, or a
+    // rule that reads positions or ids could tell the two apart) takes them too when the same rules
+    // applied to both, and so does its generated content from the generated content of its twin.
     bool TakesComputedStyle(TTovikHtmlTag& element);
     // The element's style was computed (by whichever path) in this cascade.
     void Styled(TTovikHtmlTag& element);
@@ -84,6 +93,17 @@ private:
     // (siblings: their own positions; cousins: any position) matches the two alike.
     bool PositionRulesMatchAlike(TTovikHtmlTag& element, TTovikHtmlTag& twin, TPositions read);
 
+    // What the current sheet's selectors read of ids, worked out once per sheet: the ids they name
+    // (in every part and argument list), and whether any tests the id attribute.
+    struct TIdsRead {
+        std::unordered_set<int32_t> Named;
+        bool Attribute;
+    };
+    const TIdsRead& IdsRead();
+    // Whether the current sheet tells no id of the element or an ancestor from the twin's at the
+    // same place.
+    bool IdsAlike(const TTovikHtmlTag& element, const TTovikHtmlTag& twin);
+
     struct TKeyHash {
         bool Cousins;
         std::size_t operator()(const TTovikHtmlTag* element) const;
@@ -104,6 +124,28 @@ private:
     bool StepShareable(TTovikHtmlTag& element, TTovikHtmlTag& twin);
     // The element stops sharing and runs the steps before the current one itself.
     void Detach(TTovikHtmlTag& element);
+    // The twin whose style was computed in this cascade, of an element or of the generated
+    // element's decorated element; null when there is none.
+    static TTovikHtmlTag* StyledTwin(const TTovikHtmlTag& element);
+    // Whether the element, which matched the sheets itself, took the result of its styled twin,
+    // or of an earlier plain element of its tag to which the same rules applied under a parent of
+    // the same computed style.
+    bool TakesAlikeResult(TTovikHtmlTag& element);
+    // Whether the element's result follows from its tag, the rules that applied and its parent's
+    // computed style alone: a plain HTML element (which maps no attributes) that may share.
+    static bool ResultFollowsFromRules(const TTovikHtmlTag& element);
+
+    // What decides the result of an element of which ResultFollowsFromRules holds.
+    struct TRulesKey {
+        int32_t Tag;
+        const void* UsedSelectors;
+        const void* ParentStyle;
+        bool operator==(const TRulesKey&) const = default;
+    };
+    struct TRulesKeyHash {
+        std::size_t operator()(const TRulesKey& key) const;
+    };
+    static TRulesKey RulesKey(const TTovikHtmlTag& element);
 
     TTovikDocument& m_document;
     TStep m_step = ssMasterSheet;
@@ -111,10 +153,14 @@ private:
     const TTovikStylesheet* m_sheet = nullptr;
     // The rules that read positions, by the bucket of its index.
     std::unordered_map<const TTovikCssSelectorArray*, std::vector<TPositionRule>> m_positionRules;
+    // What the current sheet reads of ids, once worked out.
+    std::optional<TIdsRead> m_idsRead;
     // The elements without a twin by their key under their parent, and by their key under their
     // parent's representative; an element with a twin stands in the first for its later siblings.
     TKeySet m_siblings;
     TKeySet m_cousins;
     // Every element on which the sharing set something, cleared at the end.
     std::vector<TTovikHtmlTag*> m_touched;
+    // The first element that computed its style, by what decides it.
+    std::unordered_map<TRulesKey, TTovikHtmlTag*, TRulesKeyHash> m_byRules;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,12 +64,68 @@ TEST(TTovikStyleSharing, ElementsThatSelectorsTellApartKeepTheirOwnStyles) {
         {"<style>.x p { color: red }</style><div><p>a</p></div><div class=x><p>b</p></div><div><p>c</p></div>",
          "k r k"},
         {"<p>a</p><p style='color: red'>b</p><p>c</p>", "k r k"},
+        // An id that a rule names, in any part or argument list, or an id attribute that one tests;
+        // ids alike under a rule that reads positions.
+        {"<style>#b { color: red }</style><p id=a>a</p><p id=b>b</p><p id=c>c</p>", "k r k"},
+        {"<style>:is(div, #b) { color: red }</style><p id=a>a</p><p id=b>b</p>", "k r"},
+        {"<style>[id^=b] { color: red }</style><p id=a>a</p><p id=b>b</p>", "k r"},
+        {"<style>#y p { color: red }</style><div id=x><p>a</p></div><div id=y><p>b</p></div>", "k r"},
+        {"<style>#y > div > p { color: red }</style><div id=x><div><p>a</p></div></div>"
+         "<div id=y><div><p>b</p></div></div>",
+         "k r"},
+        {"<style>#d:first-child { color: red }</style><div><p id=d>a</p><p id=d>b</p></div>", "r k"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.page);
         TFakeContainer container;
         const auto doc = TTovikDocument::CreateFromString(c.page, &container, "", "");
         EXPECT_EQ(Colors(ElementsOf(*doc, "p")), c.colors);
+    }
+}
+
+// The memory the document accounts for, per element, of a page of n elements of the shape (i the
+// element's number).
+std::size_t BytesPerElement(const std::string& style, const std::function<std::string(int)>& element) {
+    constexpr int kElements = 2000;
+    std::string page = style;
+    for (int i = 0; i < kElements; ++i)
+        page += element(i);
+    TFakeContainer container;
+    // Twice the elements the page should make: a page that made more would stop at once.
+    const auto doc = TTovikDocument::CreateFromString(page, &container, "", "", 2 * kElements + 16);
+    return doc->Pool()->LiveBytes() / kElements;
+}
+
+TEST(TTovikStyleSharing, WhatNoRuleTellsApartCostsNoStyleOfItsOwn) {
+    // Each page's elements differ only in what no rule reads, or what the same rules apply to
+    // alike: they cost about what as many alike elements cost (within a quarter, for ids and class
+    // names of their own), not a declared and a computed style each. A ::after of the same content
+    // adds two elements (itself and its text) to each paragraph.
+    using TElement = std::function<std::string(int)>;
+    const TElement tag = [](int) { return std::string("<b></b>"); };
+    const TElement paragraph = [](int) { return std::string("<p></p>"); };
+    const TElement withId = [](int i) { return "<b id=e" + std::to_string(i) + "></b>"; };
+    const TElement withClass = [](int i) { return "<b class=c" + std::to_string(i) + "></b>"; };
+    struct TCase {
+        const char* style;
+        const TElement& element;
+        const TElement& alike;
+        double most;
+    };
+    const TCase cases[] = {
+        {"", withId, tag, 1.25},
+        // Rules that name other ids, or one of these (which gives that element alone a style of
+        // its own).
+        {"<style>#x, p#e1, [title] { color: red }</style>", withId, tag, 1.25},
+        {"<style>#e7 { color: red }</style>", withId, tag, 1.25},
+        {"<style>.x { color: red }</style>", withClass, tag, 1.25},
+        {"<style>p::after { content: '1' }</style>", paragraph, paragraph, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.style);
+        const std::size_t bytes = BytesPerElement(c.style, c.element);
+        EXPECT_LE(double(bytes), c.most * double(BytesPerElement("", c.alike)));
+        EXPECT_LE(bytes, c.most * 1200);
     }
 }
 
@@ -98,6 +155,9 @@ TEST(TTovikStyleSharing, AlikeSiblingsShareAStyleThatAHoverMakesTheirOwn) {
     EXPECT_EQ(&items[0]->Css(), &items[1]->Css());
     EXPECT_EQ(&items[0]->Css(), &items[2]->Css());
     EXPECT_EQ(items[1]->UsedSelectors(), items[0]->UsedSelectors());
+    // The declarations too are the first one's, not copies of them.
+    for (const TTovikElement* item : {items[1], items[2]})
+        EXPECT_EQ(&item->DeclaredStyle()->Properties(), &items[0]->DeclaredStyle()->Properties());
     // Hovering the element the others took their style from, then one of those, changes that one
     // alone.
     for (TTovikElement* hovered : {items[0], items[1]}) {
