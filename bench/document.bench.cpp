@@ -5,7 +5,17 @@
 // the render tree); "Parse" times TovikParseHtml alone on the same pages in the same run, so the
 // ratio of the two is what building adds to parsing. Freeing is timed in neither. Both report
 // bytes per second of HTML.
+//
+// BM_ElementMemory/<shape> builds a page of 50,000 elements of one shape over the fixed-metric host
+// and reports the memory the document accounts for (its pool's live bytes: elements, declarations,
+// computed styles, boxes) per element ("B/element"), and that against the same count of alike
+// elements built in the same run ("x alike", the shape "<b></b>", whose elements share one style).
+// The shapes: alike elements; elements told apart only by ids that no rule names; elements with a
+// class each that no rule names (which a rule could); elements that each have a style of their own
+// (a style attribute each); paragraphs with a ::after of the same content, and the same paragraphs
+// without it.
 #include "DocFiles.h"
+#include "FakeContainer.h"
 #include "FileContainer.h"
 #include "Tovik.Document.h"
 #include "Tovik.HtmlParser.h"
@@ -13,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -80,7 +91,51 @@ void BM_BuildManualPages(benchmark::State& state) {
     Report(state);
 }
 
+struct TMemoryShape {
+    const char* name;
+    const char* style;
+    std::string (*element)(int index);
+};
+
+const TMemoryShape kMemoryShapes[] = {
+    {"alike", "", [](int) { return std::string("<b></b>"); }},
+    {"ids", "", [](int i) { return "<b id=e" + std::to_string(i) + "></b>"; }},
+    {"classes", "", [](int i) { return "<b class=c" + std::to_string(i) + "></b>"; }},
+    {"own styles", "", [](int i) { return "<b style='--n:" + std::to_string(i) + "'></b>"; }},
+    {"p::after", "<style>p::after{content:\"1\"}</style>", [](int) { return std::string("<p></p>"); }},
+    {"p", "", [](int) { return std::string("<p></p>"); }},
+};
+
+constexpr int kMemoryElements = 50000;
+
+double BytesPerElement(const TMemoryShape& shape) {
+    std::string page = shape.style;
+    for (int i = 0; i < kMemoryElements; ++i)
+        page += shape.element(i);
+    TFakeContainer container;
+    const std::unique_ptr<TTovikDocument> document = TTovikDocument::CreateFromString(page, &container, "", "");
+    return double(document->Pool()->LiveBytes()) / kMemoryElements;
+}
+
+void BM_ElementMemory(benchmark::State& state) {
+    TovikInitialize();
+    const TMemoryShape& shape = kMemoryShapes[state.range(0)];
+    state.SetLabel(shape.name);
+    double bytes = 0;
+    double alike = 0;
+    for (auto _ : state) {
+        bytes = BytesPerElement(shape);
+        alike = BytesPerElement(kMemoryShapes[0]);
+    }
+    state.counters["B/element"] = bytes;
+    state.counters["x alike"] = bytes / alike;
+}
+
 BENCHMARK(BM_ParseManualPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildManualPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementMemory)
+    ->DenseRange(0, int(std::size(kMemoryShapes)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
