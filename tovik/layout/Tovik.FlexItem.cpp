@@ -54,6 +54,21 @@ bool AlignsWithoutStretch(int32_t align) {
     }
 }
 
+// A stretched item's cross size (CSS Flexbox §9.4, step 11): the line's, clamped by the item's min
+// and max cross sizes. size and the lengths measure the same box (the border box for box-sizing
+// border-box); a percentage of a container whose size is not definite sets no limit.
+float ClampStretched(float size, const TTovikCssLength& minSize, const TTovikCssLength& maxSize,
+                     const TTovikTypedPixel& containing) {
+    const auto limits = [&containing](const TTovikCssLength& length) {
+        return !length.IsPredefined() && (containing.ValueType != cbcAuto || !length.PercentRelative());
+    };
+    if (limits(maxSize))
+        size = std::min(size, maxSize.CalcPercent(containing.Value));
+    if (limits(minSize))
+        size = std::max(size, minSize.CalcPercent(containing.Value));
+    return size;
+}
+
 } // namespace
 
 // ---- TTovikFlexItem ----
@@ -68,6 +83,18 @@ TTovikFlexItem::~TTovikFlexItem() = default;
 
 bool TTovikFlexItem::BorderBox() const {
     return Box->Css().BoxSizing == bxBorderBox;
+}
+
+float TTovikFlexItem::Measure(const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
+    const TTovikMargins margins = Box->Margins;
+    const TTovikMargins paddings = Box->Paddings;
+    const TTovikMargins borders = Box->Borders;
+    const float answer = Box->Render(0, 0, cb, fmt, false);
+    const float measuredOutlines = Box->ContentOffsetWidth();
+    Box->Margins = margins;
+    Box->Paddings = paddings;
+    Box->Borders = borders;
+    return answer - measuredOutlines + Box->ContentOffsetWidth();
 }
 
 float TTovikFlexItem::ItemOutlineWidth() const {
@@ -203,7 +230,7 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
     float minContent = 0;
     bool minContentKnown = false;
     const auto layOutNarrowest = [&] {
-        minContent = Box->Render(0, 0, cb.NewWidth(Box->ContentOffsetWidth(), kMeasureContent), fmt, false);
+        minContent = Measure(cb.NewWidth(Box->ContentOffsetWidth(), kMeasureContent), fmt);
         minContentKnown = true;
         return minContent;
     };
@@ -227,7 +254,7 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
 
     const TTovikCssLength& basis = css.FlexBasis;
     const auto maxContent = [&] {
-        Box->Render(0, 0, cb.NewWidth(w, kMeasureContent), fmt, false);
+        Measure(cb.NewWidth(w, kMeasureContent), fmt);
         return Box->MarginBoxWidth();
     };
     // The width a content-mode layout answers already holds the box's margins, borders and
@@ -241,13 +268,13 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
             break;
         case fbContent:
         case fbFitContent:
-            BaseSize = layOutNarrowest();
+        case fbMaxContent:
+            // content sizes the item by its max-content width (CSS Flexbox §9.2, step 3E), and
+            // fit-content is that within the container's width.
+            BaseSize = maxContent();
             break;
         case fbMinContent:
             BaseSize = minContentKnown ? minContent : layOutNarrowest();
-            break;
-        case fbMaxContent:
-            BaseSize = maxContent();
             break;
         default:
             BaseSize = 0;
@@ -267,10 +294,13 @@ void TTovikFlexItemRow::AlignStretch(TTovikFlexLine& line, const TTovikContainin
     if (StretchLaysOutAgain()) {
         const float bpH = BorderBox() ? Box->Borders.Width() + Box->Paddings.Width() : 0;
         const float bpV = BorderBox() ? Box->Borders.Height() + Box->Paddings.Height() : 0;
-        Box->Render(Box->MarginBoxLeft(), Box->MarginBoxTop(),
-                    cb.NewWidthHeight(Box->Pos.Width + bpH, line.CrossSize - Box->ContentOffsetHeight() + bpV,
-                                      TCb::kSizeModeExactWidth | TCb::kSizeModeExactHeight),
-                    fmt, false);
+        const TTovikCssProperties& css = Box->Css();
+        const float height =
+            ClampStretched(line.CrossSize - Box->ContentOffsetHeight() + bpV, css.MinHeight, css.MaxHeight, cb.Height);
+        Box->Render(
+            Box->MarginBoxLeft(), Box->MarginBoxTop(),
+            cb.NewWidthHeight(Box->Pos.Width + bpH, height, TCb::kSizeModeExactWidth | TCb::kSizeModeExactHeight), fmt,
+            false);
     }
     ApplyMainAutoMargins();
 }
@@ -334,7 +364,7 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
     if (!css.MinHeight.IsPredefined()) {
         MinSize = css.MinHeight.CalcPercent(h) + ItemOutlineHeight();
     } else {
-        Box->Render(0, 0, cb.NewWidth(cb.RenderWidth.Value, kMeasureContent), fmt, false);
+        Measure(cb.NewWidth(cb.RenderWidth.Value, kMeasureContent), fmt);
         MinSize = Box->MarginBoxHeight();
         // As in a row: the content's height, never more than the item's specified height.
         if (!css.Height.IsPredefined() && Box->ContentSize.Height >= 0)
@@ -393,11 +423,14 @@ float TTovikFlexItemColumn::StretchHeight() const {
 
 void TTovikFlexItemColumn::AlignStretch(TTovikFlexLine& line, const TTovikContainingBlockContext& cb,
                                         TTovikFormattingContext* fmt) {
-    // A box with a width of its own keeps it; the others take the line's cross size.
-    const uint32_t mode = Box->Css().Width.IsPredefined() ? TCb::kSizeModeExactWidth | TCb::kSizeModeExactHeight
-                                                          : TCb::kSizeModeExactHeight;
-    Box->Render(line.CrossStart, Box->MarginBoxTop(), cb.NewWidthHeight(StretchWidth(line), StretchHeight(), mode), fmt,
-                false);
+    // A box with a width of its own keeps it; the others take the line's cross size within their
+    // min and max widths.
+    const TTovikCssProperties& css = Box->Css();
+    const bool stretched = css.Width.IsPredefined();
+    const uint32_t mode = stretched ? TCb::kSizeModeExactWidth | TCb::kSizeModeExactHeight : TCb::kSizeModeExactHeight;
+    const float width =
+        stretched ? ClampStretched(StretchWidth(line), css.MinWidth, css.MaxWidth, cb.Width) : StretchWidth(line);
+    Box->Render(line.CrossStart, Box->MarginBoxTop(), cb.NewWidthHeight(width, StretchHeight(), mode), fmt, false);
     ApplyMainAutoMargins();
 }
 

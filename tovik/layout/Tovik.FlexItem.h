@@ -89,6 +89,10 @@ public:
     // measures the item.
     bool PlaceLaysOutAgain() const;
 
+    // A measuring layout of the box in content mode; answers the width it reports. Such a layout
+    // resolves the box's percentage margins and paddings against 0: the item keeps them resolved
+    // against the flex container, and the answer counts them so.
+    float Measure(const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
     // The item outlines: margins, plus borders and paddings for box-sizing content-box.
     float ItemOutlineWidth() const;
     float ItemOutlineHeight() const;

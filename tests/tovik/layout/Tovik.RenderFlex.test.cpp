@@ -208,15 +208,50 @@ TEST(TTovikRenderFlex, RowBasisKeywordsCountTheOutlineOnce) {
     };
     const std::string content = page("content"), fitContent = page("fit-content"), minContent = page("min-content"),
                       maxContent = page("max-content");
-    const char* narrowest = "    flex div 0,0 300x32\n"
-                            "      ifc p 8,0 16x32 m=0,3,0,3 p=0,5,0,5\n";
+    const char* oneLine = "    flex div 0,0 300x16\n"
+                          "      ifc p 8,0 40x16 m=0,3,0,3 p=0,5,0,5\n";
     ExpectBoxes({
-        {"content: the narrowest layout", content.c_str(), narrowest},
-        {"fit-content: the narrowest layout", fitContent.c_str(), narrowest},
-        {"min-content: the narrowest layout", minContent.c_str(), narrowest},
-        {"max-content: the text on one line", maxContent.c_str(),
-         "    flex div 0,0 300x16\n"
-         "      ifc p 8,0 40x16 m=0,3,0,3 p=0,5,0,5\n"},
+        {"content: the text on one line, as max-content", content.c_str(), oneLine},
+        {"fit-content: the text on one line, as it fits the row", fitContent.c_str(), oneLine},
+        {"min-content: the narrowest layout", minContent.c_str(),
+         "    flex div 0,0 300x32\n"
+         "      ifc p 8,0 16x32 m=0,3,0,3 p=0,5,0,5\n"},
+        {"max-content: the text on one line", maxContent.c_str(), oneLine},
+    });
+}
+
+// Percentage margins and paddings of an item resolve against the container's width, also after
+// the layouts that measure the item.
+TEST(TTovikRenderFlex, PercentageOutlinesOfItems) {
+    ExpectBoxes({
+        {"margin-left -100% puts the second item over the first",
+         "<div style='display:flex;width:400px'><p style='margin:0;width:100%;height:50px'></p>"
+         "<p style='margin:0 0 0 -100%;width:100px;height:30px'></p></div>",
+         "    flex div 0,0 400x50\n"
+         "      ifc p 0,0 400x50\n"
+         "      ifc p 0,0 100x30 m=0,0,0,-400\n"},
+        {"an item sized by its text keeps margins and paddings of 10%",
+         "<div style='display:flex;width:400px'><p style='margin:0 10%;padding:0 5%'>ab cd</p></div>",
+         "    flex div 0,0 400x16\n"
+         "      ifc p 60,0 40x16 m=0,40,0,40 p=0,20,0,20\n"},
+    });
+}
+
+// A stretched item takes its line's cross size within its own min and max cross sizes.
+TEST(TTovikRenderFlex, StretchedItemsKeepTheirLimits) {
+    ExpectBoxes({
+        {"a row item stops at its max-height, and its 100% child with it",
+         "<div style='display:flex;width:300px'><p style='margin:0;width:200px;height:400px'></p>"
+         "<div style='width:100px;max-height:100px'><div style='height:100%'></div></div></div>",
+         "    flex div 0,0 300x400\n"
+         "      ifc p 0,0 200x400\n"
+         "      bfc div 200,0 100x100\n"
+         "        ifc div 0,0 100x100\n"},
+        {"a column item stops at its max-width",
+         "<div style='display:flex;flex-direction:column;width:300px'>"
+         "<p style='margin:0;max-width:120px;height:10px'></p></div>",
+         "    flex div 0,0 300x10\n"
+         "      ifc p 0,0 120x10\n"},
     });
 }
 
