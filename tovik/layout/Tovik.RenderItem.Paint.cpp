@@ -77,8 +77,10 @@ bool Accepts(TTovikRenderFilter filter, void* data, const TTovikRenderItem* box)
     return filter == nullptr || filter(data, box);
 }
 
+// A grid item paints as an inline block does (CSS Grid §9): whole, among the inline-level boxes,
+// so that items sharing a cell paint one after the other.
 bool IsInlineLevel(const TTovikRenderItem& box) {
-    return box.Element != nullptr && box.Element->IsInline();
+    return (box.Element != nullptr && box.Element->IsInline()) || box.IsGridItem();
 }
 
 bool IsFloated(const TTovikRenderItem& box) {
@@ -89,8 +91,8 @@ bool IsTextRun(const TTovikRenderItem& box) {
     return box.Css().Display == tdInlineText;
 }
 
-// Inline-level boxes that lay out their content themselves: painted and hit-tested whole, as a
-// stacking context of their own, never entered by the phase walks of their parent.
+// Inline-level boxes that lay out their content themselves, and grid items: painted and hit-tested
+// whole, as a stacking context of their own, never entered by the phase walks of their parent.
 bool IsAtomicInline(const TTovikRenderItem& box) {
     switch (box.Css().Display) {
     case tdInlineBlock:
@@ -99,7 +101,7 @@ bool IsAtomicInline(const TTovikRenderItem& box) {
     case tdInlineGrid:
         return true;
     default:
-        return false;
+        return box.IsGridItem();
     }
 }
 
@@ -152,21 +154,43 @@ void FillThumb(TTovikContainer& container, uint64_t hdc, const TTovikPosition& t
     container.DrawSolidFill(hdc, layer, kThumbColor);
 }
 
-// The clips of boxes that do not contain absolute and fixed boxes (static boxes other than the
-// root), met on the way down a walk of positioned boxes and not yet set: an absolute or fixed box
-// is painted with the clips of its containing block's chain only (CSS 2.1 section 11.1.1: overflow
-// clips the descendants whose containing block is the box or inside it), so these apply to a
-// relative or sticky box found below, and to everything inside a transform, which contains
-// absolute and fixed boxes itself. Painting a positioned box whole starts afresh.
+// The clips of boxes other than the root met on the way down a walk of positioned boxes and not
+// yet set: an absolute or fixed box is painted with the clips of its containing block's chain only
+// (CSS 2.1 section 11.1.1: overflow clips the descendants whose containing block is the box or
+// inside it). So all of them apply to a relative or sticky box found below, and to everything
+// inside a transform, which contains absolute and fixed boxes itself; the clip of a positioned
+// box (HoldsAbsolute) also applies to the absolute boxes it contains; none applies to a fixed box,
+// whose containing block is the viewport. Painting a positioned box whole starts afresh.
 struct TDeferredClip {
     TTovikPosition Rect;
     TTovikBorderRadiuses Radii;
+    bool HoldsAbsolute;
 };
 thread_local std::vector<TDeferredClip> g_deferredClips;
 
-// The same for hit testing: the point lies outside the clip of such a box met on the way down, so
-// that only absolute and fixed boxes below can hold it.
-thread_local bool g_onlyEscapingBoxes = false;
+// The same for hit testing: which boxes below can still hold a point that lies outside the clip of
+// a box met on the way down.
+enum TEscapingBoxes : uint8_t {
+    // No clip was met.
+    ebAnyBox,
+    // Outside the clip of a static box: the absolute and fixed boxes whose containing block lies
+    // above it.
+    ebAbsoluteAndFixed,
+    // Outside the clip of a positioned box: the fixed boxes.
+    ebFixed,
+};
+thread_local TEscapingBoxes g_escapingBoxes = ebAnyBox;
+
+bool Escapes(const TTovikCssProperties& css) {
+    switch (g_escapingBoxes) {
+    case ebAnyBox:
+        return true;
+    case ebAbsoluteAndFixed:
+        return TovikIsAbsoluteOrFixed(css);
+    default:
+        return css.Position == epFixed;
+    }
+}
 
 // The box holds the absolute boxes it stacks: it is positioned, or the root.
 bool ContainsAbsolute(const TTovikRenderItem& box) {
@@ -472,11 +496,12 @@ void TTovikRenderItem::VisitChildrenInRows(float top, float bottom, bool reverse
 }
 
 void TTovikRenderItem::GrowByEscapingPositioned(TTovikArea& area) const {
-    for (const TTovikRenderItem* holder = ParentItem(); holder != nullptr; holder = holder->ParentItem()) {
+    for (const TTovikRenderItem* holder = this; holder != nullptr; holder = holder->ParentItem()) {
         if (!holder->PositionedBoxes)
             continue;
         for (const TTovikRenderItem* box : *holder->PositionedBoxes) {
-            if (!TovikIsAbsoluteOrFixed(box->Css()))
+            // The box's own clip holds the absolute boxes it contains, not the fixed ones.
+            if (holder == this ? box->Css().Position != epFixed : !TovikIsAbsoluteOrFixed(box->Css()))
                 continue;
             // The box's area moved from its parent's frame into this box's parent's frame; a
             // transform on the way makes it reach anywhere.
@@ -567,7 +592,7 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
     const float oy = y + Pos.Y - ScrollOffset().Y;
 
     const bool clipped = (css.Overflow != ovVisible || css.OverflowX != ovVisible) && css.Display != tdInline;
-    const bool deferClip = clipped && phase == dpPositionedBoxes && !ContainsAbsolute(*this);
+    const bool deferClip = clipped && phase == dpPositionedBoxes && Parent != nullptr;
     if (clipped) {
         TTovikPosition rect{x + Pos.X - Paddings.Left, y + Pos.Y - Paddings.Top, Pos.Width + Paddings.Width(),
                             Pos.Height + Paddings.Height()};
@@ -581,7 +606,7 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             radii.SubMargins(Borders);
         }
         if (deferClip)
-            g_deferredClips.push_back({rect, radii});
+            g_deferredClips.push_back({rect, radii, ContainsAbsolute(*this)});
         else
             container->SetClip(rect, radii);
     }
@@ -604,16 +629,25 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             child.Pos.X += dx;
             child.Pos.Y += dy;
         }
-        // The deferred clips: set for a relative or sticky box painted here and around a transform,
-        // and put aside while a positioned box is painted whole or the transform is walked.
+        // The deferred clips: those that hold the box set around a positioned box painted here
+        // whole, all of them around a transform, and put aside while the box or the transform is
+        // walked.
         const bool paintedWhole = phase == dpPositionedBoxes && child.Positioned && childCss.GetZIndex() == zIndex;
-        const bool setDeferred = paintedWhole ? !TovikIsAbsoluteOrFixed(childCss) : childCss.HasTransform();
+        const bool takesDeferred = phase == dpPositionedBoxes && (paintedWhole || childCss.HasTransform());
+        const auto holds = [&](const TDeferredClip& deferredClip) {
+            if (!paintedWhole || (childCss.Position != epAbsolute && childCss.Position != epFixed))
+                return true;
+            return childCss.Position == epAbsolute && deferredClip.HoldsAbsolute;
+        };
         std::vector<TDeferredClip> deferred;
-        if (phase == dpPositionedBoxes && (paintedWhole || setDeferred)) {
+        std::size_t setClips = 0;
+        if (takesDeferred) {
             deferred.swap(g_deferredClips);
-            if (setDeferred)
-                for (const TDeferredClip& deferredClip : deferred)
+            for (const TDeferredClip& deferredClip : deferred)
+                if (holds(deferredClip)) {
                     container->SetClip(deferredClip.Rect, deferredClip.Radii);
+                    ++setClips;
+                }
         }
         bool degenerate = false;
         bool applied = false;
@@ -637,10 +671,9 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             PaintChild(*container, hdc, ox, oy, childClip, phase, zIndex, child);
         if (applied)
             container->RestoreState();
-        if (phase == dpPositionedBoxes && (paintedWhole || setDeferred)) {
-            if (setDeferred)
-                for (std::size_t k = 0; k < deferred.size(); ++k)
-                    container->DelClip();
+        if (takesDeferred) {
+            for (std::size_t k = 0; k < setClips; ++k)
+                container->DelClip();
             g_deferredClips.swap(deferred);
         }
         child.Pos.X -= dx;
@@ -757,7 +790,7 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
     if (IsSkipped())
         return nullptr;
     if (Parent == nullptr)
-        g_onlyEscapingBoxes = false;
+        g_escapingBoxes = ebAnyBox;
     if (TTovikElement* hit = GetLayerByPoint(x, y, clientX, clientY,
                                              DistinctZIndexes(PositionedBoxes.get(), nullptr, nullptr), filter, data))
         return hit;
@@ -807,11 +840,11 @@ TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX
                                                  int32_t zIndex, TTovikRenderFilter filter, void* data) const {
     // Outside the clip only absolute and fixed boxes whose containing block lies outside this box
     // can hold the point (see g_deferredClips).
-    const bool onlyEscaping = g_onlyEscapingBoxes;
+    const TEscapingBoxes escaping = g_escapingBoxes;
     if (IsPointClipped(x, y)) {
-        if (phase != dpPositionedBoxes || ContainsAbsolute(*this))
+        if (phase != dpPositionedBoxes || Parent == nullptr)
             return nullptr;
-        g_onlyEscapingBoxes = true;
+        g_escapingBoxes = std::max(escaping, ContainsAbsolute(*this) ? ebFixed : ebAbsoluteAndFixed);
     }
     const float lx = x - Pos.X + ScrollOffset().X;
     const float ly = y - Pos.Y + ScrollOffset().Y;
@@ -824,7 +857,7 @@ TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX
             result = ChildByPoint(child, lx, ly, clientX, clientY, phase, zIndex, filter, data);
         return result == nullptr;
     });
-    g_onlyEscapingBoxes = onlyEscaping;
+    g_escapingBoxes = escaping;
     return result;
 }
 
@@ -860,7 +893,7 @@ TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, flo
         return itself(px, py);
     }
     if (phase == dpPositionedBoxes && registered && child->Css().GetZIndex() == zIndex) {
-        if (g_onlyEscapingBoxes && !TovikIsAbsoluteOrFixed(child->Css()))
+        if (!Escapes(child->Css()))
             return nullptr;
         // A fixed box lies in the viewport: it is asked at the client point, taken through its
         // transform as it is painted, and that point is the client point within it.
@@ -870,14 +903,14 @@ TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, flo
         if (fixed && child->Css().HasTransform())
             child->MapPointInverse(qx, qy);
         // The box is a stacking context of its own: clips met above it no longer count.
-        const bool onlyEscaping = g_onlyEscapingBoxes;
-        g_onlyEscapingBoxes = false;
+        const TEscapingBoxes escaping = g_escapingBoxes;
+        g_escapingBoxes = ebAnyBox;
         TTovikElement* hit = child->GetElementByPoint(filter, data, qx, qy, fixed ? qx : clientX, fixed ? qy : clientY);
-        g_onlyEscapingBoxes = onlyEscaping;
+        g_escapingBoxes = escaping;
         return hit != nullptr ? hit : itself(qx, qy);
     }
     // A transform contains the absolute boxes inside it, so the clips met above it count there.
-    const bool enter = phase == dpPositionedBoxes ? !(g_onlyEscapingBoxes && child->Css().HasTransform())
+    const bool enter = phase == dpPositionedBoxes ? !(g_escapingBoxes != ebAnyBox && child->Css().HasTransform())
                                                   : !floated && !IsAtomicInline(*child);
     if (registered || !enter)
         return nullptr;

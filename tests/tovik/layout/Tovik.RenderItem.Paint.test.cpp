@@ -284,6 +284,9 @@ TEST(TTovikRenderItemPaint, PositionedBoxesTakeTheClipsOfTheirContainingBlocksCh
         {"an absolute box whose containing block is outside", "", "position:absolute;top:0;left:0", 0, 10, "bar",
          "bar"},
         {"a fixed box", "", "position:fixed;top:50px;left:0", 0, 60, "bar", "bar"},
+        // Its containing block is the viewport, not the positioned box that stacks it.
+        {"a fixed box of a positioned clipping box", "position:relative", "position:fixed;top:50px;left:0", 0, 60,
+         "bar", "bar"},
         {"an absolute box of a positioned clipping box", "position:relative", "position:absolute;top:0;left:0", 1, 60,
          "bar", "-"},
         {"a relative box", "", "position:relative", 1, 60, "bar", "-"},
@@ -415,6 +418,21 @@ TEST(TTovikRenderItemPaint, AtomicInlineBoxesPaintOnceAndWhole) {
         EXPECT_EQ(page.Fills(), (TCalls{"lime", "red"}));
         EXPECT_EQ(page.Hit(50, 50), "inner");
     }
+}
+
+// Grid items paint as inline blocks do: two items in one cell paint one after the other, so the
+// second covers the first's text, and the point over both hits the second.
+TEST(TTovikRenderItemPaint, GridItemsSharingACellPaintWhole) {
+    TPage page(std::string(kBody) +
+               "<div style='display:grid'><div id='first' style='grid-row:1;grid-column:1'>ab</div>" +
+               Square("second", "lime", "grid-row:1;grid-column:1") + "</div>");
+    const TCalls calls = page.Paint();
+    const auto text =
+        std::find_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("DrawText("); });
+    const auto lime = std::find(calls.begin(), calls.end(), "fill lime");
+    ASSERT_NE(lime, calls.end());
+    EXPECT_LT(text - calls.begin(), lime - calls.begin()) << testing::PrintToString(calls);
+    EXPECT_EQ(page.Hit(5, 5), "second");
 }
 
 TEST(TTovikRenderItemPaint, PointsOnTheBorderBox) {
