@@ -318,14 +318,15 @@ void TTovikRenderTable::ProcessCell(TTovikRenderItem* row, std::size_t index) {
         row->ReplaceChild(index, std::move(replacement));
     TTovikRenderItem* cell = row->ChildItem(index);
     const TTovikCssProperties& css = cell->Css();
-    // A cell's width in pixels sizes its content box (unless border-box sizing): the column it
-    // gives its width to takes the cell's horizontal paddings and borders too.
+    // A cell's width sizes its content box (unless border-box sizing): the column it gives its
+    // width to takes the cell's horizontal paddings and borders too, added to a width in pixels
+    // here and to a percentage once the table's width is known.
     TTovikCssLength width = css.Width;
-    if (!width.IsPredefined() && (width.Units() == cssUnitsPx || width.Units() == cssUnitsNone) &&
-        css.BoxSizing != bxBorderBox)
-        width = TTovikCssLength::Create(width.Val() + cell->Paddings.Width() + cell->Borders.Width(), width.Units());
+    const float outline = css.BoxSizing != bxBorderBox ? cell->Paddings.Width() + cell->Borders.Width() : 0;
+    if (!width.IsPredefined() && (width.Units() == cssUnitsPx || width.Units() == cssUnitsNone))
+        width = TTovikCssLength::Create(width.Val() + outline, width.Units());
     Grid->AddCell(cell, SpanAttr(cell->Element, "colspan", 1000), SpanAttr(cell->Element, "rowspan", 65534), width,
-                  css.Height, cell->Borders);
+                  css.Height, cell->Borders, outline);
 }
 
 std::unique_ptr<TTovikRenderNode> TTovikRenderTable::Init() {
@@ -395,6 +396,8 @@ struct TTovikRenderTable::TLayoutPass {
     bool HasRowSpans = false;
     // The lowest bottom of a row holding or ending a cell, then the spacing below the last row.
     float Bottom = 0;
+    // The height the rows and spacing fill: the table's height or min-height, whichever is larger.
+    float RequiredHeight = 0;
     // The heights of the captions above and below the rows.
     float CaptionTop = 0;
     float CaptionBottom = 0;
@@ -613,7 +616,8 @@ void TTovikRenderTable::StretchRows(TLayoutPass& pass) {
     const float minHeight = IsPercentLength(css.MinHeight) ? css.MinHeight.CalcPercent(pass.Cb.Height.Value)
                             : IsAutoLength(css.MinHeight)  ? 0
                                                            : ToPixels(css.MinHeight, 0);
-    pass.Grid.CalcRowsHeight(std::max(required, minHeight) - pass.SpacingV);
+    pass.RequiredHeight = std::max(required, minHeight);
+    pass.Grid.CalcRowsHeight(pass.RequiredHeight - pass.SpacingV);
     pass.Grid.CalcVerticalPositions(Borders, pass.CollapseMode, pass.Sy);
 }
 
@@ -633,6 +637,9 @@ void TTovikRenderTable::PlaceCells(TLayoutPass& pass) {
         bottom += pass.Sy;
     else if (pass.Rows > 0)
         bottom -= std::min(pass.Row(pass.Rows - 1).BorderBottom, Borders.Bottom);
+    // A table without rows still takes its height.
+    if (pass.Rows == 0)
+        bottom = std::max(bottom, pass.RequiredHeight);
     pass.Bottom = bottom;
 }
 

@@ -42,14 +42,14 @@ void TTovikTableRow::InitWithRow(float height, TTovikRenderItem* box, const TTov
 void TTovikTableColumn::InitWithWidths(float minWidth, float maxWidth) {
     MinWidth = minWidth;
     MaxWidth = maxWidth;
-    Width = BorderLeft = BorderRight = Left = Right = 0;
+    Width = BorderLeft = BorderRight = Left = Right = PercentOutline = 0;
     CssWidth = TTovikCssLength::PredefValue(0);
 }
 
 void TTovikTableCell::Init() {
     Box = nullptr;
     ColSpan = RowSpan = 1;
-    MinWidth = MaxWidth = 0;
+    MinWidth = MaxWidth = WidthOutline = 0;
     Borders.Init();
     CssWidth = CssHeight = TTovikCssLength::PredefValue(0);
 }
@@ -132,7 +132,7 @@ bool TTovikTableGrid::IsRowSpanned(int32_t row, int32_t column) const {
 }
 
 void TTovikTableGrid::AddCell(TTovikRenderItem* box, int32_t colSpan, int32_t rowSpan, const TTovikCssLength& cssWidth,
-                              const TTovikCssLength& cssHeight, const TTovikMargins& borders) {
+                              const TTovikCssLength& cssHeight, const TTovikMargins& borders, float widthOutline) {
     if (m_cellRows.empty())
         return;
     const auto r = static_cast<int32_t>(m_cellRows.size() - 1);
@@ -167,6 +167,7 @@ void TTovikTableGrid::AddCell(TTovikRenderItem* box, int32_t colSpan, int32_t ro
     cell.MinWidth = cell.MaxWidth = 0;
     cell.Borders = borders;
     cell.CssWidth = ClampCssSize(cssWidth);
+    cell.WidthOutline = widthOutline;
     cell.CssHeight = ClampCssSize(cssHeight);
     row.push_back(cell);
     row.resize(row.size() + static_cast<std::size_t>(kept - 1), Placeholder());
@@ -229,8 +230,10 @@ void TTovikTableGrid::Finish() {
             CollapseBorder(column.BorderRight, cell.Borders.Right);
             CollapseBorder(row.BorderTop, cell.Borders.Top);
             CollapseBorder(row.BorderBottom, cell.Borders.Bottom);
-            if (cell.ColSpan < 2 && !IsAuto(cell.CssWidth) && IsAuto(column.CssWidth))
+            if (cell.ColSpan < 2 && !IsAuto(cell.CssWidth) && IsAuto(column.CssWidth)) {
                 column.CssWidth = cell.CssWidth;
+                column.PercentOutline = IsPercent(cell.CssWidth) ? cell.WidthOutline : 0;
+            }
         }
     }
 }
@@ -381,6 +384,9 @@ float TTovikTableGrid::CalcTableWidth(float blockWidth, bool stopAtMax, bool isF
         return sum;
     };
 
+    // The fixed table layout (CSS 2.1 §17.5.2.1): the columns take the widths of their col elements
+    // or first-row cells, a cell's percentage its content box's; the rest share what is left; the
+    // table is as wide as its width or its columns, whichever is wider.
     if (isFixed) {
         float sum = 0;
         int32_t autoCount = 0;
@@ -391,7 +397,7 @@ float TTovikTableGrid::CalcTableWidth(float blockWidth, bool stopAtMax, bool isF
                 continue;
             }
             if (IsPercent(c.CssWidth)) {
-                c.Width = c.CssWidth.CalcPercent(blockWidth);
+                c.Width = c.CssWidth.CalcPercent(blockWidth) + c.PercentOutline;
                 m_hasPercent = true;
             } else {
                 c.Width = c.CssWidth.Val();
@@ -402,9 +408,14 @@ float TTovikTableGrid::CalcTableWidth(float blockWidth, bool stopAtMax, bool isF
             for (TTovikTableColumn& c : m_columns)
                 if (IsAuto(c.CssWidth))
                     c.Width = (blockWidth - sum) / static_cast<float>(autoCount);
-        minWidth = maxWidth = blockWidth;
-        return blockWidth;
+        const float width = std::max(blockWidth, sumWidths());
+        minWidth = maxWidth = width;
+        return width;
     }
+
+    // A table without columns takes its width, or none when it has no width of its own.
+    if (m_columns.empty())
+        return stopAtMax ? 0 : std::max(0.0f, blockWidth);
 
     float autoMin = 0;
     float autoMax = 0;

@@ -50,6 +50,9 @@ struct TTovikTableColumn {
     float Left; // x of the edges in table content coordinates
     float Right;
     TTovikCssLength CssWidth; // auto until a cell or a col element gives one
+    // The horizontal paddings and borders of the cell whose percentage width the column took: the
+    // percentage sizes the cell's content box.
+    float PercentOutline;
 
     void InitWithWidths(float minWidth, float maxWidth);
 };
@@ -64,6 +67,7 @@ struct TTovikTableCell {
     float MaxWidth;
     TTovikMargins Borders; // the cell box's border widths
     TTovikCssLength CssWidth;
+    float WidthOutline; // the horizontal paddings and borders outside the box its width sizes
     TTovikCssLength CssHeight;
 
     // An empty placeholder: no box, spans 1, sizes 0, lengths auto.
@@ -86,7 +90,7 @@ public:
     void BeginRow(TTovikRenderItem* box, const TTovikCssLength& cssHeight);
     // Adds a cell to the last row; nothing without a row.
     void AddCell(TTovikRenderItem* box, int32_t colSpan, int32_t rowSpan, const TTovikCssLength& cssWidth,
-                 const TTovikCssLength& cssHeight, const TTovikMargins& borders);
+                 const TTovikCssLength& cssHeight, const TTovikMargins& borders, float widthOutline = 0);
     bool IsRowSpanned(int32_t row, int32_t column) const;
     // Closes the rows collected since the group began: no row span reaches beyond them.
     void EndRowGroup();

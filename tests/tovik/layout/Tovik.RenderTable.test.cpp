@@ -181,6 +181,26 @@ TEST(TTovikRenderTable, Layout) {
          "        row tr 2,2 202x18\n"
          "          ifc td 3,3 50x16 p=1,1,1,1\n"
          "          ifc td 57,3 146x16 p=1,1,1,1\n"},
+        {"fixed layout: a cell of 50% takes half the width for its content box, paddings beside it",
+         R"(<table style="table-layout:fixed;width:200px;border-spacing:0"><tr><td style="padding:0 5px">a</td>)"
+         R"(<td style="width:50%;padding:0 5px">b</td><td style="padding:0 5px">c</td></table>)",
+         "    table table 0,0 200x16\n"
+         "      part tbody 0,0 200x16\n"
+         "        row tr 0,0 200x16\n"
+         "          ifc td 5,0 35x16 p=0,5,0,5\n"
+         "          ifc td 50,0 100x16 p=0,5,0,5\n"
+         "          ifc td 160,0 35x16 p=0,5,0,5\n"},
+        {"fixed layout: a table narrower than its column and spacing widens to them",
+         R"(<div style="display:table;table-layout:fixed;width:10px;border-spacing:40px 0">)"
+         R"(<div style="display:table-row"><div style="display:table-cell;width:20px;height:50px"></div></div></div>)",
+         "    table div 0,0 100x50\n"
+         "      part #anon 40,0 20x50\n"
+         "        row div 40,0 20x50\n"},
+        {"a table without rows takes its width and height, borders and all",
+         R"(<table style="width:200px;height:100px;border:1px solid"></table>)"
+         R"(<div style="display:table;width:50px;height:50px;border:25px solid"></div>)",
+         "    table table 1,1 198x98 b=1,1,1,1\n"
+         "    table div 25,125 50x50 b=25,25,25,25\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

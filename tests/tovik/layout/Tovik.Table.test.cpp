@@ -117,7 +117,9 @@ TEST(TTovikTableGrid, EmptyTableHasNoColumnsAndRangeOperationsDoNothing) {
     grid.DistributeBeyondMax(10, 0, 0);
     float minW = 1;
     float maxW = 1;
-    EXPECT_EQ(grid.CalcTableWidth(500, false, false, minW, maxW), 0);
+    // Without columns a table takes the width it is given, none when it stops at its content.
+    EXPECT_EQ(grid.CalcTableWidth(500, false, false, minW, maxW), 500);
+    EXPECT_EQ(grid.CalcTableWidth(500, true, false, minW, maxW), 0);
     EXPECT_EQ(grid.CalcTableWidth(500, false, true, minW, maxW), 500);
 }
 
@@ -338,13 +340,13 @@ TEST(TTovikTableGrid, TableWidth) {
          {300, 100, 100},
          500,
          true},
-        {"fixed: the result is the available width whatever the columns add up to",
+        {"fixed: columns wider than the available width widen the table to their sum",
          {{0, 0, Px(400)}, {0, 0, Pct(40)}},
          500,
          false,
          true,
          {400, 200},
-         500,
+         600,
          true},
     };
     for (const TCase& c : cases) {
@@ -359,7 +361,7 @@ TEST(TTovikTableGrid, TableWidth) {
         for (std::size_t i = 0; i < widths.size(); ++i)
             EXPECT_NEAR(widths[i], c.widths[i], 1e-3) << i;
         EXPECT_EQ(grid.HasPercent(), c.hasPercent);
-        EXPECT_EQ(minW, c.fixed ? c.available : minW);
+        EXPECT_EQ(minW, c.fixed ? c.result : minW);
     }
 }
 
