@@ -199,8 +199,7 @@ void TTovikRenderBlockContext::PlaceInFlow(TFlowPass& pass, TTovikRenderItem* ch
     pass.ContentWidth = std::max(pass.ContentWidth, flow.W);
     AdvancePast(pass, flow);
     Margins.Top = flow.TopMargin;
-    if (child->Css().Position == epRelative)
-        child->ApplyRelativeShift(cb);
+    child->ApplyRelativeShift(cb);
 }
 
 // The clear property (CSS 2.1 §9.5.2): the child has clearance where its border edge, its top

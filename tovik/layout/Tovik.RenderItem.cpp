@@ -607,28 +607,49 @@ bool TTovikRenderItem::IsGridItem() const {
     return parent != nullptr && (parent->Css().Display == tdGrid || parent->Css().Display == tdInlineGrid);
 }
 
-void TTovikRenderItem::GetRelativeOffset(const TTovikContainingBlockContext& cb, float& dx, float& dy) const {
-    dx = dy = 0;
-    const TTovikCssProperties& css = Css();
+namespace {
+
+// The offset of a box of the style: its left or right, top or bottom offsets when it is relatively
+// positioned, added to dx and dy.
+void AddRelativeOffset(const TTovikCssProperties& css, const TTovikContainingBlockContext& cb, float& dx, float& dy) {
     if (css.Position != epRelative)
         return;
     if (!css.Offsets.Left.IsPredefined())
-        dx = css.Offsets.Left.CalcPercent(cb.Width.Value);
+        dx += css.Offsets.Left.CalcPercent(cb.Width.Value);
     else if (!css.Offsets.Right.IsPredefined())
-        dx = -css.Offsets.Right.CalcPercent(cb.Width.Value);
+        dx -= css.Offsets.Right.CalcPercent(cb.Width.Value);
     if (!css.Offsets.Top.IsPredefined())
-        dy = css.Offsets.Top.CalcPercent(cb.Height.Value);
+        dy += css.Offsets.Top.CalcPercent(cb.Height.Value);
     else if (!css.Offsets.Bottom.IsPredefined())
-        dy = -css.Offsets.Bottom.CalcPercent(cb.Height.Value);
+        dy -= css.Offsets.Bottom.CalcPercent(cb.Height.Value);
+}
+
+} // namespace
+
+void TTovikRenderItem::GetRelativeOffset(const TTovikContainingBlockContext& cb, float& dx, float& dy) const {
+    dx = dy = 0;
+    AddRelativeOffset(Css(), cb, dx, dy);
 }
 
 void TTovikRenderItem::ApplyRelativeShift(const TTovikContainingBlockContext& cb) {
     // A text run moves with the box it belongs to (whose style it shares), never by itself.
-    if (Shifted || Css().Position != epRelative || Css().Display == tdInlineText)
+    if (Shifted || Css().Display == tdInlineText)
         return;
     float dx = 0;
     float dy = 0;
     GetRelativeOffset(cb, dx, dy);
+    // A block in the flow that split inline boxes moves with those of them that are relatively
+    // positioned (CSS 2.1 §9.2.1.1).
+    bool inRelativeInline = false;
+    if (Element != nullptr && Element->IsBlockBox() && !Element->IsFloat_() && !TovikIsAbsoluteOrFixed(Css()))
+        for (const TTovikElement* inl = Element->Parent(); inl != nullptr && inl->Css().Display == tdInline;
+             inl = inl->Parent())
+            if (inl->Css().Position == epRelative) {
+                AddRelativeOffset(inl->Css(), cb, dx, dy);
+                inRelativeInline = true;
+            }
+    if (Css().Position != epRelative && !inRelativeInline)
+        return;
     Pos.X += dx;
     Pos.Y += dy;
     Shifted = true;

@@ -229,7 +229,8 @@ public:
     // The offset of a relative box in cb (CSS 2.1 §9.4.3: left wins over right, top over bottom);
     // 0 for other boxes.
     void GetRelativeOffset(const TTovikContainingBlockContext& cb, float& dx, float& dy) const;
-    // Moves a relative box by its offset, once per Render.
+    // Moves a relative box by its offset, and a block that split relatively positioned inline boxes
+    // by theirs, once per Render.
     void ApplyRelativeShift(const TTovikContainingBlockContext& cb);
     // Splits the box around its first block descendant that is reached through inline boxes. The
     // result's boxes take the receiver's children (the receiver is then empty); nothing changes

@@ -130,6 +130,28 @@ TEST(TTovikRenderBlockContext, AutoMarginsRelativeShiftAndStaticPosition) {
          "    ifc div 5,7 800x10\n"
          "    ifc div 0,20 50x7\n"
          "    ifc div 0,20 800x10\n"},
+        {"a block inside a relatively positioned inline box moves with it",
+         R"(<body style="margin:0"><span style="position:relative;left:40px;top:5px">a)"
+         R"(<div style="width:50px;height:20px"></div>b</span>)",
+         "bfc html 0,0 800x52\n"
+         "  bfc body 0,0 800x52\n"
+         "    ifc #anon 0,0 800x16\n"
+         "      line 0,0 8x16 base=3.1999998\n"
+         "        start span 40,5 0x16\n"
+         "        item \"a\" 0,0 8x16\n"
+         "        end span 48,5 0x16\n"
+         "      inline span 40,5 0x0\n"
+         "        frag 40,5 8x16\n"
+         "        text #text \"a\" 0,0 8x16\n"
+         "    ifc div 40,21 50x20\n"
+         "    ifc #anon 0,36 800x16\n"
+         "      line 0,0 8x16 base=3.1999998\n"
+         "        start span 40,5 0x16\n"
+         "        item \"b\" 0,0 8x16\n"
+         "        end span 48,5 0x16\n"
+         "      inline span 40,5 0x0\n"
+         "        frag 40,5 8x16\n"
+         "        text #text \"b\" 0,0 8x16\n"},
     });
 }
 
