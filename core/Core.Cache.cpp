@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -202,10 +203,11 @@ bool LeadsThroughProcessFolders(const std::string& path) {
 // relative to it, so that a folder above the cache exchanged for a link meanwhile cannot send a
 // step elsewhere.
 struct TCacheParent {
-    TFd Folder;
-    std::string Name;  // the cache's name in it
-    std::string Path;  // the cache path, for messages
-    std::string Probe; // the name of the test link beside the cache
+    TFd Handle;
+    TOpenedFolder Folder; // the steps on its entries
+    std::string Name;     // the cache's name in it
+    std::string Path;     // the cache path, for messages
+    std::string Probe;    // the name of the test link beside the cache
 };
 
 // Opens the folder that holds the cache. The home folder is opened by its path (it may be a link);
@@ -249,14 +251,15 @@ TCacheParent OpenCacheParent(const TBrowser& browser, const char* linkPattern) {
         }
         current = std::move(next);
     }
-    parent.Folder = std::move(current);
+    parent.Handle = std::move(current);
+    parent.Folder = TOpenedFolder(parent.Handle.Get());
     return parent;
 }
 
 // Refuses a change in a folder that lets entries be made but not removed (append-only) or not
 // changed at all (immutable): every entry a move or restore makes there for a moment would stay.
 void CheckChangeable(const TCacheParent& parent) {
-    const TFd folder(openat(parent.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TFd folder(openat(parent.Folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     int flags = 0;
     if (folder && ioctl(folder.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0)
         throw ECacheError(kFolderLocked, parent.Path.substr(0, parent.Path.rfind('/')));
@@ -268,10 +271,10 @@ void CheckChangeable(const TCacheParent& parent) {
 // meanwhile guards nothing, so the name must still lead to the locked file.
 class TCacheLock {
 public:
-    explicit TCacheLock(const TCacheParent& parent) : m_folder(parent.Folder.Get()), m_name(parent.Name + kLockSuffix) {
+    explicit TCacheLock(const TCacheParent& parent) : m_folder(parent.Folder), m_name(parent.Name + kLockSuffix) {
         const auto deadline = std::chrono::steady_clock::now() + kLockWait;
         for (;;) {
-            TFd file(openat(m_folder, m_name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+            TFd file(openat(m_folder.Fd(), m_name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!file) {
                 const int error = errno;
                 throw ECacheError(kCannotLock, parent.Path + kLockSuffix, SystemErrorText(error));
@@ -279,8 +282,7 @@ public:
             if (flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
                 TEntryStatus named;
                 TEntryStatus held;
-                if (StatusAt(m_folder, m_name.c_str(), named) == 0 && StatusOf(file.Get(), held) == 0 &&
-                    SameEntry(named, held)) {
+                if (m_folder.Status(m_name, named) == 0 && StatusOf(file.Get(), held) == 0 && SameEntry(named, held)) {
                     m_file = std::move(file);
                     return;
                 }
@@ -295,12 +297,12 @@ public:
             std::this_thread::sleep_for(kLockRetry);
         }
     }
-    ~TCacheLock() { unlinkat(m_folder, m_name.c_str(), 0); }
+    ~TCacheLock() { m_folder.Remove(m_name); }
     TCacheLock(const TCacheLock&) = delete;
     TCacheLock& operator=(const TCacheLock&) = delete;
 
 private:
-    int m_folder;
+    TOpenedFolder m_folder;
     std::string m_name;
     TFd m_file; // closed after the name is removed
 };
@@ -348,28 +350,19 @@ struct TTarget {
 // Removes a leftover of an interrupted run at the probe name: a link, or an empty folder (a full
 // one stays, and the next step fails on it).
 void ClearLeftoverProbe(const TCacheParent& parent) {
-    const int folder = parent.Folder.Get();
     TEntryStatus status;
-    if (StatusAt(folder, parent.Probe.c_str(), status) != 0)
+    if (parent.Folder.Status(parent.Probe, status) != 0)
         return;
-    if (S_ISLNK(status.Mode) && unlinkat(folder, parent.Probe.c_str(), 0) != 0)
-        RaiseDeleteError(parent.Path + kProbeSuffix, errno);
+    if (S_ISLNK(status.Mode))
+        if (const int error = parent.Folder.Remove(parent.Probe); error != 0)
+            RaiseDeleteError(parent.Path + kProbeSuffix, error);
     if (S_ISDIR(status.Mode))
-        unlinkat(folder, parent.Probe.c_str(), AT_REMOVEDIR);
+        parent.Folder.RemoveFolder(parent.Probe);
 }
 
 // Removes the link at the probe name, if a link stands there; anything else is left alone.
 void RemoveProbeLink(const TCacheParent& parent) {
-    TEntryStatus status;
-    if (StatusAt(parent.Folder.Get(), parent.Probe.c_str(), status) == 0 && S_ISLNK(status.Mode))
-        unlinkat(parent.Folder.Get(), parent.Probe.c_str(), 0);
-}
-
-// True when the entry name of folder leads, links followed, to the folder status.
-bool LeadsTo(int folder, const std::string& name, const TEntryStatus& status) {
-    struct stat reached;
-    return fstatat(folder, name.c_str(), &reached, 0) == 0 && reached.st_dev == status.Device &&
-           reached.st_ino == status.Inode;
+    parent.Folder.RemoveLink(parent.Probe);
 }
 
 // Proves that a link to the target can be made beside the cache, with the test link, which must
@@ -377,14 +370,15 @@ bool LeadsTo(int folder, const std::string& name, const TEntryStatus& status) {
 void MakeProbeLink(const TCacheParent& parent, const TTarget& target) {
     ClearLeftoverProbe(parent);
     const std::string path = parent.Path + kProbeSuffix;
+    int error = 0;
     try {
-        GPlatform().CreateDirectoryLinkAt(parent.Folder.Get(), parent.Probe, target.Path);
+        error = parent.Folder.MakeLink(parent.Probe, target.Path);
     } catch (const EPlatformPrivilege&) {
         throw ECacheNeedsPrivilege(kNeedsPrivilege);
-    } catch (const EOSError& e) {
-        throw ECacheError(kCannotCreateLink, path, SystemErrorText(e.ErrorCode));
     }
-    if (!LeadsTo(parent.Folder.Get(), parent.Probe, target.Chain.front())) {
+    if (error != 0)
+        throw ECacheError(kCannotCreateLink, path, SystemErrorText(error));
+    if (!parent.Folder.LeadsTo(parent.Probe, target.Chain.front())) {
         RemoveProbeLink(parent);
         throw ECacheError(kLinkAstray, path, target.Path);
     }
@@ -421,16 +415,14 @@ void DeleteContent(TFolderWalk& walk, dev_t device, const TTarget& target, const
                 RaiseDeleteError(walk.PathOf(""), leaveError);
             passes.pop_back();
             // A folder removed by someone else meanwhile is deleted all the same.
-            if (unlinkat(walk.FolderFd(), folder.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-                const int removeError = errno;
+            if (const int removeError = walk.Folder().RemoveFolder(folder); removeError != 0 && removeError != ENOENT)
                 RaiseDeleteError(walk.PathOf(folder), removeError);
-            }
             passes.back().Removed = true;
             continue;
         }
         const std::string entry = listed.Name;
         TEntryStatus status;
-        if (const int statusError = StatusAt(walk.FolderFd(), entry.c_str(), status); statusError != 0) {
+        if (const int statusError = walk.Folder().Status(entry, status); statusError != 0) {
             if (statusError == ENOENT)
                 continue;
             RaiseDeleteError(walk.PathOf(entry), statusError);
@@ -439,10 +431,8 @@ void DeleteContent(TFolderWalk& walk, dev_t device, const TTarget& target, const
             throw ECacheError(kMountedInside, walk.PathOf(entry));
         if (!S_ISDIR(status.Mode)) {
             // An entry needs no permission of its own to be unlinked, only its folder's.
-            if (unlinkat(walk.FolderFd(), entry.c_str(), 0) != 0 && errno != ENOENT) {
-                const int unlinkError = errno;
+            if (const int unlinkError = walk.Folder().Remove(entry); unlinkError != 0 && unlinkError != ENOENT)
                 RaiseDeleteError(walk.PathOf(entry), unlinkError);
-            }
             passes.back().Removed = true;
             continue;
         }
@@ -475,7 +465,7 @@ bool HoldsTargetsWay(int fd, const std::string& path, dev_t device, const TTarge
         if (listed.Type != DT_DIR && listed.Type != DT_UNKNOWN)
             continue;
         TEntryStatus status;
-        if (StatusAt(walk.FolderFd(), listed.Name, status) != 0 || !S_ISDIR(status.Mode) || status.Device != device ||
+        if (walk.Folder().Status(listed.Name, status) != 0 || !S_ISDIR(status.Mode) || status.Device != device ||
             status.MountRoot)
             continue;
         if (target.HasOnItsWay(status))
@@ -487,13 +477,13 @@ bool HoldsTargetsWay(int fd, const std::string& path, dev_t device, const TTarge
 // Empties the folder name of folder, listed there with status, never following a link; path names
 // it in messages. The folder opened must be the one listed; nothing is deleted when a file system is
 // mounted in it. The emptied folder itself stays.
-void EmptyFolder(int folder, const std::string& name, const std::string& path, const TEntryStatus& status,
-                 const TTarget& target, const std::string& cache) {
+void EmptyFolder(const TOpenedFolder& folder, const std::string& name, const std::string& path,
+                 const TEntryStatus& status, const TTarget& target, const std::string& cache) {
     if ((status.Mode & S_IWUSR) == 0)
-        MakeWritableAt(folder, name.c_str());
-    TFd opened(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!opened)
-        RaiseDeleteError(path, errno == ELOOP || errno == ENOTDIR ? kWalkReplaced : errno);
+        MakeWritableAt(folder.Fd(), name.c_str());
+    TFd opened;
+    if (const int error = folder.OpenFolder(name, opened); error != 0)
+        RaiseDeleteError(path, error == ELOOP || error == ENOTDIR ? kWalkReplaced : error);
     TEntryStatus openedStatus;
     if (StatusOf(opened.Get(), openedStatus) != 0 || !SameEntry(openedStatus, status))
         RaiseDeleteError(path, kWalkReplaced);
@@ -519,9 +509,8 @@ enum class TFormer { Nothing, Link, Folder };
 // is the target or lies above it is refused before anything is deleted; anything else at the cache
 // path (a file) stays, and the move fails on it.
 TFormer EmptyCachePath(const TCacheParent& parent, const TTarget& target) {
-    const int folder = parent.Folder.Get();
     TEntryStatus status;
-    if (const int error = StatusAt(folder, parent.Name.c_str(), status); error != 0) {
+    if (const int error = parent.Folder.Status(parent.Name, status); error != 0) {
         if (error == ENOENT)
             return TFormer::Nothing;
         RaiseDeleteError(parent.Path, error);
@@ -534,7 +523,7 @@ TFormer EmptyCachePath(const TCacheParent& parent, const TTarget& target) {
         throw ECacheBadTarget(kOverlappingTarget, target.Path, parent.Path);
     if (status.MountRoot)
         throw ECacheError(kMountedInside, parent.Path);
-    EmptyFolder(folder, parent.Name, parent.Path, status, target, parent.Path);
+    EmptyFolder(parent.Folder, parent.Name, parent.Path, status, target, parent.Path);
     return TFormer::Folder;
 }
 
@@ -542,19 +531,19 @@ TFormer EmptyCachePath(const TCacheParent& parent, const TTarget& target) {
 // folder (with whatever was written into it meanwhile). A failure leaves a leftover that the next
 // run clears or names; the move itself is done.
 void RemoveFormer(const TCacheParent& parent, TFormer former, const TTarget& target) {
-    const int folder = parent.Folder.Get();
+    const TOpenedFolder& folder = parent.Folder;
     TEntryStatus status;
-    if (StatusAt(folder, parent.Probe.c_str(), status) != 0)
+    if (folder.Status(parent.Probe, status) != 0)
         return;
     if (former == TFormer::Link && S_ISLNK(status.Mode)) {
-        unlinkat(folder, parent.Probe.c_str(), 0);
+        folder.Remove(parent.Probe);
         return;
     }
-    if (former != TFormer::Folder || !S_ISDIR(status.Mode) || unlinkat(folder, parent.Probe.c_str(), AT_REMOVEDIR) == 0)
+    if (former != TFormer::Folder || !S_ISDIR(status.Mode) || folder.RemoveFolder(parent.Probe) == 0)
         return;
     try {
         EmptyFolder(folder, parent.Probe, parent.Path + kProbeSuffix, status, target, parent.Path);
-        unlinkat(folder, parent.Probe.c_str(), AT_REMOVEDIR);
+        folder.RemoveFolder(parent.Probe);
     } catch (const std::exception&) {
     }
 }
@@ -565,38 +554,18 @@ void RemoveFormer(const TCacheParent& parent, TFormer former, const TTarget& tar
 // cache folder. Raises the error that says where things stand.
 [[noreturn]] void TakeBackAstrayLink(const TCacheParent& parent, TFormer former, const TTarget& target,
                                      bool exchanged) {
-    TPlatform& platform = GPlatform();
-    const int folder = parent.Folder.Get();
-    bool back = false;
-    if (exchanged) {
-        try {
-            platform.ExchangeEntriesAt(folder, parent.Probe, parent.Name);
-            back = true;
-        } catch (const EOSError&) {
-        }
-    }
-    if (back) {
+    const TOpenedFolder& folder = parent.Folder;
+    if (exchanged && folder.Exchange(parent.Probe, parent.Name) == 0) {
         RemoveProbeLink(parent);
         throw ECacheError(kLinkAstray, parent.Path, target.Path);
     }
     // The link goes first; if it cannot, it stays and the message says that it leads elsewhere.
-    TEntryStatus status;
-    if (StatusAt(folder, parent.Name.c_str(), status) != 0 || !S_ISLNK(status.Mode) ||
-        unlinkat(folder, parent.Name.c_str(), 0) != 0)
+    if (folder.RemoveLink(parent.Name) != 0)
         throw ECacheError(kLinkAstray, parent.Path, target.Path);
-    if (exchanged) {
-        try {
-            platform.RenameEntryAt(folder, parent.Probe, parent.Name);
-            back = true;
-        } catch (const EOSError&) {
-        }
-    }
-    if (!back) {
-        try {
-            platform.CreateFolderAt(folder, parent.Name);
-        } catch (const EOSError& e) {
+    if (!exchanged || folder.Rename(parent.Probe, parent.Name) != 0) {
+        if (const int error = folder.MakeFolder(parent.Name); error != 0) {
             throw ECacheError(kNothingLeft, parent.Path,
-                              "link: it does not lead to " + target.Path + "; folder: " + SystemErrorText(e.ErrorCode));
+                              "link: it does not lead to " + target.Path + "; folder: " + SystemErrorText(error));
         }
         if (exchanged)
             RemoveFormer(parent, former, target);
@@ -612,17 +581,11 @@ void RemoveFormer(const TCacheParent& parent, TFormer former, const TTarget& tar
 // never nothing. Elsewhere the former entry goes first and the link is renamed into its place; if
 // that fails, an empty cache folder is made again, and if even that fails the error says so.
 void PutLinkInPlace(const TCacheParent& parent, TFormer former, const TTarget& target) {
-    TPlatform& platform = GPlatform();
-    const int folder = parent.Folder.Get();
+    const TOpenedFolder& folder = parent.Folder;
     if (former != TFormer::Nothing) {
-        int exchangeError = 0;
-        try {
-            platform.ExchangeEntriesAt(folder, parent.Probe, parent.Name);
-        } catch (const EOSError& e) {
-            exchangeError = e.ErrorCode;
-        }
+        const int exchangeError = folder.Exchange(parent.Probe, parent.Name);
         if (exchangeError == 0) {
-            if (!LeadsTo(folder, parent.Name, target.Chain.front()))
+            if (!folder.LeadsTo(parent.Name, target.Chain.front()))
                 TakeBackAstrayLink(parent, former, target, true);
             RemoveFormer(parent, former, target);
             return;
@@ -630,25 +593,20 @@ void PutLinkInPlace(const TCacheParent& parent, TFormer former, const TTarget& t
         // The cache path still holds the emptied folder or the former link.
         if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP)
             throw ECacheError(kCannotCreateLink, parent.Path, SystemErrorText(exchangeError));
-        if (unlinkat(folder, parent.Name.c_str(), former == TFormer::Folder ? AT_REMOVEDIR : 0) != 0)
-            RaiseDeleteError(parent.Path, errno);
+        const int removeError =
+            former == TFormer::Folder ? folder.RemoveFolder(parent.Name) : folder.Remove(parent.Name);
+        if (removeError != 0)
+            RaiseDeleteError(parent.Path, removeError);
     }
-    int linkError = 0;
-    try {
-        platform.RenameEntryAt(folder, parent.Probe, parent.Name);
-    } catch (const EOSError& e) {
-        linkError = e.ErrorCode;
-    }
+    const int linkError = folder.Rename(parent.Probe, parent.Name);
     if (linkError == 0) {
-        if (!LeadsTo(folder, parent.Name, target.Chain.front()))
+        if (!folder.LeadsTo(parent.Name, target.Chain.front()))
             TakeBackAstrayLink(parent, former, target, false);
         return;
     }
-    try {
-        platform.CreateFolderAt(folder, parent.Name);
-    } catch (const EOSError& e) {
+    if (const int error = folder.MakeFolder(parent.Name); error != 0) {
         throw ECacheError(kNothingLeft, parent.Path,
-                          "link: " + SystemErrorText(linkError) + "; folder: " + SystemErrorText(e.ErrorCode));
+                          "link: " + SystemErrorText(linkError) + "; folder: " + SystemErrorText(error));
     }
     throw ECacheError(kCannotCreateLink, parent.Path, SystemErrorText(linkError));
 }
@@ -674,15 +632,14 @@ std::string TargetPath(std::string_view target) {
 // it are refused where the deletion meets them: see EmptyCachePath and DeleteContent). Notes
 // whether a folder on the target's way is a bind mount from the cache's file system.
 void CheckTargetChain(const TCacheParent& parent, TTarget& to) {
-    const std::vector<TEntryStatus> above = FolderAndAncestors(parent.Folder.Get());
+    const std::vector<TEntryStatus> above = FolderAndAncestors(parent.Folder.Fd());
     const auto isAbove = [&](const TEntryStatus& status) {
         return std::any_of(above.begin(), above.end(), [&](const TEntryStatus& a) { return SameEntry(a, status); });
     };
     if (isAbove(to.Chain.front()))
         throw ECacheBadTarget(kOverlappingTarget, to.Path, parent.Path);
     TEntryStatus probe;
-    if (StatusAt(parent.Folder.Get(), parent.Probe.c_str(), probe) == 0 && S_ISDIR(probe.Mode) &&
-        to.HasOnItsWay(probe)) {
+    if (parent.Folder.Status(parent.Probe, probe) == 0 && S_ISDIR(probe.Mode) && to.HasOnItsWay(probe)) {
         if (SameEntry(to.Chain.front(), probe))
             throw ECacheBadTarget(kProbeAsTarget, to.Path);
         throw ECacheBadTarget(kInsideProbe, to.Path, parent.Path + kProbeSuffix);
@@ -696,13 +653,27 @@ void CheckTargetChain(const TCacheParent& parent, TTarget& to) {
 // Makes the folder name in the open folder of parent; a failure names the folder at path and the
 // system's reason, and a leftover at the probe name says what to remove.
 void MakeFolderAt(const TCacheParent& parent, const std::string& name, const std::string& path) {
-    try {
-        GPlatform().CreateFolderAt(parent.Folder.Get(), name);
-    } catch (const EOSError& e) {
-        throw ECacheError(name == parent.Probe && e.ErrorCode == EEXIST ? kProbeInTheWay : kCannotMakeFolder, path,
-                          SystemErrorText(e.ErrorCode));
-    }
+    if (const int error = parent.Folder.MakeFolder(name); error != 0)
+        throw ECacheError(name == parent.Probe && error == EEXIST ? kProbeInTheWay : kCannotMakeFolder, path,
+                          SystemErrorText(error));
 }
+
+// Runs an undo step when the scope it guards is left by an exception, unless the scope told it that
+// all went well.
+class TUndoOnFailure {
+public:
+    explicit TUndoOnFailure(std::function<void()> undo) : m_undo(std::move(undo)) {}
+    ~TUndoOnFailure() {
+        if (m_undo)
+            m_undo();
+    }
+    TUndoOnFailure(const TUndoOnFailure&) = delete;
+    TUndoOnFailure& operator=(const TUndoOnFailure&) = delete;
+    void Done() { m_undo = nullptr; }
+
+private:
+    std::function<void()> m_undo;
+};
 
 } // namespace
 
@@ -810,7 +781,8 @@ void Relocate(const TBrowser& browser, std::string_view target) {
     std::vector<std::string> made;
     if (!CreateFolderPath(to.Path, &made))
         throw ECacheBadTarget(kCannotCreateFolder, to.Path);
-    try {
+    {
+        TUndoOnFailure removeMade([&] { RemoveMadeFolders(made); });
         // The target exists now and resolves whole: a link inside it may still lead into the cache.
         CheckTarget(browser, to.Path);
         const TFd folder(open(to.Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -819,50 +791,43 @@ void Relocate(const TBrowser& browser, std::string_view target) {
         if (to.Chain.empty())
             throw ECacheBadTarget(kCannotCreateFolder, to.Path);
         CheckTargetChain(parent, to);
-    } catch (const ECacheBadTarget&) {
-        RemoveMadeFolders(made);
-        throw;
+        removeMade.Done();
     }
     MakeProbeLink(parent, to);
     // Nothing at the cache path has been touched until here.
-    try {
-        const TFormer former = EmptyCachePath(parent, to);
-        PutLinkInPlace(parent, former, to);
-    } catch (...) {
-        RemoveProbeLink(parent);
-        throw;
-    }
+    TUndoOnFailure removeProbe([&] { RemoveProbeLink(parent); });
+    const TFormer former = EmptyCachePath(parent, to);
+    PutLinkInPlace(parent, former, to);
+    removeProbe.Done();
 }
 
 void Restore(const TBrowser& browser) {
     CheckHome();
     CheckNotRunning(browser);
-    TPlatform& platform = GPlatform();
     const std::string cache = CacheLocation(browser);
-    if (!platform.IsLink(cache))
+    if (!GPlatform().IsLink(cache))
         throw ECacheNotRedirected(kNotRedirected, cache);
     const TCacheParent parent = OpenCacheParent(browser, kLinkOnTheWayRestore);
     CheckChangeable(parent);
     const TCacheLock lock(parent);
-    const int folder = parent.Folder.Get();
+    const TOpenedFolder& folder = parent.Folder;
     TEntryStatus status;
-    if (StatusAt(folder, parent.Name.c_str(), status) != 0 || !S_ISLNK(status.Mode))
+    if (folder.Status(parent.Name, status) != 0 || !S_ISLNK(status.Mode))
         throw ECacheNotRedirected(kNotRedirected, cache);
     // The empty folder is made beside the link and exchanged with it, so that the cache path holds
     // the link until it holds the folder. The folder made goes again when that fails.
     ClearLeftoverProbe(parent);
     MakeFolderAt(parent, parent.Probe, cache + kProbeSuffix);
-    try {
-        platform.ExchangeEntriesAt(folder, parent.Probe, parent.Name);
+    const int exchangeError = folder.Exchange(parent.Probe, parent.Name);
+    if (exchangeError == 0) {
         RemoveProbeLink(parent);
         return;
-    } catch (const EOSError& e) {
-        unlinkat(folder, parent.Probe.c_str(), AT_REMOVEDIR);
-        if (e.ErrorCode != EINVAL && e.ErrorCode != ENOSYS && e.ErrorCode != EOPNOTSUPP)
-            throw ECacheError(kCannotMakeFolder, cache, SystemErrorText(e.ErrorCode));
     }
+    folder.RemoveFolder(parent.Probe);
+    if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP)
+        throw ECacheError(kCannotMakeFolder, cache, SystemErrorText(exchangeError));
     // A file system that cannot exchange: the link goes first.
-    if (unlinkat(folder, parent.Name.c_str(), 0) != 0)
-        RaiseDeleteError(cache, errno);
+    if (const int error = folder.Remove(parent.Name); error != 0)
+        RaiseDeleteError(cache, error);
     MakeFolderAt(parent, parent.Name, cache);
 }

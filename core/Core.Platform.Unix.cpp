@@ -218,6 +218,67 @@ bool SameEntry(const TEntryStatus& a, const TEntryStatus& b) {
     return a.Device == b.Device && a.Inode == b.Inode;
 }
 
+namespace {
+
+// Runs a step of the platform layer; 0, or the error number of the EOSError it raised.
+template <typename TStep>
+int ErrorOf(TStep step) {
+    try {
+        step();
+    } catch (const EOSError& e) {
+        return e.ErrorCode;
+    }
+    return 0;
+}
+
+} // namespace
+
+int TOpenedFolder::Status(const std::string& name, TEntryStatus& status) const {
+    return StatusAt(m_fd, name.c_str(), status);
+}
+
+bool TOpenedFolder::LeadsTo(const std::string& name, const TEntryStatus& folder) const {
+    struct stat reached;
+    return fstatat(m_fd, name.c_str(), &reached, 0) == 0 && reached.st_dev == folder.Device &&
+           reached.st_ino == folder.Inode;
+}
+
+int TOpenedFolder::Remove(const std::string& name) const {
+    return unlinkat(m_fd, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int TOpenedFolder::RemoveFolder(const std::string& name) const {
+    return unlinkat(m_fd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int TOpenedFolder::RemoveLink(const std::string& name) const {
+    TEntryStatus status;
+    if (const int error = Status(name, status); error != 0)
+        return error;
+    return S_ISLNK(status.Mode) ? Remove(name) : EEXIST;
+}
+
+int TOpenedFolder::OpenFolder(const std::string& name, TFd& folder) const {
+    folder = TFd(openat(m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return folder ? 0 : errno;
+}
+
+int TOpenedFolder::MakeFolder(const std::string& name) const {
+    return ErrorOf([&] { GPlatform().CreateFolderAt(m_fd, name); });
+}
+
+int TOpenedFolder::MakeLink(const std::string& name, const std::string& target) const {
+    return ErrorOf([&] { GPlatform().CreateDirectoryLinkAt(m_fd, name, target); });
+}
+
+int TOpenedFolder::Exchange(const std::string& a, const std::string& b) const {
+    return ErrorOf([&] { GPlatform().ExchangeEntriesAt(m_fd, a, b); });
+}
+
+int TOpenedFolder::Rename(const std::string& from, const std::string& to) const {
+    return ErrorOf([&] { GPlatform().RenameEntryAt(m_fd, from, to); });
+}
+
 bool FindMountWithin(int folderFd, std::string& rest) {
     char buffer[4096];
     const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(folderFd)).c_str(), buffer, sizeof(buffer) - 1);

@@ -1,5 +1,6 @@
 // The operating-system layer over the POSIX system calls: TPlatformImpl, the instance GPlatform()
-// creates, and the folder-relative helpers that the layer and the core's safe tree deletion share.
+// creates, TOpenedFolder with the steps of a move or restore on an open folder's entries, and the
+// folder-relative helpers that the layer and the core's safe tree deletion share.
 #pragma once
 
 #include "Core.Platform.h"
@@ -79,6 +80,40 @@ int StatusOf(int fd, TEntryStatus& status);
 // True when both statuses name the same entry (device and inode).
 bool SameEntry(const TEntryStatus& a, const TEntryStatus& b);
 
+// An open folder, whose descriptor someone else holds, and the steps a move or restore takes on its
+// entries: each names an entry of that folder, whatever path leads to it now, and never follows a
+// link at the entry itself. Making a folder or a link, exchanging and renaming go through GPlatform()
+// (tests make them fail there); the others are system calls. Each step returns 0 or the system's
+// error number.
+class TOpenedFolder {
+public:
+    explicit TOpenedFolder(int fd = -1) : m_fd(fd) {}
+    int Fd() const { return m_fd; }
+    // The status of the entry name itself (see StatusAt).
+    int Status(const std::string& name, TEntryStatus& status) const;
+    // True when the entry name leads, links followed, to the folder folder.
+    bool LeadsTo(const std::string& name, const TEntryStatus& folder) const;
+    // Removes the entry name that is no folder (a link is removed, never its target).
+    int Remove(const std::string& name) const;
+    // Removes the empty folder name.
+    int RemoveFolder(const std::string& name) const;
+    // Removes the entry name when it is a symbolic link; anything else stays (EEXIST).
+    int RemoveLink(const std::string& name) const;
+    // Opens the folder name without following a link, for listing.
+    int OpenFolder(const std::string& name, TFd& folder) const;
+    // Makes the folder name; EEXIST when something stands there.
+    int MakeFolder(const std::string& name) const;
+    // Makes a symbolic link name whose content is target; EPlatformPrivilege passes on.
+    int MakeLink(const std::string& name, const std::string& target) const;
+    // Exchanges the entries a and b in one step (EINVAL where the file system cannot).
+    int Exchange(const std::string& a, const std::string& b) const;
+    // Renames the entry from to to, never replacing what stands at to.
+    int Rename(const std::string& from, const std::string& to) const;
+
+private:
+    int m_fd;
+};
+
 // A mount point at or below the open folder folderFd, as the rest of its path after the folder's
 // own ("" for the folder itself, "/sub/mnt" below it); false when the system lists none (or its
 // mount table cannot be read).
@@ -126,6 +161,8 @@ public:
     size_t Depth() const { return m_frames.size(); }
     // The current folder's descriptor and its name in its parent (the top's path at the top).
     int FolderFd() const;
+    // The steps on the current folder's entries.
+    TOpenedFolder Folder() const { return TOpenedFolder(FolderFd()); }
     const std::string& FolderName() const { return m_frames.back().Name; }
     // The path of the entry name of the current folder; of the current folder itself when name is
     // empty.

@@ -1,7 +1,11 @@
-// The operating-system layer of the cache relocation core: every file-system and process question
-// the core asks goes through the abstract class TPlatform, reached through the process-wide
-// instance GPlatform(). This unit also holds the path conventions shared by the whole core ("\"
-// counts as a separator like "/"), the folder enumeration ForEachEntry and the layer's errors.
+// The operating-system layer of the cache relocation core. The abstract class TPlatform, reached
+// through the process-wide instance GPlatform(), answers what tests must be able to replace: the
+// base folders, the process list, links, the tree size, and the steps that make, exchange or rename
+// an entry of an open folder. A move or restore takes its steps on the entries of the cache's folder
+// through TOpenedFolder (Core.Platform.Unix.h), which hands those steps to TPlatform and makes the
+// others (status, removal) itself; its deletion walks with TFolderWalk. This unit also holds the
+// path conventions shared by the whole core ("\" counts as a separator like "/"), the folder
+// enumeration ForEachEntry and the layer's errors.
 #pragma once
 
 #include <atomic>
