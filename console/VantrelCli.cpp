@@ -381,7 +381,7 @@ int main(int argc, char** argv) {
         if (!IsOutputClosed(e)) {
             Report(e.what());
             if (exitCode == kExitUsage)
-                Report("Run \"vantrelcli --help\" for usage.");
+                Report(FormatPattern("Run \"%s --help\" for usage.", {kProgramName}));
         }
     }
     g_browsers.reset();
