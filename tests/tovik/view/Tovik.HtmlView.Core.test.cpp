@@ -275,8 +275,12 @@ TEST_F(TViewCoreTest, ALoadFromAnAnchorClickFreesTheOldDocumentAfterTheClick) {
         ASSERT_NE(element, nullptr);
         core.LoadFromString("<p id=next>next page</p>", "");
         retiredDuringClick = core.RetiredDocuments.size();
-        // The clicked element still belongs to a living document.
-        EXPECT_EQ(element->GetTag(), element->GetTag());
+        // The clicked element still belongs to a living document: the old one, kept among the
+        // retired documents, whose elements can still be read.
+        ASSERT_EQ(core.RetiredDocuments.size(), 1u);
+        EXPECT_EQ(core.RetiredDocuments.front().get(), old);
+        EXPECT_EQ(element->GetDocument(), old);
+        EXPECT_EQ(element->GetAttr("href", ""), "next.html");
     };
     Click(10, 10);
     EXPECT_EQ(retiredDuringClick, 1u);
