@@ -40,7 +40,8 @@ TCalcContext MakeCalcContext(float em, float ex, float ch, const TComputeContext
             CalcUnitSize(ex),
             CalcUnitSize(ch),
             context.MediaFeatures.Width,
-            context.MediaFeatures.Height};
+            context.MediaFeatures.Height,
+            context.ViewportRead};
 }
 
 // The size of a font-size keyword for a base size (the default size, or the monospace base).
@@ -75,6 +76,12 @@ float KeywordFontSize(int32_t keyword, float base, float parentSize) {
 
 bool IsContainerUnit(TTovikCssUnits unit) {
     return unit >= cssUnitsCqw && unit <= cssUnitsCqmax;
+}
+
+// A unit whose length follows the viewport: the viewport units, and the container units, which
+// fall back to the viewport.
+bool IsViewportRelative(TTovikCssUnits unit) {
+    return (unit >= cssUnitsVw && unit <= cssUnitsVmax) || IsContainerUnit(unit);
 }
 
 // The width that container units in a font size refer to: the nearest ancestor's width when it is
@@ -138,6 +145,7 @@ int32_t WholeNumber(float value) {
 void InitComputeContext(const TTovikElement* element, TComputeContext& context) {
     TTovikDocument* document = element->GetDocument();
     context.Container = document != nullptr ? document->Container : nullptr;
+    context.ViewportRead = document != nullptr ? &document->StylesReadViewport : nullptr;
     context.MediaFeatures.Init();
     if (context.Container != nullptr)
         context.Container->GetMediaFeatures(context.MediaFeatures);
@@ -155,6 +163,8 @@ float CtxToPixels(const TTovikCssLength& length, const TTovikFontMetrics& metric
     const float v = length.Val();
     const float width = context.MediaFeatures.Width;
     const float height = context.MediaFeatures.Height;
+    if (IsViewportRelative(length.Units()) && context.ViewportRead != nullptr)
+        *context.ViewportRead = true;
     float pixels;
     switch (length.Units()) {
     case cssUnitsEm:
@@ -272,6 +282,8 @@ void TTovikCssProperties::ComputeFont(TTovikHtmlTag* element, TTovikDocument* do
         // to the parent's size.
         size = length.CalcPercent(parentSize);
     } else if (IsContainerUnit(length.Units())) {
+        if (context.ViewportRead != nullptr)
+            *context.ViewportRead = true;
         const float viewportWidth = context.MediaFeatures.Width;
         size = ContainerUnitFontSize(length, ContainerReferenceWidth(element, viewportWidth),
                                      context.MediaFeatures.Height);

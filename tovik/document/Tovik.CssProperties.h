@@ -111,6 +111,9 @@ struct TComputeContext {
     // As the container answers them (all zero without one); their width and height are the
     // viewport of vw, vh, vmin, vmax and the container units.
     TTovikMediaFeatures MediaFeatures;
+    // Set to true whenever a length is converted with that viewport size (the document's
+    // StylesReadViewport); may be null.
+    bool* ViewportRead = nullptr;
 };
 
 // Fills the context for an element: its document's container, the media features and the root font

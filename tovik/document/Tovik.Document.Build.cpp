@@ -341,6 +341,7 @@ void TTovikDocument::Cascade(bool registerFontFaces) {
     // Every sheet is matched against the host's features as they are now, the master sheet first.
     if (Container != nullptr)
         Container->GetMediaFeatures(MediaFeatures);
+    StylesReadViewport = false;
     root->SetPseudoClass(tsid_root, true);
     MasterSheet->ApplyMediaFeatures(MediaFeatures);
     {
@@ -429,11 +430,8 @@ void TTovikDocument::Rebuild() {
         TRebuildingGuard rebuilding(Rebuilding);
         const TTovikPoolScope pool(Pool());
         DropRenderTree();
-
-        SelectionStartElement = SelectionEndElement = WordAnchor = nullptr;
-        SelectionStartOffset = SelectionEndOffset = 0;
-        SelectionStartIndex = SelectionEndIndex = -1;
-        Selecting = false;
+        // The selection's ends are text elements of the page, which stay: the selection is made
+        // again over them below, unless an end went with the generated content.
         ClearSelected();
 
         // Generated content and anonymous boxes go; they are made again below.
@@ -454,6 +452,7 @@ void TTovikDocument::Rebuild() {
         StyleTexts.clear();
         // Font faces registered at creation stay; a rebuild adds none.
         Cascade(false);
+        KeepSelection();
     }
     if (OnChange)
         OnChange(*this);

@@ -116,6 +116,17 @@ void TTovikDocument::ClearSelection() {
     WordAnchor = nullptr;
 }
 
+void TTovikDocument::KeepSelection() {
+    if (SelectionStartElement == nullptr || SelectionEndElement == nullptr) {
+        ClearSelection();
+        return;
+    }
+    // A restyle may have shortened a display text (text-transform).
+    SelectionStartOffset = std::min(SelectionStartOffset, DisplayLength(SelectionStartElement));
+    SelectionEndOffset = std::min(SelectionEndOffset, DisplayLength(SelectionEndElement));
+    BuildSelectedElements();
+}
+
 void TTovikDocument::AddSelected(TTovikElement* element) {
     if (element->Selected)
         return;

@@ -55,6 +55,7 @@ float TTovikDocument::ToPixels(const TTovikCssLength& length, const TTovikFontMe
     context.Container = Container;
     context.MediaFeatures = MediaFeatures;
     context.RootFontSize = RootElement != nullptr ? RootElement->Css().FontSize.Val() : 16.0f;
+    context.ViewportRead = &StylesReadViewport;
     return CtxToPixels(length, metrics, context);
 }
 
@@ -68,6 +69,15 @@ bool TTovikDocument::CheckMediaChanged() {
         if (sheet->WouldMediaChange(MediaFeatures, current))
             return true;
     return false;
+}
+
+bool TTovikDocument::ViewportChanged() const {
+    if (Container == nullptr || !StylesReadViewport)
+        return false;
+    TTovikMediaFeatures current;
+    current.Init();
+    Container->GetMediaFeatures(current);
+    return current.Width != MediaFeatures.Width || current.Height != MediaFeatures.Height;
 }
 
 uint64_t TTovikDocument::GetFont(const TTovikFontDescription& description, TTovikFontMetrics& metrics) {

@@ -116,8 +116,14 @@ public:
     // Every font made for the document, by the key of its description (TTovikFontDescription::Hash).
     // The container deletes them when the document goes.
     std::unordered_map<std::string, TTovikFontItem> FontCache;
-    // What media queries are evaluated against.
+    // What media queries are evaluated against, and the viewport size that the styles were computed
+    // for.
     TTovikMediaFeatures MediaFeatures{};
+    // Some length was converted with the viewport's size (vw, vh, vmin, vmax, or a container unit
+    // without a sized container) since the last cascade: the styles hold values for that size only
+    // and must be computed again when the viewport changes (ViewportChanged). Set while styles are
+    // computed and while layout converts lengths.
+    mutable bool StylesReadViewport = false;
     // Set from the parser's DOCTYPE check; it never changes afterwards.
     TTovikDocumentMode Mode = tdmNoQuirks;
     // Every element of the document, parsed elements in document order (parents before their
@@ -197,6 +203,9 @@ public:
     // Whether the container's current media features would make some media query of the sheets
     // evaluate differently; the stored features stay. False without a container.
     bool CheckMediaChanged();
+    // Whether the styles read the viewport's size and the container's viewport is no longer the one
+    // they were computed for. False without a container.
+    bool ViewportChanged() const;
 
     // The font of a description with its metrics, made once per distinct description (AddFont) and
     // cached. A size of exactly 0 makes no font: 0 with zero metrics.
@@ -219,8 +228,9 @@ public:
     void RebuildRenderTree();
     // Something that affects the styles changed: a full Rebuild, unless one is running.
     void Changed();
-    // Applies the style sheets anew to every element (dropping generated content, anonymous boxes
-    // and the selection), computes the styles and rebuilds the render tree.
+    // Applies the style sheets anew to every element (dropping generated content and anonymous
+    // boxes, keeping the selection between its ends), computes the styles and rebuilds the render
+    // tree.
     void Rebuild();
 
     // The :lang() test against the root element's lang attribute: equal without regard to ASCII
@@ -317,6 +327,9 @@ public:
     // Selects from the first to the last text element.
     void SelectAll();
     void ClearSelection();
+    // After the styles were applied anew: the selection between the same ends (offsets limited to
+    // their display texts) over the elements that can be selected now; none when an end is gone.
+    void KeepSelection();
     bool HasSelection() const { return !SelectedElements.empty(); }
     // Adds the element to the selected elements, unless it is one of them.
     void AddSelected(TTovikElement* element);

@@ -56,6 +56,13 @@ float CalcClamp(double value) {
     return ClampFloat(value, kMaxCalc);
 }
 
+// A size of the context's viewport, noted as read.
+float ViewportSize(const TCalcContext& context, float size) {
+    if (context.ViewportRead != nullptr)
+        *context.ViewportRead = true;
+    return size;
+}
+
 // One operand: a number, a percentage, or a dimension in an absolute unit, or in a font- or
 // viewport-relative unit while a calc context is in force.
 bool CalcTokenToValue(const TTovikCssToken* token, TCalcValue& value) {
@@ -102,13 +109,13 @@ bool CalcTokenToValue(const TTovikCssToken* token, TCalcValue& value) {
             return false;
         pixels = v * context->Ch;
     } else if (TovikStrEqualNoCase(unit, "vw")) {
-        pixels = v * context->ViewportWidth / 100;
+        pixels = v * ViewportSize(*context, context->ViewportWidth) / 100;
     } else if (TovikStrEqualNoCase(unit, "vh")) {
-        pixels = v * context->ViewportHeight / 100;
+        pixels = v * ViewportSize(*context, context->ViewportHeight) / 100;
     } else if (TovikStrEqualNoCase(unit, "vmin")) {
-        pixels = v * std::min(context->ViewportWidth, context->ViewportHeight) / 100;
+        pixels = v * ViewportSize(*context, std::min(context->ViewportWidth, context->ViewportHeight)) / 100;
     } else if (TovikStrEqualNoCase(unit, "vmax")) {
-        pixels = v * std::max(context->ViewportWidth, context->ViewportHeight) / 100;
+        pixels = v * ViewportSize(*context, std::max(context->ViewportWidth, context->ViewportHeight)) / 100;
     } else {
         return false;
     }

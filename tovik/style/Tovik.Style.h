@@ -51,6 +51,9 @@ struct TCalcContext {
     float Ch;
     float ViewportWidth;
     float ViewportHeight;
+    // Set to true whenever an expression evaluated under the context reads the viewport's size (vw,
+    // vh, vmin, vmax), so that the caller knows its result must follow the viewport; may be null.
+    bool* ViewportRead = nullptr;
 };
 
 // The calc context in force, or null. The units em, rem, ex, ch, vw, vh, vmin and vmax are accepted

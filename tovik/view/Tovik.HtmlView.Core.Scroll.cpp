@@ -53,10 +53,10 @@ void TTovikHtmlViewCore::SetZoom(double value) {
     Zoom = value;
     if (Canvas != nullptr)
         Canvas->SetScale(float(GetEffectiveScale()));
-    // The next paint lays the page out at the new width in CSS pixels; the scroll position stays
-    // and that layout clamps it.
-    NeedsLayout = true;
-    Invalidate();
+    // The view's size in CSS pixels changed: media queries and viewport units are checked as for a
+    // resize, and the next paint lays the page out at the new width; the scroll position stays and
+    // that layout clamps it.
+    HandleResize();
 }
 
 bool TTovikHtmlViewCore::ShouldDrawScrollbar() const {

@@ -381,12 +381,6 @@ void TTovikHtmlViewCore::HandleResize() {
     const double scale = GetEffectiveScale();
     const int32_t width = TovikRoundToInt(ViewWidthDevice() / scale);
     const int32_t height = TovikRoundToInt(ViewHeightDevice() / scale);
-    // A page built before the host had its first size (a GTK control answers 1 x 1 until it is
-    // allocated) turned its viewport units into pixels for the viewport of that moment: the first
-    // real size styles it again when it differs.
-    const bool builtForAnotherSize =
-        LastViewWidth < 0 && Document != nullptr &&
-        (Container->ViewportWidth != float(width) || Container->ViewportHeight != float(height));
     Container->ViewportWidth = float(width);
     Container->ViewportHeight = float(height);
     if (width == LastViewWidth && height == LastViewHeight && scale == LastScale) {
@@ -397,17 +391,14 @@ void TTovikHtmlViewCore::HandleResize() {
     LastViewWidth = width;
     LastViewHeight = height;
     LastScale = scale;
-    if (builtForAnotherSize) {
-        Document->Rebuild();
-        NeedsLayout = true;
-        Invalidate();
-        return;
-    }
     RecheckMedia();
 }
 
 void TTovikHtmlViewCore::RecheckMedia() {
-    if (Document != nullptr && Document->CheckMediaChanged())
+    // Styles that read the viewport's size (vw, vh, vmin, vmax) hold pixels for the size they were
+    // computed at, as a page built before the host had its first size (a GTK control answers 1 x 1
+    // until it is allocated) holds them for that size: any other size styles the page again.
+    if (Document != nullptr && (Document->CheckMediaChanged() || Document->ViewportChanged()))
         Document->Rebuild();
     NeedsLayout = true;
     Invalidate();

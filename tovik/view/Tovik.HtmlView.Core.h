@@ -176,6 +176,8 @@ public:
     void HandlePaint(uint64_t dc, const TTovikPosition& paintRect);
     // After every size change of the host.
     void HandleResize();
+    // Styles the document again when a media query now answers differently or its styles read a
+    // viewport size that changed; lays it out again at the next paint in every case.
     void RecheckMedia();
     void Invalidate();
     // rect in document coordinates.

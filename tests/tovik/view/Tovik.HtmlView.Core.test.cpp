@@ -335,23 +335,59 @@ TEST_F(TViewCoreTest, AResizeRelaysOutOnlyWhenTheCssSizeOrScaleChanges) {
     }
 }
 
-// A host answers 1 x 1 before it has a size: a page loaded then is styled again at the first real
-// size, once, so its viewport units follow the view; later sizes restyle only for media queries.
-TEST_F(TViewCoreTest, TheFirstRealSizeRestylesAPageBuiltForAnother) {
+// Viewport units turn into pixels when styles are computed: a page whose styles read them is styled
+// again at every other size of the view, from the first real one (a host answers 1 x 1 before it
+// has a size) on, and at every zoom, without a new parse and keeping the selection.
+TEST_F(TViewCoreTest, ViewportUnitsFollowEverySizeOfTheView) {
     viewWidth = viewHeight = 1;
-    core.LoadFromString("<body style='margin:0'><div id=bar style='width:50vw;height:10vh'></div>", "");
+    core.LoadFromString("<html style='height:100%'><body style='margin:0;height:100%;font:10px sans-serif'>"
+                        "<p id=words style='margin:0'>some words</p>"
+                        "<div id=bar style='width:50vw;height:10vh'></div>"
+                        "<div id=box style='width:calc(100vw - 40px);height:1px'></div>"
+                        "<div id=half style='height:50%'></div>",
+                        "");
     const TTovikElement* bar = core.Document->GetElementById("bar");
     EXPECT_EQ(bar->Css().Width.Val(), 0.5f);
-    viewWidth = 800;
-    viewHeight = 600;
-    core.HandleResize();
-    EXPECT_TRUE(core.NeedsLayout);
-    EXPECT_EQ(bar->Css().Width.Val(), 400);
-    EXPECT_EQ(bar->Css().Height.Val(), 60);
-    Layout();
-    viewWidth = 1000;
-    core.HandleResize();
-    EXPECT_EQ(bar->Css().Width.Val(), 400);
+    core.Document->SelectAll();
+    struct TCase {
+        const char* Name;
+        float Width;
+        float Height;
+        double Zoom;
+        // The boxes' sizes in CSS pixels.
+        float Bar;
+        float BarHeight;
+        float Box;
+        float Half;
+    };
+    const TCase cases[] = {
+        {"the first real size", 800, 600, 1, 400, 60, 760, 300},
+        {"narrower", 500, 600, 1, 250, 60, 460, 300},
+        {"taller", 500, 900, 1, 250, 90, 460, 450},
+        {"wider", 1000, 900, 1, 500, 90, 960, 450},
+        {"zoomed in", 1000, 900, 2, 250, 45, 460, 225},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        viewWidth = item.Width;
+        viewHeight = item.Height;
+        if (item.Zoom != core.Zoom)
+            core.SetZoom(item.Zoom);
+        else
+            core.HandleResize();
+        EXPECT_TRUE(core.NeedsLayout);
+        EXPECT_EQ(bar->Css().Width.Val(), item.Bar);
+        EXPECT_EQ(bar->Css().Height.Val(), item.BarHeight);
+        Layout();
+        const auto laidOutSize = [&](std::string_view id) {
+            const TTovikRenderNode* box = core.Document->GetElementById(id)->GetRenderItem();
+            return box != nullptr ? std::make_pair(box->Pos.Width, box->Pos.Height) : std::make_pair(-1.0f, -1.0f);
+        };
+        EXPECT_EQ(laidOutSize("bar"), std::make_pair(item.Bar, item.BarHeight));
+        EXPECT_EQ(laidOutSize("box").first, item.Box);
+        EXPECT_EQ(laidOutSize("half").second, item.Half);
+        EXPECT_EQ(core.Document->GetSelectedText(), "some words");
+    }
     // Styled again, not parsed again.
     EXPECT_EQ(events, (std::vector<std::string>{"before parse", "after parse"}));
 }
