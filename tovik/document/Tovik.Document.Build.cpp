@@ -80,6 +80,27 @@ std::unique_ptr<TTovikElement> CreateInputElement(TTovikDocument* document, cons
     }
 }
 
+// The generated element changes a counter or shows one.
+bool TakesPartInCounters(TTovikElement& element) {
+    const TTovikHtmlTag* tag = element.AsHtmlTag();
+    const auto* generated = dynamic_cast<const TTovikElBeforeAfterBase*>(tag);
+    return tag != nullptr && (tag->DeclaresCounters() || (generated != nullptr && generated->ShowsCounters()));
+}
+
+// Counters anew for the element and its subtree, in document order (see RenumberCounters).
+void RenumberSubtree(TTovikElement& element) {
+    TTovikHtmlTag* tag = element.AsHtmlTag();
+    if (tag == nullptr)
+        return;
+    tag->ApplyRecordedCounters();
+    auto* generated = dynamic_cast<TTovikElBeforeAfterBase*>(tag);
+    if (generated != nullptr && generated->ShowsCounters() && generated->RenumberContent())
+        generated->ComputeStyles(true);
+    // By index: nothing here changes a child list, but a generated element's children are replaced.
+    for (std::size_t i = 0; i < element.Children().size(); ++i)
+        RenumberSubtree(*element.Children()[i]);
+}
+
 } // namespace
 
 TTovikInputKind TovikInputKind(const TTovikAttributeMap* attributes) {
@@ -400,6 +421,52 @@ void TTovikDocument::DropRenderTree() {
     RootRender.reset();
     FixedBoxes.clear();
     TabularItems.clear();
+    // No box points to the retired elements any more. A point query on the old boxes may have made
+    // one of them hovered or pressed again since it was retired.
+    for (const std::unique_ptr<TTovikElement>& retired : RetiredElements)
+        ForgetElement(retired.get(), retired->Parent());
+    RetiredElements.clear();
+}
+
+void TTovikDocument::RetireElement(TTovikElement* element) {
+    TTovikElement* parent = element->Parent();
+    if (parent != nullptr) {
+        parent->RemoveChild(element);
+        element->SetParent(parent);
+    }
+    if (TakesPartInCounters(*element))
+        CountersRestyled = true;
+    std::vector<TTovikElement*> pending{element};
+    while (!pending.empty()) {
+        TTovikElement* next = pending.back();
+        pending.pop_back();
+        ForgetElement(next, parent);
+        pending.insert(pending.end(), next->Children().begin(), next->Children().end());
+    }
+    const auto it =
+        std::find_if(Elements.rbegin(), Elements.rend(),
+                     [element](const std::unique_ptr<TTovikElement>& owned) { return owned.get() == element; });
+    if (it != Elements.rend()) {
+        RetiredElements.push_back(std::move(*it));
+        Elements.erase(std::next(it).base());
+    }
+    MarkRenderTreeDirty();
+}
+
+void TTovikDocument::StyleMadeElement(TTovikElement* element) {
+    for (const TTovikStylesheet* sheet : {MasterSheet.get(), AuthorSheet.get(), UserSheet.get()})
+        element->ApplyStylesheet(*sheet);
+    if (TakesPartInCounters(*element))
+        CountersRestyled = true;
+    MarkRenderTreeDirty();
+}
+
+void TTovikDocument::RenumberCounters() {
+    if (RootElement == nullptr)
+        return;
+    for (const std::unique_ptr<TTovikElement>& element : Elements)
+        element->ClearCounterValues();
+    RenumberSubtree(*RootElement);
 }
 
 void TTovikDocument::RebuildRenderTree() {

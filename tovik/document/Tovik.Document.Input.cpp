@@ -13,12 +13,6 @@
 
 namespace {
 
-// Generated content and anonymous boxes: the elements that a rebuild drops and makes anew.
-bool IsMadeByTheCascade(const TTovikElement& element) {
-    const int32_t tag = element.GetTag();
-    return tag == tsid__tag_before || tag == tsid__tag_after || (tag == -1 && element.AsHtmlTag() != nullptr);
-}
-
 // ancestor is element itself or one of its ancestors.
 bool IsSelfOrAncestor(const TTovikElement* ancestor, const TTovikElement* element) {
     return element != nullptr && (ancestor == element || element->IsAncestor(ancestor));
@@ -228,15 +222,10 @@ bool TTovikDocument::FocusNext(bool wrap) {
 void TTovikDocument::RestyleChanges(std::vector<TTovikPosition>* redraw) {
     CountersRestyled = false;
     RootElement->FindStylesChanges(redraw);
-    if (!std::exchange(CountersRestyled, false))
-        return;
-    // The rebuild makes generated content and anonymous boxes anew: the pointer's hold on them
-    // passes to the element they belong to, which keeps its hover and press state.
-    for (TTovikElement** held : {&HoveredElement, &PressedElement})
-        for (TTovikElement* element = *held; element != nullptr; element = element->Parent())
-            if (IsMadeByTheCascade(*element))
-                *held = element->Parent();
-    Changed();
+    // The restyle worked the changed counters out only where it passed: every value after them
+    // may differ.
+    if (std::exchange(CountersRestyled, false))
+        RenumberCounters();
 }
 
 bool TTovikDocument::FocusPrev(bool wrap) {

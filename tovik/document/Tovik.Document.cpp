@@ -31,6 +31,7 @@ TTovikDocument::~TTovikDocument() {
     }
     FontFaces.Items.clear();
     SelectedElements.clear();
+    RetiredElements.clear();
     Elements.clear();
     TabularItems.clear();
     FixedBoxes.clear();
@@ -121,9 +122,12 @@ void TTovikDocument::UnregisterElement(TTovikElement* element) {
         Elements.erase(std::next(it).base());
 }
 
-void TTovikDocument::ForgetElement(TTovikElement* element) {
-    for (TTovikElement** reference : {&HoveredElement, &PressedElement, &FocusedElement, &SelectionStartElement,
-                                      &SelectionEndElement, &WordAnchor, &TitleElement})
+void TTovikDocument::ForgetElement(TTovikElement* element, TTovikElement* heir) {
+    for (TTovikElement** held : {&HoveredElement, &PressedElement})
+        if (*held == element)
+            *held = heir;
+    for (TTovikElement** reference :
+         {&FocusedElement, &SelectionStartElement, &SelectionEndElement, &WordAnchor, &TitleElement})
         if (*reference == element)
             *reference = nullptr;
     if (element->Selected) {

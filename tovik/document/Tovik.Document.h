@@ -147,8 +147,9 @@ public:
     bool Rebuilding = false;
     // The render tree must be rebuilt before the next layout.
     bool RenderTreeDirty = false;
-    // A restyle changed a counter's reset or increment: the document is styled anew when the
-    // restyle is over, since counter values depend on everything before them.
+    // A restyle changed a counter's reset or increment, or made or took away generated content that
+    // shows or changes a counter: the counters are numbered anew when the restyle is over, since
+    // counter values depend on everything before them.
     bool CountersRestyled = false;
     // The selection's offsets in the display texts of its ends and their indexes (-1 for none),
     // and whether a drag selection is under way.
@@ -188,8 +189,19 @@ public:
     // Unregisters the element's children (last first, with their subtrees), forgets the element and
     // frees it. An element the document does not own is only forgotten, with its subtree.
     void UnregisterElement(TTovikElement* element);
-    // Clears every reference the document keeps to the element.
-    void ForgetElement(TTovikElement* element);
+    // Clears every reference the document keeps to the element; the pointer's hover and press on it
+    // pass to heir when one is given (the element that takes its place under the pointer).
+    void ForgetElement(TTovikElement* element, TTovikElement* heir = nullptr);
+    // Takes a generated element that a restyle no longer gives content out of its parent and forgets
+    // it with its subtree (the pointer's hold passing to the parent). It stays alive, its parent
+    // link kept, until the render tree is dropped, since render boxes may still point to it; the
+    // render tree is marked dirty.
+    void RetireElement(TTovikElement* element);
+    // Styles a generated element that a restyle made, with the three sheets in cascade order (its
+    // decorated element styled already), and marks the render tree dirty.
+    void StyleMadeElement(TTovikElement* element);
+    // Elements taken out by RetireElement, freed when the render tree is dropped.
+    std::vector<std::unique_ptr<TTovikElement>> RetiredElements;
 
     // Records an author style text (ignored when empty); style and link elements call it while
     // their attributes are parsed.
@@ -356,9 +368,13 @@ private:
     void AddTextElement(std::string_view text, bool space, TTovikPoolVector<TTovikElement*>& list);
     // Frees the render tree and every element's boxes, and forgets the fixed and table boxes.
     void DropRenderTree();
-    // Restyles the elements whose matched selectors changed, then rebuilds the document when that
-    // changed a counter.
+    // Restyles the elements whose matched selectors changed, then numbers the counters anew when
+    // that changed one.
     void RestyleChanges(std::vector<TTovikPosition>* redraw);
+    // Numbers every counter anew in one walk over the tree in document order, each element applying
+    // its recorded resets and then its increments, and builds the content of the generated elements
+    // that show counters again with the values in scope where they stand.
+    void RenumberCounters();
     // Parses the collected style texts into the author sheet.
     void ParseStyleTexts();
     // The cascade of a build and of every rebuild: reads the host's media features, applies the

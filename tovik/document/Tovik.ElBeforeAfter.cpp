@@ -78,7 +78,18 @@ std::string TTovikElBeforeAfterBase::ContentSignature() const {
 
 void TTovikElBeforeAfterBase::AddStyle(const TTovikStyle& style) {
     TTovikHtmlTag::AddStyle(style);
-    const TTovikPropertyValue& value = style.GetProperty(tsid_content);
+    SetContent(style.GetProperty(tsid_content), false);
+}
+
+bool TTovikElBeforeAfterBase::ShowsCounters() const {
+    return TovikLowerCase(LastContent).find("counter") != std::string::npos;
+}
+
+bool TTovikElBeforeAfterBase::RenumberContent() {
+    return SetContent(OwnStyle.GetProperty(tsid_content), true);
+}
+
+bool TTovikElBeforeAfterBase::SetContent(const TTovikPropertyValue& value, bool again) {
     std::string content;
     // A token list keeps the base URL of its declaration, against which url() content is resolved.
     std::string baseUrl;
@@ -89,9 +100,9 @@ void TTovikElBeforeAfterBase::AddStyle(const TTovikStyle& style) {
         baseUrl = value.StrVal;
     }
     // attr() may give something else with the same content text.
-    if (!Children().empty() && content == LastContent && baseUrl == m_contentBaseUrl &&
+    if (!again && !Children().empty() && content == LastContent && baseUrl == m_contentBaseUrl &&
         TovikLowerCase(content).find("attr") == std::string::npos)
-        return;
+        return false;
 
     const std::string oldSignature = ContentSignature();
     std::vector<TTovikElement*> oldChildren = std::move(MutableChildren());
@@ -129,26 +140,27 @@ void TTovikElBeforeAfterBase::AddStyle(const TTovikStyle& style) {
     };
     if (Children().empty()) {
         restoreOld();
-        return;
+        return false;
     }
     LastContent = content;
     if (!oldChildren.empty() && ContentSignature() == oldSignature) {
         // The old children show the same: they stay, with their render boxes.
         restoreOld();
-        return;
+        return false;
     }
     TTovikDocument* document = GetDocument();
     // The old children keep their parent link: render boxes made for them may still be asked until
-    // the render tree is rebuilt.
+    // the render tree is rebuilt. The pointer over one of them is over this element now.
     if (document != nullptr)
         for (TTovikElement* old : oldChildren)
-            document->ForgetElement(old);
+            document->ForgetElement(old, this);
     for (std::unique_ptr<TTovikElement>& old : oldOwned)
         Retired.push_back(std::move(old));
     // The children changed, also when there were none before: the render tree must show the new
     // ones.
     if (document != nullptr)
         document->MarkRenderTreeDirty();
+    return true;
 }
 
 void TTovikElBeforeAfterBase::AddText(std::string_view text) {

@@ -42,6 +42,12 @@ public:
     // Merges the block into the own style and, when the block's content gives children that show
     // something else than the current ones, puts them in place of those (which are retired).
     void AddStyle(const TTovikStyle& style) override;
+    // Whether the content shows the value of a counter (counter() or counters()).
+    bool ShowsCounters() const;
+    // Builds the children again from the content of the own style with the counter values now in
+    // scope, after the document's counters were numbered anew. True when they changed (the new
+    // ones are not styled yet).
+    bool RenumberContent();
     // Appends a text child for each word of text and a space child for each white-space byte.
     void AddText(std::string_view text);
     // Appends what attr(), counter(), counters() or url() gives for the arguments; other names add
@@ -52,6 +58,11 @@ public:
     static std::string ConvertEscape(std::string_view hex);
 
 private:
+    // Puts the children that the content value gives in place of the current ones when they show
+    // something else; true when they did. Unless again is set, a content text equal to the last one
+    // (without attr()) is taken to show the same. No children at all leaves the current ones.
+    bool SetContent(const TTovikPropertyValue& value, bool again);
+
     // The children this element made and shows, which it owns.
     std::vector<std::unique_ptr<TTovikElement>> m_owned;
     // The base URL of the content the children were built from (empty for a plain text value).

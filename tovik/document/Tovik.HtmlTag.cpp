@@ -134,6 +134,19 @@ int32_t Negated(int32_t value) {
     return TovikCounterSum(0, -int64_t(value));
 }
 
+// What applying a ::before or ::after rule does to the generated element it names: a content of
+// none removes it; a rule of the pseudo-element alone (at most one simple selector on the universal
+// tag) only styles one that exists; any other rule makes it when missing.
+enum TGeneratedEffect : uint8_t { geRemove, geKeep, geMake };
+
+TGeneratedEffect GeneratedEffect(const TTovikCssSelector& selector) {
+    const TTovikPropertyValue& content = selector.Style->GetProperty(tsid_content);
+    if (content.Kind == pkString && content.StrVal == "none")
+        return geRemove;
+    const bool universalOnly = selector.Compound->Tag == g_tovikStarId && selector.Compound->Attrs.size() <= 1;
+    return universalOnly ? geKeep : geMake;
+}
+
 // The element a search found, telling through isDynamic (when given) whether its match relied on a
 // dynamic pseudo-class.
 TTovikElement* Found(TTovikElement* element, TTovikMatchResult result, bool* isDynamic) {
@@ -767,16 +780,39 @@ void TTovikHtmlTag::ApplyPseudoElementRule(const TTovikCssSelector& selector, TT
         AddStyle(*selector.Style);
         return;
     }
-    // The decorated element only makes the generated element, or removes it for a content of none.
+    // The decorated element only makes the generated element, or removes it for a content of none;
+    // a restyle does both once its rules are applied (UpdateGenerated).
     if (!fromSheet)
         return;
-    const TTovikPropertyValue& content = selector.Style->GetProperty(tsid_content);
-    const bool none = content.Kind == pkString && content.StrVal == "none";
-    const bool universalOnly = selector.Compound->Tag == g_tovikStarId && selector.Compound->Attrs.size() <= 1;
-    const bool create = !none && !universalOnly;
-    TTovikElement* generated = after ? GetElementAfter(create) : GetElementBefore(create);
-    if (generated != nullptr && none)
+    const TGeneratedEffect effect = GeneratedEffect(selector);
+    TTovikElement* generated = after ? GetElementAfter(effect == geMake) : GetElementBefore(effect == geMake);
+    if (generated != nullptr && effect == geRemove)
         RemoveChild(generated);
+}
+
+void TTovikHtmlTag::UpdateGenerated(const std::array<bool, 2>& wanted) {
+    TTovikDocument* document = GetDocument();
+    if (document == nullptr)
+        return;
+    for (const bool after : {false, true}) {
+        TTovikElement* generated = after ? GetElementAfter(false) : GetElementBefore(false);
+        if (generated == nullptr && wanted[after ? 1 : 0]) {
+            generated = after ? GetElementAfter(true) : GetElementBefore(true);
+            if (generated != nullptr)
+                document->StyleMadeElement(generated);
+        } else if (generated != nullptr && !wanted[after ? 1 : 0]) {
+            document->RetireElement(generated);
+        }
+    }
+}
+
+void TTovikHtmlTag::ApplyRecordedCounters() {
+    if (m_resets)
+        for (const auto& [name, value] : *m_resets)
+            ResetCounter(name, value);
+    if (m_increments)
+        for (const auto& [name, amount] : *m_increments)
+            IncrementCounter(name, amount);
 }
 
 void TTovikHtmlTag::RefreshStyles() {
@@ -792,6 +828,9 @@ void TTovikHtmlTag::RefreshStyles() {
     TTovikUsedSelectorList used;
     if (UsedSelectors() != nullptr)
         used = *UsedSelectors();
+    // Whether the rules applied, in cascade order, give a ::before and an ::after: the last of them
+    // that makes or removes one decides, as when the style sheets are applied.
+    std::array<bool, 2> generated{false, false};
     for (std::size_t i = 0; i < used.size(); ++i) {
         used[i].Used = false;
         const TTovikCssSelector& selector = *used[i].Selector;
@@ -801,26 +840,33 @@ void TTovikHtmlTag::RefreshStyles() {
         if (result == 0 || ((result & kTovikMatchDynamic) != 0 && SelectSel(selector, true) == 0) ||
             selector.Style == nullptr)
             continue;
-        if ((result & (kTovikMatchBefore | kTovikMatchAfter)) != 0)
+        if ((result & (kTovikMatchBefore | kTovikMatchAfter)) != 0) {
             ApplyPseudoElementRule(selector, result, false);
-        else
+            if (const TGeneratedEffect effect = GeneratedEffect(selector); effect != geKeep)
+                generated[(result & kTovikMatchAfter) != 0 ? 1 : 0] = effect == geMake;
+        } else {
             AddStyle(*selector.Style);
+        }
         // A pseudo-element rule counts as applied too, so that the next change of state finds it
         // when it stops matching and takes its block away again.
         used[i].Used = true;
     }
     // The value a counter shows depends on every reset and increment before it in the document,
     // which the restyle of a part of it cannot work out again: a changed reset or increment has the
-    // document styled anew once the restyle is over (TTovikDocument::RestyleChanges).
+    // document number its counters anew once the restyle is over (TTovikDocument::RestyleChanges).
     if (!SameCounters(m_resets.get(), m_previousResets.get()) || !SameCounters(m_increments.get(), &incrementsBefore))
         if (TTovikDocument* document = GetDocument())
             document->CountersRestyled = true;
-    SetUsedSelectors(std::move(used));
     for (TTovikElement* generated : {GetElementBefore(false), GetElementAfter(false)})
         if (TTovikHtmlTag* tag = TagOf(generated))
             tag->EndCounterRestyle();
-    if (!IsGenerated(this))
+    if (!IsGenerated(this)) {
         EndCounterRestyle();
+        // A rule that now applies may give a ::before or ::after that was not there, or take one
+        // away.
+        UpdateGenerated(generated);
+    }
+    SetUsedSelectors(std::move(used));
 }
 
 void TTovikHtmlTag::AddStyle(const TTovikStyle& style) {

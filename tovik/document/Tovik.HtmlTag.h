@@ -23,6 +23,7 @@
 
 #include "Tovik.Element.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,11 @@ public:
     void EndCounterRestyle();
     // Applies the counter-reset and counter-increment of a block merged into the own style.
     void HandleCounterProperties(const TTovikStyle& style);
+    // Whether the merged blocks reset or increment some counter.
+    bool DeclaresCounters() const { return m_resets != nullptr || m_increments != nullptr; }
+    // Resets, then increments, the counters as the merged blocks recorded it; the document's new
+    // numbering of every counter calls it in document order.
+    void ApplyRecordedCounters();
 
     // A custom property's token list from this element or its nearest HTML ancestor; true and the
     // list (still owned by its block) when there is one.
@@ -277,6 +283,10 @@ private:
     // A ::before or ::after rule that matched, in a sheet or a restyle: its block goes to the
     // generated element of the kind (the element itself when it is one).
     void ApplyPseudoElementRule(const TTovikCssSelector& selector, TTovikMatchResult result, bool fromSheet);
+    // After a restyle applied the used selectors: makes (and styles) the ::before ([0]) or ::after
+    // ([1]) that the rules now applied give and that is missing, and retires one that they no longer
+    // give.
+    void UpdateGenerated(const std::array<bool, 2>& wanted);
     // The position test of the nth pseudo-classes over the children from first to last.
     template <typename TIterator>
     static bool IsNthFrom(TIterator first, TIterator last, const TTovikElement* element, int32_t a, int32_t b,

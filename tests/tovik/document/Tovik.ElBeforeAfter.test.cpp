@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -152,7 +154,8 @@ TEST(TTovikElBeforeAfter, ReplacedChildrenLiveUntilFlushed) {
     EXPECT_EQ(before->Retired.front().get(), x);
     EXPECT_EQ(x->GetTextContent(), "x"); // still alive (AddressSanitizer would report a freed one)
     EXPECT_EQ(x->Parent(), before);
-    EXPECT_EQ(generated.Tree.Doc.HoveredElement, nullptr); // the document forgot it
+    // The document forgot it: the pointer is over the generated element that showed it.
+    EXPECT_EQ(generated.Tree.Doc.HoveredElement, before);
     EXPECT_TRUE(generated.Tree.Doc.RenderTreeDirty);
 
     before->FlushRetired();
@@ -227,6 +230,149 @@ TEST(TTovikElBeforeAfter, ARestyleThatChangesACounterRenumbersTheContent) {
     doc->Render(800);
     EXPECT_TRUE(doc->OnMouseLeave(nullptr));
     EXPECT_EQ(markers(), "1. |2. |");
+}
+
+// What the element's ::before and ::after show, as "before|after" (empty for one that is missing).
+std::string Shown(TTovikElement* element) {
+    auto* tag = static_cast<TTovikHtmlTag*>(element);
+    const auto* before = dynamic_cast<const TTovikElBeforeAfterBase*>(tag->GetElementBefore(false));
+    const auto* after = dynamic_cast<const TTovikElBeforeAfterBase*>(tag->GetElementAfter(false));
+    return (before != nullptr ? before->ContentSignature() : "") + "|" +
+           (after != nullptr ? after->ContentSignature() : "");
+}
+
+TTovikElement* ById(const TTovikDocument& doc, std::string_view id) {
+    for (const std::unique_ptr<TTovikElement>& element : doc.Elements)
+        if (element->GetAttr("id", "") == id)
+            return element.get();
+    return nullptr;
+}
+
+// A point just inside the element's content box, in document coordinates.
+TTovikPointF Inside(const TTovikDocument& doc, const TTovikElement* element) {
+    const TTovikPointF origin = doc.ContentOrigin(*element->GetRenderItem());
+    return {origin.X + 1, origin.Y + 1};
+}
+
+// A ::before or ::after that only a rule with a dynamic pseudo-class gives is made when the rule
+// starts to apply, with boxes at the next layout, and taken away when it stops; one that such a rule
+// takes away comes back. Generated content that shows a counter shows the value where it stands.
+TEST(TTovikElBeforeAfter, DynamicRulesMakeAndTakeAwayGeneratedContent) {
+    enum TAction { aHover, aFocus, aClick };
+    struct TCase {
+        const char* Name;
+        // The element t shows the generated content; the action goes to the element act, or to t.
+        const char* Html;
+        TAction Action;
+        const char* On;
+        const char* Off;
+    };
+    const TCase cases[] = {
+        {"hover", "<style>p:hover::after{content:'<'}</style><p id=t>text", aHover, "|<", "|"},
+        {"hover takes it away", "<style>p::before{content:'x'} p:hover::before{content:none}</style><p id=t>text",
+         aHover, "|", "x|"},
+        {"focus", "<style>input:focus + span::before{content:'*'}</style><input id=act><span id=t>s</span>", aFocus,
+         "*|", "|"},
+        {"checked",
+         "<style>input:checked + span::after{content:'on'}</style><input type=checkbox id=act><span id=t>s</span>",
+         aClick, "|on", "|"},
+        {"a counter",
+         "<style>ol{counter-reset:n} li{counter-increment:n} li:hover::before{content:counter(n) '.'}"
+         "</style><ol><li>a<li id=t>b<li>c</ol>",
+         aHover, "2.|", "|"},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        TFakeContainer container;
+        const auto doc = TTovikDocument::CreateFromString(item.Html, &container, "", "");
+        doc->Render(800);
+        TTovikElement* shows = ById(*doc, "t");
+        TTovikElement* act = ById(*doc, "act") != nullptr ? ById(*doc, "act") : shows;
+        const std::size_t elements = doc->Elements.size();
+        const TTovikPointF point = Inside(*doc, act);
+        const auto turn = [&](bool on) {
+            switch (item.Action) {
+            case aHover:
+                if (on)
+                    doc->OnMouseOver(nullptr, point.X, point.Y, point.X, point.Y);
+                else
+                    doc->OnMouseLeave(nullptr);
+                break;
+            case aFocus:
+                doc->SetFocus(on ? act : nullptr);
+                break;
+            case aClick:
+                doc->OnLButtonDown(nullptr, false, point.X, point.Y, point.X, point.Y);
+                doc->OnLButtonUp(nullptr, point.X, point.Y, point.X, point.Y);
+                break;
+            }
+            doc->Render(800);
+        };
+        // Twice: what one round makes and takes away must not pile up.
+        for (int round = 0; round < 2; ++round) {
+            turn(true);
+            EXPECT_EQ(Shown(shows), item.On);
+            for (TTovikElement* generated : {shows->Children().front(), shows->Children().back()}) {
+                if (generated->GetTag() != tsid__tag_before && generated->GetTag() != tsid__tag_after)
+                    continue;
+                ASSERT_FALSE(generated->Children().empty());
+                EXPECT_NE(generated->Children().front()->GetRenderItem(), nullptr);
+            }
+            turn(false);
+            EXPECT_EQ(Shown(shows), item.Off);
+            EXPECT_EQ(doc->Elements.size(), elements);
+            EXPECT_TRUE(doc->RetiredElements.empty());
+        }
+    }
+}
+
+// A hover that changes a counter renumbers the generated content in place, in one pass: the page
+// is not styled anew, and the selection stays.
+TEST(TTovikElBeforeAfter, ACounterChangedByAHoverIsRenumberedInPlace) {
+    struct TCase {
+        const char* Css;
+        // The numbers shown while the pointer is on the first list.
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {"ol:hover{counter-reset:n 5}", "6. |7. |1. |"},
+        // The second list, not under the pointer, is numbered anew too.
+        {"body:hover ol{counter-reset:n 2}", "3. |4. |3. |"},
+        // A counter of the item's own, which the next item continues.
+        {"ol:hover li:first-child{counter-reset:n 7}", "8. |9. |1. |"},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Css);
+        TFakeContainer container;
+        const auto doc = TTovikDocument::CreateFromString(
+            std::string("<style>body,p,ol{margin:0;padding:0} ol{counter-reset:n} li{counter-increment:n} "
+                        "li::before{content:counter(n) '. '} ") +
+                item.Css + "</style><p id=above>words above</p><ol><li id=first>a<li>b</ol><ol><li>c</ol>",
+            &container, "", "");
+        doc->Render(800);
+        const auto numbers = [&] {
+            std::string shown;
+            for (const std::unique_ptr<TTovikElement>& element : doc->Elements)
+                if (element->GetTag() == tsid_li)
+                    shown += Before(static_cast<TTovikHtmlTag*>(element.get()))->ContentSignature() + "|";
+            return shown;
+        };
+        const std::vector<TTovikElement*>& words = ById(*doc, "above")->Children();
+        doc->SelectionStartElement = words.front();
+        doc->SelectionEndElement = words.back();
+        doc->SelectionEndOffset = 5;
+        doc->BuildSelectedElements();
+        const TTovikStylesheet* sheet = doc->AuthorSheet.get();
+
+        const TTovikPointF point = Inside(*doc, ById(*doc, "first"));
+        EXPECT_TRUE(doc->OnMouseOver(nullptr, point.X, point.Y, point.X, point.Y));
+        EXPECT_EQ(numbers(), item.Shown);
+        doc->Render(800);
+        EXPECT_TRUE(doc->OnMouseLeave(nullptr));
+        EXPECT_EQ(numbers(), "1. |2. |1. |");
+        EXPECT_EQ(doc->GetSelectedText(), "words above");
+        EXPECT_EQ(doc->AuthorSheet.get(), sheet);
+    }
 }
 
 TEST(TTovikElBeforeAfter, ReadCssStringStopsAtItsQuoteOrTheEnd) {
