@@ -208,6 +208,15 @@ TEST(TTovikElBeforeAfter, TheElementOwnsItsChildrenAndTheDocumentOwnsIt) {
     EXPECT_EQ(CreateBeforeAfter(nullptr, true), nullptr);
 }
 
+// What the ::before of every list item shows, each followed by "|".
+std::string Markers(const TTovikDocument& doc) {
+    std::string shown;
+    for (const std::unique_ptr<TTovikElement>& element : doc.Elements)
+        if (element->GetTag() == tsid_li)
+            shown += Before(static_cast<TTovikHtmlTag*>(element.get()))->ContentSignature() + "|";
+    return shown;
+}
+
 // A counter shows what every reset and increment before it made of it: when the pointer changes a
 // reset, the numbers that generated content shows change with it, and back.
 TEST(TTovikElBeforeAfter, ARestyleThatChangesACounterRenumbersTheContent) {
@@ -217,19 +226,12 @@ TEST(TTovikElBeforeAfter, ARestyleThatChangesACounterRenumbersTheContent) {
                                                       " ol:hover{counter-reset:n 5}</style><ol><li>a<li>b</ol>",
                                                       &container, "", "");
     doc->Render(800);
-    const auto markers = [&] {
-        std::string shown;
-        for (const std::unique_ptr<TTovikElement>& element : doc->Elements)
-            if (element->GetTag() == tsid_li)
-                shown += Before(static_cast<TTovikHtmlTag*>(element.get()))->ContentSignature() + "|";
-        return shown;
-    };
-    EXPECT_EQ(markers(), "1. |2. |");
+    EXPECT_EQ(Markers(*doc), "1. |2. |");
     EXPECT_TRUE(doc->OnMouseOver(nullptr, 5, 5, 5, 5));
-    EXPECT_EQ(markers(), "6. |7. |");
+    EXPECT_EQ(Markers(*doc), "6. |7. |");
     doc->Render(800);
     EXPECT_TRUE(doc->OnMouseLeave(nullptr));
-    EXPECT_EQ(markers(), "1. |2. |");
+    EXPECT_EQ(Markers(*doc), "1. |2. |");
 }
 
 // What the element's ::before and ::after show, as "before|after" (empty for one that is missing).
@@ -350,13 +352,6 @@ TEST(TTovikElBeforeAfter, ACounterChangedByAHoverIsRenumberedInPlace) {
                 item.Css + "</style><p id=above>words above</p><ol><li id=first>a<li>b</ol><ol><li>c</ol>",
             &container, "", "");
         doc->Render(800);
-        const auto numbers = [&] {
-            std::string shown;
-            for (const std::unique_ptr<TTovikElement>& element : doc->Elements)
-                if (element->GetTag() == tsid_li)
-                    shown += Before(static_cast<TTovikHtmlTag*>(element.get()))->ContentSignature() + "|";
-            return shown;
-        };
         const std::vector<TTovikElement*>& words = ById(*doc, "above")->Children();
         doc->SelectionStartElement = words.front();
         doc->SelectionEndElement = words.back();
@@ -366,10 +361,10 @@ TEST(TTovikElBeforeAfter, ACounterChangedByAHoverIsRenumberedInPlace) {
 
         const TTovikPointF point = Inside(*doc, ById(*doc, "first"));
         EXPECT_TRUE(doc->OnMouseOver(nullptr, point.X, point.Y, point.X, point.Y));
-        EXPECT_EQ(numbers(), item.Shown);
+        EXPECT_EQ(Markers(*doc), item.Shown);
         doc->Render(800);
         EXPECT_TRUE(doc->OnMouseLeave(nullptr));
-        EXPECT_EQ(numbers(), "1. |2. |1. |");
+        EXPECT_EQ(Markers(*doc), "1. |2. |1. |");
         EXPECT_EQ(doc->GetSelectedText(), "words above");
         EXPECT_EQ(doc->AuthorSheet.get(), sheet);
     }
