@@ -24,6 +24,17 @@ bool IsWhiteSpaceEl(const TTovikElement* el) {
     return el != nullptr && el->IsWhiteSpace();
 }
 
+// No break may fall between the texts of earlier and current: they keep together, or the element
+// holding both does not wrap. A line break always ends the line.
+bool NoBreakBetween(const TTovikElement* earlier, const TTovikElement* current) {
+    if (current->KeepsWith(earlier))
+        return true;
+    if (IsLineBreak(earlier))
+        return false;
+    const uint8_t whiteSpace = TovikBreakWhiteSpace(earlier, current, wsNormal);
+    return whiteSpace == wsNowrap || whiteSpace == wsPre;
+}
+
 uint8_t VerticalAlignOf(const TTovikLineBoxItem& item) {
     return item.Element() != nullptr ? item.Element()->Css().VerticalAlign : uint8_t(vaBaseline);
 }
@@ -169,7 +180,7 @@ const TTovikLineBoxItem* TTovikLineBox::LastPlain() const {
 void TTovikLineBox::AddItem(std::unique_ptr<TTovikLineBoxItem> item) {
     TTovikRenderItem* box = item->GetEl();
     box->Skip = false;
-    if (item->GetItemType() == lbiPlain && IsWhiteSpaceEl(item->Element()) && (IsEmpty() || HaveLastSpace())) {
+    if (item->GetItemType() == lbiPlain && IsWhiteSpaceEl(item->Element()) && (HoldsNoContent() || HaveLastSpace())) {
         box->Skip = true;
         return;
     }
@@ -219,7 +230,7 @@ bool TTovikLineBox::TakeKeptRun(const TTovikLineBoxItem& item, TTovikLineItems& 
             }
             continue;
         }
-        if (el == nullptr || !current->KeepsWith(el)) {
+        if (el == nullptr || !NoBreakBetween(el, current)) {
             stopped = true;
             break;
         }
@@ -305,6 +316,15 @@ bool TTovikLineBox::HaveLastSpace() const {
 }
 
 bool TTovikLineBox::IsEmpty() const {
+    if (!HoldsNoContent())
+        return false;
+    for (const auto& item : m_items)
+        if (item->GetItemType() != lbiPlain && item->Width() != 0)
+            return false;
+    return true;
+}
+
+bool TTovikLineBox::HoldsNoContent() const {
     if (m_items.empty())
         return true;
     if (m_items.size() == 1 && m_items[0]->GetItemType() == lbiPlain && IsClearingBreak(m_items[0]->Element()))
@@ -743,4 +763,16 @@ void TTovikLineBox::ContinueOpenBoxes(TFinishPass& pass) {
         it->Box->AddInlineBox(it->Rect);
         pass.Leftover.insert(pass.Leftover.begin(), std::make_unique<TTovikLbiContinue>(it->Box));
     }
+}
+
+uint8_t TovikBreakWhiteSpace(const TTovikElement* a, const TTovikElement* b, uint8_t fallback) {
+    if (a == nullptr || b == nullptr || a->Parent() == nullptr)
+        return fallback;
+    if (a->Parent() == b->Parent())
+        return a->Parent()->Css().WhiteSpace;
+    for (const TTovikElement* holder = a->Parent(); holder != nullptr; holder = holder->Parent())
+        for (const TTovikElement* up = b->Parent(); up != nullptr; up = up->Parent())
+            if (up == holder)
+                return holder->Css().WhiteSpace;
+    return fallback;
 }

@@ -178,6 +178,11 @@ public:
     bool EndsWithBreak() const;
     // The last plain item is collapsible white space or a line break.
     bool HaveLastSpace() const;
+    // The line holds no text, atomic box or preserved white space (line breaks aside): a collapsible
+    // space is dropped there.
+    bool HoldsNoContent() const;
+    // CSS 2.1 §9.4.2: a line that holds no content and no inline box with a margin, border or
+    // padding on its start or end side is empty and has no height of its own.
     bool IsEmpty() const;
     bool IsBreakOnly() const;
     // Closes the line: removes trailing white space, aligns the items horizontally and vertically,
@@ -229,3 +234,7 @@ private:
     TTovikLineItems m_items;
     std::size_t m_keptRunStart = 0;
 };
+
+// The white-space value of the nearest element that holds both a and b, which governs a break
+// between them (CSS Text 3 §5.1); fallback when either is missing.
+uint8_t TovikBreakWhiteSpace(const TTovikElement* a, const TTovikElement* b, uint8_t fallback);

@@ -56,6 +56,28 @@ void TTovikRenderInlineContext::LineLeftRight(TTovikFormattingContext* fmt, floa
     }
 }
 
+void TTovikRenderInlineContext::LineRoom(TTovikFormattingContext* fmt, float top, float height, float defRight,
+                                         float& left, float& right) const {
+    if (fmt != nullptr && height > 0)
+        fmt->GetBandLeftRight(top, height, defRight, left, right);
+    else
+        LineLeftRight(fmt, top, defRight, left, right);
+}
+
+float TTovikRenderInlineContext::LineHeightWith(const TTovikLineBoxItem& item) const {
+    if (item.GetItemType() != lbiPlain)
+        return Css().LineHeightPx;
+    return std::max(Css().LineHeightPx, item.GetEl()->MarginBoxHeight());
+}
+
+// The break between the line's last item and the next follows the white-space of the nearest
+// element that holds both, so that the words of a nowrap span stay on one line while a space
+// outside it still lets the line wrap before it.
+uint8_t TTovikRenderInlineContext::BreakWhiteSpace(const TTovikLineBox& line, const TTovikLineBoxItem& item) const {
+    const TTovikRenderItem* last = line.GetLastTextPart();
+    return TovikBreakWhiteSpace(last != nullptr ? last->Element : nullptr, item.Element(), Css().WhiteSpace);
+}
+
 float TTovikRenderInlineContext::_RenderContent(float, float, bool, const TTovikContainingBlockContext& cb,
                                                 TTovikFormattingContext* fmt) {
     m_lines.clear();
@@ -193,7 +215,14 @@ void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> i
     if (!forceNewLine && !m_lines.empty()) {
         TTovikLineBox& last = *m_lines.back();
         TTovikLineItems kept;
-        if (last.CanHold(*item, Css().WhiteSpace)) {
+        // Where no break may fall before the item (white-space nowrap or pre), an item that
+        // overflows the line takes the words since the last break opportunity to the next line;
+        // a line that is all one such run overflows.
+        const uint8_t whiteSpace = BreakWhiteSpace(last, *item);
+        const bool unbreakable = whiteSpace == wsNowrap || whiteSpace == wsPre;
+        const bool overflows = unbreakable && item->GetItemType() == lbiPlain && el != nullptr && !el->IsBreak() &&
+                               !ContentMode(cb) && !last.Fits(item->Width());
+        if (last.CanHold(*item, whiteSpace) && !overflows) {
             newLine = false;
         } else if (last.TakeKeptRun(*item, kept)) {
             if (!kept.empty()) {
@@ -206,7 +235,7 @@ void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> i
                 return;
             }
             const bool measuringUnbreakable = ContentMode(cb) && !BreaksInside(*item, cb);
-            if (!measuringUnbreakable) {
+            if (!overflows && !measuringUnbreakable) {
                 const float total = last.Width() + item->Width();
                 if (total <= renderWidth && fmt != nullptr) {
                     const float newTop = fmt->FindNextLineTop(last.Top(), total, renderWidth);
@@ -255,7 +284,10 @@ float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLin
     lineContext.Left = 0;
     lineContext.Right = renderWidth;
     lineContext.FixTop();
-    LineLeftRight(fmt, lineContext.Top, renderWidth, lineContext.Left, lineContext.Right);
+    // The line keeps clear of the floats over its height: a float that starts partway down it
+    // narrows it too.
+    const float lineHeight = LineHeightWith(item);
+    LineRoom(fmt, lineContext.Top, lineHeight, renderWidth, lineContext.Left, lineContext.Right);
 
     if (el != nullptr && (el->IsInline() || el->IsBlockFormattingContext())) {
         float need = std::max(box->MarginBoxWidth(), item.GetRenderedMinWidth());
@@ -263,11 +295,11 @@ float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLin
             if (const auto* run = dynamic_cast<const TTovikRenderText*>(box))
                 need = std::min(need, run->FirstClusterWidth());
         if (lineContext.Width() < need && fmt != nullptr) {
-            lineContext.CalculatedTop = fmt->FindNextLineTop(lineContext.CalculatedTop, need, renderWidth);
+            lineContext.CalculatedTop = fmt->FindNextLineTop(lineContext.CalculatedTop, need, renderWidth, lineHeight);
             lineContext.Left = 0;
             lineContext.Right = renderWidth;
             lineContext.FixTop();
-            LineLeftRight(fmt, lineContext.Top, renderWidth, lineContext.Left, lineContext.Right);
+            LineRoom(fmt, lineContext.Top, lineHeight, renderWidth, lineContext.Left, lineContext.Right);
             // The line places the box; it is laid out again only when the width it has there
             // differs from the one it was laid out at.
             if (el->IsBlockFormattingContext() && (box != m_atomicBox || lineContext.Width() != m_atomicWidth))

@@ -57,6 +57,13 @@ private:
     // The first line's extra indent: one font size for an inside list marker, and text-indent.
     float FirstLineIndent(const TTovikContainingBlockContext& cb) const;
     void LineLeftRight(TTovikFormattingContext* fmt, float top, float defRight, float& left, float& right) const;
+    // The room the floats leave beside a line from top down over height (the line at top when 0).
+    void LineRoom(TTovikFormattingContext* fmt, float top, float height, float defRight, float& left,
+                  float& right) const;
+    // The height a line holding item will have at least: the block's line height, or the item's.
+    float LineHeightWith(const TTovikLineBoxItem& item) const;
+    // The white-space value that governs a break between the line's last item and item.
+    uint8_t BreakWhiteSpace(const TTovikLineBox& line, const TTovikLineBoxItem& item) const;
 
     TTovikPoolVector<std::unique_ptr<TTovikLineBox>> m_lines;
     float m_contentWidth = 0;

@@ -198,6 +198,32 @@ TEST(TTovikCssBoxes, NewFormattingContextsKeepTheirChildrenMargins) {
     });
 }
 
+TEST(TTovikCssBoxes, Lines) {
+    const char* floats = R"(<div style="float:left;clear:left;width:40px;height:60px"></div>)"
+                         R"(<div style="float:left;clear:left;width:100px;height:60px"></div>)";
+    const std::string besideFloats = std::string(R"(<div style="width:300px">)") + floats +
+                                     R"(<span style="display:inline-block;vertical-align:top;width:150px;height:40px">)"
+                                     R"(</span><span id=g style="display:inline-block;vertical-align:top;width:150px;)"
+                                     R"(height:40px"></span></div>)";
+    ExpectBorderBoxes({
+        {"a line holding only an empty inline box with a margin has a height",
+         R"(<div id=d><span style="margin-left:40px"></span> </div>)", "d", 0, 0, 400, 16},
+        {"or with a padding", R"(<div id=d><span style="padding-left:40px"></span></div>)", "d", 0, 0, 400, 16},
+        {"an empty inline box without either gives no line", R"(<div id=d><span></span> </div>)", "d", 0, 0, 400, 0},
+        {"a nowrap inline box keeps its words on one line",
+         R"(<div id=d style="width:100px"><span style="white-space:nowrap">aaa bbb ccc ddd</span></div>)", "d", 0, 0,
+         100, 16},
+        {"the line still wraps at a space before it",
+         R"(<div style="width:60px">aaa <span style="white-space:nowrap">bbb ccc)"
+         R"(<span id=e style="display:inline-block;vertical-align:top;width:8px;height:8px"></span></span></div>)",
+         "e", 56, 16, 8, 8},
+        {"a line keeps clear of a float that starts partway down it", besideFloats.c_str(), "g", 100, 40, 150, 40},
+        {"a preformatted line still ends at its newline when a float measures it",
+         "<div id=f style=\"float:left\"><pre style=\"margin:0\"><span>aa</span>\n<span>bb</span></pre></div>", "f", 0,
+         0, 13, 26},
+    });
+}
+
 TEST(TTovikCssBoxes, FlexItemsShrinkBelowTheirWidth) {
     ExpectBorderBoxes({
         {"first of a row",
