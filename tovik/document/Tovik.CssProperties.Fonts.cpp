@@ -320,8 +320,8 @@ void TTovikCssProperties::ComputeFont(TTovikHtmlTag* element, TTovikDocument* do
 
     // Decorations reach the element's in-flow inline content; atomic inlines, floats and absolutely
     // positioned boxes start afresh.
-    const bool propagates = Display != tdInlineBlock && Display != tdInlineTable && Display != tdInlineFlex &&
-                            Float == efNone && Position != epAbsolute && Position != epFixed;
+    const bool propagates =
+        !TovikIsAtomicInline(Display) && Float == efNone && Position != epAbsolute && Position != epFixed;
     TextDecorationLine = static_cast<uint32_t>(
         element->GetPropertyInt(tsid_text_decoration_line, propagates, 0, &TTovikCssProperties::TextDecorationLine));
     if (propagates && parent != nullptr)

@@ -185,17 +185,7 @@ void TTovikElement::ShareCascadeOf(TTovikElement& other) {
 TTovikElement::~TTovikElement() = default;
 
 bool TTovikElement::IsInline() const {
-    switch (m_css->Display) {
-    case tdInline:
-    case tdInlineBlock:
-    case tdInlineTable:
-    case tdInlineText:
-    case tdInlineFlex:
-    case tdInlineGrid:
-        return true;
-    default:
-        return false;
-    }
+    return TovikIsInlineLevel(m_css->Display);
 }
 
 bool TTovikElement::IsBlockBox() const {
@@ -213,15 +203,7 @@ bool TTovikElement::IsBlockBox() const {
 }
 
 bool TTovikElement::IsInlineBox() const {
-    switch (m_css->Display) {
-    case tdInlineBlock:
-    case tdInlineTable:
-    case tdInlineFlex:
-    case tdInlineGrid:
-        return true;
-    default:
-        return false;
-    }
+    return TovikIsAtomicInline(m_css->Display);
 }
 
 bool TTovikElement::InNormalFlow() const {

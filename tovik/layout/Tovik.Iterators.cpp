@@ -22,14 +22,6 @@ bool TovikGoInsideInline(const TTovikRenderItem* box) {
 }
 
 bool TovikSelectInline(const TTovikRenderItem* box) {
-    switch (box->Css().Display) {
-    case tdInlineBlock:
-    case tdInlineTable:
-    case tdInlineText:
-    case tdInlineFlex:
-    case tdInlineGrid:
-        return true;
-    default:
-        return box->Css().Float != efNone;
-    }
+    const TTovikDisplay display = box->Css().Display;
+    return TovikIsAtomicInline(display) || display == tdInlineText || box->Css().Float != efNone;
 }

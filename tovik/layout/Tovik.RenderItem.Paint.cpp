@@ -94,15 +94,7 @@ bool IsTextRun(const TTovikRenderItem& box) {
 // Inline-level boxes that lay out their content themselves, and grid items: painted and hit-tested
 // whole, as a stacking context of their own, never entered by the phase walks of their parent.
 bool IsAtomicInline(const TTovikRenderItem& box) {
-    switch (box.Css().Display) {
-    case tdInlineBlock:
-    case tdInlineTable:
-    case tdInlineFlex:
-    case tdInlineGrid:
-        return true;
-    default:
-        return box.IsGridItem();
-    }
+    return TovikIsAtomicInline(box.Css().Display) || box.IsGridItem();
 }
 
 // A translucent in-flow block that is not positioned: its whole subtree, positioned boxes inside

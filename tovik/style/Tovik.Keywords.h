@@ -104,6 +104,17 @@ static_assert(TovikKeywordsPinned<TTovikDisplay>(kTovikDisplayKeywords, {
                                                                             {tdFlowRoot, "flow-root"},
                                                                         }));
 
+// An atomic inline: an inline-level box that lays out its own content as one unit in its line
+// (CSS Display §2.4).
+constexpr bool TovikIsAtomicInline(TTovikDisplay display) {
+    return display == tdInlineBlock || display == tdInlineTable || display == tdInlineFlex || display == tdInlineGrid;
+}
+
+// Inline-level: an inline box, a text run or an atomic inline.
+constexpr bool TovikIsInlineLevel(TTovikDisplay display) {
+    return display == tdInline || display == tdInlineText || TovikIsAtomicInline(display);
+}
+
 enum TTovikVisibility : uint8_t { vsVisible, vsHidden, vsCollapse };
 static_assert(TovikKeywordsPinned<TTovikVisibility>(
     kTovikVisibilityKeywords, {{vsVisible, "visible"}, {vsHidden, "hidden"}, {vsCollapse, "collapse"}}));

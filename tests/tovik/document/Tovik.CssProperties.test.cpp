@@ -492,6 +492,8 @@ TEST(TTovikCssProperties, DecorationsReachInFlowInlineContentOnly) {
         {"float: left", 0},
         {"display: inline-block", 0},
         {"display: inline-flex", 0},
+        {"display: inline-grid", 0},
+        {"display: inline-table", 0},
         {"position: absolute", 0},
         {"position: relative", 1},
     };
