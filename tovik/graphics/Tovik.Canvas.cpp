@@ -6,6 +6,7 @@
 #include "Tovik.ApngDecode.h"
 #include "Tovik.GifDecode.h"
 #include "Tovik.ImageUtils.h"
+#include "Tovik.ScopeExit.h"
 #include "Tovik.WebP.h"
 #include "Tovik.WebPAnim.h"
 
@@ -89,13 +90,8 @@ void WithOffscreenPixels(TTovikCanvas& canvas, TWrite write) {
     int32_t width = 0, height = 0, stride = 0;
     if (!canvas.LockOffscreenPixels(pixels, width, height, stride) || pixels == nullptr)
         return;
-    try {
-        write(pixels, width, height, stride);
-    } catch (...) {
-        canvas.UnlockOffscreenPixels(pixels);
-        throw;
-    }
-    canvas.UnlockOffscreenPixels(pixels);
+    const TTovikScopeExit unlock([&canvas, pixels] { canvas.UnlockOffscreenPixels(pixels); });
+    write(pixels, width, height, stride);
 }
 
 } // namespace

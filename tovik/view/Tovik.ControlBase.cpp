@@ -1,6 +1,7 @@
 #include "Tovik.ControlBase.h"
 
 #include "Tovik.Engine.h"
+#include "Tovik.ScopeExit.h"
 
 #include <gdk/gdk.h>
 #include <gtkmm/container.h>
@@ -189,13 +190,8 @@ void TTovikControlBase::Paint(const Cairo::RefPtr<Cairo::Context>& cr) {
         return;
     }
     m_paintContext = cr->cobj();
-    try {
-        DoPaint();
-    } catch (...) {
-        m_paintContext = nullptr;
-        throw;
-    }
-    m_paintContext = nullptr;
+    const TTovikScopeExit forget([this] { m_paintContext = nullptr; });
+    DoPaint();
 }
 
 bool TTovikControlBase::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -217,13 +213,9 @@ bool TTovikControlBase::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->translate(border, border);
         cr->rectangle(0, 0, ClientWidth(), ClientHeight());
         cr->clip();
-        try {
-            Paint(cr);
-        } catch (...) {
-            cr->restore();
-            throw;
-        }
-        cr->restore();
+        // cairo's own call, which never throws: the restore runs from a destructor.
+        const TTovikScopeExit restore([&cr] { cairo_restore(cr->cobj()); });
+        Paint(cr);
     });
     return true;
 }

@@ -6,6 +6,7 @@
 #include "Tovik.Html.h"
 #include "Tovik.NativeContainer.h"
 #include "Tovik.RenderNode.h"
+#include "Tovik.ScopeExit.h"
 #include "Tovik.SvgRenderer.Canvas.h"
 
 #include <cmath>
@@ -333,7 +334,8 @@ void TTovikHtmlViewCore::HandlePaint(uint64_t dc, const TTovikPosition& paintRec
     const double scale = GetEffectiveScale();
     Canvas->SetScale(float(scale));
     Canvas->BeginPaint(dc);
-    try {
+    {
+        const TTovikScopeExit endPaint([this] { Canvas->EndPaint(); });
         const float width = float(ViewWidthDevice() / scale);
         const float height = float(ViewHeightDevice() / scale);
         const TTovikPosition clip =
@@ -368,11 +370,7 @@ void TTovikHtmlViewCore::HandlePaint(uint64_t dc, const TTovikPosition& paintRec
                     DrawScrollbar(width, height, clip);
             }
         }
-    } catch (...) {
-        Canvas->EndPaint();
-        throw;
     }
-    Canvas->EndPaint();
     if (OnAfterPaint)
         OnAfterPaint(Sender);
 }
