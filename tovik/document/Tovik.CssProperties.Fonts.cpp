@@ -245,6 +245,32 @@ float TTovikCssProperties::IntrinsicLineHeight() const {
 
 void TTovikCssProperties::ComputeFont(TTovikHtmlTag* element, TTovikDocument* document) {
     const TComputeContext context = ContextFor(element);
+    const float size = ComputeFontSize(element, context);
+
+    // A decoration thickness waiting for a calc context (on its own or in the text-decoration
+    // shorthand) resolves against the size just computed, before the decoration is read.
+    TTovikStyle& own = element->OwnStyle;
+    const TCalcContext sizeCalc = MakeCalcContext(size, size / 2, size / 2, context);
+    own.ResolveCalcForKey(tsid_text_decoration, sizeCalc);
+    own.ResolveCalcForKey(tsid_text_decoration_thickness, sizeCalc);
+
+    const TTovikElement* parent = element->Parent();
+    TTovikCssLength weight = element->GetPropertyLength(tsid_font_weight, true, TTovikCssLength::PredefValue(fwkNormal),
+                                                        &TTovikCssProperties::FontWeight);
+    if (weight.IsPredefined())
+        weight = TTovikCssLength::Create(KeywordFontWeight(weight.Predef(), parent), cssUnitsNone);
+    FontWeight = weight;
+    FontStyle =
+        static_cast<uint8_t>(element->GetPropertyInt(tsid_font_style, true, fsNormal, &TTovikCssProperties::FontStyle));
+    FontVariant = static_cast<uint8_t>(
+        element->GetPropertyInt(tsid_font_variant, true, fvNormal, &TTovikCssProperties::FontVariant));
+
+    ComputeTextDecoration(element);
+    ComputeTextEmphasis(element);
+    MakeFont(document, size);
+}
+
+float TTovikCssProperties::ComputeFontSize(TTovikHtmlTag* element, const TComputeContext& context) {
     const TTovikElement* parent = element->Parent();
     TTovikContainer* container = context.Container;
 
@@ -301,25 +327,13 @@ void TTovikCssProperties::ComputeFont(TTovikHtmlTag* element, TTovikDocument* do
     else if (size > kMaxFontSize)
         size = kMaxFontSize;
     SetFontSize(size);
+    return size;
+}
 
-    // A decoration thickness waiting for a calc context (on its own or in the text-decoration
-    // shorthand) resolves against the size just computed, before the decoration is read.
-    const TCalcContext sizeCalc = MakeCalcContext(size, size / 2, size / 2, context);
-    own.ResolveCalcForKey(tsid_text_decoration, sizeCalc);
-    own.ResolveCalcForKey(tsid_text_decoration_thickness, sizeCalc);
-
-    TTovikCssLength weight = element->GetPropertyLength(tsid_font_weight, true, TTovikCssLength::PredefValue(fwkNormal),
-                                                        &TTovikCssProperties::FontWeight);
-    if (weight.IsPredefined())
-        weight = TTovikCssLength::Create(KeywordFontWeight(weight.Predef(), parent), cssUnitsNone);
-    FontWeight = weight;
-    FontStyle =
-        static_cast<uint8_t>(element->GetPropertyInt(tsid_font_style, true, fsNormal, &TTovikCssProperties::FontStyle));
-    FontVariant = static_cast<uint8_t>(
-        element->GetPropertyInt(tsid_font_variant, true, fvNormal, &TTovikCssProperties::FontVariant));
-
+void TTovikCssProperties::ComputeTextDecoration(const TTovikHtmlTag* element) {
     // Decorations reach the element's in-flow inline content; atomic inlines, floats and absolutely
     // positioned boxes start afresh.
+    const TTovikElement* parent = element->Parent();
     const bool propagates =
         !TovikIsAtomicInline(Display) && Float == efNone && Position != epAbsolute && Position != epFixed;
     TextDecorationLine = static_cast<uint32_t>(
@@ -329,29 +343,32 @@ void TTovikCssProperties::ComputeFont(TTovikHtmlTag* element, TTovikDocument* do
     if (TextDecorationLine == 0) {
         TextDecorationThickness = TTovikCssLength::PredefValue(0);
         TextDecorationColor = TTovikWebColor::CurrentColor();
-    } else {
-        TextDecorationThickness =
-            element->GetPropertyLength(tsid_text_decoration_thickness, propagates, TTovikCssLength::PredefValue(0),
-                                       &TTovikCssProperties::TextDecorationThickness);
-        TextDecorationStyle = static_cast<uint8_t>(element->GetPropertyInt(
-            tsid_text_decoration_style, propagates, tdsSolid, &TTovikCssProperties::TextDecorationStyle));
-        TextDecorationColor =
-            GetColorProperty(element, tsid_text_decoration_color, propagates, TTovikWebColor::CurrentColor(),
-                             &TTovikCssProperties::TextDecorationColor);
+        return;
     }
+    TextDecorationThickness =
+        element->GetPropertyLength(tsid_text_decoration_thickness, propagates, TTovikCssLength::PredefValue(0),
+                                   &TTovikCssProperties::TextDecorationThickness);
+    TextDecorationStyle = static_cast<uint8_t>(element->GetPropertyInt(tsid_text_decoration_style, propagates, tdsSolid,
+                                                                       &TTovikCssProperties::TextDecorationStyle));
+    TextDecorationColor = GetColorProperty(element, tsid_text_decoration_color, propagates,
+                                           TTovikWebColor::CurrentColor(), &TTovikCssProperties::TextDecorationColor);
+}
 
+void TTovikCssProperties::ComputeTextEmphasis(const TTovikHtmlTag* element) {
     TextEmphasisStyle =
         element->GetPropertyString(tsid_text_emphasis_style, true, "", &TTovikCssProperties::TextEmphasisStyle);
     TextEmphasisPosition = static_cast<uint32_t>(
         element->GetPropertyInt(tsid_text_emphasis_position, true, 0, &TTovikCssProperties::TextEmphasisPosition));
     TextEmphasisColor = GetColorProperty(element, tsid_text_emphasis_color, true, TTovikWebColor::CurrentColor(),
                                          &TTovikCssProperties::TextEmphasisColor);
-    if (parent != nullptr) {
+    if (const TTovikElement* parent = element->Parent(); parent != nullptr) {
         if (TextEmphasisStyle.empty() || TextEmphasisStyle == "initial" || TextEmphasisStyle == "unset")
             TextEmphasisStyle = parent->Css().TextEmphasisStyle;
         TextEmphasisPosition |= parent->Css().TextEmphasisPosition;
     }
+}
 
+void TTovikCssProperties::MakeFont(TTovikDocument* document, float size) {
     TTovikFontDescription description;
     description.Init();
     description.Family = FontFamily;
@@ -368,12 +385,12 @@ void TTovikCssProperties::ComputeFont(TTovikHtmlTag* element, TTovikDocument* do
     description.EmphasisPosition = static_cast<int32_t>(TextEmphasisPosition);
     if (document != nullptr) {
         Font = document->GetFont(description, FontMetrics);
-    } else {
-        Font = 0;
-        FontMetrics = {};
-        FontMetrics.FontSize = FontMetrics.Height = size;
-        FontMetrics.XHeight = FontMetrics.ChWidth = size / 2;
+        return;
     }
+    Font = 0;
+    FontMetrics = {};
+    FontMetrics.FontSize = FontMetrics.Height = size;
+    FontMetrics.XHeight = FontMetrics.ChWidth = size / 2;
 }
 
 void TTovikCssProperties::ComputeLineHeight(const TTovikHtmlTag* element, const TComputeContext& context) {

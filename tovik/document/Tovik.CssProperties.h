@@ -293,6 +293,13 @@ private:
     void ComputeOutlineAndSpacing(const TTovikHtmlTag* element, const TComputeContext& context);
     void ComputePlacement(const TTovikHtmlTag* element, const TComputeContext& context);
     void ComputeTextAndLists(const TTovikHtmlTag* element, const TComputeContext& context);
+    // The steps of ComputeFont: the family and the size in pixels (returned, also stored); the
+    // decoration fields, which inline descendants inherit; the emphasis fields; and the font with its
+    // metrics from all of them (estimated metrics without a document).
+    float ComputeFontSize(TTovikHtmlTag* element, const TComputeContext& context);
+    void ComputeTextDecoration(const TTovikHtmlTag* element);
+    void ComputeTextEmphasis(const TTovikHtmlTag* element);
+    void MakeFont(TTovikDocument* document, float size);
     // LineHeight and LineHeightPx, once the font is made.
     void ComputeLineHeight(const TTovikHtmlTag* element, const TComputeContext& context);
     // The sizes behind the relative units of the element's own lengths: its font's em, ex and ch,
