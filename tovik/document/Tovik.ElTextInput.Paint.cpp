@@ -368,128 +368,143 @@ void TTovikElTextBase::Draw(uint64_t hdc, float x, float y, const TTovikPosition
 
 void TTovikElTextBase::DrawContent(TTovikCanvas& canvas, const TTovikPosition& box, float paddingLeft,
                                    float paddingRight, float paddingTop, float paddingBottom, bool focused) {
-    const TTovikCssProperties& css = Css();
-    const uint64_t font = css.Font;
-    const float fontHeight = css.FontMetrics.Height;
-    const float advance = LineAdvance();
-    const float textDY = 0.5f * (advance - fontHeight);
-    const float x = box.X;
-    const float y = box.Y;
-    const float w = box.Width;
-    const float h = box.Height;
-    const float px = x - paddingLeft;
-    const float py = y - paddingTop;
-    const float pw = paddingLeft + w + paddingRight;
-    const float ph = paddingTop + h + paddingBottom;
-    const bool disabled = IsDisabled();
-    const bool customBorder = HasCustomBorder(*this);
-    const bool customBackground = HasCustomBackground(*this);
-
-    const TTovikWebColor rim = customBorder ? css.Borders.Left.Color : disabled ? kRimDisabled : kRim;
-    const TTovikWebColor background = customBackground ? css.Background->BackgroundColor
-                                      : disabled       ? kBackgroundDisabled
-                                                       : kBackground;
-    const TTovikWebColor textColor = disabled ? kTextDisabled : css.Color;
-    const TTovikBorderRadiuses radii =
-        css.Borders.Radius.TopLeftX.IsPredefined() ? AllRadii(3) : css.Borders.Radius.CalcPercents(pw, ph);
-    const float rimWidth = customBorder ? std::max(1.0f, css.Borders.Left.Width.Val()) : 1;
-
-    // The control's own box, unless the author styled it (a disabled control always shows it).
-    if ((!customBorder && !customBackground) || disabled) {
-        if (focused && !disabled) {
-            canvas.FillRoundedRect(px, py, pw, ph, radii, kTovikAccentColor);
-            canvas.FillRoundedRect(px + 2, py + 2, pw - 4, ph - 4, radii, background);
-        } else {
-            canvas.FillRoundedRect(px, py, pw, ph, radii, rim);
-            canvas.FillRoundedRect(px + rimWidth, py + rimWidth, pw - 2 * rimWidth, ph - 2 * rimWidth, radii,
-                                   background);
-        }
-    }
+    const TTovikPosition paddingBox{box.X - paddingLeft, box.Y - paddingTop, paddingLeft + box.Width + paddingRight,
+                                    paddingTop + box.Height + paddingBottom};
+    DrawControlBox(canvas, paddingBox, focused);
     if (NeedsScrollAdjust) {
-        AdjustScroll(w, h);
+        AdjustScroll(box.Width, box.Height);
         NeedsScrollAdjust = false;
+    }
+
+    const TTovikCssProperties& css = Css();
+    TTextPaint paint;
+    paint.Font = css.Font;
+    paint.Color = IsDisabled() ? kTextDisabled : css.Color;
+    paint.Advance = LineAdvance();
+    paint.TextDY = 0.5f * (paint.Advance - css.FontMetrics.Height);
+    if (focused && HasSelection()) {
+        paint.SelStart = static_cast<std::size_t>(std::min(SelAnchor, SelEnd));
+        paint.SelEnd = static_cast<std::size_t>(std::max(SelAnchor, SelEnd));
     }
 
     TTovikCanvasStateGuard state(canvas);
     canvas.SetClipRect(box, TTovikBorderRadiuses{});
-    const bool selection = focused && HasSelection();
-    const std::size_t selStart = selection ? static_cast<std::size_t>(std::min(SelAnchor, SelEnd)) : 0;
-    const std::size_t selEnd = selection ? static_cast<std::size_t>(std::max(SelAnchor, SelEnd)) : 0;
-    if (!Multiline) {
-        const std::string text = DisplayText();
-        if (text.empty() && !Placeholder.empty()) {
-            // The placeholder does not scroll.
-            canvas.DrawText(Placeholder, font, kPlaceholder, x + AlignDX(Placeholder), y + textDY, w, advance);
-        } else {
-            const float textX = x - TextScrollX + AlignDX(text);
-            canvas.DrawText(text, font, textColor, textX, y + textDY, w + TextScrollX + 100, advance);
-            if (selection) {
-                std::size_t s = selStart;
-                std::size_t e = selEnd;
-                if (IsPassword) {
-                    s = 3 * Utf8CharCount(std::string_view(TextValue).substr(0, s));
-                    e = 3 * Utf8CharCount(std::string_view(TextValue).substr(0, e));
-                }
-                const std::string_view view(text);
-                const float w1 = canvas.MeasureText(view.substr(0, s), font);
-                const float w2 = canvas.MeasureText(view.substr(0, e), font);
-                canvas.FillRect(textX + w1, y, w2 - w1, advance, kSelection);
-                canvas.DrawText(view.substr(s, e - s), font, kSelectedText, textX + w1, y + textDY, w2 - w1 + 100,
-                                advance);
-            }
-        }
-    } else if (TextValue.empty() && !Placeholder.empty()) {
-        canvas.DrawText(Placeholder, font, kPlaceholder, x + AlignDX(Placeholder), y + textDY, w, advance);
-    } else {
-        // Only the lines that meet the content box are drawn and measured. The walk starts a line
-        // above the first one that can: every line before that ends above the box.
-        const std::string_view value(TextValue);
-        int32_t first = 0;
-        if (advance > 0 && TextScrollY > advance)
-            first = static_cast<int32_t>(std::min(TextScrollY / advance, 1e9f)) - 1;
-        std::size_t start = static_cast<std::size_t>(GetLineStart(first));
-        if (start == value.size() && first >= GetLineCount()) {
-            first = 0;
-            start = 0;
-        }
-        for (int32_t i = first;; ++i) {
-            std::size_t end = value.find('\n', start);
-            if (end == std::string_view::npos)
-                end = value.size();
-            const float lineY = y + static_cast<float>(i) * advance - TextScrollY;
-            if (lineY > y + h)
-                break;
-            if (lineY + advance >= y) {
-                const std::string_view line = value.substr(start, end - start);
-                const float textX = x - TextScrollX + AlignDX(line);
-                canvas.DrawText(line, font, textColor, textX, lineY + textDY, w + TextScrollX + 100, advance);
-                if (selection && selStart < end && start < selEnd) {
-                    const std::size_t a = std::max(selStart, start) - start;
-                    const std::size_t b = std::min(end, selEnd) - start;
-                    const float w1 = canvas.MeasureText(line.substr(0, a), font);
-                    float w2 = canvas.MeasureText(line.substr(0, b), font);
-                    // The line break shows as selected.
-                    if (selEnd > end)
-                        w2 += 0.5f * css.FontMetrics.ChWidth;
-                    canvas.FillRect(textX + w1, lineY, w2 - w1, advance, kSelection);
-                    canvas.DrawText(line.substr(a, b - a), font, kSelectedText, textX + w1, lineY + textDY,
-                                    w2 - w1 + 100, advance);
-                }
-            }
-            if (end >= value.size())
-                break;
-            start = end + 1;
-        }
-    }
+    const std::string_view placeholderShown =
+        (Multiline ? TextValue.empty() : DisplayText().empty()) ? std::string_view(Placeholder) : std::string_view();
+    if (!placeholderShown.empty())
+        // The placeholder does not scroll.
+        canvas.DrawText(placeholderShown, paint.Font, kPlaceholder, box.X + AlignDX(placeholderShown),
+                        box.Y + paint.TextDY, box.Width, paint.Advance);
+    else if (Multiline)
+        DrawTextLines(canvas, box, paint);
+    else
+        DrawSingleLine(canvas, box, paint);
+    DrawCaretAndThumb(canvas, box, paint, focused);
+}
 
+void TTovikElTextBase::DrawControlBox(TTovikCanvas& canvas, const TTovikPosition& paddingBox, bool focused) {
+    // The control's own box, unless the author styled it (a disabled control always shows it).
+    const bool disabled = IsDisabled();
+    const bool customBorder = HasCustomBorder(*this);
+    const bool customBackground = HasCustomBackground(*this);
+    if ((customBorder || customBackground) && !disabled)
+        return;
+    const TTovikCssProperties& css = Css();
+    const TTovikWebColor rim = customBorder ? css.Borders.Left.Color : disabled ? kRimDisabled : kRim;
+    const TTovikWebColor background = customBackground ? css.Background->BackgroundColor
+                                      : disabled       ? kBackgroundDisabled
+                                                       : kBackground;
+    const float px = paddingBox.X;
+    const float py = paddingBox.Y;
+    const float pw = paddingBox.Width;
+    const float ph = paddingBox.Height;
+    const TTovikBorderRadiuses radii =
+        css.Borders.Radius.TopLeftX.IsPredefined() ? AllRadii(3) : css.Borders.Radius.CalcPercents(pw, ph);
+    if (focused && !disabled) {
+        canvas.FillRoundedRect(px, py, pw, ph, radii, kTovikAccentColor);
+        canvas.FillRoundedRect(px + 2, py + 2, pw - 4, ph - 4, radii, background);
+        return;
+    }
+    const float rimWidth = customBorder ? std::max(1.0f, css.Borders.Left.Width.Val()) : 1;
+    canvas.FillRoundedRect(px, py, pw, ph, radii, rim);
+    canvas.FillRoundedRect(px + rimWidth, py + rimWidth, pw - 2 * rimWidth, ph - 2 * rimWidth, radii, background);
+}
+
+void TTovikElTextBase::DrawSingleLine(TTovikCanvas& canvas, const TTovikPosition& box, const TTextPaint& paint) {
+    const std::string text = DisplayText();
+    const float textX = box.X - TextScrollX + AlignDX(text);
+    const float textY = box.Y + paint.TextDY;
+    canvas.DrawText(text, paint.Font, paint.Color, textX, textY, box.Width + TextScrollX + 100, paint.Advance);
+    if (paint.SelStart == paint.SelEnd)
+        return;
+    std::size_t s = paint.SelStart;
+    std::size_t e = paint.SelEnd;
+    if (IsPassword) {
+        // Each character of a password shows as one three-byte bullet.
+        s = 3 * Utf8CharCount(std::string_view(TextValue).substr(0, s));
+        e = 3 * Utf8CharCount(std::string_view(TextValue).substr(0, e));
+    }
+    const std::string_view view(text);
+    const float w1 = canvas.MeasureText(view.substr(0, s), paint.Font);
+    const float w2 = canvas.MeasureText(view.substr(0, e), paint.Font);
+    canvas.FillRect(textX + w1, box.Y, w2 - w1, paint.Advance, kSelection);
+    canvas.DrawText(view.substr(s, e - s), paint.Font, kSelectedText, textX + w1, textY, w2 - w1 + 100, paint.Advance);
+}
+
+void TTovikElTextBase::DrawTextLines(TTovikCanvas& canvas, const TTovikPosition& box, const TTextPaint& paint) {
+    // Only the lines that meet the content box are drawn and measured. The walk starts a line above
+    // the first one that can: every line before that ends above the box.
+    const float advance = paint.Advance;
+    const std::string_view value(TextValue);
+    int32_t first = 0;
+    if (advance > 0 && TextScrollY > advance)
+        first = static_cast<int32_t>(std::min(TextScrollY / advance, 1e9f)) - 1;
+    std::size_t start = static_cast<std::size_t>(GetLineStart(first));
+    if (start == value.size() && first >= GetLineCount()) {
+        first = 0;
+        start = 0;
+    }
+    for (int32_t i = first;; ++i) {
+        std::size_t end = value.find('\n', start);
+        if (end == std::string_view::npos)
+            end = value.size();
+        const float lineY = box.Y + static_cast<float>(i) * advance - TextScrollY;
+        if (lineY > box.Y + box.Height)
+            break;
+        if (lineY + advance >= box.Y) {
+            const std::string_view line = value.substr(start, end - start);
+            const float textX = box.X - TextScrollX + AlignDX(line);
+            canvas.DrawText(line, paint.Font, paint.Color, textX, lineY + paint.TextDY, box.Width + TextScrollX + 100,
+                            advance);
+            if (paint.SelStart < end && start < paint.SelEnd) {
+                const std::size_t a = std::max(paint.SelStart, start) - start;
+                const std::size_t b = std::min(end, paint.SelEnd) - start;
+                const float w1 = canvas.MeasureText(line.substr(0, a), paint.Font);
+                float w2 = canvas.MeasureText(line.substr(0, b), paint.Font);
+                // The line break shows as selected.
+                if (paint.SelEnd > end)
+                    w2 += 0.5f * Css().FontMetrics.ChWidth;
+                canvas.FillRect(textX + w1, lineY, w2 - w1, advance, kSelection);
+                canvas.DrawText(line.substr(a, b - a), paint.Font, kSelectedText, textX + w1, lineY + paint.TextDY,
+                                w2 - w1 + 100, advance);
+            }
+        }
+        if (end >= value.size())
+            break;
+        start = end + 1;
+    }
+}
+
+void TTovikElTextBase::DrawCaretAndThumb(TTovikCanvas& canvas, const TTovikPosition& box, const TTextPaint& paint,
+                                         bool focused) {
     const TTovikContainer* container = GetDocContainer();
-    if (focused && !disabled && container != nullptr && container->IsCaretVisible()) {
+    if (focused && !IsDisabled() && container != nullptr && container->IsCaretVisible()) {
         float cx = 0;
         float cy = 0;
         CaretToPixelXY(cx, cy);
-        const float caretDX = CaretAlignDX();
-        canvas.DrawLine(x + cx + caretDX, y + cy + textDY + 1, x + cx + caretDX, y + cy + textDY + fontHeight - 1,
-                        textColor, tbsSolid, 1);
+        const float caretX = box.X + cx + CaretAlignDX();
+        const float caretY = box.Y + cy + paint.TextDY;
+        canvas.DrawLine(caretX, caretY + 1, caretX, caretY + Css().FontMetrics.Height - 1, paint.Color, tbsSolid, 1);
     }
 
     float barX = 0;
@@ -497,7 +512,7 @@ void TTovikElTextBase::DrawContent(TTovikCanvas& canvas, const TTovikPosition& b
     float thumbTop = 0;
     float thumbLength = 0;
     float overflow = 0;
-    if (ScrollbarMetrics(w, h, barX, barWidth, thumbTop, thumbLength, overflow))
-        canvas.FillRoundedRect(x + barX + 2, y + thumbTop, barWidth - 4, thumbLength, AllRadii((barWidth - 4) * 0.5f),
-                               kThumb);
+    if (ScrollbarMetrics(box.Width, box.Height, barX, barWidth, thumbTop, thumbLength, overflow))
+        canvas.FillRoundedRect(box.X + barX + 2, box.Y + thumbTop, barWidth - 4, thumbLength,
+                               AllRadii((barWidth - 4) * 0.5f), kThumb);
 }

@@ -184,6 +184,24 @@ protected:
     void SetCaret(int32_t p, bool extend);
 
 private:
+    // What the text steps of DrawContent share: the font, text colour and line advance, the text's
+    // offset within a line, and the selected byte range (empty when nothing is selected or the
+    // control is not focused).
+    struct TTextPaint {
+        uint64_t Font = 0;
+        TTovikWebColor Color;
+        float Advance = 0;
+        float TextDY = 0;
+        std::size_t SelStart = 0;
+        std::size_t SelEnd = 0;
+    };
+    // The steps of DrawContent: the control's own box around the padding box, one line scrolled
+    // sideways, the visible lines of a text area, and the caret and the scroll thumb.
+    void DrawControlBox(TTovikCanvas& canvas, const TTovikPosition& paddingBox, bool focused);
+    void DrawSingleLine(TTovikCanvas& canvas, const TTovikPosition& box, const TTextPaint& paint);
+    void DrawTextLines(TTovikCanvas& canvas, const TTovikPosition& box, const TTextPaint& paint);
+    void DrawCaretAndThumb(TTovikCanvas& canvas, const TTovikPosition& box, const TTextPaint& paint, bool focused);
+
     // The source the value was last set from, and whether the user has edited since.
     std::string m_source;
     bool m_sourceSeen = false;
