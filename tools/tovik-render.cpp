@@ -78,7 +78,10 @@ bool WritePng(TTovikCanvas& canvas, const std::filesystem::path& path, const cha
 int RenderSvg(const std::string& text, const char* input, const char* output, const std::filesystem::path& outputPath,
               long width, long height, long repeat) {
     TTovikCGCanvas canvas;
+    // The images of the picture share the budget of decoded pixels that the view gives a page.
+    TTovikImageBudget imageBudget;
     TTovikSvgCanvasRenderer renderer(canvas);
+    renderer.ImageBudget = &imageBudget;
     float naturalWidth = 0;
     float naturalHeight = 0;
     if (!renderer.ParseSvg(text, naturalWidth, naturalHeight)) {

@@ -88,6 +88,10 @@ TTovikCanvas* TTovikContainer::NativeCanvas() {
     return nullptr;
 }
 
+TTovikImageBudget* TTovikContainer::NativeImageBudget() {
+    return nullptr;
+}
+
 void TTovikContainer::SetClipboardText(std::string_view) {}
 
 std::string TTovikContainer::GetClipboardText() {

@@ -35,6 +35,7 @@ class TTovikAnimatedImage;
 class TTovikAnimationCursorBase;
 class TTovikCanvas;
 class TTovikDocument;
+struct TTovikImageBudget;
 class TTovikSvgAnimTimeline;
 
 // What DrawListMarker draws.
@@ -179,6 +180,9 @@ public:
     // paint themselves (inline SVG, the form controls) draw directly; null for any other host (the
     // default), under which those elements draw only their box.
     virtual TTovikCanvas* NativeCanvas();
+    // The native container's budget of decoded image pixels, in which the images of the pictures
+    // that elements draw on NativeCanvas count too; null for any other host (the default).
+    virtual TTovikImageBudget* NativeImageBudget();
     // The system clipboard as plain UTF-8 text, which the text controls copy to and paste from. The
     // defaults keep nothing: setting does nothing and the text is empty.
     virtual void SetClipboardText(std::string_view text);

@@ -165,6 +165,7 @@ void TTovikElSvg::EnsureParsed() {
     if (text.empty())
         return;
     SvgRenderer = std::make_unique<TTovikSvgCanvasRenderer>(*canvas);
+    SvgRenderer->ImageBudget = container->NativeImageBudget();
     if (!SvgRenderer->ParseSvg(text, SvgWidth, SvgHeight)) {
         SvgRenderer.reset();
         return;

@@ -5,8 +5,9 @@
 // through the presentation properties fill, stroke, stroke-width, fill-opacity, stroke-opacity and
 // fill-rule, which are written out as attributes where the element has none of that name.
 //
-// The renderer draws on the native container's canvas: under any other host the element is never
-// parsed and keeps the size 0 x 0.
+// The renderer draws on the native container's canvas, and the picture's images count in the
+// container's budget of decoded image pixels: under any other host the element is never parsed and
+// keeps the size 0 x 0.
 #pragma once
 
 #include "Tovik.HtmlTag.h"

@@ -3,6 +3,9 @@
 #include "Platform.Raster.h"
 #include "Tovik.WebP.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -98,4 +101,89 @@ bool TovikDecodeRasterStream(TStream* stream, std::vector<uint8_t>& pixels, int3
     }
     stride = width * 4;
     return true;
+}
+
+bool TovikDeclaredImageSize(TStream& stream, uint64_t& width, uint64_t& height) {
+    // A JPEG's frame header may follow tables and metadata; one found in the first 64 KiB counts.
+    uint8_t b[65536];
+    std::size_t count;
+    {
+        TStreamPositionGuard guard(stream);
+        count = stream.Read(b, sizeof b);
+    }
+    const auto le16 = [&b](std::size_t i) { return uint64_t(b[i]) | uint64_t(b[i + 1]) << 8; };
+    const auto le24 = [&b, &le16](std::size_t i) { return le16(i) | uint64_t(b[i + 2]) << 16; };
+    const auto be16 = [&b](std::size_t i) { return uint64_t(b[i]) << 8 | uint64_t(b[i + 1]); };
+    const auto be32 = [&be16](std::size_t i) { return be16(i) << 16 | be16(i + 2); };
+    if (count >= 10 && std::memcmp(b, "GIF8", 4) == 0) {
+        width = le16(6);
+        height = le16(8);
+        return true;
+    }
+    if (count >= 24 && b[0] == 0x89 && std::memcmp(b + 1, "PNG", 3) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
+        width = be32(16);
+        height = be32(20);
+        return true;
+    }
+    if (count >= 30 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WEBP", 4) == 0) {
+        if (std::memcmp(b + 12, "VP8X", 4) == 0) {
+            width = le24(24) + 1;
+            height = le24(27) + 1;
+            return true;
+        }
+        if (std::memcmp(b + 12, "VP8 ", 4) == 0) {
+            width = le16(26) & 0x3FFF;
+            height = le16(28) & 0x3FFF;
+            return true;
+        }
+        if (std::memcmp(b + 12, "VP8L", 4) == 0) {
+            const uint64_t bits = le24(21) | uint64_t(b[24]) << 24;
+            width = (bits & 0x3FFF) + 1;
+            height = (bits >> 14 & 0x3FFF) + 1;
+            return true;
+        }
+        return false;
+    }
+    if (count >= 26 && b[0] == 'B' && b[1] == 'M') {
+        const auto le32 = [&le16](std::size_t i) { return int32_t(uint32_t(le16(i) | le16(i + 2) << 16)); };
+        width = uint64_t(std::abs(int64_t(le32(18))));
+        height = uint64_t(std::abs(int64_t(le32(22))));
+        return true;
+    }
+    if (count >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+        // The markers from the start of the image to the first frame header (SOF0 to SOF15, but
+        // not DHT, JPG and DAC, which share their range).
+        std::size_t i = 2;
+        while (i + 9 < count) {
+            if (b[i] != 0xFF)
+                return false;
+            const uint8_t marker = b[i + 1];
+            if (marker == 0xFF) {
+                ++i;
+                continue;
+            }
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                height = be16(i + 5);
+                width = be16(i + 7);
+                return true;
+            }
+            i += 2 + be16(i + 2);
+        }
+    }
+    return false;
+}
+
+bool TTovikImageBudget::Fits(TStream& stream) const {
+    uint64_t width = 0, height = 0;
+    if (!TovikDeclaredImageSize(stream, width, height))
+        return true;
+    return width == 0 || height <= Left() / 4 / width;
+}
+
+bool TTovikImageBudget::Charge(uint64_t width, uint64_t height, uint64_t frames) {
+    // Saturating: no count of pixels can wrap round to a small one.
+    const auto times = [](uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; };
+    const uint64_t bytes = times(times(times(width, height), 4), std::max<uint64_t>(frames, 1));
+    Bytes = bytes > UINT64_MAX - Bytes ? UINT64_MAX : Bytes + bytes;
+    return Bytes <= Limit;
 }

@@ -1,11 +1,14 @@
 // Bitmap data from any raster stream in the canvas's pixel format (blue, green, red, alpha with
 // premultiplied alpha, rows top-down): WebP, told by its signature, through the WebP decoder, and
 // PNG, JPEG, GIF, BMP, TIFF and PNM through the raster image reader, which picks the format from
-// the data. Also the whole-stream read and the out-of-memory guard that the image decoders share.
+// the data. Also the whole-stream read and the out-of-memory guard that the image decoders share,
+// the image size a header declares, and the budget of decoded pixels that the images of one page
+// share.
 #pragma once
 
 #include "Platform.Stream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -44,3 +47,31 @@ bool TovikReadStreamBytes(TStream& stream, std::vector<uint8_t>& bytes);
 // so the picture is held once.
 bool TovikDecodeRasterStream(TStream* stream, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
                              int32_t& stride);
+
+// The pixel size that the image's header declares: GIF, PNG (and APNG), WebP, BMP and JPEG; false
+// for any other data or a header cut short. Reads from the stream's position and goes back there.
+bool TovikDeclaredImageSize(TStream& stream, uint64_t& width, uint64_t& height);
+
+// The decoded pixel bytes that the images of one page may make together: 64 Mi pixels.
+inline constexpr uint64_t kTovikDecodedImageBudget = uint64_t(256) << 20;
+
+// The decoded pixel bytes (4 a pixel, every frame of an animation counted) that the images of a
+// page may make together: a budget for their memory and for the work of decoding them. Everything
+// that decodes images for the page counts in it: the page's own images, CSS images, list markers
+// and animations, and the images of its SVG pictures. An image past it is not loaded and shows as
+// missing. An image whose header declares a size past what is left is refused before it is
+// decoded; one whose size shows only once it is decoded is counted then and dropped again when it
+// passes the budget (its bytes stay counted).
+struct TTovikImageBudget {
+    uint64_t Limit = kTovikDecodedImageBudget;
+    uint64_t Bytes = 0; // counted so far
+
+    // What is left of the budget.
+    uint64_t Left() const { return Limit - std::min(Limit, Bytes); }
+    // Whether the image in the stream may be decoded: false when its header declares more pixels
+    // than are left (an image whose size the header does not tell passes). The stream's position is
+    // kept.
+    bool Fits(TStream& stream) const;
+    // Counts an image of that many pixels; false when the images now pass the budget.
+    bool Charge(uint64_t width, uint64_t height, uint64_t frames = 1);
+};

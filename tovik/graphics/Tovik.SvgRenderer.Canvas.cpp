@@ -4,13 +4,16 @@
 
 #include "Tovik.SvgRenderer.Canvas.h"
 
+#include "Platform.FileStream.h"
 #include "Tovik.DataUri.h"
 #include "Tovik.FontDescription.h"
 #include "Tovik.Html.h"
 #include "Tovik.Utf8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -392,6 +395,33 @@ void TTovikSvgCanvasRenderer::DoDrawText(const std::string& text, float x, float
 // ------------------------------------------------------------------------------------------
 // Images
 
+bool TTovikSvgCanvasRenderer::FileFitsImageBudget(const std::string& href) const {
+    std::error_code error;
+    if (ImageBudget == nullptr || !std::filesystem::is_regular_file(href, error))
+        return true;
+    try {
+        TFileStream file(href, fsmOpenRead);
+        return ImageBudget->Fits(file);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+bool TTovikSvgCanvasRenderer::ChargeImage(uint64_t image) {
+    if (ImageBudget == nullptr)
+        return true;
+    float width = 0, height = 0;
+    Canvas.GetImageSize(image, width, height);
+    const auto side = [](float length) { return length > 0 ? uint64_t(std::min(length, 1e9f)) : uint64_t(0); };
+    if (!ImageBudget->Charge(side(width), side(height))) {
+        Canvas.FreeImage(image);
+        return false;
+    }
+    if (auto* svg = dynamic_cast<TTovikSvgCanvasRenderer*>(Canvas.ImageSvgRenderer(image)))
+        svg->ImageBudget = ImageBudget;
+    return true;
+}
+
 uint64_t TTovikSvgCanvasRenderer::LoadImageFromHref(const std::string& href) {
     const std::string key = TovikImageCacheKey(href);
     if (const auto it = ImageCache.find(key); it != ImageCache.end())
@@ -409,13 +439,22 @@ uint64_t TTovikSvgCanvasRenderer::LoadImageFromHref(const std::string& href) {
             return 0;
         if (TovikDataLooksLikeSvg(stream->Memory(), int32_t(size)))
             image = Canvas.LoadSvgFromData(stream->Memory(), int32_t(size));
-        else
+        else if (ImageBudget == nullptr || ImageBudget->Fits(*stream))
             image = Canvas.LoadImageFromStream(*stream);
-    } else {
+    } else if (FileFitsImageBudget(href)) {
         image = Canvas.LoadImage(href);
+    } else {
+        // Past the budget: remembered as refused, so the file is not read at every rendering.
+        ImageCache[key] = 0;
+        return 0;
     }
-    if (image != 0)
-        ImageCache[key] = image;
+    if (image == 0)
+        return 0;
+    if (!ChargeImage(image)) {
+        ImageCache[key] = 0;
+        return 0;
+    }
+    ImageCache[key] = image;
     return image;
 }
 

@@ -13,6 +13,7 @@
 
 #include "Tovik.Canvas.h"
 #include "Tovik.GradientLayer.h"
+#include "Tovik.ImageUtils.h"
 #include "Tovik.SvgRenderer.h"
 #include "Tovik.Types.h"
 
@@ -70,6 +71,10 @@ public:
     // Image cache key (TovikImageCacheKey) to canvas image handle; the handles other than 0 are
     // owned. A "data:" href that failed stays here with 0 until the cache is freed.
     std::unordered_map<std::string, uint64_t> ImageCache;
+    // The page's budget of decoded image pixels that the images of this picture count in, SVG images
+    // with their own images; not owned, it outlives every rendering. Null: the images are not
+    // counted. An image past it is not drawn.
+    TTovikImageBudget* ImageBudget = nullptr;
     // The nesting of pattern content being rendered.
     int32_t PatternDepth = 0;
     // One entry per open DoBeginMask: whether a canvas mask was pushed for it.
@@ -120,7 +125,8 @@ public:
     // The canvas image of an href through the image cache: "data:" URIs are decoded (as SVG when
     // they look like SVG, else as a raster image), other hrefs go to the canvas's LoadImage. 0 when
     // it cannot be loaded; a failed "data:" href is not tried again until the cache is freed, any
-    // other failed href is tried again at its next use.
+    // other failed href is tried again at its next use. An image past ImageBudget is refused, before
+    // it is decoded when its header tells its size, and is not tried again either.
     uint64_t LoadImageFromHref(const std::string& href);
     // Frees every cached image with the canvas and empties the cache.
     void FreeImageCache();
@@ -139,6 +145,12 @@ private:
 
     // Takes one unit of the pattern content budget; false when it is spent.
     static bool ChargePatternContent();
+    // Whether the file that href names may be decoded within ImageBudget, by the size its header
+    // declares; true for anything but a regular file, which the canvas judges itself.
+    bool FileFitsImageBudget(const std::string& href) const;
+    // Counts an image just loaded in ImageBudget and hands the budget on to an SVG image; past the
+    // budget the image is freed and the answer is false.
+    bool ChargeImage(uint64_t image);
     // The colour with its alpha multiplied by opacity, rounded (halves to even) within 0 to 255.
     static TTovikWebColor WithOpacity(TTovikWebColor color, float opacity);
     void UpdateBBox(float x, float y);

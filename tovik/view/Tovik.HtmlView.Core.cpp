@@ -187,6 +187,8 @@ void TTovikHtmlViewCore::RebuildDocument() {
 
     if (TovikIsLikelySvg(text)) {
         auto renderer = std::make_unique<TTovikSvgCanvasRenderer>(*Canvas);
+        // The picture's images count in the budget of decoded pixels that a page's images share.
+        renderer->ImageBudget = &Container->ImageBudget;
         if (renderer->ParseSvg(text, SvgWidth, SvgHeight)) {
             SvgRenderer = std::move(renderer);
             if (SvgRenderer->HasAnimations())

@@ -9,7 +9,7 @@
 #include "Tovik.DataUri.h"
 #include "Tovik.Document.h"
 #include "Tovik.GifDecode.h"
-#include "Tovik.SvgRenderer.h"
+#include "Tovik.SvgRenderer.Canvas.h"
 #include "Tovik.Url.h"
 #include "Tovik.Utils.h"
 #include "Tovik.WebPAnim.h"
@@ -102,78 +102,6 @@ std::string TrimName(std::string_view name) {
 } // namespace
 
 // ---- Unit routines ----
-
-// The pixel size that the image's header declares: GIF, PNG (and APNG), WebP, BMP and JPEG; false
-// for any other data or a header cut short. Reads from the stream's position and goes back there.
-bool DeclaredImageSize(TStream& stream, uint64_t& width, uint64_t& height) {
-    // A JPEG's frame header may follow tables and metadata; one found in the first 64 KiB counts.
-    uint8_t b[65536];
-    std::size_t count;
-    {
-        TStreamPositionGuard guard(stream);
-        count = stream.Read(b, sizeof b);
-    }
-    const auto le16 = [&b](std::size_t i) { return uint64_t(b[i]) | uint64_t(b[i + 1]) << 8; };
-    const auto le24 = [&b, &le16](std::size_t i) { return le16(i) | uint64_t(b[i + 2]) << 16; };
-    const auto be16 = [&b](std::size_t i) { return uint64_t(b[i]) << 8 | uint64_t(b[i + 1]); };
-    const auto be32 = [&be16](std::size_t i) { return be16(i) << 16 | be16(i + 2); };
-    if (count >= 10 && std::memcmp(b, "GIF8", 4) == 0) {
-        width = le16(6);
-        height = le16(8);
-        return true;
-    }
-    if (count >= 24 && b[0] == 0x89 && std::memcmp(b + 1, "PNG", 3) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
-        width = be32(16);
-        height = be32(20);
-        return true;
-    }
-    if (count >= 30 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WEBP", 4) == 0) {
-        if (std::memcmp(b + 12, "VP8X", 4) == 0) {
-            width = le24(24) + 1;
-            height = le24(27) + 1;
-            return true;
-        }
-        if (std::memcmp(b + 12, "VP8 ", 4) == 0) {
-            width = le16(26) & 0x3FFF;
-            height = le16(28) & 0x3FFF;
-            return true;
-        }
-        if (std::memcmp(b + 12, "VP8L", 4) == 0) {
-            const uint64_t bits = le24(21) | uint64_t(b[24]) << 24;
-            width = (bits & 0x3FFF) + 1;
-            height = (bits >> 14 & 0x3FFF) + 1;
-            return true;
-        }
-        return false;
-    }
-    if (count >= 26 && b[0] == 'B' && b[1] == 'M') {
-        const auto le32 = [&le16](std::size_t i) { return int32_t(uint32_t(le16(i) | le16(i + 2) << 16)); };
-        width = uint64_t(std::abs(int64_t(le32(18))));
-        height = uint64_t(std::abs(int64_t(le32(22))));
-        return true;
-    }
-    if (count >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
-        // The markers from the start of the image to the first frame header (SOF0 to SOF15, but
-        // not DHT, JPG and DAC, which share their range).
-        std::size_t i = 2;
-        while (i + 9 < count) {
-            if (b[i] != 0xFF)
-                return false;
-            const uint8_t marker = b[i + 1];
-            if (marker == 0xFF) {
-                ++i;
-                continue;
-            }
-            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-                height = be16(i + 5);
-                width = be16(i + 7);
-                return true;
-            }
-            i += 2 + be16(i + 2);
-        }
-    }
-    return false;
-}
 
 TTovikStreamImageType DetectImageType(TStream& stream) {
     uint8_t b[12] = {};
@@ -319,7 +247,7 @@ uint64_t TTovikNativeContainer::LoadFile(std::string_view path, std::string_view
     uint64_t handle = 0;
     try {
         TFileStream file(path, fsmOpenRead);
-        if (!FitsImageBudget(file))
+        if (!ImageBudget.Fits(file))
             return 0;
         if (IsAnimatedStream(&file))
             TryDecodeAnimated(&file, key, handle);
@@ -374,26 +302,18 @@ uint64_t TTovikNativeContainer::GetCachedImage(std::string_view url, std::string
     return handle;
 }
 
-bool TTovikNativeContainer::FitsImageBudget(TStream& stream) const {
-    uint64_t width = 0, height = 0;
-    if (!DeclaredImageSize(stream, width, height))
-        return true;
-    const uint64_t left = DecodedImageBudget - std::min(DecodedImageBudget, DecodedImageBytes);
-    return width == 0 || height <= left / 4 / width;
-}
-
 uint64_t TTovikNativeContainer::ChargeImage(std::string_view key, uint64_t handle) {
     if (TargetCanvas == nullptr)
         return handle;
     float width = 0, height = 0;
     TargetCanvas->GetImageSize(handle, width, height);
-    uint64_t bytes = uint64_t(std::max(width, 0.0f)) * uint64_t(std::max(height, 0.0f)) * 4;
     const auto animated = AnimatedImages.find(key);
-    if (animated != AnimatedImages.end())
-        bytes *= uint64_t(std::max(animated->second->GetFrameCount(), 1));
-    DecodedImageBytes += bytes;
-    if (DecodedImageBytes <= DecodedImageBudget)
+    const uint64_t frames = animated != AnimatedImages.end() ? uint64_t(animated->second->GetFrameCount()) : 1;
+    if (ImageBudget.Charge(uint64_t(std::max(width, 0.0f)), uint64_t(std::max(height, 0.0f)), frames)) {
+        if (auto* svg = dynamic_cast<TTovikSvgCanvasRenderer*>(TargetCanvas->ImageSvgRenderer(handle)))
+            svg->ImageBudget = &ImageBudget;
         return handle;
+    }
     // Decoded before its size was known, and past the budget: it goes again.
     if (animated != AnimatedImages.end())
         DropAnimation(key);
@@ -416,7 +336,7 @@ uint64_t TTovikNativeContainer::DecodeStreamToHandle(TStream* stream, std::strin
                 return 0;
             return TargetCanvas->LoadSvgFromData(bytes.data(), static_cast<int32_t>(bytes.size()));
         }
-        if (!FitsImageBudget(*stream))
+        if (!ImageBudget.Fits(*stream))
             return 0;
         if (IsAnimatedStream(stream)) {
             uint64_t handle = 0;
@@ -439,7 +359,7 @@ bool TTovikNativeContainer::TryDecodeAnimated(TStream* stream, std::string_view 
     std::unique_ptr<TTovikAnimatedImage> animation;
     try {
         // The frames stop where the budget ends, which bounds the decoding work as well.
-        const TTovikFrameByteAllowance allowance(DecodedImageBudget - std::min(DecodedImageBudget, DecodedImageBytes));
+        const TTovikFrameByteAllowance allowance(ImageBudget.Left());
         animation = TargetCanvas->LoadAnimatedFromStream(stream);
     } catch (const std::exception&) {
         animation = nullptr;
@@ -527,7 +447,7 @@ void TTovikNativeContainer::PurgeRetiredAnimations(bool force) {
 
 void TTovikNativeContainer::ReleaseDocumentImages() {
     FailedImages.clear();
-    DecodedImageBytes = 0;
+    ImageBudget.Bytes = 0;
     std::vector<std::string> keys;
     for (const auto& [key, handle] : ImageCache)
         if (!StartsWith(key, "#"))

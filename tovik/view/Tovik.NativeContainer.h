@@ -10,6 +10,7 @@
 #include "Tovik.Canvas.h"
 #include "Tovik.Container.h"
 #include "Tovik.FontFace.h"
+#include "Tovik.ImageUtils.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,9 +45,6 @@ using TTovikFetchUrlEvent =
 
 // Seconds on the wall clock (any fixed origin); the failure memory of images measures with it.
 using TTovikWallClock = std::function<double()>;
-
-// The decoded pixel bytes that the images of one document may make together: 64 Mi pixels.
-inline constexpr uint64_t kTovikDecodedImageBudget = uint64_t(256) << 20;
 
 class TTovikNativeContainer : public TTovikContainer {
 public:
@@ -102,13 +100,11 @@ public:
     TTovikColorScheme PreferredScheme = tcsAuto;
     // The clock of the failure memory; the system's wall clock unless a test sets another.
     TTovikWallClock WallClock;
-    // The decoded pixel bytes (4 a pixel, every frame of an animation counted) that the images of a
-    // document may make together: a budget for their memory and for the work of decoding them. An
-    // image past it is not loaded, and shows as missing (with its alt text). An image whose header
-    // declares a size past what is left is refused before it is decoded; an animation stops at the
-    // frame that would pass it. ReleaseDocumentImages starts the count again.
-    uint64_t DecodedImageBudget = kTovikDecodedImageBudget;
-    uint64_t DecodedImageBytes = 0;
+    // The budget of decoded pixels of the document's images, shared with the SVG pictures drawn in
+    // it (inline svg elements, SVG images, an SVG document the view shows). An image past it shows
+    // as missing (with its alt text); an animation stops at the frame that would pass it.
+    // ReleaseDocumentImages starts the count again.
+    TTovikImageBudget ImageBudget;
 
     // ---- URLs and images ----
     std::string ResolveUrl(std::string_view url, std::string_view base) const;
@@ -119,11 +115,9 @@ public:
     // tried again for 5 seconds.
     uint64_t GetCachedImage(std::string_view url, std::string_view base);
     uint64_t DecodeStreamToHandle(TStream* stream, std::string_view key);
-    // Whether the image in the stream may be decoded: false when its header declares more pixels
-    // than the budget has left (an image whose size the header does not tell passes).
-    bool FitsImageBudget(TStream& stream) const;
     // Counts the image just loaded under key against the budget; past the budget the image is
-    // freed again and the answer is 0, else the handle.
+    // freed again and the answer is 0, else the handle. An SVG image's own images count in the
+    // same budget.
     uint64_t ChargeImage(std::string_view key, uint64_t handle);
     // Decodes an animation; true when one of two or more frames went into AnimatedImages under
     // key. Otherwise handle may still hold the first frame as a still image.
@@ -213,6 +207,8 @@ public:
                   float lineWidth) override;
     // TargetCanvas.
     TTovikCanvas* NativeCanvas() override { return TargetCanvas; }
+    // ImageBudget.
+    TTovikImageBudget* NativeImageBudget() override { return &ImageBudget; }
     // Through ClipboardSetHandler and ClipboardGetHandler.
     void SetClipboardText(std::string_view text) override;
     std::string GetClipboardText() override;

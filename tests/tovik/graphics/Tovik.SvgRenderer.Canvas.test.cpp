@@ -1,16 +1,25 @@
 #include "Tovik.SvgRenderer.Canvas.h"
 
+#include "Platform.FileStream.h"
 #include "SvgImageCanvas.h"
+#include "Tovik.ImageUtils.h"
 #include "Tovik.SimpleXml.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -486,6 +495,116 @@ TEST(TovikSvgCanvas, NoCanvasHandleOutlivesTheRenderer) {
     }
     EXPECT_EQ(canvas.ImageCount(), 0u);
     EXPECT_EQ(canvas.FontCount(), 0u);
+}
+
+// A GIF whose logical screen is width x height pixels, with one 1 x 1 frame: a few dozen bytes that
+// decode to width x height x 4 bytes.
+std::string GifOfScreen(uint16_t width, uint16_t height) {
+    std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19);
+    gif[6] = char(width & 0xFF);
+    gif[7] = char(width >> 8);
+    gif[8] = char(height & 0xFF);
+    gif[9] = char(height >> 8);
+    gif += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 15);
+    return gif + ";";
+}
+
+// A "data:" URI of the bytes, every byte but letters and digits percent-encoded.
+std::string DataUri(std::string_view type, std::string_view bytes) {
+    std::string uri = "data:" + std::string(type) + ",";
+    for (const char c : bytes) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            uri += c;
+            continue;
+        }
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        uri += escaped;
+    }
+    return uri;
+}
+
+// Raster images that cost no memory: decoding takes only the size the header declares and keeps a
+// 1 x 1 stand-in, so that pictures of 8192 x 8192 pixels are counted without the 256 MiB each
+// would take. Files load the same way; SVG images as on TPaintCanvas.
+class TSizeOnlyCanvas : public TPaintCanvas {
+public:
+    std::size_t Decoded = 0;
+
+    uint64_t LoadImageFromStream(TStream& stream) override {
+        uint64_t width = 0, height = 0;
+        if (!TovikDeclaredImageSize(stream, width, height))
+            return 0;
+        ++Decoded;
+        const uint8_t pixel[4] = {};
+        const uint64_t image = LoadImageFromPixels(1, 1, pixel, 4);
+        m_sizes[image] = {float(width), float(height)};
+        return image;
+    }
+    uint64_t LoadImage(std::string_view url) override {
+        if (!url.ends_with(".gif"))
+            return TPaintCanvas::LoadImage(url);
+        TFileStream file(url, fsmOpenRead);
+        return LoadImageFromStream(file);
+    }
+    void GetImageSize(uint64_t image, float& width, float& height) override {
+        const auto found = m_sizes.find(image);
+        if (found == m_sizes.end())
+            return TPaintCanvas::GetImageSize(image, width, height);
+        width = found->second.first;
+        height = found->second.second;
+    }
+
+private:
+    std::map<uint64_t, std::pair<float, float>> m_sizes;
+};
+
+TEST(TovikSvgCanvas, ThePicturesOfAPageShareItsImageBudget) {
+    // Sixteen pictures, each with one 8192 x 8192 image (a page of a few KB that would make 4 GiB of
+    // pixels), counting in one budget with room for three such images.
+    constexpr uint64_t kBig = uint64_t(8192) * 8192 * 4;
+    const std::string gif = GifOfScreen(8192, 8192);
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "svg-budget-8192.gif";
+    std::ofstream(file, std::ios::binary) << gif;
+    const std::string gifUri = DataUri("image/gif", gif);
+    const struct {
+        const char* Name;
+        std::string Href;
+        uint64_t Bytes; // counted in the end
+    } cases[] = {
+        {"a data URI", gifUri, 3 * kBig},
+        {"a file", file.string(), 3 * kBig},
+        // Each picture's SVG image (1 x 1 on this canvas) counts too, and hands the budget on to
+        // the image it shows.
+        {"an SVG image showing it",
+         DataUri("image/svg+xml",
+                 "<svg width='10' height='10'><image href='" + gifUri + "' width='10' height='10'/></svg>"),
+         3 * kBig + 16 * 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSizeOnlyCanvas canvas;
+        TTovikImageBudget budget;
+        budget.Limit = 3 * kBig + 1024;
+        std::vector<std::unique_ptr<TTovikSvgCanvasRenderer>> pictures;
+        for (int i = 0; i < 16; ++i) {
+            auto& r = pictures.emplace_back(std::make_unique<TTovikSvgCanvasRenderer>(canvas));
+            r->ImageBudget = &budget;
+            float width = 0, height = 0;
+            ASSERT_TRUE(
+                r->ParseSvg("<svg width='10' height='10'><image href='" + c.Href + "' width='10' height='10'/></svg>",
+                            width, height));
+            // Drawn twice: an image refused once is not decoded again.
+            r->RenderToRect(0, 0, 10, 10);
+            r->RenderToRect(0, 0, 10, 10);
+        }
+        // The images past the budget were refused by their headers, before they were decoded.
+        EXPECT_EQ(canvas.Decoded, 3u);
+        EXPECT_EQ(budget.Bytes, c.Bytes);
+        pictures.clear();
+        EXPECT_EQ(canvas.ImageCount(), 0u);
+    }
+    std::filesystem::remove(file);
 }
 
 // ------------------------------------------------------------------------------------------

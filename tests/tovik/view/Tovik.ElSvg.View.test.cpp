@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,37 @@ TEST_F(TInlineSvgView, ASubtreeThatDoesNotParseDrawsOnlyTheBox) {
     EXPECT_EQ(canvas.Calls, (std::vector<std::string>{"SaveState()", "SetClipRect([0 0 20 10], [0 0 0 0 0 0 0 0])",
                                                       "FillRoundedRect(0, 0, 20, 10, [0 0 0 0 0 0 0 0], #0000FFFF)",
                                                       "RestoreState()"}));
+}
+
+TEST_F(TInlineSvgView, PicturesCountTheirImagesInThePageBudget) {
+    // A GIF of 16 x 16 pixels (one 1 x 1 frame on its screen), as a "data:" URI.
+    const std::string gif("GIF89a\x10\x00\x10\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"
+                          "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                          35);
+    std::string uri = "data:image/gif,";
+    for (const char c : gif) {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        uri += escaped;
+    }
+    // Sixteen pictures, and room in the page's budget for the images of two.
+    constexpr uint64_t kImage = 16 * 16 * 4;
+    container.ImageBudget.Limit = 2 * kImage;
+    std::string html = "<body style='margin:0'>";
+    for (int i = 0; i < 16; ++i)
+        html += "<svg width=16 height=16><image href='" + uri + "' width=16 height=16></image></svg>";
+    Load(html);
+    int pictures = 0;
+    for (const std::unique_ptr<TTovikElement>& element : doc->Elements)
+        if (auto* svg = dynamic_cast<TTovikElSvg*>(element.get())) {
+            svg->Draw(1, 0, 0, nullptr, svg->GetRenderItem());
+            ++pictures;
+        }
+    EXPECT_EQ(pictures, 16);
+    EXPECT_EQ(container.ImageBudget.Bytes, 2 * kImage);
+    EXPECT_EQ(std::count_if(canvas.Calls.begin(), canvas.Calls.end(),
+                            [](const std::string& call) { return call.starts_with("DrawImage("); }),
+              2);
 }
 
 } // namespace

@@ -199,19 +199,19 @@ TEST_F(TNativeContainerTest, ImagesOfADocumentShareOneBudgetOfDecodedPixels) {
     // Room for three 100 x 100 pictures. Tiny files may declare huge screens (a 140-byte GIF makes
     // 256 MiB of pixels): the budget bounds both what they hold and the decoding they cost.
     constexpr uint64_t kPicture = 100 * 100 * 4;
-    container.DecodedImageBudget = 3 * kPicture;
+    container.ImageBudget.Limit = 3 * kPicture;
     served["http://a/still.gif"] = GifOfScreen(100, 100, 1);
     served["http://a/anim.gif"] = GifOfScreen(100, 100, 5);
     served["http://a/late.gif"] = GifOfScreen(100, 100, 1);
     served["http://a/tiny.gif"] = GifOfScreen(1, 1, 1);
     EXPECT_NE(container.GetCachedImage("http://a/still.gif", ""), 0u);
-    EXPECT_EQ(container.DecodedImageBytes, kPicture);
+    EXPECT_EQ(container.ImageBudget.Bytes, kPicture);
     // The animation stops at the frame that would pass the budget: two of its five frames fit.
     EXPECT_NE(container.GetCachedImage("http://a/anim.gif", ""), 0u);
     TTovikAnimatedImage* animation = container.GetAnimatedImage("http://a/anim.gif", "");
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->GetFrameCount(), 2);
-    EXPECT_EQ(container.DecodedImageBytes, 3 * kPicture);
+    EXPECT_EQ(container.ImageBudget.Bytes, 3 * kPicture);
     // Past the budget an image is refused before it is decoded, and shows as missing.
     const std::size_t images = canvas.ImageCount();
     EXPECT_EQ(container.GetCachedImage("http://a/late.gif", ""), 0u);
@@ -219,7 +219,7 @@ TEST_F(TNativeContainerTest, ImagesOfADocumentShareOneBudgetOfDecodedPixels) {
     EXPECT_EQ(canvas.ImageCount(), images);
     // A new document starts the count again.
     container.ReleaseDocumentImages();
-    EXPECT_EQ(container.DecodedImageBytes, 0u);
+    EXPECT_EQ(container.ImageBudget.Bytes, 0u);
     EXPECT_NE(container.GetCachedImage("http://a/late.gif", ""), 0u);
 }
 
