@@ -163,6 +163,11 @@ public:
     virtual void RestoreState() = 0;
     // Starts a group that is composited with the opacity when it is popped.
     virtual void PushOpacity(float opacity) {}
+    // PushOpacity for drawing that stays inside bounds (in the current user space): the canvas may
+    // make the group only as large as bounds within the clip, so that it costs what the drawing
+    // covers rather than the whole target. What is drawn outside bounds may be lost. PopOpacity
+    // ends it. The base calls PushOpacity.
+    virtual void PushOpacityWithin(float opacity, const TTovikPosition& bounds) { PushOpacity(opacity); }
     virtual void PopOpacity() {}
     // Starts a group masked by the image (a handle) placed on the rectangle.
     virtual void PushMask(uint64_t mask, float x, float y, float width, float height) {}

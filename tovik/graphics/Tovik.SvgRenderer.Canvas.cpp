@@ -142,23 +142,36 @@ void TTovikSvgCanvasRenderer::DoSetTransform(const TTovikMatrix& m) {
 }
 
 void TTovikSvgCanvasRenderer::DoBeginOpacity(float alpha) {
+    GroupCarriesBlend = false;
+    if (OpacityForShape && OpacityBlendMode == 0) {
+        // A group around one shape's paint, the commonest translucency of pictures: the paint itself
+        // decides whether it needs one (DoFillAndStroke).
+        OpacityGroups.push_back({});
+        PendingShapeOpacity = alpha;
+        return;
+    }
     // An element with both opacity and a blend mode is painted normally into its group, and the
     // group is blended with what lies below (Compositing and Blending Level 1, section 3): the blend
     // mode is set before the group opens, so that it composites the group when the group ends.
     const bool blended = OpacityBlendMode != 0 && Canvas.SetBlendMode(TTovikBlendMode(OpacityBlendMode));
     Canvas.PushOpacity(alpha);
-    OpacityBlended.push_back(blended);
+    OpacityGroups.push_back({blended, true});
     GroupCarriesBlend = blended;
 }
 
 void TTovikSvgCanvasRenderer::DoEndOpacity() {
-    Canvas.PopOpacity();
+    PendingShapeOpacity = 1;
     GroupCarriesBlend = false;
-    if (OpacityBlended.empty())
+    if (OpacityGroups.empty()) {
+        Canvas.PopOpacity();
         return;
-    if (OpacityBlended.back())
+    }
+    const TOpacityGroup group = OpacityGroups.back();
+    OpacityGroups.pop_back();
+    if (group.Pushed)
+        Canvas.PopOpacity();
+    if (group.Blended)
         Canvas.ResetBlendMode();
-    OpacityBlended.pop_back();
 }
 
 void TTovikSvgCanvasRenderer::DoClipPath(bool evenOdd) {
@@ -215,6 +228,35 @@ void TTovikSvgCanvasRenderer::RebuildAndStrokeGradient(const TTovikSvgState& sta
 }
 
 void TTovikSvgCanvasRenderer::DoFillAndStroke(const TTovikSvgState& state) {
+    if (!(PendingShapeOpacity < 1) || OpacityGroups.empty()) {
+        PaintPath(state);
+        return;
+    }
+    const float alpha = PendingShapeOpacity;
+    PendingShapeOpacity = 1;
+    if (!state.HasStroke || (state.FillRef.empty() && !state.HasFill)) {
+        // One fill or one stroke covers each pixel once: its alpha times the opacity gives the
+        // group's pixels (but for rounding), without the group.
+        TTovikSvgState faded = state;
+        faded.FillOpacity *= alpha;
+        faded.StrokeOpacity *= alpha;
+        PaintPath(faded);
+        return;
+    }
+    // The stroke overlaps the fill: a group, only as large as the path's box and the stroke's reach
+    // beyond it (half the width at round or square ends, up to the miter limit at sharp joins).
+    const float reach = 0.5f * kSvgMiterLimit * std::fabs(state.StrokeWidth);
+    const TTovikPosition bounds{BBoxMinX - reach, BBoxMinY - reach, BBoxMaxX - BBoxMinX + 2 * reach,
+                                BBoxMaxY - BBoxMinY + 2 * reach};
+    if (BBoxValid && std::isfinite(bounds.Width) && std::isfinite(bounds.Height))
+        Canvas.PushOpacityWithin(alpha, bounds);
+    else
+        Canvas.PushOpacity(alpha);
+    OpacityGroups.back().Pushed = true;
+    PaintPath(state);
+}
+
+void TTovikSvgCanvasRenderer::PaintPath(const TTovikSvgState& state) {
     // The stroke style (cap, join, dashes) is set right before each stroke rather than once here: a
     // pattern fill renders the pattern's own shapes, and each of those leaves the canvas's stroke
     // style reset, which would otherwise strip this element's dashes and caps from its stroke.

@@ -79,8 +79,16 @@ public:
     int32_t PatternDepth = 0;
     // One entry per open DoBeginMask: whether a canvas mask was pushed for it.
     std::vector<bool> MaskPushed;
-    // One entry per open DoBeginOpacity: whether the group is composited with a blend mode.
-    std::vector<bool> OpacityBlended;
+    // One entry per open DoBeginOpacity.
+    struct TOpacityGroup {
+        bool Blended = false; // composited with a blend mode
+        bool Pushed = false;  // a canvas group stands for it (a lone shape may do without)
+    };
+    std::vector<TOpacityGroup> OpacityGroups;
+    // The opacity of a shape whose group waits for its paint (OpacityForShape), which then either
+    // takes the opacity into its own alpha or opens a group as large as what it paints; 1 when
+    // none waits.
+    float PendingShapeOpacity = 1;
     // The opacity group just opened carries the blend mode of the element about to be painted in
     // it, which then paints normally inside the group; the next DoSaveState (a child element, a
     // marker) ends that.
@@ -104,8 +112,13 @@ public:
     // Paints the recorded path: colour, gradient or pattern fill, colour or gradient stroke, in
     // paint order, with the state's blend mode; the stroke style (cap, join, dashes) is set from the
     // state right before each stroke. Afterwards the canvas is back to butt caps, miter joins and no
-    // dashes, and the recorded path and box are empty.
+    // dashes, and the recorded path and box are empty. The paint of a translucent shape alone in its
+    // group (PendingShapeOpacity) takes the opacity into its alpha when it is one fill or one stroke,
+    // which then cannot overlap; a fill and a stroke are painted in a group bounded by the path's box
+    // and the stroke's reach.
     void DoFillAndStroke(const TTovikSvgState& state) override;
+    // A canvas opacity group, except for a lone shape without a blend mode (OpacityForShape), whose
+    // paint decides.
     void DoBeginOpacity(float alpha) override;
     void DoEndOpacity() override;
     void DoClipPath(bool evenOdd) override;
@@ -159,6 +172,8 @@ private:
     void ReplayPath();
     // Sets the canvas's cap, join and dashes from the state.
     void ApplyStrokeStyle(const TTovikSvgState& state);
+    // The body of DoFillAndStroke, without the opacity of a lone shape.
+    void PaintPath(const TTovikSvgState& state);
     void RebuildAndFill(const TTovikSvgState& state);
     void RebuildAndStroke(const TTovikSvgState& state);
     void RebuildAndStrokeGradient(const TTovikSvgState& state);

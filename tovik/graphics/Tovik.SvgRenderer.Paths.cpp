@@ -210,6 +210,11 @@ void TransformPathCommands(TTovikSvgPathCmdList& list, const TTovikMatrix& m) {
     }
 }
 
+// Whether RenderMarkers draws anything for a shape of that state.
+bool DrawsMarkers(const TTovikSvgState& state) {
+    return !state.MarkerStart.empty() || !state.MarkerEnd.empty();
+}
+
 // A length of a shape: a percentage is taken of reference, em of the element's font size and rem of
 // the root's.
 float ShapeLength(const TTovikSvgRendererBase& r, const TDOMElement* node, std::string_view name, float reference,
@@ -241,7 +246,7 @@ void TTovikSvgRendererBase::RenderRect(const TDOMElement* node, const TTovikSvgS
         ry = rx;
     if (ry > 0 && rx == 0 && GetAttr(node, "rx", "").empty())
         rx = ry;
-    TTovikSvgPaintScope scope(*this, node, state);
+    TTovikSvgPaintScope scope(*this, node, state, true);
     TOutline(*this, nullptr).Rect(x, y, w, h, rx, ry);
     DoFillAndStroke(state);
     scope.End();
@@ -253,7 +258,7 @@ void TTovikSvgRendererBase::RenderCircle(const TDOMElement* node, const TTovikSv
     const float r = ShapeLength(*this, node, "r", PctDiagonal(), state);
     if (r <= 0)
         return;
-    TTovikSvgPaintScope scope(*this, node, state);
+    TTovikSvgPaintScope scope(*this, node, state, true);
     EmitBezierEllipse(cx, cy, r, r);
     DoFillAndStroke(state);
     scope.End();
@@ -266,7 +271,7 @@ void TTovikSvgRendererBase::RenderEllipse(const TDOMElement* node, const TTovikS
     const float ry = ShapeLength(*this, node, "ry", ViewportHeight, state);
     if (rx <= 0 || ry <= 0)
         return;
-    TTovikSvgPaintScope scope(*this, node, state);
+    TTovikSvgPaintScope scope(*this, node, state, true);
     EmitBezierEllipse(cx, cy, rx, ry);
     DoFillAndStroke(state);
     scope.End();
@@ -279,7 +284,7 @@ void TTovikSvgRendererBase::RenderLine(const TDOMElement* node, const TTovikSvgS
     const float y1 = ShapeLength(*this, node, "y1", ViewportHeight, state);
     const float x2 = ShapeLength(*this, node, "x2", ViewportWidth, state);
     const float y2 = ShapeLength(*this, node, "y2", ViewportHeight, state);
-    TTovikSvgPaintScope scope(*this, node, state);
+    TTovikSvgPaintScope scope(*this, node, state, !DrawsMarkers(state));
     DoMoveTo(x1, y1);
     DoLineTo(x2, y2);
     DoFillAndStroke(state);
@@ -292,7 +297,7 @@ void TTovikSvgRendererBase::RenderPolyline(const TDOMElement* node, const TTovik
     const TTovikSingleArray& points = ShapeData(node, "points").Points;
     if (points.size() < 4 || !ChargeSegments(static_cast<int64_t>(points.size() / 2) + 1))
         return;
-    TTovikSvgPaintScope scope(*this, node, state);
+    TTovikSvgPaintScope scope(*this, node, state, closed || !DrawsMarkers(state));
     TOutline(*this, nullptr).Points(points);
     if (closed)
         DoClosePath();
@@ -313,7 +318,7 @@ void TTovikSvgRendererBase::RenderPath(const TDOMElement* node, const TTovikSvgS
     if (data.Empty || !ChargeSegments(data.Segments))
         return;
     const TTovikSvgPathStats stats = data.Stats;
-    TTovikSvgPaintScope scope(*this, node, state);
+    TTovikSvgPaintScope scope(*this, node, state, !DrawsMarkers(state));
     EmitPathCommands(data.Commands);
     DoFillAndStroke(state);
     float startAngle = 0;

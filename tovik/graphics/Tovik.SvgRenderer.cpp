@@ -252,12 +252,14 @@ void TTovikSvgRendererBase::ApplyNodeTransform(const TDOMElement* node) {
         DoSetTransform(m);
 }
 
-void TTovikSvgRendererBase::ApplyOpacity(const TTovikSvgState& state, bool& pushed) {
+void TTovikSvgRendererBase::ApplyOpacity(const TTovikSvgState& state, bool& pushed, bool shape) {
     pushed = false;
     if (state.Opacity < 1) {
         OpacityBlendMode = state.BlendMode;
+        OpacityForShape = shape;
         DoBeginOpacity(state.Opacity);
         OpacityBlendMode = 0;
+        OpacityForShape = false;
         pushed = true;
     }
 }

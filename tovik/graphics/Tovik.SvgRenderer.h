@@ -265,6 +265,10 @@ public:
     // While ApplyOpacity calls DoBeginOpacity: the mix-blend-mode of the element whose group opens
     // (0 normal), so that a back-end can composite the group with it. 0 at every other time.
     uint8_t OpacityBlendMode = 0;
+    // While ApplyOpacity calls DoBeginOpacity: the group holds one shape without markers, whose
+    // single DoFillAndStroke is all that is drawn in it, so that a back-end may apply the opacity to
+    // that paint instead. False at every other time.
+    bool OpacityForShape = false;
 
     // The drawing operations. Coordinates are in the current user space; a path is built with the
     // first four and consumed by DoFillAndStroke or DoClipPath.
@@ -325,7 +329,8 @@ public:
     // Passes the element's transform to DoSetTransform when it has one.
     void ApplyNodeTransform(const TDOMElement* node);
     // Begins an opacity group when the state's opacity is below 1; pushed tells whether it did.
-    void ApplyOpacity(const TTovikSvgState& state, bool& pushed);
+    // shape: the group is for a shape's paint alone (OpacityForShape).
+    void ApplyOpacity(const TTovikSvgState& state, bool& pushed, bool shape = false);
 
     // Values. Every number read here lies within -1e15 to 1e15; unreadable text gives 0.
 
@@ -554,16 +559,18 @@ public:
 
 // The drawing protocol around a painted element (shapes, groups, use, text, images): the state
 // saved, then the element's transform, clip path, mask and opacity applied; End undoes them in
-// reverse order.
+// reverse order. shape: the element is a shape that draws no markers, painted with one
+// DoFillAndStroke.
 class TTovikSvgPaintScope {
 public:
-    TTovikSvgPaintScope(TTovikSvgRendererBase& renderer, const TDOMElement* node, const TTovikSvgState& state)
+    TTovikSvgPaintScope(TTovikSvgRendererBase& renderer, const TDOMElement* node, const TTovikSvgState& state,
+                        bool shape = false)
         : m_renderer(renderer) {
         renderer.DoSaveState();
         renderer.ApplyNodeTransform(node);
         renderer.ApplyClipPath(node);
         renderer.ApplyMask(node, m_mask);
-        renderer.ApplyOpacity(state, m_opacity);
+        renderer.ApplyOpacity(state, m_opacity, shape);
     }
     void End() {
         if (m_opacity)

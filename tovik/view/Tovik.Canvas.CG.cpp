@@ -338,6 +338,8 @@ void TTovikCGCanvas::CloseFrame(bool restore) {
             case fkOpacity:
                 cairo_pop_group_to_source(cr);
                 cairo_paint_with_alpha(cr, frame.Alpha);
+                if (frame.Bounded)
+                    cairo_restore(cr);
                 break;
             case fkMask: {
                 const TCairoPattern group(cairo_pop_group(cr));
@@ -416,6 +418,53 @@ void TTovikCGCanvas::PushOpacity(float opacity) {
     cairo_push_group(cr);
     // Inside the group drawing starts from normal blending; the group itself is composited with
     // the blend mode in force outside.
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    frame.Open = true;
+}
+
+void TTovikCGCanvas::PushOpacityWithin(float opacity, const TTovikPosition& bounds) {
+    cairo_t* cr = Context();
+    if (cr == nullptr)
+        return;
+    // The corners' box on the device. Antialiasing reaches into the pixel beyond an edge, so the box
+    // is rounded out and grown by one unit, and the clip's edge meets nothing drawn: the pixels are
+    // those of an unbounded group.
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (const auto& [x, y] :
+         {std::pair{double(bounds.X), double(bounds.Y)}, std::pair{double(bounds.X) + bounds.Width, double(bounds.Y)},
+          std::pair{double(bounds.X), double(bounds.Y) + bounds.Height},
+          std::pair{double(bounds.X) + bounds.Width, double(bounds.Y) + bounds.Height}}) {
+        double dx = x, dy = y;
+        cairo_user_to_device(cr, &dx, &dy);
+        left = std::min(left, dx);
+        top = std::min(top, dy);
+        right = std::max(right, dx);
+        bottom = std::max(bottom, dy);
+    }
+    const double limit = kCoordLimit / DeviceScale(cr);
+    if (m_singular || !(left >= -limit && top >= -limit && right <= limit && bottom <= limit)) {
+        PushOpacity(opacity);
+        return;
+    }
+    left = std::floor(left) - 1;
+    top = std::floor(top) - 1;
+    right = std::ceil(right) + 1;
+    bottom = std::ceil(bottom) + 1;
+    TFrame group;
+    group.Kind = fkOpacity;
+    group.Alpha = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
+    group.Bounded = true;
+    // The clip and the group are made once the frame is recorded (see OpenFrame).
+    TFrame& frame = OpenFrame(std::move(group));
+    cairo_save(cr);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &matrix);
+    cairo_push_group(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     frame.Open = true;
 }

@@ -98,6 +98,9 @@ public:
     void RestoreState() override;
     void SetClipRect(const TTovikPosition& rect, const TTovikBorderRadiuses& radii) override;
     void PushOpacity(float opacity) override;
+    // The group is clipped to bounds mapped to the device and rounded out to whole device pixels,
+    // with one more all round, so that cairo makes it only that large.
+    void PushOpacityWithin(float opacity, const TTovikPosition& bounds) override;
     void PopOpacity() override;
     void PushMask(uint64_t mask, float x, float y, float width, float height) override;
     void PopMask() override;
@@ -211,6 +214,7 @@ private:
         int32_t Clips = 0;     // cairo saves made for clips while this frame was the innermost one
         bool Singular = false; // the singular-transform flag when the frame opened, put back on close
         float Alpha = 1;       // opacity group
+        bool Bounded = false;  // opacity group: a cairo save with the clip to its bounds lies under it
         TCairoSurface Mask;    // the A8 mask of an applied mask level
         double MaskX = 0, MaskY = 0, MaskWidth = 0, MaskHeight = 0;
         // An applied mask level: the surface its group was opened on (a reference), and whether a

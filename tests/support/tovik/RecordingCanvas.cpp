@@ -118,6 +118,10 @@ void TRecordingCanvas::PushOpacity(float opacity) {
     Record("PushOpacity", opacity);
 }
 
+void TRecordingCanvas::PushOpacityWithin(float opacity, const TTovikPosition& bounds) {
+    Record("PushOpacityWithin", opacity, bounds);
+}
+
 void TRecordingCanvas::PopOpacity() {
     Record("PopOpacity");
 }

@@ -79,6 +79,7 @@ public:
     void SaveState() override;
     void RestoreState() override;
     void PushOpacity(float opacity) override;
+    void PushOpacityWithin(float opacity, const TTovikPosition& bounds) override;
     void PopOpacity() override;
     void PushMask(uint64_t mask, float x, float y, float width, float height) override;
     void PopMask() override;

@@ -1054,6 +1054,44 @@ TEST(TovikSvgCanvas, BlendModeCompositesTheOpacityGroup) {
                               "ResetBlendMode()"}));
 }
 
+TEST(TovikSvgCanvas, ATranslucentShapeGroupsOnlyWherePaintsOverlap) {
+    // The opacity calls and the paints of one element at opacity 0.5.
+    const struct {
+        const char* Name;
+        const char* Element;
+        TCalls Expected;
+    } cases[] = {
+        // One fill or one stroke paints each pixel once: the opacity goes into its alpha.
+        {"fill only", "<rect x='1' y='2' width='3' height='4' fill='red' opacity='0.5'/>", {"FillPath(#FF000080, 0)"}},
+        {"stroke only",
+         "<circle cx='5' cy='5' r='3' fill='none' stroke='blue' stroke-opacity='0.5' opacity='0.5'/>",
+         {"StrokePath(#0000FF40, 1)"}},
+        // A stroke over its fill: a group as large as the box and the stroke's reach (twice its
+        // width, the miter limit).
+        {"fill and stroke",
+         "<rect x='1' y='2' width='3' height='4' fill='red' stroke='blue' opacity='0.5'/>",
+         {"PushOpacityWithin(0.5, [-1 0 7 8])", "FillAndStrokePath(#FF0000FF, #0000FFFF, 0, 1)", "PopOpacity()"}},
+        // Markers are drawn in the shape's group too; a group element holds several paints.
+        {"markers",
+         "<marker id='m'><rect width='1' height='1'/></marker><path d='M1 1 L5 5' fill='none' "
+         "stroke='blue' marker-end='url(#m)' opacity='0.5'/>",
+         {"PushOpacity(0.5)", "StrokePath(#0000FFFF, 1)", "FillPath(#000000FF, 0)", "PopOpacity()"}},
+        {"group",
+         "<g opacity='0.5'><rect width='4' height='4' fill='red'/></g>",
+         {"PushOpacity(0.5)", "FillPath(#FF0000FF, 0)", "PopOpacity()"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDocument d(std::string("<svg viewBox='0 0 10 10'>") + c.Element + "</svg>");
+        TCalls painted;
+        for (const std::string& call : d.Draw(0, 0, 10, 10))
+            if (call.find("Opacity") != std::string::npos || call.starts_with("FillPath") ||
+                call.starts_with("StrokePath") || call.starts_with("FillAndStrokePath"))
+                painted.push_back(call);
+        EXPECT_EQ(painted, c.Expected);
+    }
+}
+
 TEST(TovikSvgCanvas, DocumentDrawnOntoTheCanvas) {
     TDocument d("<svg viewBox='0 0 20 10' overflow='hidden'><rect x='1' y='2' width='3' height='4' fill='red' "
                 "stroke='blue' stroke-dasharray='2' stroke-linejoin='round'/><image href='a.png' width='5' "

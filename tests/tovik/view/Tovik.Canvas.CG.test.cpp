@@ -3,9 +3,11 @@
 #include "Platform.Raster.h"
 #include "Platform.Stream.h"
 #include "Tovik.Engine.h"
+#include "Tovik.SvgRenderer.Canvas.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +186,124 @@ TEST(TovikCGCanvas, OpacityGroupIsCompositedOnce) {
     canvas.EndPaint();
     EXPECT_TRUE(PixelNear(paint.Pixel(5, 5), 0x80800000, 1));
     EXPECT_TRUE(PixelNear(paint.Pixel(15, 5), 0x80800000, 1));
+}
+
+// The bytes of a picture of 64 x 64 pixels that draw paints on a fresh canvas, off screen on a
+// transparent background (premultiplied BGRA rows).
+template <typename TDraw>
+std::vector<uint8_t> Picture(TDraw&& draw) {
+    TTovikCGCanvas canvas;
+    std::vector<uint8_t> bytes;
+    canvas.BeginOffscreen(64, 64, TTovikWebColor::Transparent());
+    draw(canvas);
+    void* pixels = nullptr;
+    int32_t width = 0, height = 0, stride = 0;
+    if (canvas.LockOffscreenPixels(pixels, width, height, stride)) {
+        for (int32_t row = 0; row < height; ++row) {
+            const auto* start = static_cast<const uint8_t*>(pixels) + std::size_t(row) * std::size_t(stride);
+            bytes.insert(bytes.end(), start, start + std::size_t(width) * 4);
+        }
+        canvas.UnlockOffscreenPixels(pixels);
+    }
+    canvas.EndOffscreen();
+    return bytes;
+}
+
+// The largest difference of two pictures in any byte; 256 when their sizes differ.
+int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    return largest;
+}
+
+TEST(TovikCGCanvas, BoundedOpacityGroupPaintsLikeAnUnboundedOne) {
+    // A star stroked under a rotation, in a group bounded by the star's box and the stroke's reach
+    // (up to twice its width at the sharp joins, with SVG's miter limit 4).
+    const auto star = [](TTovikCGCanvas& canvas, bool bounded) {
+        canvas.FillRect(0, 0, 40, 64, kBlue);
+        canvas.SetPathMiterLimit(4);
+        canvas.ConcatMatrix(0.8f, 0.6f, -0.6f, 0.8f, 30, 2);
+        if (bounded)
+            canvas.PushOpacityWithin(0.5f, {4 - 6, 4 - 6, 28 + 12, 30 + 12});
+        else
+            canvas.PushOpacity(0.5f);
+        canvas.MoveTo(18, 4);
+        canvas.LineTo(32, 34);
+        canvas.LineTo(4, 14);
+        canvas.LineTo(32, 14);
+        canvas.LineTo(4, 34);
+        canvas.ClosePath();
+        canvas.FillAndStrokePath(kRed, kGreen, tfrNonZero, 3);
+        canvas.PopOpacity();
+    };
+    const std::vector<uint8_t> unbounded = Picture([&](TTovikCGCanvas& canvas) { star(canvas, false); });
+    const std::vector<uint8_t> bounded = Picture([&](TTovikCGCanvas& canvas) { star(canvas, true); });
+    EXPECT_EQ(LargestDifference(bounded, unbounded), 0);
+    // What is drawn outside the bounds is lost.
+    const std::vector<uint8_t> outside = Picture([](TTovikCGCanvas& canvas) {
+        canvas.PushOpacityWithin(0.5f, {0, 0, 10, 10});
+        canvas.FillRect(30, 30, 10, 10, kRed);
+        canvas.PopOpacity();
+    });
+    EXPECT_EQ(LargestDifference(outside, std::vector<uint8_t>(64 * 64 * 4)), 0);
+}
+
+TEST(TovikCGCanvas, TranslucentSvgShapesPaintAsThroughAGroup) {
+    // Each shape drawn with opacity 0.6 against the same shape inside a group of that opacity,
+    // which composites the shape's opaque paint. A lone fill or stroke takes the opacity into its
+    // own alpha: the two round alpha at different steps, so a byte may differ by up to 2 (the
+    // tolerance of one rounding on each side); a fill with a stroke is painted in a group bounded
+    // by its box and the stroke's reach, whose pixels are exactly those of the unbounded one.
+    const struct {
+        const char* Name;
+        std::string Shape; // one element, ending in "/>"
+        int Tolerance;
+    } cases[] = {
+        {"fill only", "<rect x='4.3' y='5.7' width='41' height='30.5' rx='6' fill='#c03050'/>", 2},
+        {"stroke only", "<circle cx='30' cy='33' r='20' fill='none' stroke='#2080f0' stroke-width='7'/>", 2},
+        {"fill opacity besides", "<circle cx='40' cy='40' r='22' fill='#204060' fill-opacity='0.5'/>", 2},
+        {"gradient fill",
+         "<defs><linearGradient id='g'><stop offset='0' stop-color='#f00'/><stop offset='1' stop-color='#00f' "
+         "stop-opacity='0.7'/></linearGradient></defs><ellipse cx='32' cy='30' rx='28' ry='14' fill='url(#g)'/>",
+         2},
+        {"a round-capped line reaching out of the picture",
+         "<line x1='-10' y1='20' x2='80' y2='50' stroke='#ff8000' stroke-width='9' stroke-linecap='round'/>", 2},
+        {"fill and stroke with sharp miter joins",
+         "<path d='M6 58 L31 2 L36 58 Z' fill='#30a040' stroke='#802080' stroke-width='5'/>", 0},
+        {"fill and square-capped stroke, rotated and scaled",
+         "<polyline points='10 10 40 12 20 30' fill='#30a040' stroke='#802080' stroke-width='3' "
+         "stroke-linecap='square' transform='rotate(33 32 32) scale(1.4)'/>",
+         0},
+        {"fill and dashed stroke of curves, partly outside",
+         "<path d='M50 10 C80 10 80 70 50 60 S20 30 50 10' fill='#ffcc00' stroke='#003366' stroke-width='4' "
+         "stroke-dasharray='6 3'/>",
+         0},
+    };
+    const auto svg = [](const std::string& content) {
+        return Picture([&](TTovikCGCanvas& canvas) {
+            TTovikSvgCanvasRenderer renderer(canvas);
+            float width = 0, height = 0;
+            EXPECT_TRUE(renderer.ParseSvg("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+                                          "<rect width='40' height='64' fill='#e0d0a0'/>" +
+                                              content + "</svg>",
+                                          width, height));
+            renderer.RenderToRect(0, 0, 64, 64);
+        });
+    };
+    const std::vector<uint8_t> background = svg("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::size_t end = c.Shape.rfind("/>");
+        const std::size_t start = c.Shape.rfind('<', end);
+        const std::string translucent = c.Shape.substr(0, end) + " opacity='0.6'/>";
+        const std::string grouped = c.Shape.substr(0, start) + "<g opacity='0.6'>" + c.Shape.substr(start) + "</g>";
+        const std::vector<uint8_t> direct = svg(translucent);
+        EXPECT_GT(LargestDifference(direct, background), 16); // the shape is there
+        EXPECT_LE(LargestDifference(direct, svg(grouped)), c.Tolerance);
+    }
 }
 
 // Fills the paint (width by height) with green through the mask stretched over it.
