@@ -219,71 +219,31 @@ void TTovikSvgCanvasRenderer::SetupLinearGradientLayer(TTovikLinearGradientLayer
 }
 
 void TTovikSvgCanvasRenderer::FillWithGradient(const TTovikSvgState& state, TTovikFillRule rule) {
-    const TTovikSvgGradient* g = ResolveGradientStops(state.FillRef);
-    if (g == nullptr || g->Stops.empty()) {
-        Canvas.DiscardPath();
-        return;
-    }
-    if (g->Stops.size() == 1) {
-        Canvas.FillPath(WithOpacity(g->Stops.front().Color, state.FillOpacity), rule);
-        return;
-    }
-    TGradientFrame frame;
-    if (!MakeGradientFrame(*this, *g, frame)) {
-        Canvas.DiscardPath();
-        return;
-    }
-    const TBox& box = frame.Box;
-    const bool boxUnits = frame.BoxUnits;
-    const bool hasMatrix = frame.HasMatrix;
-    const TTovikMatrix& m = frame.Matrix;
-    const TTovikMatrix boxMatrix{box.Width, 0, 0, box.Height, box.X, box.Y};
-    const TGradientGeometry geometry = GradientGeometry(*this, *g);
-    // A radial gradient of radius 0 paints its last stop's colour (SVG 1.1, section 13.2.3).
-    if (g->IsRadial && geometry.R == 0) {
-        Canvas.FillPath(WithOpacity(g->Stops.back().Color, state.FillOpacity), rule);
-        return;
-    }
-
-    if (!g->IsRadial) {
-        TTovikLinearGradientLayer layer;
-        if (boxUnits) {
-            layer.HasTransform = true;
-            layer.Transform = boxMatrix;
-        }
-        TTovikPointF p1{geometry.X1, geometry.Y1}, p2{geometry.X2, geometry.Y2};
-        if (hasMatrix) {
-            p1 = TransformPt(m, p1);
-            p2 = TransformPt(m, p2);
-        }
-        const TBox area = boxUnits ? TBox{0, 0, 1, 1} : box;
-        SetupLinearGradientLayer(layer, *g, p1, p2, area.X, area.Y, area.Width, area.Height, state.FillOpacity);
-        Canvas.FillPathLinearGradient(layer, rule);
-        return;
-    }
-    // Radial gradients are always padded; the focal point is not used.
-    TTovikRadialGradientLayer layer;
-    if (boxUnits) {
-        layer.HasTransform = true;
-        layer.Transform = boxMatrix;
-    }
-    layer.Center = {geometry.Cx, geometry.Cy};
-    layer.RadiusX = layer.RadiusY = geometry.R;
-    if (hasMatrix)
-        TransformRadial(m, layer);
-    PopulateStops(layer, *g, state.FillOpacity);
-    Canvas.FillPathRadialGradient(layer, rule);
+    PaintWithGradient(state, false, rule);
 }
 
 void TTovikSvgCanvasRenderer::StrokeWithGradient(const TTovikSvgState& state) {
-    const TTovikSvgGradient* g = ResolveGradientStops(state.StrokeRef);
+    PaintWithGradient(state, true, tfrNonZero);
+}
+
+void TTovikSvgCanvasRenderer::PaintWithGradient(const TTovikSvgState& state, bool stroke, TTovikFillRule rule) {
+    const float opacity = stroke ? state.StrokeOpacity : state.FillOpacity;
+    // The gradient's one colour, where it paints only one.
+    const auto paintColour = [&](TTovikWebColor color) {
+        if (!stroke) {
+            Canvas.FillPath(WithOpacity(color, opacity), rule);
+            return;
+        }
+        ApplyStrokeStyle(state);
+        Canvas.StrokePath(WithOpacity(color, opacity), state.StrokeWidth);
+    };
+    const TTovikSvgGradient* g = ResolveGradientStops(stroke ? state.StrokeRef : state.FillRef);
     if (g == nullptr || g->Stops.empty()) {
         Canvas.DiscardPath();
         return;
     }
     if (g->Stops.size() == 1) {
-        ApplyStrokeStyle(state);
-        Canvas.StrokePath(WithOpacity(g->Stops.front().Color, state.StrokeOpacity), state.StrokeWidth);
+        paintColour(g->Stops.front().Color);
         return;
     }
     TGradientFrame frame;
@@ -291,40 +251,60 @@ void TTovikSvgCanvasRenderer::StrokeWithGradient(const TTovikSvgState& state) {
         Canvas.DiscardPath();
         return;
     }
-    const TBox& box = frame.Box;
-    const bool boxUnits = frame.BoxUnits;
-    const bool hasMatrix = frame.HasMatrix;
-    const TTovikMatrix& m = frame.Matrix;
-    // Strokes take the geometry into user space instead of giving the layer a transform.
-    const auto toUser = [&](float x, float y) -> TTovikPointF {
-        return boxUnits ? TTovikPointF{box.X + box.Width * x, box.Y + box.Height * y} : TTovikPointF{x, y};
-    };
     const TGradientGeometry geometry = GradientGeometry(*this, *g);
+    // A radial gradient of radius 0 paints its last stop's colour (SVG 1.1, section 13.2.3).
     if (g->IsRadial && geometry.R == 0) {
-        ApplyStrokeStyle(state);
-        Canvas.StrokePath(WithOpacity(g->Stops.back().Color, state.StrokeOpacity), state.StrokeWidth);
+        paintColour(g->Stops.back().Color);
         return;
     }
 
+    // In bounding-box units a fill keeps the gradient's coordinates and gives the layer the box's
+    // transform, over the unit square; a stroke takes them into user space instead and its layer has
+    // no transform.
+    const TBox& box = frame.Box;
+    const bool layerInBox = frame.BoxUnits && !stroke;
+    const bool toUser = frame.BoxUnits && stroke;
+    const auto point = [&](float x, float y) -> TTovikPointF {
+        return toUser ? TTovikPointF{box.X + box.Width * x, box.Y + box.Height * y} : TTovikPointF{x, y};
+    };
+    const auto setTransform = [&](TTovikGradientBase& layer) {
+        if (!layerInBox)
+            return;
+        layer.HasTransform = true;
+        layer.Transform = TTovikMatrix{box.Width, 0, 0, box.Height, box.X, box.Y};
+    };
+
     if (!g->IsRadial) {
         TTovikLinearGradientLayer layer;
-        TTovikPointF p1 = toUser(geometry.X1, geometry.Y1), p2 = toUser(geometry.X2, geometry.Y2);
-        if (hasMatrix) {
-            p1 = TransformPt(m, p1);
-            p2 = TransformPt(m, p2);
+        setTransform(layer);
+        TTovikPointF p1 = point(geometry.X1, geometry.Y1), p2 = point(geometry.X2, geometry.Y2);
+        if (frame.HasMatrix) {
+            p1 = TransformPt(frame.Matrix, p1);
+            p2 = TransformPt(frame.Matrix, p2);
         }
-        SetupLinearGradientLayer(layer, *g, p1, p2, box.X, box.Y, box.Width, box.Height, state.StrokeOpacity);
+        const TBox area = layerInBox ? TBox{0, 0, 1, 1} : box;
+        SetupLinearGradientLayer(layer, *g, p1, p2, area.X, area.Y, area.Width, area.Height, opacity);
+        if (!stroke) {
+            Canvas.FillPathLinearGradient(layer, rule);
+            return;
+        }
         ApplyStrokeStyle(state);
         Canvas.StrokePathLinearGradient(layer, state.StrokeWidth);
         return;
     }
+    // Radial gradients are always padded; the focal point is not used.
     TTovikRadialGradientLayer layer;
-    layer.Center = toUser(geometry.Cx, geometry.Cy);
-    layer.RadiusX = boxUnits ? box.Width * geometry.R : geometry.R;
-    layer.RadiusY = boxUnits ? box.Height * geometry.R : geometry.R;
-    if (hasMatrix)
-        TransformRadial(m, layer);
-    PopulateStops(layer, *g, state.StrokeOpacity);
+    setTransform(layer);
+    layer.Center = point(geometry.Cx, geometry.Cy);
+    layer.RadiusX = toUser ? box.Width * geometry.R : geometry.R;
+    layer.RadiusY = toUser ? box.Height * geometry.R : geometry.R;
+    if (frame.HasMatrix)
+        TransformRadial(frame.Matrix, layer);
+    PopulateStops(layer, *g, opacity);
+    if (!stroke) {
+        Canvas.FillPathRadialGradient(layer, rule);
+        return;
+    }
     ApplyStrokeStyle(state);
     Canvas.StrokePathRadialGradient(layer, state.StrokeWidth);
 }

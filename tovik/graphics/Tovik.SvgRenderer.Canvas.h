@@ -183,6 +183,9 @@ private:
     // Gradient and pattern paint.
     void FillWithGradient(const TTovikSvgState& state, TTovikFillRule rule);
     void StrokeWithGradient(const TTovikSvgState& state);
+    // The gradient paint of both: fills the path with rule, or strokes it with the state's stroke,
+    // with the gradient that FillRef or StrokeRef names and its opacity.
+    void PaintWithGradient(const TTovikSvgState& state, bool stroke, TTovikFillRule rule);
     void SetupLinearGradientLayer(TTovikLinearGradientLayer& layer, const TTovikSvgGradient& g, TTovikPointF start,
                                   TTovikPointF end, float areaX, float areaY, float areaWidth, float areaHeight,
                                   float opacity);
