@@ -8,7 +8,6 @@
 #include "Tovik.SvgRenderer.h"
 
 #include <algorithm>
-#include <gtk/gtk.h>
 #include <string>
 
 namespace {
@@ -331,27 +330,11 @@ void TTovikNativeContainer::GetMediaFeatures(TTovikMediaFeatures& features) {
     features.ColorIndex = 0;
     features.Monochrome = 0;
     features.Resolution = 96;
-    features.PrefersDark = PreferredScheme == tcsDark || (PreferredScheme == tcsAuto && TovikSystemPrefersDark());
+    features.PrefersDark = PreferredScheme == tcsDark ||
+                           (PreferredScheme == tcsAuto && SystemPrefersDarkHandler && SystemPrefersDarkHandler());
 }
 
 void TTovikNativeContainer::GetLanguage(std::string& language, std::string& culture) {
     language = "en";
     culture.clear();
-}
-
-bool TovikSystemPrefersDark() {
-    // Without a display (tools, tests, a session without a window system) there is no window colour
-    // to ask for.
-    GdkDisplay* display = gdk_display_get_default();
-    if (display == nullptr)
-        return false;
-    const std::unique_ptr<GtkWidget, TReleaseWith<&gtk_widget_destroy>> window(gtk_offscreen_window_new());
-    GtkStyleContext* style = gtk_widget_get_style_context(window.get());
-    GdkRGBA background{};
-    bool dark = false;
-    if (gtk_style_context_lookup_color(style, "theme_bg_color", &background)) {
-        double luminance = 0.2126 * background.red + 0.7152 * background.green + 0.0722 * background.blue;
-        dark = luminance < 0.5;
-    }
-    return dark;
 }

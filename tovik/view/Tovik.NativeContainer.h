@@ -98,6 +98,10 @@ public:
     // The media type code answered in the media features: 3, screen.
     uint8_t MediaType = 3;
     TTovikColorScheme PreferredScheme = tcsAuto;
+    // Whether the system's window background is dark, asked for the media features when the
+    // preferred scheme is tcsAuto. The GTK view control connects it; without it (tools, tests) the
+    // answer is light.
+    std::function<bool()> SystemPrefersDarkHandler;
     // The clock of the failure memory; the system's wall clock unless a test sets another.
     TTovikWallClock WallClock;
     // The budget of decoded pixels of the document's images, shared with the SVG pictures drawn in
@@ -235,5 +239,3 @@ bool IsHttpUrl(std::string_view text);
 bool HasFetchableScheme(std::string_view url);
 // "%" and two hexadecimal digits become the byte they spell; every other byte stays.
 std::string PercentDecode(std::string_view text);
-// Whether the system's window background is dark; false without a display.
-bool TovikSystemPrefersDark();

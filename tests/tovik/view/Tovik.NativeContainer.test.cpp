@@ -582,15 +582,22 @@ TEST_F(TNativeContainerTest, MediaFeaturesViewportAndCallbacks) {
     EXPECT_EQ(viewport.Height, 768);
     container.ViewportWidth = 640;
     container.ViewportHeight = 480;
+    // The system's answer counts for the automatic scheme only; without a handler it is light.
+    enum TSystem : uint8_t { sNone, sLight, sDark };
     const struct {
         TTovikColorScheme scheme;
+        TSystem system;
         bool dark;
-    } cases[] = {{tcsLight, false}, {tcsDark, true}, {tcsAuto, false}}; // auto: no display in tests
+    } cases[] = {{tcsLight, sNone, false}, {tcsDark, sNone, true},   {tcsAuto, sNone, false}, {tcsAuto, sLight, false},
+                 {tcsAuto, sDark, true},   {tcsLight, sDark, false}, {tcsDark, sLight, true}};
     for (const auto& c : cases) {
         container.PreferredScheme = c.scheme;
+        container.SystemPrefersDarkHandler = nullptr;
+        if (c.system != sNone)
+            container.SystemPrefersDarkHandler = [&c] { return c.system == sDark; };
         TTovikMediaFeatures features{};
         container.GetMediaFeatures(features);
-        EXPECT_EQ(features.PrefersDark, c.dark) << int(c.scheme);
+        EXPECT_EQ(features.PrefersDark, c.dark) << int(c.scheme) << ' ' << int(c.system);
         EXPECT_EQ(features.MediaType, 3);
         EXPECT_EQ(features.Width, 640);
         EXPECT_EQ(features.DeviceWidth, 640);
@@ -598,7 +605,7 @@ TEST_F(TNativeContainerTest, MediaFeaturesViewportAndCallbacks) {
         EXPECT_EQ(features.Color, 8);
         EXPECT_EQ(features.Resolution, 96);
     }
-    EXPECT_FALSE(TovikSystemPrefersDark());
+    container.SystemPrefersDarkHandler = nullptr;
 
     EXPECT_FALSE(container.OnElementClick(nullptr));
     container.OnAnchorClick("x", nullptr);

@@ -69,6 +69,8 @@ TTovikControlColor TovikWidgetColor(const Gtk::Widget& widget);
 // The form colour: the theme's window background ("theme_bg_color"), opaque; light grey when the
 // theme names none.
 TTovikWebColor TovikFormColor(Gtk::Widget& widget);
+// Whether the system's window background is dark; false without a display.
+bool TovikSystemPrefersDark();
 
 class TTovikControlBase : public Gtk::DrawingArea {
 public:

@@ -1,15 +1,18 @@
 #include "Tovik.ControlBase.h"
 
 #include "Tovik.Engine.h"
+#include "Tovik.Handles.h"
 #include "Tovik.ScopeExit.h"
 
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #include <gtkmm/container.h>
 #include <gtkmm/main.h>
 #include <gtkmm/stylecontext.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -104,6 +107,23 @@ TTovikWebColor TovikFormColor(Gtk::Widget& widget) {
         return TTovikWebColor::Create(0xF6, 0xF5, 0xF4, 255);
     return TTovikWebColor::Create(ColorByte(background.get_red()), ColorByte(background.get_green()),
                                   ColorByte(background.get_blue()), 255);
+}
+
+bool TovikSystemPrefersDark() {
+    // Without a display (tools, tests, a session without a window system) there is no window colour
+    // to ask for.
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr)
+        return false;
+    const std::unique_ptr<GtkWidget, TReleaseWith<&gtk_widget_destroy>> window(gtk_offscreen_window_new());
+    GtkStyleContext* style = gtk_widget_get_style_context(window.get());
+    GdkRGBA background{};
+    bool dark = false;
+    if (gtk_style_context_lookup_color(style, "theme_bg_color", &background)) {
+        double luminance = 0.2126 * background.red + 0.7152 * background.green + 0.0722 * background.blue;
+        dark = luminance < 0.5;
+    }
+    return dark;
 }
 
 TTovikControlBase::TTovikControlBase() {

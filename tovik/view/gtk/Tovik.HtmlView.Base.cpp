@@ -2,6 +2,7 @@
 
 #include "Tovik.Document.h"
 #include "Tovik.GlibTimer.h"
+#include "Tovik.NativeContainer.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/clipboard.h>
@@ -201,6 +202,7 @@ TTovikHtmlViewBase::TTovikHtmlViewBase() {
     Core->HostGetViewHeight = [this] { return float(ClientHeight()); };
     Core->HostGetScaleFactor = [this] { return GetScaleFactor(); };
     Core->HostGetBackgroundColor = [this] { return GetBackgroundFill(); };
+    Core->Container->SystemPrefersDarkHandler = [] { return TovikSystemPrefersDark(); };
     Core->HostCopyToClipboard = [this](std::string_view text) {
         Gtk::Clipboard::get_for_display(get_display())->set_text(Glib::ustring(std::string(text)));
     };

@@ -125,6 +125,11 @@ TEST(TovikCursorName, TheFiveKinds) {
     EXPECT_EQ(TovikCursorName(tckMove), "move");
 }
 
+// Without a display there is no window colour to ask for.
+TEST(TovikSystemPrefersDark, LightWithoutADisplay) {
+    EXPECT_FALSE(TovikSystemPrefersDark());
+}
+
 TEST(TovikGuard, AnExceptionGoesToTheApplicationHandler) {
     std::vector<std::string> seen;
     TovikSetExceptionHandler([&](std::exception_ptr error) {
@@ -338,6 +343,9 @@ TEST_F(TovikHtmlViewX11, Defaults) {
     EXPECT_TRUE(fresh.get_can_focus());
     EXPECT_EQ(fresh.Zoom(), 1.0);
     EXPECT_EQ(fresh.ColorScheme(), tcsAuto);
+    // The automatic scheme asks the desktop's theme.
+    ASSERT_TRUE(fresh.Core->Container->SystemPrefersDarkHandler);
+    EXPECT_EQ(fresh.Core->Container->SystemPrefersDarkHandler(), TovikSystemPrefersDark());
     EXPECT_EQ(fresh.ClickTrigger(), tctMouseUp);
     EXPECT_EQ(fresh.GetDocument(), nullptr);
     EXPECT_TRUE(fresh.CaretTimer->Enabled());
