@@ -56,7 +56,7 @@ struct TViewBench {
     TTovikCGCanvas Canvas;
     uint64_t Now = 1;
     TTovikHtmlViewCore Core{&Canvas, {}, [this] { return Now; }};
-    cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    TCairoSurface Surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight)};
     int Invalidates = 0;
 
     explicit TViewBench(const TDocFile& page) {
@@ -70,12 +70,9 @@ struct TViewBench {
         Core.LoadFromString(page.Text, page.Path.string());
         Paint();
     }
-    ~TViewBench() { cairo_surface_destroy(Surface); }
-
     void Paint() {
-        cairo_t* cr = cairo_create(Surface);
-        Core.HandlePaint(reinterpret_cast<uint64_t>(cr), TTovikPosition::Create(0, 0, kWidth, kHeight));
-        cairo_destroy(cr);
+        const TCairo cr(cairo_create(Surface.get()));
+        Core.HandlePaint(reinterpret_cast<uint64_t>(cr.get()), TTovikPosition::Create(0, 0, kWidth, kHeight));
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,20 +31,29 @@ TDecoded DecodeBytes(const TBytes& bytes) {
     return DecodeStream(&stream);
 }
 
+// GLib's objects and buffers, owned from the line that makes them.
+template <auto Release>
+struct TReleaseWith {
+    template <typename T>
+    void operator()(T* handle) const {
+        Release(handle);
+    }
+};
+using TPixbuf = std::unique_ptr<GdkPixbuf, TReleaseWith<&g_object_unref>>;
+using TGChars = std::unique_ptr<gchar, TReleaseWith<&g_free>>;
+
 // An image file written by the raster library's own encoder from straight RGBA (or RGB) rows.
 TBytes SaveWithPixbuf(const std::vector<uint8_t>& pixels, int width, int height, bool alpha, const char* type) {
     const int channels = alpha ? 4 : 3;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height);
+    const TPixbuf pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height));
     for (int y = 0; y < height; ++y)
-        std::memcpy(gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf),
+        std::memcpy(gdk_pixbuf_get_pixels(pixbuf.get()) + y * gdk_pixbuf_get_rowstride(pixbuf.get()),
                     pixels.data() + y * width * channels, std::size_t(width) * channels);
     gchar* buffer = nullptr;
     gsize size = 0;
-    const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr);
-    g_object_unref(pixbuf);
-    TBytes bytes(buffer, buffer + (saved ? size : 0));
-    g_free(buffer);
-    return bytes;
+    const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, type, nullptr, nullptr);
+    const TGChars owned(buffer);
+    return TBytes(buffer, buffer + (saved ? size : 0));
 }
 
 // A stream that is no memory stream: it hands out at most 5 bytes a read.

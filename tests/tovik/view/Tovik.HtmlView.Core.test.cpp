@@ -9,6 +9,7 @@
 #include "Tovik.AnimatedImage.h"
 #include "Tovik.Document.h"
 #include "Tovik.Engine.h"
+#include "Tovik.Handles.h"
 #include "Tovik.NativeContainer.h"
 #include "Tovik.RenderNode.h"
 
@@ -97,28 +98,26 @@ protected:
         core.OnAfterParse = [this](void*) { events.push_back("after parse"); };
     }
 
-    // Paints the whole view on a new image surface and answers it (the caller destroys it).
-    cairo_surface_t* Paint() {
+    // Paints the whole view on a new image surface and answers it.
+    TCairoSurface Paint() {
         const int width = int(viewWidth);
         const int height = int(viewHeight);
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_t* cr = cairo_create(surface);
+        TCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        const TCairo cr(cairo_create(surface.get()));
         canvas->SetViewSize(width, height, 1);
         try {
-            core.HandlePaint(reinterpret_cast<uint64_t>(cr), TTovikPosition::Create(0, 0, float(width), float(height)));
+            core.HandlePaint(reinterpret_cast<uint64_t>(cr.get()),
+                             TTovikPosition::Create(0, 0, float(width), float(height)));
         } catch (...) {
-            EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
-            cairo_destroy(cr);
-            cairo_surface_destroy(surface);
+            EXPECT_EQ(cairo_status(cr.get()), CAIRO_STATUS_SUCCESS);
             throw;
         }
-        EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
+        EXPECT_EQ(cairo_status(cr.get()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_flush(surface.get());
         return surface;
     }
 
-    void Layout() { cairo_surface_destroy(Paint()); }
+    void Layout() { Paint(); }
 
     // Loads and lays out the page; the events of loading are forgotten.
     void Load(std::string_view html) {
@@ -207,11 +206,11 @@ TEST_F(TViewCoreTest, APageScrolledBy100MatchesTheWholePageCroppedThere) {
     Load(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     core.SetScrollY(100);
     ASSERT_EQ(core.ScrollY, 100);
-    cairo_surface_t* surface = Paint();
+    const TCairoSurface surface = Paint();
     int differing = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
-            const uint32_t shown = Pixel(surface, x, y);
+            const uint32_t shown = Pixel(surface.get(), x, y);
             const uint8_t* expected =
                 &whole.Pixels[std::size_t(y + 100) * std::size_t(whole.Stride) + std::size_t(x) * 4];
             const int channels[3] = {int(shown >> 16 & 0xFF), int(shown >> 8 & 0xFF), int(shown & 0xFF)};
@@ -221,7 +220,6 @@ TEST_F(TViewCoreTest, APageScrolledBy100MatchesTheWholePageCroppedThere) {
                     break;
                 }
         }
-    cairo_surface_destroy(surface);
     EXPECT_LE(differing, 800 * 600 / 200) << "pixels that differ";
 }
 
@@ -243,11 +241,10 @@ TEST_F(TViewCoreTest, SvgSourceIsShownScaledWithoutADocument) {
     EXPECT_EQ(core.Document, nullptr);
     EXPECT_NE(core.SvgRenderer, nullptr);
     EXPECT_TRUE(events.empty()); // no parse events
-    cairo_surface_t* surface = Paint();
+    const TCairoSurface surface = Paint();
     // Fitted into the 800 x 600 view: the middle and a point far from the 10 px corner are red.
-    EXPECT_EQ(Pixel(surface, 400, 300), 0xFFFF0000u);
-    EXPECT_EQ(Pixel(surface, 400, 550), 0xFFFF0000u);
-    cairo_surface_destroy(surface);
+    EXPECT_EQ(Pixel(surface.get(), 400, 300), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(surface.get(), 400, 550), 0xFFFF0000u);
 }
 
 TEST_F(TViewCoreTest, ALoadFromBeforeParseWins) {

@@ -59,23 +59,22 @@ class TCoreOnGlib : public ::testing::Test {
 protected:
     TTovikCGCanvas canvas;
     std::unique_ptr<TTovikHtmlViewCore> core;
-    cairo_surface_t* surface = nullptr;
+    TCairoSurface surface;
 
     void SetUp() override {
         core = std::make_unique<TTovikHtmlViewCore>(&canvas, GlibTimerFactory());
         core->HostGetViewWidth = [] { return 800.0f; };
         core->HostGetViewHeight = [] { return 600.0f; };
         core->HostGetBackgroundColor = [] { return TTovikWebColor::Create(255, 255, 255, 255); };
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
+        surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600));
     }
     void TearDown() override {
         core.reset();
-        cairo_surface_destroy(surface);
+        surface.reset();
     }
     void Paint() {
-        cairo_t* cr = cairo_create(surface);
-        core->HandlePaint(reinterpret_cast<uint64_t>(cr), TTovikPosition::Create(0, 0, 800, 600));
-        cairo_destroy(cr);
+        const TCairo cr(cairo_create(surface.get()));
+        core->HandlePaint(reinterpret_cast<uint64_t>(cr.get()), TTovikPosition::Create(0, 0, 800, 600));
     }
     uint64_t AllExpiries() {
         return Expiries(core->AnimationTimer) + Expiries(core->AutoScrollTimer) + Expiries(core->ScrollbarFadeTimer);

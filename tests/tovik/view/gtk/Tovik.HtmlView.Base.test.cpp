@@ -9,6 +9,7 @@
 #include "Tovik.ControlBase.h"
 #include "Tovik.Document.h"
 #include "Tovik.GlibTimer.h"
+#include "Tovik.Handles.h"
 #include "Tovik.HtmlView.h"
 #include "Tovik.NativeContainer.h"
 
@@ -280,19 +281,20 @@ protected:
     TRasterImage Snapshot() {
         const int width = view->get_allocated_width();
         const int height = view->get_allocated_height();
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_t* cr = cairo_create(surface);
-        gtk_widget_draw(GTK_WIDGET(view->gobj()), cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
+        const TCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        {
+            const TCairo cr(cairo_create(surface.get()));
+            gtk_widget_draw(GTK_WIDGET(view->gobj()), cr.get());
+        }
+        cairo_surface_flush(surface.get());
         TRasterImage image;
         image.Width = width;
         image.Height = height;
         image.Channels = 4;
         image.Stride = width * 4;
         image.Pixels.resize(size_t(width) * height * 4);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface.get());
+        const int stride = cairo_image_surface_get_stride(surface.get());
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const uint32_t pixel = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
@@ -304,7 +306,6 @@ protected:
                 out[2] = channel(pixel & 0xFF);
                 out[3] = a;
             }
-        cairo_surface_destroy(surface);
         return image;
     }
 
