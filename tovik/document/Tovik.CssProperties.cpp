@@ -137,7 +137,6 @@ void TTovikCssProperties::ComputeKeywords(const TTovikHtmlTag* element) {
     UserSelect = ByteProperty(element, tsid_user_select, true, usAuto, &C::UserSelect);
     Float = static_cast<TTovikElementFloat>(ByteProperty(element, tsid_float, false, efNone, &C::Float));
     Clear = static_cast<TTovikElementClear>(ByteProperty(element, tsid_clear, false, ecNone, &C::Clear));
-    Appearance = ByteProperty(element, tsid_appearance, false, 0, &C::Appearance);
     BoxSizing = ByteProperty(element, tsid_box_sizing, false, bxContentBox, &C::BoxSizing);
     Overflow = ByteProperty(element, tsid_overflow, false, ovVisible, &C::Overflow);
     OverflowX = ByteProperty(element, tsid_overflow_x, false, Overflow, &C::OverflowX);

@@ -197,7 +197,6 @@ public:
     uint8_t Overflow = ovVisible;
     uint8_t OverflowX = ovVisible;
     uint8_t WhiteSpace = wsNormal;
-    uint8_t Appearance = 0;
     uint8_t BoxSizing = bxContentBox;
     uint8_t VerticalAlign = vaBaseline;
     TTovikElementFloat Float = efNone;
