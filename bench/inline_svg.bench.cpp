@@ -61,8 +61,8 @@ struct TWallpapers {
 };
 
 TWallpapers& Wallpapers() {
-    static TWallpapers wallpapers;
-    return wallpapers;
+    static TWallpapers g_wallpapers;
+    return g_wallpapers;
 }
 
 void BM_InlineSvgFile(benchmark::State& state) {

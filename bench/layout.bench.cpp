@@ -477,11 +477,11 @@ void BM_ManyFloats(benchmark::State& state) {
 class TCountingInlineContext : public TTovikRenderInlineContext {
 public:
     using TTovikRenderInlineContext::TTovikRenderInlineContext;
-    static inline int64_t Layouts = 0;
+    static inline int64_t g_layouts = 0;
 
     float _RenderContent(float x, float y, bool secondPass, const TTovikContainingBlockContext& cb,
                          TTovikFormattingContext* fmt) override {
-        ++Layouts;
+        ++g_layouts;
         return TTovikRenderInlineContext::_RenderContent(x, y, secondPass, cb, fmt);
     }
 };
@@ -514,9 +514,9 @@ TSentenceLayout LayOutSentences(const char* containerStyle, int items) {
     g_tovikRenderInlineContextClass = saved;
     TSentenceLayout result;
     // The three layouts lay the items out alike.
-    TCountingInlineContext::Layouts = 0;
+    TCountingInlineContext::g_layouts = 0;
     result.Seconds = BestLayoutSeconds(*document);
-    result.LayoutsPerItem = double(TCountingInlineContext::Layouts) / 3 / items;
+    result.LayoutsPerItem = double(TCountingInlineContext::g_layouts) / 3 / items;
     return result;
 }
 

@@ -55,9 +55,9 @@ std::string SampleSheet() {
 // Corpus which (0 doc, 1 sample) at times x 1 MiB (times 1, 2 or 4).
 const std::string& Corpus(int64_t which, int64_t times) {
     static const std::string sheets[2] = {DocSheets(), SampleSheet()};
-    static std::string corpora[2][3];
+    static std::string g_corpora[2][3];
     const int64_t slot = times == 1 ? 0 : times == 2 ? 1 : 2;
-    std::string& corpus = corpora[which][slot];
+    std::string& corpus = g_corpora[which][slot];
     if (corpus.empty())
         corpus = RepeatToCorpusSize(sheets[which], times);
     return corpus;

@@ -26,7 +26,7 @@ struct TEngine {
 };
 
 void Init() {
-    static TEngine engine;
+    static TEngine g_engine;
 }
 
 void BM_ParseLengths(benchmark::State& state) {

@@ -53,8 +53,8 @@ private:
 };
 
 const TBenchTree& Tree() {
-    static TBenchTree tree;
-    return tree;
+    static TBenchTree g_tree;
+    return g_tree;
 }
 
 void BM_TreeSize(benchmark::State& state) {

@@ -52,14 +52,14 @@ void MakeOwnerWritable(const fs::path& path) {
 } // namespace
 
 const std::string& TTempHome::Root() {
-    static TTempRoot root;
-    return root.Path();
+    static TTempRoot g_root;
+    return g_root.Path();
 }
 
 namespace {
 
 // Made while the test program starts, so that HOME is the temporary one before any test runs.
-[[maybe_unused]] const std::string& kEarlyRoot = TTempHome::Root();
+[[maybe_unused]] const std::string& g_earlyRoot = TTempHome::Root();
 
 } // namespace
 

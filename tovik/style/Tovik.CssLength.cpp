@@ -8,16 +8,16 @@ namespace {
 // The largest pixel magnitude a resolved length may have.
 constexpr float kMaxPixels = 10000000;
 
-thread_local uint64_t percentResolutions = 0;
+thread_local uint64_t g_percentResolutions = 0;
 
 } // namespace
 
 uint64_t TovikPercentResolutions() {
-    return percentResolutions;
+    return g_percentResolutions;
 }
 
 void TovikNotePercentResolution() {
-    ++percentResolutions;
+    ++g_percentResolutions;
 }
 
 TTovikCssLength TTovikCssLength::CreateCalc(float pixels, float percent) {
@@ -52,7 +52,7 @@ float TTovikCssLength::CalcPercent(float base) const {
     if (m_isPredef)
         return 0;
     if (PercentRelative())
-        ++percentResolutions;
+        ++g_percentResolutions;
     float result;
     if (m_mathKind != mkNone) {
         // The arguments are resolved in double precision and only the chosen one is rounded.

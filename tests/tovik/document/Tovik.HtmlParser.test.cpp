@@ -10,20 +10,20 @@
 // asks them to, so that a test can show an operation that must not allocate (freeing a parse tree
 // once memory has run out) allocates nothing.
 namespace {
-thread_local bool t_countAllocations = false;
-thread_local std::size_t t_allocations = 0;
+thread_local bool g_countAllocations = false;
+thread_local std::size_t g_allocations = 0;
 
 void* Allocate(std::size_t size) {
-    if (t_countAllocations)
-        ++t_allocations;
+    if (g_countAllocations)
+        ++g_allocations;
     if (void* memory = std::malloc(size == 0 ? 1 : size))
         return memory;
     throw std::bad_alloc();
 }
 
 void* AllocateNoThrow(std::size_t size) noexcept {
-    if (t_countAllocations)
-        ++t_allocations;
+    if (g_countAllocations)
+        ++g_allocations;
     return std::malloc(size == 0 ? 1 : size);
 }
 } // namespace
@@ -214,11 +214,11 @@ TEST(TovikHtmlNode, DeepAndWideTreesAreFreedWithoutRecursion) {
 
 // The number of allocations made while the tree is freed.
 std::size_t AllocationsToFree(std::unique_ptr<TTovikHtmlNode> tree) {
-    t_allocations = 0;
-    t_countAllocations = true;
+    g_allocations = 0;
+    g_countAllocations = true;
     tree.reset();
-    t_countAllocations = false;
-    return t_allocations;
+    g_countAllocations = false;
+    return g_allocations;
 }
 
 TEST(TovikHtmlNode, TreesAreFreedWithoutAllocating) {

@@ -276,10 +276,10 @@ TEST(TTovikHtmlTag, ClassesFoldOnlyInQuirksMode) {
 class TCountingTag : public TTovikHtmlTag {
 public:
     using TTovikHtmlTag::TTovikHtmlTag;
-    static inline int Tests = 0;
+    static inline int g_tests = 0;
 
     TTovikMatchResult SelectCompound(const TTovikCompoundSelector& compound, bool applyPseudo) override {
-        ++Tests;
+        ++g_tests;
         return TTovikHtmlTag::SelectCompound(compound, applyPseudo);
     }
 };
@@ -291,13 +291,13 @@ TEST(TTovikHtmlTag, DescendantChainsGiveUpOnceNoAncestorCanMatch) {
         element = tree.Add(element, std::make_unique<TCountingTag>(&tree.Doc), "div");
     TTovikElement* span = tree.Add(element, std::make_unique<TCountingTag>(&tree.Doc), "span");
     // Trying every way to place the six divs would take tens of millions of tests.
-    TCountingTag::Tests = 0;
+    TCountingTag::g_tests = 0;
     EXPECT_EQ(span->SelectSel(*MakeSelector("p div div div div div div span"), true), 0u);
-    EXPECT_LT(TCountingTag::Tests, 1000);
+    EXPECT_LT(TCountingTag::g_tests, 1000);
     EXPECT_EQ(span->SelectSel(*MakeSelector("div div div div div div span"), true), 1u);
-    TCountingTag::Tests = 0;
+    TCountingTag::g_tests = 0;
     EXPECT_EQ(span->SelectSel(*MakeSelector("p > div div div div div div span"), true), 0u);
-    EXPECT_LT(TCountingTag::Tests, 1000);
+    EXPECT_LT(TCountingTag::g_tests, 1000);
 }
 
 // A rule applies when the compounds left of its descendant and child combinators name the tags,

@@ -22,11 +22,11 @@
 // The test program's allocation function fails once when a test asks it to, so that a test can
 // show what the canvas holds when memory runs out in the middle of an operation.
 namespace {
-thread_local bool t_failNextAllocation = false;
+thread_local bool g_failNextAllocation = false;
 
 void* Allocate(std::size_t size) {
-    if (t_failNextAllocation) {
-        t_failNextAllocation = false;
+    if (g_failNextAllocation) {
+        g_failNextAllocation = false;
         throw std::bad_alloc();
     }
     if (void* memory = std::malloc(size == 0 ? 1 : size))
@@ -926,13 +926,13 @@ TEST(TovikCGCanvas, SessionThatCannotBeRecordedHoldsNoHandle) {
     TPaint paint(4, 4);
     {
         TTovikCGCanvas canvas;
-        t_failNextAllocation = true;
+        g_failNextAllocation = true;
         EXPECT_THROW(canvas.BeginPaint(paint.Dc()), std::bad_alloc);
         EXPECT_EQ(cairo_get_reference_count(paint.Cr()), 1u);
         EXPECT_EQ(canvas.Context(), nullptr);
-        t_failNextAllocation = true;
+        g_failNextAllocation = true;
         EXPECT_THROW(canvas.BeginTileRender(4, 4), std::bad_alloc);
-        t_failNextAllocation = false;
+        g_failNextAllocation = false;
         EXPECT_EQ(canvas.Context(), nullptr);
     }
     EXPECT_EQ(cairo_get_reference_count(paint.Cr()), 1u);
@@ -954,9 +954,9 @@ TEST(TovikCGCanvas, LevelThatCannotBeRecordedLeavesTheContextBalanced) {
         const uint64_t mask = SolidImage(canvas, 2, 2, 255, 255, 255, 255);
         canvas.BeginPaint(paint.Dc());
         canvas.ConcatMatrix(1, 0, 0, 1, 4, 4);
-        t_failNextAllocation = true;
+        g_failNextAllocation = true;
         EXPECT_THROW(push(canvas, mask), std::bad_alloc);
-        t_failNextAllocation = false;
+        g_failNextAllocation = false;
         canvas.FillRect(0, 0, 2, 2, kGreen);
         canvas.EndPaint();
         cairo_matrix_t m;
