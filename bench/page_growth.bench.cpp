@@ -8,7 +8,8 @@
 // counter names (the counters alone, whose work is names x siblings by definition: its factor is
 // reported for the record, 16 being what the page asks for); and n rules that all match each of
 // n elements (the cascade alone is elements x rules, so the factor is reported with the heap the
-// document holds, which must grow with the rules and elements, not with their product).
+// document holds, which must grow with the rules and elements, not with their product); n body
+// tags each bringing a new attribute.
 //
 // BM_PageGrowth/<page> reports "ms" (build and layout at n, the thread's CPU time, best of the
 // iterations), "x4" (the same at 4n against n) and, where the page's memory is the point, "MB" and
@@ -76,6 +77,13 @@ const TGrowthPage kPages[] = {
          for (int i = 0; i < n; ++i)
              rules += "p{margin-left:" + std::to_string(i) + "px}";
          return "<style>" + rules + "</style>" + Repeat("<p>x</p>", n);
+     }},
+    {"repeated body tags", 20000, false,
+     [](int n) {
+         std::string tags;
+         for (int i = 0; i < n; ++i)
+             tags += "<body a" + std::to_string(i) + "=1>";
+         return tags + "x";
      }},
 };
 

@@ -21,14 +21,19 @@ bool IsTableMode(TTovikInsertionMode mode) {
     return mode == imInTable || mode == imInCaption || mode == imInTableBody || mode == imInRow || mode == imInCell;
 }
 
-// Adds to element every attribute of token that it does not have yet.
-void MergeAttributes(TTovikHtmlNode& element, const TTovikToken& token) {
+} // namespace
+
+void TTovikTreeBuilder::MergeAttributes(TMergedNames& names, TTovikHtmlNode& element, const TTovikToken& token) {
+    if (names.Node != &element) {
+        names.Node = &element;
+        names.Names.clear();
+        for (const TTovikHtmlAttribute& attribute : element.Attributes)
+            names.Names.insert(attribute.Name);
+    }
     for (const TTovikHtmlAttribute& attribute : token.Attributes)
-        if (!element.HasAttribute(attribute.Name))
+        if (names.Names.insert(attribute.Name).second)
             element.Attributes.push_back(attribute);
 }
-
-} // namespace
 
 void TTovikTreeBuilder::HandleInBody(TTovikToken& token) {
     switch (token.Kind) {
@@ -66,7 +71,7 @@ void TTovikTreeBuilder::InBodyStartTag(TTovikToken& token) {
     case tagHtml:
         // Differs from the HTML Standard: the attributes are merged inside a template too.
         if (!m_openElements.empty())
-            MergeAttributes(*m_openElements.front().Node, token);
+            MergeAttributes(m_htmlNames, *m_openElements.front().Node, token);
         return;
     case tagBase:
     case tagBasefont:
@@ -84,7 +89,7 @@ void TTovikTreeBuilder::InBodyStartTag(TTovikToken& token) {
         if (m_openElements.size() < 2 || m_openElements[1].Tag != tagBody)
             return;
         m_framesetOk = false;
-        MergeAttributes(*m_openElements[1].Node, token);
+        MergeAttributes(m_bodyNames, *m_openElements[1].Node, token);
         return;
     case tagFrameset: {
         if (!m_framesetOk || m_openElements.size() < 2 || m_openElements[1].Tag != tagBody)
@@ -95,6 +100,7 @@ void TTovikTreeBuilder::InBodyStartTag(TTovikToken& token) {
         m_activeFormatting.clear();
         m_formattingSettled = false;
         m_form = nullptr;
+        m_bodyNames = {};
         if (body->Parent() != nullptr)
             body->Parent()->RemoveChild(body); // frees the body element with its subtree
         InsertElement(token, tnsHtml);

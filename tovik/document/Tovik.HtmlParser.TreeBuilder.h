@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -342,6 +343,14 @@ private:
         TTag Tag;
     };
 
+    // The attribute names of the html or body element that repeated tags of its name merge into,
+    // so that each merge looks a name up in a set instead of searching the growing list. Node is
+    // the element the set was made for; the set is made again when the element is another one.
+    struct TMergedNames {
+        const TTovikHtmlNode* Node = nullptr;
+        std::unordered_set<std::string> Names;
+    };
+
     // Parse loop and dispatch (TreeBuilder.cpp)
     void ProcessToken(TTovikToken& token);
     void ProcessByInsertionMode(TTovikToken& token);
@@ -482,6 +491,8 @@ private:
     void InBodyEndTag(TTovikToken& token);
     void InBodyAnyOtherEndTag(const TTovikToken& token);
     void InBodyListItem(TTovikToken& token);
+    // Adds to element every attribute of token that it does not have yet, in the token's order.
+    static void MergeAttributes(TMergedNames& names, TTovikHtmlNode& element, const TTovikToken& token);
 
     // Tables and selects (Tables.cpp)
     void HandleInTable(TTovikToken& token);
@@ -526,6 +537,8 @@ private:
     std::string m_pendingTableText;
     bool m_pendingTextHasNonSpace = false;
     std::string m_textBuffer;
+    TMergedNames m_htmlNames;
+    TMergedNames m_bodyNames;
 };
 
 // The value of the first attribute of token named name (byte for byte); empty when there is none.

@@ -353,4 +353,31 @@ TEST(TovikTreeBuilder, HostileNestingEndsWithATree) {
     }
 }
 
+// Repeated html and body tags add each attribute that their element lacks, in the order written; the
+// first value stays. A page of 80,000 body tags, each with a new attribute and the ones before it
+// again, is merged through a set of the names (searching the growing list took 23 s).
+TEST(TovikTreeBuilder, RepeatedHtmlAndBodyTagsAddEachNewAttributeOnce) {
+    const auto attributes = [](const TTovikHtmlNode& element) {
+        std::string out;
+        for (const TTovikHtmlAttribute& attribute : element.Attributes)
+            out += attribute.Name + "=" + attribute.Value + " ";
+        return out;
+    };
+    const std::unique_ptr<TTovikHtmlNode> small =
+        TovikParseHtml("<html a=1><body b=1>x<html b=2 a=2 c=2><body c=3 b=3 d=3><p><html d=4 a=4><body e=5 b=5 e=6>");
+    const TTovikHtmlNode& html = *small->Children().back();
+    EXPECT_EQ(attributes(html), "a=1 b=2 c=2 d=4 ");
+    EXPECT_EQ(attributes(BodyOf(*small)), "b=1 c=3 d=3 e=5 ");
+
+    constexpr int kTags = 80000;
+    std::string page = "<body>";
+    for (int i = 0; i < kTags; ++i)
+        page += "<body a" + std::to_string(i) + "=" + std::to_string(i) + (i > 0 ? " a0=x>" : ">");
+    const std::unique_ptr<TTovikHtmlNode> large = TovikParseHtml(std::move(page));
+    const TTovikHtmlNode& body = BodyOf(*large);
+    ASSERT_EQ(body.Attributes.size(), std::size_t(kTags));
+    EXPECT_EQ(body.GetAttribute("a0"), "0");
+    EXPECT_EQ(body.Attributes.back().Name, "a" + std::to_string(kTags - 1));
+}
+
 } // namespace
