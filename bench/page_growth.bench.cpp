@@ -9,7 +9,7 @@
 // reported for the record, 16 being what the page asks for); and n rules that all match each of
 // n elements (the cascade alone is elements x rules, so the factor is reported with the heap the
 // document holds, which must grow with the rules and elements, not with their product); n body
-// tags each bringing a new attribute.
+// tags each bringing a new attribute; n @font-face rules of one family whose fonts all fail.
 //
 // BM_PageGrowth/<page> reports "ms" (build and layout at n, the thread's CPU time, best of the
 // iterations), "x4" (the same at 4n against n) and, where the page's memory is the point, "MB" and
@@ -84,6 +84,13 @@ const TGrowthPage kPages[] = {
          for (int i = 0; i < n; ++i)
              tags += "<body a" + std::to_string(i) + "=1>";
          return tags + "x";
+     }},
+    {"font faces of one family", 10000, false,
+     [](int n) {
+         std::string rules;
+         for (int i = 0; i < n; ++i)
+             rules += "@font-face{font-family:f;src:url(missing" + std::to_string(i) + ".ttf)}";
+         return "<style>" + rules + "</style><p style='font-family:f'>x</p>";
      }},
 };
 

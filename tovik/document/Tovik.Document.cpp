@@ -29,7 +29,7 @@ TTovikDocument::~TTovikDocument() {
             if (entry->Installed && entry->FontHandle != 0)
                 Container->UninstallFont(entry->FontHandle);
     }
-    FontFaces.Items.clear();
+    FontFaces.Clear();
     SelectedElements.clear();
     RetiredElements.clear();
     Elements.clear();

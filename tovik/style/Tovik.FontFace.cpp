@@ -6,6 +6,7 @@
 #include "Tovik.Utils.h"
 
 #include <charconv>
+#include <cstdlib>
 
 namespace {
 
@@ -221,4 +222,59 @@ std::string TovikGetTTFFamilyName(const uint8_t* data, std::size_t size) {
         }
     }
     return result;
+}
+
+void TTovikFontFaceRegistry::UpdateIndex() {
+    if (m_indexed > Items.size() || (m_indexed > 0 && Items[m_indexed - 1].get() != m_lastIndexed)) {
+        m_families.clear();
+        m_indexed = 0;
+    }
+    for (; m_indexed < Items.size(); ++m_indexed) {
+        TTovikFontFaceEntry* face = Items[m_indexed].get();
+        m_lastIndexed = face;
+        TFamily& family = m_families[TovikLowerCase(face->Family)];
+        const auto [group, added] =
+            family.GroupOf.try_emplace(int64_t{face->Weight} * 2 + (face->Italic ? 1 : 0), family.Groups.size());
+        if (added)
+            family.Groups.push_back(TFaceGroup{face->Weight, face->Italic, {}});
+        family.Groups[group->second].Faces.emplace_back(m_indexed, face);
+    }
+}
+
+TTovikFontFaceEntry* TTovikFontFaceRegistry::FindFace(std::string_view family, int32_t weight, int32_t style) {
+    UpdateIndex();
+    auto found = m_families.find(TovikLowerCase(family));
+    if (found == m_families.end())
+        return nullptr;
+    TTovikFontFaceEntry* best = nullptr;
+    std::size_t bestPosition = 0;
+    int64_t bestScore = 0;
+    for (TFaceGroup& group : found->second.Groups) {
+        // The faces of a group are equally near, so the first one that may still be chosen stands
+        // for the group; a face that failed, or was installed without a family name, stays out.
+        while (group.First < group.Faces.size()) {
+            const TTovikFontFaceEntry& face = *group.Faces[group.First].second;
+            if (!face.Failed && !(face.Installed && face.InstalledFamily.empty()))
+                break;
+            ++group.First;
+        }
+        if (group.First == group.Faces.size())
+            continue;
+        int64_t score = std::abs(int64_t{group.Weight} - weight);
+        if ((group.Italic ? 1 : 0) != style)
+            score += 10000;
+        const auto [position, face] = group.Faces[group.First];
+        if (best == nullptr || score < bestScore || (score == bestScore && position < bestPosition)) {
+            best = face;
+            bestScore = score;
+            bestPosition = position;
+        }
+    }
+    return best;
+}
+
+void TTovikFontFaceRegistry::Clear() {
+    Items.clear();
+    m_families.clear();
+    m_indexed = 0;
 }

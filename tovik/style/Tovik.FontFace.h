@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct TTovikFontFaceSrc {
@@ -34,10 +36,41 @@ public:
     std::string InstalledFamily;
 };
 
-// The @font-face rules of one document.
+// The @font-face rules of one document, with an index of their families that is made when a face is
+// first looked up and follows the entries appended since (Items replaced as a whole are indexed
+// anew).
 class TTovikFontFaceRegistry {
 public:
     std::vector<std::unique_ptr<TTovikFontFaceEntry>> Items;
+
+    // The face that the host should use (or try first) for a font of family (ASCII case-insensitive),
+    // weight and style (a font-style keyword index, 1 for italic): of the faces that neither failed
+    // nor were installed without a family name, the one nearest in weight, a face of the other style
+    // counting 10,000 further; the earliest in source order among equally near ones. Null when there
+    // is none. A face once passed over for failing is never looked at again, so a host that marks
+    // each failed face and asks again goes through a family's faces once.
+    TTovikFontFaceEntry* FindFace(std::string_view family, int32_t weight, int32_t style);
+    // Removes every entry (and the index).
+    void Clear();
+
+private:
+    // The faces of one family with one weight and style, in source order; First is the first one
+    // that may still be chosen.
+    struct TFaceGroup {
+        int32_t Weight;
+        bool Italic;
+        std::vector<std::pair<std::size_t, TTovikFontFaceEntry*>> Faces; // (source position, face)
+        std::size_t First = 0;
+    };
+    struct TFamily {
+        std::vector<TFaceGroup> Groups;
+        std::unordered_map<int64_t, std::size_t> GroupOf; // by weight * 2 + italic
+    };
+    void UpdateIndex();
+
+    std::unordered_map<std::string, TFamily> m_families; // by family in ASCII lower case
+    std::size_t m_indexed = 0;                           // the Items in m_families
+    const TTovikFontFaceEntry* m_lastIndexed = nullptr;  // Items[m_indexed - 1] when it was indexed
 };
 
 // Reads the contents of an @font-face block (flat tokens or component values). The descriptors

@@ -561,28 +561,9 @@ void TTovikNativeContainer::FetchAndInstallFontFace(TTovikFontFaceEntry& entry) 
     entry.Failed = true;
 }
 
-bool TTovikNativeContainer::SubstituteWebFonts(TTovikFontDescription& description,
-                                               std::vector<std::unique_ptr<TTovikFontFaceEntry>>& faces) {
-    if (faces.empty())
+bool TTovikNativeContainer::SubstituteWebFonts(TTovikFontDescription& description, TTovikFontFaceRegistry& faces) {
+    if (faces.Items.empty())
         return false;
-    auto choose = [&](std::string_view name) -> TTovikFontFaceEntry* {
-        TTovikFontFaceEntry* best = nullptr;
-        int64_t bestScore = 0;
-        for (const auto& entry : faces) {
-            if (!TovikEqualI(entry->Family, name) || entry->Failed)
-                continue;
-            if (entry->Installed && entry->InstalledFamily.empty())
-                continue;
-            int64_t score = std::abs(int64_t{entry->Weight} - description.Weight);
-            if ((entry->Italic ? 1 : 0) != description.Style)
-                score += 10000;
-            if (best == nullptr || score < bestScore) {
-                best = entry.get();
-                bestScore = score;
-            }
-        }
-        return best;
-    };
     bool substituted = false;
     std::string list;
     std::size_t start = 0;
@@ -595,12 +576,12 @@ bool TTovikNativeContainer::SubstituteWebFonts(TTovikFontDescription& descriptio
         start = comma + 1;
         if (name.empty())
             continue;
-        TTovikFontFaceEntry* entry = choose(name);
+        TTovikFontFaceEntry* entry = faces.FindFace(name, description.Weight, description.Style);
         while (entry != nullptr && !entry->Installed) {
             FetchAndInstallFontFace(*entry);
             if (!entry->Installed)
                 entry->Failed = true;
-            entry = choose(name);
+            entry = faces.FindFace(name, description.Weight, description.Style);
         }
         if (entry != nullptr) {
             name = entry->InstalledFamily;
@@ -626,7 +607,7 @@ uint64_t TTovikNativeContainer::CreateFont(const TTovikFontDescription& descript
     if (document == nullptr || document->FontFaces.Items.empty())
         return TargetCanvas->CreateFont(description, metrics);
     TTovikFontDescription copy = description;
-    SubstituteWebFonts(copy, document->FontFaces.Items);
+    SubstituteWebFonts(copy, document->FontFaces);
     return TargetCanvas->CreateFont(copy, metrics);
 }
 

@@ -145,8 +145,7 @@ public:
     void FetchAndInstallFontFace(TTovikFontFaceEntry& entry);
     // Rewrites the family list of the description to the installed families of the matching
     // @font-face entries, installing them on first use; true when a name was replaced.
-    bool SubstituteWebFonts(TTovikFontDescription& description,
-                            std::vector<std::unique_ptr<TTovikFontFaceEntry>>& faces);
+    bool SubstituteWebFonts(TTovikFontDescription& description, TTovikFontFaceRegistry& faces);
     void ClearCssCache() { CssCache.clear(); }
 
     // ---- TTovikContainer ----

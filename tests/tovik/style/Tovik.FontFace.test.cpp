@@ -311,4 +311,75 @@ TEST(TovikGetTTFFamilyName, SkipsNamesOutsideTheData) {
     EXPECT_EQ(FamilyName(TFontBytes().Name({kMac, 0, 1, "Mac"}).ExtraRecords(1000).Build()), "Mac");
 }
 
+// The registry's choice among the faces of a family: the nearest weight, a face of the other style
+// 10,000 further, the earliest of equally near faces; faces that failed or were installed without
+// a family name never.
+TEST(TTovikFontFaceRegistry, FindsTheNearestFaceOfAFamily) {
+    struct TFace {
+        const char* family;
+        int32_t weight;
+        bool italic;
+        bool failed;
+        bool installedWithoutName;
+    };
+    const TFace faces[] = {
+        {"Body", 400, false, false, false},  // 0
+        {"body", 400, false, false, false},  // 1: same family in another case, later
+        {"Body", 700, false, false, false},  // 2
+        {"Body", 300, true, false, false},   // 3
+        {"Body", 500, false, true, false},   // 4: failed
+        {"Body", 600, false, false, true},   // 5: installed without a name
+        {"Other", 550, false, false, false}, // 6
+    };
+    TTovikFontFaceRegistry registry;
+    for (const TFace& face : faces) {
+        auto entry = std::make_unique<TTovikFontFaceEntry>();
+        entry->Family = face.family;
+        entry->Weight = face.weight;
+        entry->Italic = face.italic;
+        entry->Failed = face.failed;
+        entry->Installed = face.installedWithoutName;
+        registry.Items.push_back(std::move(entry));
+    }
+    const auto index = [&](const TTovikFontFaceEntry* entry) -> int {
+        for (std::size_t i = 0; i < registry.Items.size(); ++i)
+            if (registry.Items[i].get() == entry)
+                return int(i);
+        return -1;
+    };
+    struct TCase {
+        const char* family;
+        int32_t weight;
+        int32_t style;
+        int expected;
+    };
+    const TCase cases[] = {
+        {"BODY", 400, 0, 0}, {"Body", 450, 0, 0}, {"Body", 551, 0, 2},  {"Body", 600, 0, 2},
+        {"Body", 400, 1, 3}, {"Body", 900, 1, 3}, {"Other", 100, 1, 6}, {"Missing", 400, 0, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.weight) + " " + std::to_string(c.style));
+        EXPECT_EQ(index(registry.FindFace(c.family, c.weight, c.style)), c.expected);
+    }
+    // A face that fails gives way to the next one of its weight and style, then to the nearest
+    // other one; a face appended after a lookup is found too.
+    registry.Items[0]->Failed = true;
+    EXPECT_EQ(index(registry.FindFace("Body", 400, 0)), 1);
+    registry.Items[1]->Failed = true;
+    EXPECT_EQ(index(registry.FindFace("Body", 400, 0)), 2);
+    auto later = std::make_unique<TTovikFontFaceEntry>();
+    later->Family = "Body";
+    later->Weight = 450;
+    registry.Items.push_back(std::move(later));
+    EXPECT_EQ(index(registry.FindFace("Body", 400, 0)), 7);
+    // Items replaced as a whole are looked up anew, and Clear forgets every face.
+    std::vector<std::unique_ptr<TTovikFontFaceEntry>> replaced;
+    replaced.push_back(std::make_unique<TTovikFontFaceEntry>());
+    replaced.back()->Family = "Body";
+    registry.Items = std::move(replaced);
+    EXPECT_EQ(registry.FindFace("Body", 400, 0), registry.Items[0].get());
+    registry.Clear();
+    EXPECT_EQ(registry.FindFace("Body", 400, 0), nullptr);
+}
+
 } // namespace

@@ -666,6 +666,54 @@ TEST_F(TNativeContainerTest, WebFontsWithACanvasThatInstallsNone) {
     EXPECT_EQ(fetched, (std::vector<std::string>{"http://a/f.ttf", "http://a/g.ttf"}));
 }
 
+// A page of 20,000 @font-face rules of one family whose fonts all fail: each face is tried once,
+// nearest weight first, and each font made looks its family up instead of reading every rule
+// (that read every face again after each failed fetch took seconds here). Fetches are counted,
+// and a face fetched twice stops the run.
+TEST_F(TNativeContainerTest, WebFontsAreFoundByFamilyAmongManyFaces) {
+    constexpr int kFaces = 20000;
+    TTovikDocument document(&container);
+    for (int i = 0; i < kFaces; ++i) {
+        auto face = std::make_unique<TTovikFontFaceEntry>();
+        face->Family = i % 2 == 0 ? "Many" : "Face " + std::to_string(i);
+        face->Weight = 100 + 100 * (i / 2 % 9);
+        face->BaseUrl = "http://a/";
+        face->Sources = {{std::to_string(i) + ".ttf", "truetype"}};
+        document.FontFaces.Items.push_back(std::move(face));
+    }
+    std::vector<int> fetches(kFaces);
+    container.FetchUrlHandler = [&](TTovikNativeContainer&, std::string_view url, TStream&, bool&) {
+        const int face = std::stoi(std::string(url.substr(std::string_view("http://a/").size())));
+        ASSERT_EQ(++fetches[face], 1) << url;
+        fetched.emplace_back(url);
+    };
+    TTovikFontDescription description{};
+    description.Init();
+    description.Family = "Many, serif";
+    description.Size = 10;
+    description.Weight = 500;
+    TTovikFontMetrics metrics{};
+    const uint64_t font = container.CreateFont(description, &document, metrics);
+    EXPECT_TRUE(canvas.Calls.back().starts_with("CreateFont(\"Many, serif:")) << canvas.Calls.back();
+    container.DeleteFont(font);
+    ASSERT_EQ(fetched.size(), std::size_t(kFaces / 2));
+    // The weight asked for first (faces 8, 26, ...: weight 500), then the faces of 400 and 600, as
+    // near as each other, in source order.
+    EXPECT_EQ(fetched[0], "http://a/8.ttf");
+    EXPECT_EQ(fetched[1], "http://a/26.ttf");
+    EXPECT_EQ(fetched[kFaces / 18], "http://a/6.ttf");
+    EXPECT_EQ(fetched[kFaces / 18 + 1], "http://a/10.ttf");
+    EXPECT_EQ(fetched[kFaces / 18 + 2], "http://a/24.ttf");
+    // Every other family is found with one fetch for the first font of it, and none for the next.
+    for (int i : {1, 9999, 19999}) {
+        description.Family = "'Face " + std::to_string(i) + "'";
+        container.DeleteFont(container.CreateFont(description, &document, metrics));
+        container.DeleteFont(container.CreateFont(description, &document, metrics));
+        EXPECT_EQ(fetched.back(), "http://a/" + std::to_string(i) + ".ttf");
+    }
+    EXPECT_EQ(fetched.size(), std::size_t(kFaces / 2 + 3));
+}
+
 // Runs in the view-webfont test too. Faces are matched once per description and thread: the same
 // description made again after a font was installed or removed finds the face the fonts now offer.
 TEST(TovikWebFont, AFontInstalledOrRemovedIsMatchedAgain) {
