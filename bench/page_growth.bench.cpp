@@ -8,8 +8,10 @@
 // counter names (the counters alone, whose work is names x siblings by definition: its factor is
 // reported for the record, 16 being what the page asks for); and n rules that all match each of
 // n elements (the cascade alone is elements x rules, so the factor is reported with the heap the
-// document holds, which must grow with the rules and elements, not with their product); n body
-// tags each bringing a new attribute; n @font-face rules of one family whose fonts all fail.
+// document holds, which must grow with the rules and elements, not with their product); n siblings
+// under a subsequent-sibling rule whose left part nothing matches, and a chain of two; n siblings
+// under :nth-child(2n+1 of .k); n body tags each bringing a new attribute; n @font-face rules of
+// one family whose fonts all fail.
 //
 // BM_PageGrowth/<page> reports "ms" (build and layout at n, the thread's CPU time, best of the
 // iterations), "x4" (the same at 4n against n) and, where the page's memory is the point, "MB" and
@@ -77,6 +79,14 @@ const TGrowthPage kPages[] = {
          for (int i = 0; i < n; ++i)
              rules += "p{margin-left:" + std::to_string(i) + "px}";
          return "<style>" + rules + "</style>" + Repeat("<p>x</p>", n);
+     }},
+    {".q ~ li, no .q", 5000, false,
+     [](int n) { return "<style>.q ~ li{color:red}</style><ul>" + Repeat("<li>x</li>", n) + "</ul>"; }},
+    {".q ~ li ~ li, no .q", 500, false,
+     [](int n) { return "<style>.q ~ li ~ li{color:red}</style><ul>" + Repeat("<li>x</li>", n) + "</ul>"; }},
+    {"nth-child(2n+1 of .k)", 5000, false,
+     [](int n) {
+         return "<style>li:nth-child(2n+1 of .k){color:red}</style><ul>" + Repeat("<li class=k>x</li>", n) + "</ul>";
      }},
     {"repeated body tags", 20000, false,
      [](int n) {

@@ -28,6 +28,7 @@
 class TTovikContainer;
 class TTovikHtmlNode;
 class TTovikStyleSharing;
+class TTovikMatchMemo;
 struct TTovikFontDescription;
 
 // The built-in master style sheet: the 89 rules of an HTML user agent's defaults.
@@ -109,6 +110,8 @@ public:
     TTovikUsedSelectorPool UsedSelectorPool;
     // The style sharing of the cascade under way; null outside a cascade.
     TTovikStyleSharing* StyleSharing = nullptr;
+    // What the walk of a style sheet under way remembers of sibling searches; null outside one.
+    TTovikMatchMemo* MatchMemo = nullptr;
     // The root of the render tree; null until it is built and while it is rebuilt.
     std::unique_ptr<TTovikRenderNode> RootRender;
     // The host; not owned.

@@ -299,6 +299,51 @@ std::string TTovikHtmlTag::GetAttr(std::string_view name, std::string_view defau
     return value != nullptr ? *value : std::string(defaultValue);
 }
 
+// ---- The memo of a style sheet's walk ----
+
+TTovikMatchMemo::TScope::TScope(TTovikDocument* document) {
+    if (document == nullptr || document->MatchMemo != nullptr)
+        return;
+    m_document = document;
+    m_memo = std::make_unique<TTovikMatchMemo>();
+    document->MatchMemo = m_memo.get();
+}
+
+TTovikMatchMemo::TScope::~TScope() {
+    if (m_document != nullptr)
+        m_document->MatchMemo = nullptr;
+}
+
+std::size_t TTovikMatchMemo::TKeyHash::operator()(const TKey& key) const {
+    const std::size_t parent = std::hash<const void*>()(key.Parent);
+    const std::size_t selector = std::hash<const void*>()(key.Selector);
+    return parent ^ (selector * 0x9E3779B97F4A7C15ull + (parent << 6) + (parent >> 2)) ^ std::size_t(key.ApplyPseudo);
+}
+
+TTovikMatchMemo::TSiblingSearch& TTovikMatchMemo::SiblingSearch(const TTovikElement* parent,
+                                                                const TTovikCssSelector* selector, bool applyPseudo) {
+    TSiblingSearch& search = m_searches[TKey{parent, selector, applyPseudo}];
+    if (search.ChildCount != parent->Children().size()) {
+        search = TSiblingSearch{};
+        search.ChildCount = parent->Children().size();
+    }
+    return search;
+}
+
+const std::vector<int64_t>* TTovikMatchMemo::NthPositions(const TTovikElement* parent,
+                                                          const TTovikCssSelectorList* list) const {
+    const auto found = m_positions.find(TKey{parent, list, true});
+    if (found == m_positions.end() || found->second.size() != parent->Children().size() + 1)
+        return nullptr;
+    return &found->second;
+}
+
+const std::vector<int64_t>& TTovikMatchMemo::SetNthPositions(const TTovikElement* parent,
+                                                             const TTovikCssSelectorList* list,
+                                                             std::vector<int64_t> positions) {
+    return m_positions[TKey{parent, list, true}] = std::move(positions);
+}
+
 // ---- Matching ----
 
 TTovikMatchResult TTovikHtmlTag::Select(const TTovikCssSelectorList& list, bool applyPseudo) {
@@ -413,20 +458,31 @@ TTovikHtmlTag* TTovikHtmlTag::MatchSibling(const TTovikElement* child, const TTo
     failure = mfLocal;
     const std::vector<TTovikElement*>& children = Children();
     const std::ptrdiff_t end = ChildIndex(child);
-    for (std::ptrdiff_t i = 0; i < end; ++i) {
+    // The first earlier sibling that matches (or whose failure ends the search) is the answer for
+    // every later child too: during a sheet's walk the search goes on from where the last child's
+    // ended, so each sibling is tried once per selector.
+    TTovikMatchMemo* memo = GetDocument() != nullptr ? GetDocument()->MatchMemo : nullptr;
+    TTovikMatchMemo::TSiblingSearch single;
+    TTovikMatchMemo::TSiblingSearch& search =
+        memo != nullptr ? memo->SiblingSearch(this, &selector, applyPseudo) : single;
+    while (search.Stop < 0 && search.Tried < end) {
+        const std::ptrdiff_t i = search.Tried++;
         TTovikHtmlTag* sibling = IsInlineText(children[i]) ? nullptr : TagOf(children[i]);
         if (sibling == nullptr)
             continue;
         TMatchFailure siblingFailure;
-        result = sibling->MatchSelector(selector, applyPseudo, siblingFailure);
-        if (result != 0)
-            return sibling;
-        if (siblingFailure != mfLocal) {
-            failure = siblingFailure;
-            return nullptr;
+        const TTovikMatchResult found = sibling->MatchSelector(selector, applyPseudo, siblingFailure);
+        if (found != 0 || siblingFailure != mfLocal) {
+            search.Stop = i;
+            search.Result = found;
+            search.Failure = found != 0 ? mfLocal : siblingFailure;
         }
     }
-    return nullptr;
+    if (search.Stop < 0 || search.Stop >= end)
+        return nullptr;
+    result = search.Result;
+    failure = TMatchFailure(search.Failure);
+    return result != 0 ? TagOf(children[search.Stop]) : nullptr;
 }
 
 TTovikElement* TTovikHtmlTag::FindAncestor(const TTovikCssSelector& selector, bool applyPseudo, bool* isDynamic) {
@@ -616,13 +672,36 @@ bool TTovikHtmlTag::IsNthFrom(TIterator first, TIterator last, const TTovikEleme
     return false;
 }
 
+const std::vector<int64_t>* TTovikHtmlTag::OfPositions(const TTovikCssSelectorList& of) {
+    TTovikMatchMemo* memo = GetDocument() != nullptr ? GetDocument()->MatchMemo : nullptr;
+    if (memo == nullptr)
+        return nullptr;
+    if (const std::vector<int64_t>* positions = memo->NthPositions(this, &of))
+        return positions;
+    // Matching a child against the list may count the positions of another list meanwhile.
+    std::vector<int64_t> positions(Children().size() + 1, 0);
+    int64_t count = 0;
+    for (std::size_t i = 0; i < Children().size(); ++i) {
+        const TTovikElement* child = Children()[i];
+        if (!IsInlineText(child) && !IsGenerated(child) && CountsForNth(child, child, false, &of))
+            positions[i] = ++count;
+    }
+    positions.back() = count;
+    return &memo->SetNthPositions(this, &of, std::move(positions));
+}
+
 bool TTovikHtmlTag::IsNthChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
                                const TTovikCssSelectorList* of) {
     // Without a selector list the positions are kept for all children at once, so that a rule on
-    // every one of many siblings costs constant time per sibling.
+    // every one of many siblings costs constant time per sibling; with one they are counted once
+    // per walk of a sheet.
     if (of == nullptr) {
         const int64_t position = ChildPosition(element, ofType, false);
         return position > 0 && NthMatches(a, b, position);
+    }
+    if (const std::vector<int64_t>* positions = ofType ? nullptr : OfPositions(*of)) {
+        const std::ptrdiff_t index = ChildIndex(element);
+        return index >= 0 && (*positions)[index] > 0 && NthMatches(a, b, (*positions)[index]);
     }
     return IsNthFrom(Children().begin(), Children().end(), element, a, b, ofType, of);
 }
@@ -632,6 +711,12 @@ bool TTovikHtmlTag::IsNthLastChild(const TTovikElement* element, int32_t a, int3
     if (of == nullptr) {
         const int64_t position = ChildPosition(element, ofType, true);
         return position > 0 && NthMatches(a, b, position);
+    }
+    if (const std::vector<int64_t>* positions = ofType ? nullptr : OfPositions(*of)) {
+        const std::ptrdiff_t index = ChildIndex(element);
+        if (index < 0 || (*positions)[index] == 0)
+            return false;
+        return NthMatches(a, b, positions->back() - (*positions)[index] + 1);
     }
     return IsNthFrom(Children().rbegin(), Children().rend(), element, a, b, ofType, of);
 }
@@ -691,6 +776,7 @@ bool TTovikHtmlTag::IsEffectivelyDisabled() const {
 // ---- Style sheets and the cascade ----
 
 void TTovikHtmlTag::ApplyStylesheet(const TTovikStylesheet& sheet) {
+    const TTovikMatchMemo::TScope memo(GetDocument());
     TTovikStyleSharing* sharing = GetDocument() != nullptr ? GetDocument()->StyleSharing : nullptr;
     if (sharing == nullptr || !sharing->SkipsSheet(*this))
         MatchSheet(sheet);

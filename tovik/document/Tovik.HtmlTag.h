@@ -30,11 +30,69 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TTovikContainer;
 class TTovikCssProperties;
 class TTovikRenderNode;
+
+// What one walk of a style sheet over the tree remembers about the children of each parent, so
+// that rules whose selectors look at earlier siblings cost time linear in the siblings: for the
+// left part of a subsequent-sibling combinator, how far the earlier children were tried and the
+// first one that matched (or whose failure ended the search), which holds for every later child;
+// and for :nth-child(An+B of S) and :nth-last-child(An+B of S), the positions among the children
+// that S matches, counted once. The tree and the state of the dynamic pseudo-classes stay as they
+// are during a walk; the outermost ApplyStylesheet makes one for the document (a Scope) and drops
+// it at its end, and a restyle after a change of state matches without one. A parent whose child
+// list changed size meanwhile is looked at afresh.
+class TTovikMatchMemo {
+public:
+    // The document's memo while the scope lives, unless it already has one.
+    class TScope {
+    public:
+        explicit TScope(TTovikDocument* document);
+        ~TScope();
+        TScope(const TScope&) = delete;
+        TScope& operator=(const TScope&) = delete;
+
+    private:
+        TTovikDocument* m_document = nullptr;
+        std::unique_ptr<TTovikMatchMemo> m_memo;
+    };
+
+    // A search of the children of a parent for the first one that a selector matches: the children
+    // before Tried were tried; Stop is the child whose match or failure ended it (-1 while none).
+    struct TSiblingSearch {
+        std::ptrdiff_t Tried = 0;
+        std::ptrdiff_t Stop = -1;
+        TTovikMatchResult Result = 0;
+        uint8_t Failure = 0;
+        std::size_t ChildCount = 0;
+    };
+    // The search of parent's children for selector; a new one when there is none or the children
+    // changed in number. It stays where it is while other searches are added.
+    TSiblingSearch& SiblingSearch(const TTovikElement* parent, const TTovikCssSelector* selector, bool applyPseudo);
+    // The positions of parent's children among those that the list matches (0 for a child it does
+    // not match), with the number of children it matches last; null when they are not counted yet
+    // or the children changed in number.
+    const std::vector<int64_t>* NthPositions(const TTovikElement* parent, const TTovikCssSelectorList* list) const;
+    const std::vector<int64_t>& SetNthPositions(const TTovikElement* parent, const TTovikCssSelectorList* list,
+                                                std::vector<int64_t> positions);
+
+private:
+    struct TKey {
+        const void* Parent;
+        const void* Selector;
+        bool ApplyPseudo;
+        bool operator==(const TKey&) const = default;
+    };
+    struct TKeyHash {
+        std::size_t operator()(const TKey& key) const;
+    };
+    std::unordered_map<TKey, TSiblingSearch, TKeyHash> m_searches;
+    std::unordered_map<TKey, std::vector<int64_t>, TKeyHash> m_positions;
+};
 
 class TTovikHtmlTag : public TTovikElement {
 public:
@@ -291,6 +349,9 @@ private:
     template <typename TIterator>
     static bool IsNthFrom(TIterator first, TIterator last, const TTovikElement* element, int32_t a, int32_t b,
                           bool ofType, const TTovikCssSelectorList* of);
+    // During a sheet's walk: the positions of the children among those that of matches, with their
+    // number last (see TTovikMatchMemo); null outside a walk.
+    const std::vector<int64_t>* OfPositions(const TTovikCssSelectorList& of);
     // Whether the counting walks of the nth tests count child.
     static bool CountsForNth(const TTovikElement* child, const TTovikElement* element, bool ofType,
                              const TTovikCssSelectorList* of);

@@ -560,6 +560,76 @@ TEST_F(TCascade, ManySiblingsKeepTheirPositionsAndCountersAsTheChildrenChange) {
     EXPECT_EQ(items.back()->GetCounterValue("c", ""), "3334");
 }
 
+// An element that counts how often a compound selector is tried on it. Past the budget every
+// compound matches, which ends every search for a sibling at once: a run that would try each
+// sibling again for every later one stops early instead of running away.
+class TBudgetedTag : public TTovikHtmlTag {
+public:
+    TBudgetedTag(TTovikDocument* document, int64_t& tries, const int64_t& budget)
+        : TTovikHtmlTag(document), m_tries(tries), m_budget(budget) {}
+    TTovikMatchResult SelectCompound(const TTovikCompoundSelector& compound, bool applyPseudo) override {
+        if (++m_tries > m_budget)
+            return kTovikMatchMatched;
+        return TTovikHtmlTag::SelectCompound(compound, applyPseudo);
+    }
+
+private:
+    int64_t& m_tries;
+    const int64_t& m_budget;
+};
+
+TEST_F(TCascade, SiblingSelectorsTryEachSiblingOncePerStylePass) {
+    // 3,000 siblings under rules that look at earlier siblings and count positions of a selector:
+    // trying every earlier sibling for each one took n squared tries (n cubed for the chain).
+    constexpr int kCount = 3000;
+    int64_t budget = 30 * int64_t{kCount};
+    int64_t tries = 0;
+    TTovikHtmlTag* ul = m_tree.Tag(m_body, "ul");
+    std::vector<TTovikHtmlTag*> items;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string classes = std::string(i % 3 == 0 ? "k" : "") + (i == 5 ? " r" : "");
+        items.push_back(
+            m_tree.Add(ul, std::make_unique<TBudgetedTag>(&m_tree.Doc, tries, budget), "li", {{"class", classes}}));
+        m_tree.Space(ul, " ");
+    }
+    Build("",
+          ".q ~ li { margin-left: 1px } .r ~ li ~ li { margin-top: 2px }"
+          " li:nth-child(2n+1 of .k) { margin-right: 3px } li:nth-last-child(2 of .k) { margin-bottom: 4px }"
+          " li:hover ~ li { padding-left: 5px }",
+          "");
+    EXPECT_LE(tries, budget);
+    budget = INT64_MAX;
+    struct TCase {
+        int item;
+        const char* declared;
+    };
+    // .k is on items 0, 3, 6, ...: item 3k is the (k+1)th of them, the next to last one is 2994.
+    const TCase cases[] = {
+        {0, "margin-right: 3px"},
+        {3, ""},
+        {5, ""},
+        {6, "margin-right: 3px"},
+        {7, "margin-top: 2px"},
+        {9, "margin-top: 2px"},
+        {12, "margin-top: 2px; margin-right: 3px"},
+        {2994, "margin-top: 2px; margin-right: 3px; margin-bottom: 4px"},
+        {2997, "margin-top: 2px"},
+        {2999, "margin-top: 2px"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(Declared(items[c.item]), c.declared);
+    }
+
+    // A restyle after a change of state searches the siblings as they are now.
+    EXPECT_TRUE(items[2997]->OnMouseOver());
+    for (int i = 2996; i < kCount; ++i)
+        items[i]->RefreshStyles();
+    EXPECT_EQ(Declared(items[2998]), "margin-top: 2px; padding-left: 5px");
+    EXPECT_EQ(Declared(items[2997]), "margin-top: 2px");
+    EXPECT_EQ(Declared(items[2996]), "margin-top: 2px");
+}
+
 TEST_F(TCascade, ElementsMatchingTheSameRulesShareOneUsedSelectorList) {
     // 300 rules that all match 300 elements: one record per pair would hold 90,000 records; the
     // elements share one list of 301 (the rules and the hover rule, not applied).
