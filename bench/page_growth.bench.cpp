@@ -10,8 +10,9 @@
 // n elements (the cascade alone is elements x rules, so the factor is reported with the heap the
 // document holds, which must grow with the rules and elements, not with their product); n siblings
 // under a subsequent-sibling rule whose left part nothing matches, and a chain of two; n siblings
-// under :nth-child(2n+1 of .k); n body tags each bringing a new attribute; n @font-face rules of
-// one family whose fonts all fail.
+// under :nth-child(2n+1 of .k); n paragraphs that each take a custom property that :root doubled 14
+// times (the memory is the point: the paragraphs share one substituted list); n body tags each
+// bringing a new attribute; n @font-face rules of one family whose fonts all fail.
 //
 // BM_PageGrowth/<page> reports "ms" (build and layout at n, the thread's CPU time, best of the
 // iterations), "x4" (the same at 4n against n) and, where the page's memory is the point, "MB" and
@@ -87,6 +88,14 @@ const TGrowthPage kPages[] = {
     {"nth-child(2n+1 of .k)", 5000, false,
      [](int n) {
          return "<style>li:nth-child(2n+1 of .k){color:red}</style><ul>" + Repeat("<li class=k>x</li>", n) + "</ul>";
+     }},
+    {"custom property doubled 14 times", 400, true,
+     [](int n) {
+         std::string root = ":root{--a0:x";
+         for (int i = 1; i <= 14; ++i)
+             root += ";--a" + std::to_string(i) + ":var(--a" + std::to_string(i - 1) + ") var(--a" +
+                     std::to_string(i - 1) + ")";
+         return "<style>" + root + "} p{--b:var(--a14)}</style>" + Repeat("<p>x</p>", n);
      }},
     {"repeated body tags", 20000, false,
      [](int n) {

@@ -117,7 +117,7 @@ std::string TovikStyleDumpValue(const TTovikPropertyValue& value) {
         });
         break;
     case pkTokenVec:
-        out = "tokens(" + TovikCssGetRepr(value.TokenVec, 0, -1, !HasWhitespace(value.TokenVec)) + ")";
+        out = "tokens(" + TovikCssGetRepr(value.TokenVec(), 0, -1, !HasWhitespace(value.TokenVec())) + ")";
         if (value.HasVar)
             out += " var";
         if (value.DeferredCalc)

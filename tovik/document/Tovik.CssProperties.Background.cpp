@@ -91,7 +91,7 @@ void TTovikCssProperties::ComputeBackground(TTovikHtmlTag* element, TTovikDocume
     const TTovikPropertyValue& baseUrl = style.GetProperty(tsid_background_image_baseurl);
     background.BaseUrl = baseUrl.Kind == pkString ? baseUrl.StrVal : std::string();
     if (images.Kind == pkTokenVec) {
-        for (const TTovikCssToken& token : images.TokenVec)
+        for (const TTovikCssToken& token : images.TokenVec())
             if (std::unique_ptr<TTovikImage> image = TovikParseBgImage(&token))
                 background.Images.push_back(std::move(image));
     } else if (images.Kind == pkInherit && inherited != nullptr) {

@@ -281,7 +281,7 @@ void TTovikCssProperties::ComputePlacement(const TTovikHtmlTag* element, const T
     // Content with a url() stays a token list, which keeps the base URL of its sheet.
     if (const TTovikPropertyValue& content = element->OwnStyle.GetProperty(tsid_content);
         content.Kind == pkTokenVec && !content.HasVar)
-        Content = TovikCssGetRepr(content.TokenVec, 0, -1, true);
+        Content = TovikCssGetRepr(content.TokenVec(), 0, -1, true);
     else
         Content = element->GetPropertyString(tsid_content, false, "", &C::Content);
     Cursor = element->GetPropertyString(tsid_cursor, true, "auto", &C::Cursor);

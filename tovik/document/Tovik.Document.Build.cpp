@@ -363,6 +363,7 @@ void TTovikDocument::Cascade(bool registerFontFaces) {
     if (Container != nullptr)
         Container->GetMediaFeatures(MediaFeatures);
     StylesReadViewport = false;
+    VarCache.Clear();
     root->SetPseudoClass(tsid_root, true);
     MasterSheet->ApplyMediaFeatures(MediaFeatures);
     {

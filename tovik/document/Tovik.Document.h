@@ -12,6 +12,7 @@
 #include "Tovik.FontFace.h"
 #include "Tovik.Pool.h"
 #include "Tovik.RenderNode.h"
+#include "Tovik.Style.h"
 #include "Tovik.Stylesheet.h"
 #include "Tovik.Types.h"
 
@@ -112,6 +113,9 @@ public:
     TTovikStyleSharing* StyleSharing = nullptr;
     // What the walk of a style sheet under way remembers of sibling searches; null outside one.
     TTovikMatchMemo* MatchMemo = nullptr;
+    // The var() substitutions of the elements' declaration blocks, shared between elements and
+    // bounded for the document; made anew by each cascade.
+    TTovikVarCache VarCache;
     // The root of the render tree; null until it is built and while it is rebuilt.
     std::unique_ptr<TTovikRenderNode> RootRender;
     // The host; not owned.

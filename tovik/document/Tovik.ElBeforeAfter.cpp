@@ -96,7 +96,7 @@ bool TTovikElBeforeAfterBase::SetContent(const TTovikPropertyValue& value, bool 
     if (value.Kind == pkString) {
         content = value.StrVal;
     } else if (value.Kind == pkTokenVec) {
-        content = TovikTrim(TovikResolveCssVars(TovikCssGetRepr(value.TokenVec), this), kTovikWhiteSpace);
+        content = TovikTrim(TovikResolveCssVars(TovikCssGetRepr(value.TokenVec()), this), kTovikWhiteSpace);
         baseUrl = value.StrVal;
     }
     // attr() may give something else with the same content text.

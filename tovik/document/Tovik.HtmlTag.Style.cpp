@@ -19,7 +19,7 @@ void TTovikHtmlTag::ComputeStyles(bool recursive) {
         // stores the same values above everything merged before.
         if (const std::string* style = FindAttr("style"); style != nullptr && !style->empty())
             OwnStyle.Add(*style, "");
-        OwnStyle.SubstVars(this);
+        OwnStyle.SubstVars(this, GetDocument() != nullptr ? &GetDocument()->VarCache : nullptr);
         CssW().Compute(this, GetDocument());
     }
     if (sharing != nullptr)

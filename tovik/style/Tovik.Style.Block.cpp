@@ -77,9 +77,19 @@ TTovikPropertyValue TTovikPropertyValue::FromSizeVec(std::vector<TTovikCssSize>&
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromTokenVec(TTovikCssTokenList&& value, bool important, bool hasVar) {
-    TTovikPropertyValue result = Make(pkTokenVec, important, &TTovikPropertyValue::TokenVec, std::move(value));
+    return FromSharedTokens(std::make_shared<const TTovikCssTokenList>(std::move(value)), important, hasVar);
+}
+
+TTovikPropertyValue TTovikPropertyValue::FromSharedTokens(std::shared_ptr<const TTovikCssTokenList> value,
+                                                          bool important, bool hasVar) {
+    TTovikPropertyValue result = Make(pkTokenVec, important, &TTovikPropertyValue::Tokens, std::move(value));
     result.HasVar = hasVar;
     return result;
+}
+
+const TTovikCssTokenList& TTovikPropertyValue::TokenVec() const {
+    static const TTovikCssTokenList kNone;
+    return Tokens != nullptr ? *Tokens : kNone;
 }
 
 TTovikPropertyValue TTovikPropertyValue::Clone() const {
@@ -98,7 +108,7 @@ TTovikPropertyValue TTovikPropertyValue::Clone() const {
     copy.LengthVec = LengthVec;
     copy.StringVec = StringVec;
     copy.SizeVec = SizeVec;
-    TovikCssTokenListCopy(TokenVec, copy.TokenVec);
+    copy.Tokens = Tokens;
     return copy;
 }
 
@@ -107,7 +117,7 @@ void TTovikPropertyValue::FreeOwnedObjects() {
     LengthVec = std::vector<TTovikCssLength>();
     StringVec = std::vector<std::string>();
     SizeVec = std::vector<TTovikCssSize>();
-    TokenVec = TTovikCssTokenList();
+    Tokens.reset();
 }
 
 void TovikPrepareValueTokens(int32_t id, TTovikCssTokenList& tokens) {

@@ -182,11 +182,32 @@ void TTovikStyle::AddFourColors(int32_t firstId, const std::array<TTovikWebColor
                           TTovikPropertyValue::FromColor(values[FourSidesIndex(count, side)], important));
 }
 
+thread_local const std::shared_ptr<const TTovikCssTokenList>* TTovikStyle::s_sharedSource = nullptr;
+
+void TTovikStyle::AddSharedProperty(int32_t id, const std::shared_ptr<const TTovikCssTokenList>& tokens,
+                                    std::string_view baseUrl, bool important) {
+    // Restores the source that was in force, also when an exception passes.
+    struct TSourceScope {
+        const std::shared_ptr<const TTovikCssTokenList>* Previous;
+        ~TSourceScope() { s_sharedSource = Previous; }
+    };
+    const TSourceScope scope{s_sharedSource};
+    s_sharedSource = &tokens;
+    AddProperty(id, TTovikCssTokenSpan(*tokens), baseUrl, important);
+}
+
 void TTovikStyle::AddTokenList(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important,
                                bool hasVar, bool deferredCalc) {
-    TTovikCssTokenList copy;
-    TovikCssTokenListCopy(tokens, copy);
-    TTovikPropertyValue value = TTovikPropertyValue::FromTokenVec(std::move(copy), important, hasVar);
+    TTovikPropertyValue value;
+    const std::shared_ptr<const TTovikCssTokenList>* source = s_sharedSource;
+    if (source != nullptr && *source != nullptr && tokens.data() == (*source)->data() &&
+        tokens.size() == (*source)->size()) {
+        value = TTovikPropertyValue::FromSharedTokens(*source, important, hasVar);
+    } else {
+        TTovikCssTokenList copy;
+        TovikCssTokenListCopy(tokens, copy);
+        value = TTovikPropertyValue::FromTokenVec(std::move(copy), important, hasVar);
+    }
     value.DeferredCalc = deferredCalc;
     value.StrVal = baseUrl;
     AddParsedProperty(id, std::move(value));

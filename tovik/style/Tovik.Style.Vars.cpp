@@ -102,6 +102,20 @@ bool CheckVarSyntax(TTovikCssTokenSpan arguments) {
     return arguments[1].Kind == ',' && (arguments.size() == 2 || TovikCssIsDeclarationValue(arguments, 2));
 }
 
+// The value holding the token list that the element, or its nearest ancestor, stores for the
+// custom property id (see TovikGetCustomProperty); null when there is none.
+const TTovikPropertyValue* FindCustomProperty(const TTovikStyleNode* element, int32_t id) {
+    for (; element; element = element->ParentNode()) {
+        const TTovikStyle* style = element->DeclaredStyle();
+        if (!style)
+            return nullptr;
+        const TTovikPropertyValue& value = style->GetProperty(id);
+        if (value.Kind == pkTokenVec)
+            return &value;
+    }
+    return nullptr;
+}
+
 // The base URL of the declaration that stored value, the very token list that
 // TovikGetCustomProperty found for id from element; empty when none did.
 std::string CustomPropertyBaseUrl(const TTovikStyleNode* element, int32_t id, const TTovikCssTokenList* value) {
@@ -110,7 +124,7 @@ std::string CustomPropertyBaseUrl(const TTovikStyleNode* element, int32_t id, co
         if (!style)
             break;
         const TTovikPropertyValue& stored = style->GetProperty(id);
-        if (stored.Kind == pkTokenVec && &stored.TokenVec == value)
+        if (stored.Kind == pkTokenVec && stored.Tokens.get() == value)
             return stored.StrVal;
     }
     return {};
@@ -120,6 +134,14 @@ std::string CustomPropertyBaseUrl(const TTovikStyleNode* element, int32_t id, co
 struct TVarSubstState {
     // How many more tokens may be copied in from custom property values.
     int64_t Budget = kTokenBudget;
+    // How many tokens were copied in.
+    int64_t Copied = 0;
+    // When set, every custom property looked up is appended, with the value found.
+    std::vector<TTovikVarCache::TLookup>* Lookups = nullptr;
+    // The index in Lookups of the lookup whose value brought the base URL.
+    int32_t UrlLookup = -1;
+    // A lookup found a value being parsed again, whose tokens are away meanwhile.
+    bool FoundValueAway = false;
     // A custom property value of this run brought a URL, and the base URL of the declaration that
     // defined it (its URLs are relative to the style sheet that declared them).
     bool BaseUrlFound = false;
@@ -186,7 +208,12 @@ private:
         const int32_t name = TovikId(arguments[0].Text());
         if (Stack.size() >= kMaxExpansions || std::find(Stack.begin(), Stack.end(), name) != Stack.end())
             return Keep(token, out, srFailed);
-        const TTovikCssTokenList* value = TovikGetCustomProperty(m_element, name);
+        const TTovikPropertyValue* found = FindCustomProperty(m_element, name);
+        const TTovikCssTokenList* value = found != nullptr ? &found->TokenVec() : nullptr;
+        if (m_state.Lookups != nullptr)
+            m_state.Lookups->push_back({name, found != nullptr ? found->Tokens : nullptr});
+        if (found != nullptr && found->Tokens == nullptr)
+            m_state.FoundValueAway = true;
         if (!value) {
             if (arguments.size() == 1)
                 return Keep(token, out, srStopped);
@@ -197,12 +224,16 @@ private:
             return SubstList(std::move(fallback), out, depth);
         }
         int32_t deepest = depth;
-        m_state.Budget -= CountTokenNodes(*value, depth, deepest);
+        const int64_t count = CountTokenNodes(*value, depth, deepest);
+        m_state.Budget -= count;
         if (m_state.Budget < 0 || deepest > kMaxListDepth)
             return Keep(token, out, srFailed);
+        m_state.Copied += count;
         if (!m_state.BaseUrlFound && HasUrlToken(*value)) {
             m_state.BaseUrlFound = true;
             m_state.BaseUrl = CustomPropertyBaseUrl(m_element, name, value);
+            if (m_state.Lookups != nullptr)
+                m_state.UrlLookup = static_cast<int32_t>(m_state.Lookups->size()) - 1;
         }
         TTovikCssTokenList copy;
         TovikCssTokenListCopy(*value, copy);
@@ -227,18 +258,51 @@ private:
     TVarSubstState& m_state;
 };
 
-// Substitutes the var() references of the stored value of property id in place; when a custom
-// property of the run brought a URL, baseUrl becomes the base URL of the declaration that defined
-// that property.
-void SubstVarsInTokens(int32_t id, TTovikCssTokenList& tokens, const TTovikStyleNode* element, std::string& baseUrl) {
+// The stored value of property id, which waits with the list waiting, with its var() references
+// substituted and readied for the dispatch; when a custom property of the run brought a URL,
+// baseUrl becomes the base URL of the declaration that defined that property. With a cache, an
+// earlier substitution of the same list that found the same custom properties is taken as it is,
+// and a new one is bounded by what is left of the cache's bound too and remembered.
+TTovikVarCache::TSharedTokens SubstituteValue(int32_t id, const TTovikVarCache::TSharedTokens& waiting,
+                                              const TTovikStyleNode* element, std::string& baseUrl,
+                                              TTovikVarCache* cache) {
+    if (cache != nullptr) {
+        const std::vector<TTovikVarCache::TLookup>* lookups = nullptr;
+        int32_t urlLookup = -1;
+        if (const TTovikVarCache::TSharedTokens* result = cache->Find(id, waiting.get(), element, lookups, urlLookup)) {
+            if (urlLookup >= 0) {
+                const TTovikVarCache::TLookup& lookup = (*lookups)[urlLookup];
+                baseUrl = CustomPropertyBaseUrl(element, lookup.Id, lookup.Value.get());
+            }
+            return *result;
+        }
+    }
     TVarSubstState state;
+    std::vector<TTovikVarCache::TLookup> lookups;
+    if (cache != nullptr) {
+        state.Budget = std::min(state.Budget, cache->Budget());
+        state.Lookups = &lookups;
+    }
     TVarSubstitution substitution(element, state);
     substitution.Stack.push_back(id);
-    TTovikCssTokenList result;
-    substitution.SubstList(std::move(tokens), result, 0);
-    tokens = std::move(result);
+    TTovikCssTokenList copy;
+    TovikCssTokenListCopy(*waiting, copy);
+    TTovikCssTokenList substituted;
+    const TSubstResult result = substitution.SubstList(std::move(copy), substituted, 0);
+    // Values taken from custom properties bring their whitespace.
+    TovikPrepareValueTokens(id, substituted);
     if (state.BaseUrlFound)
         baseUrl = state.BaseUrl;
+    auto shared = std::make_shared<const TTovikCssTokenList>(std::move(substituted));
+    if (cache != nullptr) {
+        cache->Spend(state.Copied);
+        // A run that a limit stopped is not remembered: with more of the bound left, or none, a
+        // later one may end otherwise. Nor is one of a list that no other value holds, which no
+        // other block can bring.
+        if (result != srFailed && !state.FoundValueAway && waiting.use_count() > 1)
+            cache->Remember(id, waiting, std::move(lookups), state.UrlLookup, shared);
+    }
+    return shared;
 }
 
 // Sets a block's order override for one re-parse and resets it, also when an exception passes.
@@ -272,20 +336,20 @@ template <typename TPrepare>
 void ParseWaitingValue(TTovikStyle& style, int32_t id, bool deferredCalc, const TPrepare& prepare) {
     // References to the values of an unordered map stay valid while other values are added.
     TTovikPropertyValue& stored = style.WritableProperties().find(id)->second;
-    TTovikCssTokenList tokens = std::move(stored.TokenVec);
+    TTovikVarCache::TSharedTokens tokens = std::move(stored.Tokens);
     std::string baseUrl = std::move(stored.StrVal);
-    stored.TokenVec.clear();
+    stored.Tokens.reset();
     stored.StrVal.clear();
     const bool important = stored.Important;
-    prepare(tokens, baseUrl);
+    tokens = prepare(tokens, baseUrl);
     {
         const TOrderOverrideScope scope(style, stored.Order);
-        style.AddProperty(id, tokens, baseUrl, important);
+        style.AddSharedProperty(id, tokens, baseUrl, important);
     }
     // A value that replaced the waiting one never waits in the same way with an empty list: a
     // re-parse with a calc context never defers, and a value still waiting for var() holds one.
-    if (IsWaiting(stored, deferredCalc) && stored.TokenVec.empty()) {
-        stored.TokenVec = std::move(tokens);
+    if (IsWaiting(stored, deferredCalc) && stored.TokenVec().empty()) {
+        stored.Tokens = std::move(tokens);
         stored.StrVal = std::move(baseUrl);
     }
 }
@@ -327,15 +391,48 @@ bool HasDeferredCalc(TTovikCssTokenSpan tokens) {
 }
 
 const TTovikCssTokenList* TovikGetCustomProperty(const TTovikStyleNode* element, int32_t id) {
-    for (; element; element = element->ParentNode()) {
-        const TTovikStyle* style = element->DeclaredStyle();
-        if (!style)
-            return nullptr;
-        const TTovikPropertyValue& value = style->GetProperty(id);
-        if (value.Kind == pkTokenVec)
-            return &value.TokenVec;
+    const TTovikPropertyValue* value = FindCustomProperty(element, id);
+    return value != nullptr ? &value->TokenVec() : nullptr;
+}
+
+std::size_t TTovikVarCache::TKeyHash::operator()(const TKey& key) const {
+    return std::hash<const void*>()(key.Waiting) ^ (std::size_t(uint32_t(key.Id)) * 0x9E3779B97F4A7C15ull);
+}
+
+void TTovikVarCache::Clear() {
+    m_entries.clear();
+    m_budget = kTokenBudget;
+}
+
+const TTovikVarCache::TSharedTokens* TTovikVarCache::Find(int32_t id, const TTovikCssTokenList* waiting,
+                                                          const TTovikStyleNode* element,
+                                                          const std::vector<TLookup>*& lookups,
+                                                          int32_t& urlLookup) const {
+    const auto found = m_entries.find(TKey{id, waiting});
+    if (found == m_entries.end())
+        return nullptr;
+    for (const TEntry& entry : found->second) {
+        // The lists that the lookups found are held by the entry, so a list found at the same
+        // address is the same list, with the same tokens.
+        const bool same = std::all_of(entry.Lookups.begin(), entry.Lookups.end(), [element](const TLookup& lookup) {
+            const TTovikPropertyValue* value = FindCustomProperty(element, lookup.Id);
+            return (value != nullptr ? value->Tokens.get() : nullptr) == lookup.Value.get();
+        });
+        if (same) {
+            lookups = &entry.Lookups;
+            urlLookup = entry.UrlLookup;
+            return &entry.Result;
+        }
     }
     return nullptr;
+}
+
+void TTovikVarCache::Remember(int32_t id, TSharedTokens waiting, std::vector<TLookup> lookups, int32_t urlLookup,
+                              TSharedTokens result) {
+    std::vector<TEntry>& entries = m_entries[TKey{id, waiting.get()}];
+    if (entries.size() >= kEntriesPerKey)
+        entries.erase(entries.begin());
+    entries.push_back(TEntry{std::move(waiting), std::move(lookups), urlLookup, std::move(result)});
 }
 
 std::string TovikResolveCssVars(std::string_view text, const TTovikStyleNode* element) {
@@ -348,17 +445,15 @@ std::string TovikResolveCssVars(std::string_view text, const TTovikStyleNode* el
     return TovikCssGetRepr(result);
 }
 
-void TTovikStyle::SubstVars(const TTovikStyleNode* element) {
+void TTovikStyle::SubstVars(const TTovikStyleNode* element, TTovikVarCache* cache) {
     if (!HasVars)
         return;
     for (const int32_t id : PropertyIds(*this)) {
         const TTovikPropertyValue& value = Properties().find(id)->second;
-        if (!IsWaiting(value, false) || value.TokenVec.empty())
+        if (!IsWaiting(value, false) || value.TokenVec().empty())
             continue;
-        ParseWaitingValue(*this, id, false, [&](TTovikCssTokenList& tokens, std::string& baseUrl) {
-            SubstVarsInTokens(id, tokens, element, baseUrl);
-            // Values taken from custom properties bring their whitespace.
-            TovikPrepareValueTokens(id, tokens);
+        ParseWaitingValue(*this, id, false, [&](const TTovikVarCache::TSharedTokens& tokens, std::string& baseUrl) {
+            return SubstituteValue(id, tokens, element, baseUrl, cache);
         });
     }
 }
@@ -368,7 +463,8 @@ void TTovikStyle::ResolveCalcForKey(int32_t id, const TCalcContext& context) {
     if (found == Properties().end() || !IsWaiting(found->second, true))
         return;
     const TCalcContextScope scope(context);
-    ParseWaitingValue(*this, id, true, [](TTovikCssTokenList&, std::string&) {});
+    ParseWaitingValue(*this, id, true,
+                      [](const TTovikVarCache::TSharedTokens& tokens, std::string&) { return tokens; });
 }
 
 void TTovikStyle::ResolveCalc(const TCalcContext& context) {

@@ -193,11 +193,13 @@ enum TTovikPropertyKind : uint8_t {
     pkString,    // StrVal
     pkStringVec, // StringVec
     pkSizeVec,   // SizeVec
-    pkTokenVec,  // TokenVec, with StrVal holding the base URL of the declaration
+    pkTokenVec,  // Tokens, with StrVal holding the base URL of the declaration
 };
 
 // The specified value of one property. Only the payload field of its kind is set. The value owns its
-// lists; it moves, and Clone makes an independent copy (token lists are deep-copied).
+// lists, except its token list, which it may share with other values: a token list never changes
+// once a value holds it. It moves, and Clone makes a copy with its own lists and the same token
+// list.
 struct TTovikPropertyValue {
     TTovikPropertyKind Kind = pkInvalid;
     // The declaration carried "!important".
@@ -218,7 +220,12 @@ struct TTovikPropertyValue {
     std::vector<TTovikCssLength> LengthVec;
     std::vector<std::string> StringVec;
     std::vector<TTovikCssSize> SizeVec;
-    TTovikCssTokenList TokenVec;
+    // Set in every value of kind pkTokenVec; the values that Clone made of this one, and the blocks
+    // that took the same substitution (TTovikVarCache), hold the same list.
+    std::shared_ptr<const TTovikCssTokenList> Tokens;
+
+    // The token list; an empty list when the value holds none.
+    const TTovikCssTokenList& TokenVec() const;
 
     TTovikPropertyValue() = default;
     TTovikPropertyValue(TTovikPropertyValue&&) = default;
@@ -238,10 +245,13 @@ struct TTovikPropertyValue {
     static TTovikPropertyValue FromStringVec(std::vector<std::string>&& value, bool important);
     static TTovikPropertyValue FromSizeVec(std::vector<TTovikCssSize>&& value, bool important);
     static TTovikPropertyValue FromTokenVec(TTovikCssTokenList&& value, bool important, bool hasVar);
+    static TTovikPropertyValue FromSharedTokens(std::shared_ptr<const TTovikCssTokenList> value, bool important,
+                                                bool hasVar);
 
-    // A copy with its own lists; kind, flags, order and the plain fields as they are.
+    // A copy with its own lists (the token list shared); kind, flags, order and the plain fields as
+    // they are.
     TTovikPropertyValue Clone() const;
-    // Empties the five lists.
+    // Empties the four lists and lets go of the token list.
     void FreeOwnedObjects();
 };
 
@@ -258,6 +268,7 @@ std::string_view TovikCanonicalPropertyName(std::string_view name);
 // ---- Declaration blocks ----
 
 class TTovikStyleNode;
+class TTovikVarCache;
 
 // A declaration block: the specified values of one declaration list (a style rule's body, a style
 // attribute, presentational attributes, an anonymous box's style), at most one value per property
@@ -318,6 +329,10 @@ public:
     // nothing; a value that waits for a calc context is stored only when it would parse with one.
     // The tokens stay the caller's.
     void AddProperty(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important);
+    // The same for tokens given as a shared list: where the value stays a token list as a whole (a
+    // custom property, a value that still waits), the block holds the list itself, not a copy.
+    void AddSharedProperty(int32_t id, const std::shared_ptr<const TTovikCssTokenList>& tokens,
+                           std::string_view baseUrl, bool important);
 
     // The stored value of id, or a value of kind pkInvalid. The reference stays valid until the block
     // is cleared or destroyed; a later store for the same id changes what it shows.
@@ -362,7 +377,10 @@ public:
     // without fallback, a cycle, more than 65,536 tokens copied in for one value, lists nested more
     // than 256 deep or more than 256 expansions inside each other) keeps waiting and yields no parsed
     // value. A shorthand's waiting value stays stored next to the longhands its re-parse stored.
-    void SubstVars(const TTovikStyleNode* element);
+    // With a cache, a value that an earlier block substituted from the same waiting tokens with the
+    // same custom properties takes that block's substituted tokens, and the tokens that the
+    // substitutions of the cache's document copy in are bounded as a whole too (see TTovikVarCache).
+    void SubstVars(const TTovikStyleNode* element, TTovikVarCache* cache = nullptr);
     // Parses the value of id again with context in force when it waits for one (it holds a calc(),
     // min(), max() or clamp() with font- or viewport-relative units); what the re-parse stores takes
     // the waiting value's place in the cascade.
@@ -376,7 +394,12 @@ private:
     // Null while the block holds nothing.
     std::shared_ptr<TPropertyMap> m_properties;
 
-    // Stores a deep copy of tokens as a waiting or custom token list.
+    // While a substituted value is parsed again: its tokens as a shared list, which AddTokenList
+    // stores instead of a copy when it stores the whole of it.
+    static thread_local const std::shared_ptr<const TTovikCssTokenList>* s_sharedSource;
+
+    // Stores tokens as a waiting or custom token list: the shared source when tokens are all of it,
+    // else a deep copy.
     void AddTokenList(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important, bool hasVar,
                       bool deferredCalc);
     // The value dispatch: the row of a property with a value grammar of its own, which reads and
@@ -429,6 +452,61 @@ public:
 
 protected:
     ~TTovikStyleNode() = default;
+};
+
+// The substitutions of var() references in the declaration blocks of one styling of a document,
+// so that blocks whose waiting value is the same token list (a rule's value, which the blocks it is
+// merged into share) and whose references find the same custom property values take one
+// substituted token list between them instead of a copy each; and a bound on the tokens that those
+// substitutions copy in from custom property values, 2^21 for the styling, on top of the bound of
+// each substitution. Past it a value is not substituted: the declaration is invalid at
+// computed-value time, as CSS Custom Properties allows for a value that is too long. A substitution
+// that the cache gives copies nothing and takes nothing from the bound.
+class TTovikVarCache {
+public:
+    static constexpr int64_t kTokenBudget = int64_t{1} << 21;
+    using TSharedTokens = std::shared_ptr<const TTovikCssTokenList>;
+
+    // A custom property that a substitution looked up, and the value it found (null: none).
+    struct TLookup {
+        int32_t Id;
+        TSharedTokens Value;
+    };
+
+    // Forgets every substitution and restores the bound, for a new styling.
+    void Clear();
+    // The tokens that substitutions may still copy in.
+    int64_t Budget() const { return m_budget; }
+    void Spend(int64_t tokens) { m_budget -= tokens; }
+
+    // The substituted tokens of a value of property id that waits with the list waiting, when an
+    // earlier substitution of that list looked up what element finds now; urlLookup is then the
+    // lookup whose value brought a URL (-1: none), and lookups the lookups. Null when there is none.
+    const TSharedTokens* Find(int32_t id, const TTovikCssTokenList* waiting, const TTovikStyleNode* element,
+                              const std::vector<TLookup>*& lookups, int32_t& urlLookup) const;
+    // Remembers a substitution of the value of id that waits with the list waiting.
+    void Remember(int32_t id, TSharedTokens waiting, std::vector<TLookup> lookups, int32_t urlLookup,
+                  TSharedTokens result);
+
+private:
+    struct TEntry {
+        TSharedTokens Waiting; // held so that no other list takes its address while it is a key
+        std::vector<TLookup> Lookups;
+        int32_t UrlLookup = -1;
+        TSharedTokens Result; // substituted and readied for the dispatch
+    };
+    struct TKey {
+        int32_t Id;
+        const TTovikCssTokenList* Waiting;
+        bool operator==(const TKey&) const = default;
+    };
+    struct TKeyHash {
+        std::size_t operator()(const TKey& key) const;
+    };
+    // The substitutions kept for each key, at most a few (the last ones made).
+    static constexpr std::size_t kEntriesPerKey = 4;
+    std::unordered_map<TKey, std::vector<TEntry>, TKeyHash> m_entries;
+    int64_t m_budget = kTokenBudget;
 };
 
 // The token list that the element, or its nearest ancestor, stores for the custom property id: the

@@ -43,7 +43,7 @@ constexpr int32_t kAuto = 0, kCover = 1, kContain = 2;
 void AddImages(TTovikBackground& background, std::string_view images) {
     TTovikStyle style;
     style.Add("background-image: " + std::string(images), "");
-    for (const TTovikCssToken& token : style.GetProperty(tsid_background_image).TokenVec)
+    for (const TTovikCssToken& token : style.GetProperty(tsid_background_image).TokenVec())
         if (std::unique_ptr<TTovikImage> image = TovikParseBgImage(&token))
             background.Images.push_back(std::move(image));
     ASSERT_FALSE(background.Images.empty()) << images;

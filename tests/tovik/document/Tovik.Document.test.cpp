@@ -578,6 +578,87 @@ TEST(TTovikDocument, MarkingTheRenderTreeDirtyFiresOnce) {
     EXPECT_EQ(changes, 1);
 }
 
+// A :root rule whose custom properties --a0 to --a<last> each hold the one before twice: --a<last>
+// holds 2^last words "x".
+std::string DoublingRoot(int last) {
+    std::string rule = ":root{--a0:x";
+    for (int i = 1; i <= last; ++i)
+        rule +=
+            ";--a" + std::to_string(i) + ":var(--a" + std::to_string(i - 1) + ") var(--a" + std::to_string(i - 1) + ")";
+    return rule + "}";
+}
+
+// The tokens of the custom property name in the element's own block; null when it holds none.
+const TTovikCssTokenList* OwnCustomProperty(const TTovikElement* element, std::string_view name) {
+    const TTovikPropertyValue& value = static_cast<const TTovikHtmlTag*>(element)->OwnStyle.GetProperty(TovikId(name));
+    return value.Kind == pkTokenVec ? value.Tokens.get() : nullptr;
+}
+
+std::size_t CountIdents(const TTovikCssTokenList& tokens, std::string_view text) {
+    return std::size_t(std::count_if(
+        tokens.begin(), tokens.end(),
+        [text](const TTovikCssToken& token) { return token.Kind == kTovikCssIdent && token.Text() == text; }));
+}
+
+TEST(TTovikDocument, ElementsThatInheritTheSameCustomPropertiesShareWhatTheySubstitute) {
+    // 400 paragraphs of distinct classes (so they share no style) each take --a14, 16,384 words
+    // with their spaces: a copy each took 1 GB (1,600 of them more than 4 GB). Those that see the
+    // same custom properties take one substituted list; one under a div that declares --a14
+    // itself takes its own value.
+    constexpr int kParagraphs = 400;
+    std::string page = "<style>" + DoublingRoot(14) + " p{--b:var(--a14);margin-left:var(--m, 3px)}</style>";
+    for (int i = 0; i < kParagraphs; ++i)
+        page += "<p class=c" + std::to_string(i) + ">x</p>";
+    page += "<div style='--a14: y'><p>z</p></div>";
+    TFakeContainer container;
+    const auto doc = TTovikDocument::CreateFromString(page, &container, "", "");
+    const TTovikCssTokenList* first = OwnCustomProperty(Find(*doc, "p"), "--b");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(CountIdents(*first, "x"), 16384u);
+    for (int i = 0; i < kParagraphs; ++i) {
+        const TTovikElement* p = Find(*doc, "p", i);
+        ASSERT_EQ(OwnCustomProperty(p, "--b"), first) << i;
+        EXPECT_EQ(doc->ToPixels(p->Css().Margins.Left, p->Css().FontMetrics, 0), 3);
+    }
+    const TTovikCssTokenList* own = OwnCustomProperty(Find(*doc, "p", kParagraphs), "--b");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(TovikCssGetRepr(*own), "y");
+    // The root's doublings and one paragraph's copy are all that the document paid for.
+    EXPECT_GT(doc->VarCache.Budget(), TTovikVarCache::kTokenBudget - 4 * 32768);
+}
+
+TEST(TTovikDocument, SubstitutionPastTheDocumentsBudgetLeavesTheDeclarationInvalid) {
+    // Each paragraph's own style attribute takes --a14 (32,767 tokens), which no other element's
+    // block holds: each substitutes it anew until the document's bound of 2^21 tokens is spent, and
+    // the paragraphs after that keep the var() unsubstituted, as a declaration invalid at
+    // computed-value time. Their declarations that copy nothing from the bound still apply.
+    constexpr int kParagraphs = 100;
+    std::string page = "<style>" + DoublingRoot(14) + " :root{--m:2px} p{margin-left:var(--m)}</style>";
+    for (int i = 0; i < kParagraphs; ++i)
+        page += "<p style='--b: var(--a14)'>x</p>";
+    TFakeContainer container;
+    const auto doc = TTovikDocument::CreateFromString(page, &container, "", "");
+    int64_t copied = 0;
+    int substituted = 0;
+    for (int i = 0; i < kParagraphs; ++i) {
+        SCOPED_TRACE(i);
+        const TTovikElement* p = Find(*doc, "p", i);
+        EXPECT_EQ(doc->ToPixels(p->Css().Margins.Left, p->Css().FontMetrics, 0), 2);
+        const TTovikCssTokenList* b = OwnCustomProperty(p, "--b");
+        ASSERT_NE(b, nullptr);
+        if (TovikCssGetRepr(*b) == "var(--a14)")
+            continue;
+        EXPECT_EQ(CountIdents(*b, "x"), 16384u);
+        EXPECT_EQ(substituted, i); // no paragraph substitutes after one that could not
+        ++substituted;
+        copied += int64_t(b->size());
+    }
+    EXPECT_GT(substituted, 0);
+    EXPECT_LT(substituted, kParagraphs);
+    EXPECT_LE(copied, TTovikVarCache::kTokenBudget);
+    EXPECT_GE(doc->VarCache.Budget(), 0);
+}
+
 TEST(TTovikDocument, FontsAreMadeOncePerDescriptionAndDeletedWithTheDocument) {
     TFakeContainer container;
     TTovikFontDescription description;

@@ -45,7 +45,7 @@ TEST(TTovikHtmlTag, CustomPropertiesComeFromTheNearestHtmlAncestor) {
 
     const TTovikCssTokenList* tokens = nullptr;
     ASSERT_TRUE(child->GetCustomProperty(gap, tokens));
-    EXPECT_EQ(tokens, &root->OwnStyle.GetProperty(gap).TokenVec);
+    EXPECT_EQ(tokens, root->OwnStyle.GetProperty(gap).Tokens.get());
     child->OwnStyle.Add("--gap: 6px; width: var(--gap)", "");
     child->OwnStyle.SubstVars(child);
     EXPECT_EQ(child->OwnStyle.GetProperty(tsid_width).LengthVal.Val(), 6);

@@ -207,23 +207,25 @@ TEST(TTovikStyle, ClearStartsTheOrdersAgain) {
     EXPECT_EQ(style.GetProperty(tsid_color).Order, 1);
 }
 
-TEST(TTovikPropertyValue, CloneCopiesListsAndFreeEmptiesThem) {
+TEST(TTovikPropertyValue, CloneCopiesListsSharesTokensAndFreeEmptiesThem) {
     TTovikCssTokenList tokens = TovikCssNormalizeStr("f(a) b", kTovikCssNormalizeComponentize);
     TTovikPropertyValue value = TTovikPropertyValue::FromTokenVec(std::move(tokens), true, true);
     value.Order = 9;
     value.StrVal = "base";
     value.IntVec = {1, 2};
     const TTovikPropertyValue copy = value.Clone();
-    value.TokenVec[0].Children->clear();
+    // The token list never changes while a value holds it, so the copy holds the same one.
+    EXPECT_EQ(copy.Tokens, value.Tokens);
+    value.IntVec[0] = 3;
     value.FreeOwnedObjects();
     EXPECT_TRUE(value.IntVec.empty());
-    EXPECT_TRUE(value.TokenVec.empty());
+    EXPECT_TRUE(value.TokenVec().empty());
     EXPECT_EQ(copy.Kind, pkTokenVec);
     EXPECT_TRUE(copy.Important);
     EXPECT_TRUE(copy.HasVar);
     EXPECT_EQ(copy.Order, 9);
     EXPECT_EQ(copy.IntVec, (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(TovikCssGetRepr(copy.TokenVec), "f(a) b");
+    EXPECT_EQ(TovikCssGetRepr(copy.TokenVec()), "f(a) b");
 }
 
 // ---- Tables ----

@@ -84,7 +84,7 @@ TEST_F(VarSubstitution, LookupStopsAtTheFirstNodeThatIsNoHtmlElement) {
     const int32_t w = TovikId("--w");
     const TFakeStyleNode* child = m_tree.Element(m_root);
     // The stored list itself, not a copy.
-    EXPECT_EQ(TovikGetCustomProperty(child, w), &m_root->Style.GetProperty(w).TokenVec);
+    EXPECT_EQ(TovikGetCustomProperty(child, w), m_root->Style.GetProperty(w).Tokens.get());
     EXPECT_EQ(TovikGetCustomProperty(child, TovikId("--missing")), nullptr);
 
     const TFakeStyleNode* text = m_tree.Text(m_root);
