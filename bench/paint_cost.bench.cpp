@@ -14,6 +14,10 @@
 //   ms"): it also works out the area every box paints, which later paints and hit tests reuse.
 // - BM_PanelRepaint: the windowed program's panels (its own style sheet, with dim and detail lines
 //   at opacity .7) against the same panels with those lines opaque; target at most 1.3.
+// - BM_ZIndexGrowth: n absolutely positioned 10 px squares with n distinct z-indexes (given in a
+//   scrambled order) at n = 10,000 and at 4n, in one run: "paint x4" is the whole page's paint at 4n
+//   over that at n, "hit x4" the same for finding the element under the pointer (linear growth
+//   gives 4; target at most 5); "paint ms" and "hit ms" are the times at n.
 // - BM_PngWrite: the whole picture of BM_TranslucentPage's opaque page written by the PNG writer
 //   that tovik-render streams its strips into (RasterWritePng writes through it) against libpng's
 //   simplified writer (png_image_write_to_memory): "time" and "size" (target at most 1 for both).
@@ -173,6 +177,53 @@ void BM_PanelRepaint(benchmark::State& state) {
     state.counters["dim/plain"] = ratio;
 }
 BENCHMARK(BM_PanelRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// n absolutely positioned squares of 10 px in rows of 80, box i at z-index (37 i + 11) mod n.
+std::string ZIndexSquares(int n) {
+    std::string html = "<!doctype html><body style='margin:0'>";
+    for (int i = 0; i < n; ++i)
+        html += "<div style='position:absolute;width:10px;height:10px;left:" + std::to_string(i % 80 * 10) +
+                "px;top:" + std::to_string(i / 80 * 10) + "px;z-index:" + std::to_string((i * 37 + 11) % n) +
+                ";background:rgb(" + std::to_string(i % 256) + ",0,0)'></div>";
+    return html;
+}
+
+void BM_ZIndexGrowth(benchmark::State& state) {
+    TovikInitialize();
+    constexpr int kBoxes = 10000;
+    TLaidOutPage small(ZIndexSquares(kBoxes));
+    TLaidOutPage large(ZIndexSquares(4 * kBoxes));
+    // Seconds for a whole-page paint and for a pointer move over the page.
+    const auto paint = [](TLaidOutPage& page) {
+        return page.PaintSeconds(int32_t(std::min<int64_t>(page.Page.FullHeight(), kPageMaxSide)), 1);
+    };
+    const auto hit = [](TLaidOutPage& page) {
+        constexpr int kMoves = 50;
+        const TTovikRenderNode& root = *page.Page.Document->RootRender;
+        const double start = ThreadSeconds();
+        // Points over the rows of boxes both pages have.
+        for (int i = 0; i < kMoves; ++i) {
+            const float x = float(5 + i * 37 % 800);
+            const float y = float(i * 53 % 300);
+            benchmark::DoNotOptimize(root.GetElementByPoint(nullptr, nullptr, x, y, x, y));
+        }
+        return Seconds(start) / kMoves;
+    };
+    std::vector<double> paintRatios, hitRatios;
+    double paintSmall = 0, hitSmall = 0;
+    for (auto _ : state)
+        for (int round = 0; round < 4; ++round) {
+            paintSmall = paint(small);
+            paintRatios.push_back(paint(large) / paintSmall);
+            hitSmall = hit(small);
+            hitRatios.push_back(hit(large) / hitSmall);
+        }
+    state.counters["paint x4"] = Median(paintRatios);
+    state.counters["hit x4"] = Median(hitRatios);
+    state.counters["paint ms"] = paintSmall * 1000;
+    state.counters["hit ms"] = hitSmall * 1000;
+}
+BENCHMARK(BM_ZIndexGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The picture of the first height rows of the page as straight RGBA rows.
 std::vector<uint8_t> PageRgba(TLaidOutPage& page, int32_t height) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 void TTovikArea::Unite(const TTovikArea& other) {
@@ -107,14 +108,20 @@ bool IsFixed(const TTovikRenderItem& box) {
     return box.Css().Position == epFixed;
 }
 
-// The distinct z-indexes of the boxes, ascending; with group, only of the boxes inside it (below
-// group before reaching stack, the box that stacks them).
-std::vector<int32_t> DistinctZIndexes(const std::vector<TTovikRenderItem*>* boxes, const TTovikRenderItem* group,
-                                      const TTovikRenderItem* stack) {
-    std::vector<int32_t> result;
+int32_t ZIndexOf(const TTovikRenderItem* box) {
+    return box->Css().GetZIndex();
+}
+
+// The positioned boxes the layers of a stacking context paint, by z-index, equal z-indexes in tree
+// order; with group, only the boxes inside it (below group before reaching stack, the box that
+// stacks them). RenderPositioned leaves the list in that order; a list not laid out yet is sorted
+// here.
+std::vector<TTovikRenderItem*> LayerBoxes(const std::vector<TTovikRenderItem*>* boxes, const TTovikRenderItem* group,
+                                          const TTovikRenderItem* stack) {
+    std::vector<TTovikRenderItem*> result;
     if (boxes == nullptr)
         return result;
-    for (const TTovikRenderItem* box : *boxes) {
+    for (TTovikRenderItem* box : *boxes) {
         if (group != nullptr) {
             const TTovikRenderNode* node = box->Parent;
             while (node != nullptr && node != group && node != stack)
@@ -122,12 +129,83 @@ std::vector<int32_t> DistinctZIndexes(const std::vector<TTovikRenderItem*>* boxe
             if (node != group)
                 continue;
         }
-        result.push_back(box->Css().GetZIndex());
+        result.push_back(box);
     }
-    std::sort(result.begin(), result.end());
-    result.erase(std::unique(result.begin(), result.end()), result.end());
+    const auto byZIndex = [](const TTovikRenderItem* a, const TTovikRenderItem* b) {
+        return ZIndexOf(a) < ZIndexOf(b);
+    };
+    if (!std::is_sorted(result.begin(), result.end(), byZIndex))
+        std::stable_sort(result.begin(), result.end(), byZIndex);
     return result;
 }
+
+// The end of the run of boxes from first on that share its z-index.
+std::vector<TTovikRenderItem*>::const_iterator ZIndexRunEnd(std::vector<TTovikRenderItem*>::const_iterator first,
+                                                            std::vector<TTovikRenderItem*>::const_iterator last) {
+    const int32_t z = ZIndexOf(*first);
+    return std::find_if(first, last, [z](const TTovikRenderItem* box) { return ZIndexOf(box) != z; });
+}
+
+// The way a walk of the positioned boxes of one z-index takes: for every box on the way from the
+// walk's start down to those boxes, its children on the way, in tree order. A walk that follows it
+// visits the boxes on the way instead of the whole content once per z-index, so that n positioned
+// boxes of n z-indexes cost time in proportion to n, not to n squared.
+using TRoute = std::unordered_map<const TTovikRenderNode*, std::vector<TTovikRenderItem*>>;
+// The route of the walk under way; null outside a walk that follows one (the walk then visits every
+// child).
+thread_local const TRoute* g_route = nullptr;
+// The children visited by the walks of painting and point queries on this thread.
+thread_local uint64_t g_walkVisits = 0;
+
+// The route from start to the boxes from first to last, which lie below start in tree order: each
+// box's chain of parents up to start or to a box already on the route. In tree order the children
+// on the way below one box are met in their own order, each in one run.
+void BuildRoute(const TTovikRenderItem& start, std::vector<TTovikRenderItem*>::const_iterator first,
+                std::vector<TTovikRenderItem*>::const_iterator last, TRoute& route) {
+    route.clear();
+    for (auto it = first; it != last; ++it) {
+        TTovikRenderItem* child = *it;
+        for (TTovikRenderNode* node = child->Parent; node != nullptr; node = node->Parent) {
+            auto [entry, added] = route.try_emplace(node);
+            if (entry->second.empty() || entry->second.back() != child)
+                entry->second.push_back(child);
+            if (!added || node == &start)
+                break;
+            child = static_cast<TTovikRenderItem*>(node);
+        }
+    }
+}
+
+// The children of box on the route of the walk under way; null when the walk follows none.
+const std::vector<TTovikRenderItem*>* RouteChildren(const TTovikRenderNode& box, TTovikDrawPhase phase) {
+    static const std::vector<TTovikRenderItem*> kNone;
+    if (phase != dpPositionedBoxes || g_route == nullptr)
+        return nullptr;
+    const auto entry = g_route->find(&box);
+    return entry != g_route->end() ? &entry->second : &kNone;
+}
+
+// Sets the route of the walks of one stacking context and gives the outer one back at its end.
+class TRouteScope {
+public:
+    TRouteScope() : m_outer(g_route) { g_route = nullptr; }
+    TRouteScope(const TRouteScope&) = delete;
+    TRouteScope& operator=(const TRouteScope&) = delete;
+    ~TRouteScope() { g_route = m_outer; }
+
+    // Follows the route to the boxes from first to last (of one z-index) below start; Leave walks
+    // every child again.
+    void Follow(const TTovikRenderItem& start, std::vector<TTovikRenderItem*>::const_iterator first,
+                std::vector<TTovikRenderItem*>::const_iterator last) {
+        BuildRoute(start, first, last, m_route);
+        g_route = &m_route;
+    }
+    void Leave() { g_route = nullptr; }
+
+private:
+    const TRoute* m_outer;
+    TRoute m_route;
+};
 
 // The offset and length of a scroll thumb along a view of that length over max pixels of
 // scrolling, at position.
@@ -546,32 +624,40 @@ void TTovikRenderItem::DrawStackingContext(uint64_t hdc, float x, float y, const
     if (Parent == nullptr)
         g_deferredClips.clear();
     DrawLayers(hdc, x, y, clip,
-               withPositioned ? DistinctZIndexes(PositionedBoxes.get(), nullptr, nullptr) : std::vector<int32_t>());
+               withPositioned ? LayerBoxes(PositionedBoxes.get(), nullptr, nullptr) : std::vector<TTovikRenderItem*>());
 }
 
 void TTovikRenderItem::DrawOpacityContext(uint64_t hdc, float x, float y, const TTovikPosition* clip) {
-    DrawLayers(hdc, x, y, clip, GroupZIndexes());
+    DrawLayers(hdc, x, y, clip, GroupPositioned());
 }
 
-std::vector<int32_t> TTovikRenderItem::GroupZIndexes() const {
+std::vector<TTovikRenderItem*> TTovikRenderItem::GroupPositioned() const {
     // The positioned boxes inside the group are stacked by its nearest positioned ancestor (or
     // the root); the group takes those that lie inside it.
     const TTovikRenderItem* stack = ParentItem();
     while (stack != nullptr && stack->Parent != nullptr && stack->Css().Position == epStatic)
         stack = stack->ParentItem();
-    return stack != nullptr ? DistinctZIndexes(stack->PositionedBoxes.get(), this, stack) : std::vector<int32_t>();
+    return stack != nullptr ? LayerBoxes(stack->PositionedBoxes.get(), this, stack) : std::vector<TTovikRenderItem*>();
 }
 
 void TTovikRenderItem::DrawLayers(uint64_t hdc, float x, float y, const TTovikPosition* clip,
-                                  const std::vector<int32_t>& zIndexes) {
-    for (const int32_t z : zIndexes)
-        if (z < 0)
-            DrawChildren(hdc, x, y, clip, dpPositionedBoxes, z);
+                                  const std::vector<TTovikRenderItem*>& boxes) {
+    // Each z-index's walk goes only to its boxes.
+    TRouteScope route;
+    auto run = boxes.begin();
+    const auto drawRun = [&] {
+        const auto end = ZIndexRunEnd(run, boxes.end());
+        route.Follow(*this, run, end);
+        DrawChildren(hdc, x, y, clip, dpPositionedBoxes, ZIndexOf(*run));
+        route.Leave();
+        run = end;
+    };
+    while (run != boxes.end() && ZIndexOf(*run) < 0)
+        drawRun();
     for (const TTovikDrawPhase phase : {dpBlockBoxes, dpFloatBoxes, dpInlineBoxes})
         DrawChildren(hdc, x, y, clip, phase, 0);
-    for (const int32_t z : zIndexes)
-        if (z >= 0)
-            DrawChildren(hdc, x, y, clip, dpPositionedBoxes, z);
+    while (run != boxes.end())
+        drawRun();
 }
 
 void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikDrawPhase phase,
@@ -606,10 +692,10 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
     // A child that paints nothing within the clip is passed over in every phase.
     const float top = clip != nullptr ? clip->Y - oy : -kAnywhere;
     const float bottom = clip != nullptr ? clip->Bottom() - oy : kAnywhere;
-    VisitChildrenInRows(top, bottom, false, [&](std::size_t i) {
-        TTovikRenderItem& child = *ChildItem(i);
+    const auto paint = [&](TTovikRenderItem& child) {
+        ++g_walkVisits;
         if (child.IsSkipped() || (clip != nullptr && !child.PaintedArea().Moved(ox, oy).Meets(*clip)))
-            return true;
+            return;
         const TTovikCssProperties& childCss = child.Css();
         // A sticky box is shifted while its layer paints; the shift stays for hit testing.
         float dx = 0;
@@ -670,8 +756,18 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
         }
         child.Pos.X -= dx;
         child.Pos.Y -= dy;
-        return true;
-    });
+    };
+    if (const std::vector<TTovikRenderItem*>* route = RouteChildren(*this, phase)) {
+        for (TTovikRenderItem* child : *route)
+            paint(*child);
+    } else {
+        VisitChildrenInRows(
+            top, bottom, false,
+            [&](std::size_t i) {
+                paint(*ChildItem(i));
+                return true;
+            });
+    }
 
     if (deferClip)
         g_deferredClips.pop_back();
@@ -783,8 +879,8 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
         return nullptr;
     if (Parent == nullptr)
         g_escapingBoxes = ebAnyBox;
-    if (TTovikElement* hit = GetLayerByPoint(x, y, clientX, clientY,
-                                             DistinctZIndexes(PositionedBoxes.get(), nullptr, nullptr), filter, data))
+    if (TTovikElement* hit =
+            GetLayerByPoint(x, y, clientX, clientY, LayerBoxes(PositionedBoxes.get(), nullptr, nullptr), filter, data))
         return hit;
     const bool fixed = IsFixed(*this);
     if (IsPointInside(fixed ? clientX : x, fixed ? clientY : y) && Accepts(filter, data, this))
@@ -793,22 +889,32 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
 }
 
 TTovikElement* TTovikRenderItem::GetLayerByPoint(float x, float y, float clientX, float clientY,
-                                                 const std::vector<int32_t>& zIndexes, TTovikRenderFilter filter,
+                                                 const std::vector<TTovikRenderItem*>& boxes, TTovikRenderFilter filter,
                                                  void* data) const {
-    const auto query = [&](TTovikDrawPhase phase, int32_t z) {
-        return GetChildByPoint(x, y, clientX, clientY, phase, z, filter, data);
+    // The layers of DrawLayers from the top down: each z-index's walk goes only to its boxes.
+    TRouteScope route;
+    auto run = boxes.end();
+    const auto queryRun = [&]() -> TTovikElement* {
+        const int32_t z = ZIndexOf(*std::prev(run));
+        const auto first =
+            std::find_if(std::make_reverse_iterator(run), boxes.rend(), [z](const TTovikRenderItem* box) {
+                return ZIndexOf(box) != z;
+            }).base();
+        route.Follow(*this, first, run);
+        TTovikElement* hit = GetChildByPoint(x, y, clientX, clientY, dpPositionedBoxes, z, filter, data);
+        route.Leave();
+        run = first;
+        return hit;
     };
-    for (auto z = zIndexes.rbegin(); z != zIndexes.rend(); ++z)
-        if (*z > 0)
-            if (TTovikElement* hit = query(dpPositionedBoxes, *z))
-                return hit;
-    for (const TTovikDrawPhase phase : {dpPositionedBoxes, dpInlineBoxes, dpFloatBoxes, dpBlockBoxes})
-        if (TTovikElement* hit = query(phase, 0))
+    while (run != boxes.begin() && ZIndexOf(*std::prev(run)) >= 0)
+        if (TTovikElement* hit = queryRun())
             return hit;
-    for (auto z = zIndexes.rbegin(); z != zIndexes.rend(); ++z)
-        if (*z < 0)
-            if (TTovikElement* hit = query(dpPositionedBoxes, *z))
-                return hit;
+    for (const TTovikDrawPhase phase : {dpInlineBoxes, dpFloatBoxes, dpBlockBoxes})
+        if (TTovikElement* hit = GetChildByPoint(x, y, clientX, clientY, phase, 0, filter, data))
+            return hit;
+    while (run != boxes.begin())
+        if (TTovikElement* hit = queryRun())
+            return hit;
     return nullptr;
 }
 
@@ -841,14 +947,19 @@ TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX
     const float lx = x - Pos.X + ScrollOffset().X;
     const float ly = y - Pos.Y + ScrollOffset().Y;
     TTovikElement* result = nullptr;
-    VisitChildrenInRows(ly, ly, true, [&](std::size_t i) {
-        const TTovikRenderItem* child = ChildItem(i);
+    const auto query = [&](const TTovikRenderItem* child) {
+        ++g_walkVisits;
         // Nothing of a child whose painted area misses the point can be hit.
         if (!child->IsSkipped() && !IsTextRun(*child) && child->PaintedArea().Holds(lx, ly) &&
             !child->HasDegenerateTransform())
             result = ChildByPoint(child, lx, ly, clientX, clientY, phase, zIndex, filter, data);
         return result == nullptr;
-    });
+    };
+    if (const std::vector<TTovikRenderItem*>* route = RouteChildren(*this, phase))
+        for (auto child = route->rbegin(); child != route->rend() && query(*child);)
+            ++child;
+    else
+        VisitChildrenInRows(ly, ly, true, [&](std::size_t i) { return query(ChildItem(i)); });
     g_escapingBoxes = escaping;
     return result;
 }
@@ -866,7 +977,8 @@ TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, flo
         // Painted whole among the blocks, positioned boxes inside included: hit the same way.
         if (phase != dpBlockBoxes)
             return nullptr;
-        if (TTovikElement* hit = child->GetLayerByPoint(px, py, clientX, clientY, child->GroupZIndexes(), filter, data))
+        if (TTovikElement* hit =
+                child->GetLayerByPoint(px, py, clientX, clientY, child->GroupPositioned(), filter, data))
             return hit;
         return itself(px, py);
     }
@@ -972,4 +1084,8 @@ void TTovikRenderItem::FindNearestText(float x, float y, TTovikNearestText& best
             best.Distance = d;
         }
     }
+}
+
+uint64_t TovikPaintWalkVisits() {
+    return g_walkVisits;
 }

@@ -918,16 +918,10 @@ void TTovikRenderItem::RenderPositioned(TTovikRenderType renderType) {
             LayoutPositioned(box, viewport);
         box->RenderPositioned(rtAbsoluteAndFixed);
     }
-    // A stable insertion sort: equal z-indexes keep their order of registration.
-    std::vector<TTovikRenderItem*>& list = *PositionedBoxes;
-    for (std::size_t i = 1; i < list.size(); ++i) {
-        TTovikRenderItem* box = list[i];
-        const int32_t z = ZIndexOf(box);
-        std::size_t j = i;
-        for (; j > 0 && ZIndexOf(list[j - 1]) > z; --j)
-            list[j] = list[j - 1];
-        list[j] = box;
-    }
+    // A stable sort: equal z-indexes keep their order of registration, which is tree order.
+    // Painting and hit testing take the list in this order.
+    std::stable_sort(PositionedBoxes->begin(), PositionedBoxes->end(),
+                     [](const TTovikRenderItem* a, const TTovikRenderItem* b) { return ZIndexOf(a) < ZIndexOf(b); });
 }
 
 void TTovikRenderItem::LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport) {

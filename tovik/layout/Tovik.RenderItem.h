@@ -106,8 +106,9 @@ public:
     float StickyShiftY = 0;
     // The relative offset was applied since the last Render.
     bool Shifted = false;
-    // The positioned descendants this box stacks and contains; null until the first is added. Not
-    // owning.
+    // The positioned descendants this box stacks and contains, registered in tree order and
+    // ordered by z-index by RenderPositioned (equal z-indexes stay in tree order); null until the
+    // first is added. Not owning.
     std::unique_ptr<std::vector<TTovikRenderItem*>> PositionedBoxes;
     // The scroll offsets of a box with overflow scroll or auto; null until CalcDocumentSize.
     std::unique_ptr<TTovikScrollView> ScrollView;
@@ -344,17 +345,20 @@ private:
     void LayOutContentAgain();
 
     // The positioned boxes of the negative z-indexes, the three phases of the in-flow content, then
-    // the positioned boxes of the other z-indexes (ascending).
-    void DrawLayers(uint64_t hdc, float x, float y, const TTovikPosition* clip, const std::vector<int32_t>& zIndexes);
+    // the positioned boxes of the other z-indexes; boxes holds the positioned boxes by z-index,
+    // equal z-indexes in tree order.
+    void DrawLayers(uint64_t hdc, float x, float y, const TTovikPosition* clip,
+                    const std::vector<TTovikRenderItem*>& boxes);
     // The same layers hit-tested in the reverse order.
-    TTovikElement* GetLayerByPoint(float x, float y, float clientX, float clientY, const std::vector<int32_t>& zIndexes,
-                                   TTovikRenderFilter filter, void* data) const;
+    TTovikElement* GetLayerByPoint(float x, float y, float clientX, float clientY,
+                                   const std::vector<TTovikRenderItem*>& boxes, TTovikRenderFilter filter,
+                                   void* data) const;
     // GetChildByPoint for one child whose painted area holds the point (lx, ly) of this box's
     // content frame.
     TTovikElement* ChildByPoint(const TTovikRenderItem* child, float lx, float ly, float clientX, float clientY,
                                 TTovikDrawPhase phase, int32_t zIndex, TTovikRenderFilter filter, void* data) const;
-    // The z-indexes of the positioned boxes inside this opacity group, ascending.
-    std::vector<int32_t> GroupZIndexes() const;
+    // The positioned boxes inside this opacity group, by z-index, equal z-indexes in tree order.
+    std::vector<TTovikRenderItem*> GroupPositioned() const;
     // Lays out the positioned box P in this containing box (RenderPositioned).
     void LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport);
     // Places and sizes the absolute or fixed box in the containing block cb; offset leads from
@@ -367,6 +371,9 @@ private:
 // containing size.
 float FixWidthMinMax(const TTovikRenderItem* box, float width, float containingWidth);
 float FixHeightMinMax(const TTovikRenderItem* box, float height, float containingHeight);
+// The children that the walks of painting and point queries on this thread have visited so far
+// (never falls): tests and benchmarks read from it how those walks grow with a page.
+uint64_t TovikPaintWalkVisits();
 // Coefficients beyond 1e7 or a determinant too small for the scale.
 bool IsDegenerateMatrix(const TTovikMatrix& m);
 // The display of a table-internal box whose margins are always 0 (all but the caption).

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -106,6 +107,42 @@ TEST(TTovikRenderItemPaint, StackingOrderAndHitsMirrorIt) {
              Square("second", "lime", absolute + "z-index:3"),
          {"red", "lime"},
          "second"},
+        {"equal z-indexes in tree order across subtrees, between other z-indexes",
+         std::string(kBody) + "<div><div>" + Square("deep", "red", absolute + "z-index:2") + "</div></div>" +
+             Square("high", "yellow", absolute + "z-index:3") + Square("low", "aqua", absolute + "z-index:1") +
+             "<div>" + Square("inner", "lime", absolute + "z-index:2") + "</div>" +
+             Square("last", "blue", absolute + "z-index:2"),
+         {"aqua", "red", "lime", "blue", "yellow"},
+         "high"},
+        {"the topmost box is hit, not the last in tree order",
+         std::string(kBody) + Square("top", "red", absolute + "z-index:2") +
+             Square("below", "lime", absolute + "z-index:1"),
+         {"lime", "red"},
+         "top"},
+        {"negative z-indexes ascending, under the blocks",
+         std::string(kBody) + Square("m1", "red", absolute + "z-index:-1") +
+             Square("m3", "lime", absolute + "z-index:-3") + Square("m2", "blue", absolute + "z-index:-2") +
+             Square("block", "yellow"),
+         {"lime", "blue", "red", "yellow"},
+         "block"},
+        {"z-index auto and 0 in tree order",
+         std::string(kBody) + Square("auto1", "red", absolute) + Square("zero", "lime", absolute + "z-index:0") +
+             Square("auto2", "blue", absolute),
+         {"red", "lime", "blue"},
+         "auto2"},
+        {"a nested stacking context keeps its z-indexes inside it",
+         std::string(kBody) + "<div id='context' style='position:relative;z-index:1'>" +
+             Square("inside", "red", absolute + "z-index:100") + Square("under", "lime", absolute + "z-index:-5") +
+             "</div>" + Square("sibling", "blue", absolute + "z-index:2"),
+         {"lime", "red", "blue"},
+         "sibling"},
+        {"positioned boxes in table cells, painted in the table's order",
+         std::string(kBody) + "<table style='border-spacing:0'><tr><td style='padding:0'>" +
+             Square("cell1", "red", absolute + "z-index:3") + "</td><td style='padding:0'>" +
+             Square("cell2", "lime", absolute + "z-index:1") + "</td></tr></table>" +
+             Square("above", "blue", absolute + "z-index:4"),
+         {"lime", "red", "blue"},
+         "above"},
         {"a positioned box inside an opacity group paints in the group",
          std::string(kBody) + "<div id='group' style='opacity:0.5'>" + Square("inner", "red", absolute + "z-index:2") +
              "</div>" + Square("outer", "lime", absolute + "z-index:1"),
@@ -141,6 +178,44 @@ TEST(TTovikRenderItemPaint, StackingOrderAndHitsMirrorIt) {
         TPage page(c.html);
         EXPECT_EQ(page.Fills(), c.fills);
         EXPECT_EQ(page.Hit(50, 50), c.hit);
+    }
+}
+
+// n absolutely positioned siblings of n z-indexes, given in a scrambled order: each z-index's
+// layer goes to its own box, so the walks of a paint and of a point query visit a number of
+// children in proportion to n. A walk of every child per z-index (n squared visits) stops the test
+// at its first page; the pages grow only while each stays within the budget.
+TEST(TTovikRenderItemPaint, ManyZIndexesCostTheBoxesNotTheirProduct) {
+    constexpr int kMaxVisitsPerBox = 16;
+    for (int n = 64; n <= 2048; n *= 2) {
+        SCOPED_TRACE(testing::Message() << n << " boxes");
+        // Box i (z-index zOf(i)) is a 10 px square in rows of 50; its colour tells its z-index.
+        const auto zOf = [n](int i) { return (i * 37 + 11) % n; };
+        std::string html = kBody;
+        for (int i = 0; i < n; ++i) {
+            const int z = zOf(i);
+            html += "<div id='b" + std::to_string(z) +
+                    "' style='position:absolute;width:10px;height:10px;left:" + std::to_string(i % 50 * 10) +
+                    "px;top:" + std::to_string(i / 50 * 10) + "px;z-index:" + std::to_string(z) + ";background:rgb(" +
+                    std::to_string(z % 256) + "," + std::to_string(z / 256) + ",1)'></div>";
+        }
+        TPage page(html);
+        const uint64_t before = TovikPaintWalkVisits();
+        const TCalls fills = page.Fills();
+        // The box of z-index 0 is hit after every layer above it was asked.
+        int first = 0;
+        while (zOf(first) != 0)
+            ++first;
+        const std::string hit = page.Hit(float(first % 50 * 10 + 5), float(first / 50 * 10 + 5));
+        const uint64_t visits = TovikPaintWalkVisits() - before;
+        ASSERT_LE(visits, uint64_t(kMaxVisitsPerBox) * n);
+        EXPECT_EQ(hit, "b0");
+        ASSERT_EQ(fills.size(), std::size_t(n));
+        for (int z = 0; z < n; ++z) {
+            char colour[32];
+            std::snprintf(colour, sizeof colour, "#%02X%02X01FF", z % 256, z / 256);
+            ASSERT_EQ(fills[std::size_t(z)], colour) << "z-index " << z;
+        }
     }
 }
 
