@@ -18,6 +18,11 @@
 //   scrambled order) at n = 10,000 and at 4n, in one run: "paint x4" is the whole page's paint at 4n
 //   over that at n, "hit x4" the same for finding the element under the pointer (linear growth
 //   gives 4; target at most 5); "paint ms" and "hit ms" are the times at n.
+// - BM_NestedOpacityMemory: 500 nested blocks at opacity .99 around a block 3,000 px tall, painted
+//   whole at 3,000 x 3,000: "layers MB", the most the open opacity groups held (at most the
+//   canvas's bound, "bound MB"), and "peak RSS MB", the process's peak resident memory, which is
+//   the page's when the benchmark runs alone (--benchmark_filter=BM_NestedOpacityMemory; target
+//   at most 1,024).
 // - BM_PngWrite: the whole picture of BM_TranslucentPage's opaque page written by the PNG writer
 //   that tovik-render streams its strips into (RasterWritePng writes through it) against libpng's
 //   simplified writer (png_image_write_to_memory): "time" and "size" (target at most 1 for both).
@@ -31,6 +36,8 @@
 
 #include <benchmark/benchmark.h>
 #include <png.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <string>
@@ -224,6 +231,37 @@ void BM_ZIndexGrowth(benchmark::State& state) {
     state.counters["hit ms"] = hitSmall * 1000;
 }
 BENCHMARK(BM_ZIndexGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_NestedOpacityMemory(benchmark::State& state) {
+    TovikInitialize();
+    constexpr int kLevels = 500;
+    constexpr int32_t kSide = 3000;
+    std::string html = "<!doctype html><body style='margin:0'>";
+    for (int i = 0; i < kLevels; ++i)
+        html += "<div style='opacity:.99'>";
+    html += "<div style='height:3000px;background:red'></div>";
+    for (int i = 0; i < kLevels; ++i)
+        html += "</div>";
+    TTovikCGCanvas canvas;
+    THtmlPage page{canvas, "", false};
+    page.Load(html, kSide, kSide);
+    page.Layout();
+    double layers = 0;
+    for (auto _ : state) {
+        canvas.BeginOffscreen(kSide, kSide, TTovikWebColor::Create(255, 255, 255, 255));
+        const TTovikPosition clip{0, 0, float(kSide), float(kSide)};
+        page.Document->Draw(0, 0, 0, &clip);
+        layers = canvas.PeakGroupBytes();
+        canvas.EndOffscreen();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    constexpr double kMegabyte = 1024.0 * 1024;
+    state.counters["layers MB"] = layers / kMegabyte;
+    state.counters["bound MB"] = TTovikCGCanvas::kMaxOpenGroupBytes / kMegabyte;
+    state.counters["peak RSS MB"] = double(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_NestedOpacityMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The picture of the first height rows of the page as straight RGBA rows.
 std::vector<uint8_t> PageRgba(TLaidOutPage& page, int32_t height) {

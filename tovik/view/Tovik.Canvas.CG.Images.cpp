@@ -183,6 +183,7 @@ void TTovikCGCanvas::DrawSurface(TTovikSurface& surface, float x, float y, float
         cairo_set_source(cr, pattern.get());
         cairo_paint_with_alpha(cr, std::isnan(opacity) ? 1.0 : std::clamp(double(opacity), 0.0, 1.0));
         cairo_restore(cr);
+        NoteDrawing();
         NewPath();
     }
 }
@@ -229,6 +230,7 @@ uint64_t TTovikCGCanvas::EndTileRender() {
 void TTovikCGCanvas::BeginOffscreen(int32_t width, int32_t height, const TTovikWebColor& background) {
     // An off-screen render replaces whatever drawing was going on.
     EndAllSessions();
+    m_peakGroupBytes = 0;
     if (!PushBitmapSession(skOffscreen, width, height) || background.Alpha == 0)
         return;
     SetColor(background);

@@ -677,6 +677,7 @@ void TTovikCGCanvas::ShowText(std::string_view text, const TTovikCGFont& font, c
                 }
             }
             cairo_new_path(cr);
+            NoteDrawing();
         }
         penX += width;
     }

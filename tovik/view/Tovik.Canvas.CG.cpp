@@ -278,6 +278,7 @@ void TTovikCGCanvas::BeginPaint(uint64_t dc) {
     // A paint left open (an exception skipped its EndPaint) is closed first, so that its context
     // gets back every save and group the canvas made on it.
     EndAllSessions();
+    m_peakGroupBytes = 0;
     auto* cr = reinterpret_cast<cairo_t*>(dc);
     if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         return;
@@ -319,6 +320,7 @@ void TTovikCGCanvas::SetViewSize(int32_t width, int32_t height, float scale) {
 
 TTovikCGCanvas::TFrame& TTovikCGCanvas::OpenFrame(TFrame frame) {
     frame.Singular = m_singular;
+    frame.DrawingsAtOpen = m_drawings;
     m_frames.push_back(std::move(frame));
     return m_frames.back();
 }
@@ -326,10 +328,22 @@ TTovikCGCanvas::TFrame& TTovikCGCanvas::OpenFrame(TFrame frame) {
 void TTovikCGCanvas::CloseFrame(bool restore) {
     TFrame frame = std::move(m_frames.back());
     m_frames.pop_back();
+    m_groupBytes -= frame.Bytes;
     cairo_t* cr = Context();
     if (restore && cr != nullptr) {
         for (int32_t i = 0; i < frame.Clips; ++i)
             cairo_restore(cr);
+        if (frame.Folded && frame.Alpha < 1) {
+            // The group drawn into held nothing else: its pixels take the level's opacity, within
+            // the clip that held when the level opened, as the level's own group would have
+            // been composited.
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_paint_with_alpha(cr, frame.Alpha);
+            cairo_restore(cr);
+            NoteDrawing();
+        }
         if (frame.Open) {
             switch (frame.Kind) {
             case fkState:
@@ -340,6 +354,7 @@ void TTovikCGCanvas::CloseFrame(bool restore) {
                 cairo_paint_with_alpha(cr, frame.Alpha);
                 if (frame.Bounded)
                     cairo_restore(cr);
+                NoteDrawing();
                 break;
             case fkMask: {
                 const TCairoPattern group(cairo_pop_group(cr));
@@ -362,6 +377,7 @@ void TTovikCGCanvas::CloseFrame(bool restore) {
                             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
                         cairo_mask(cr, mask.get());
                         cairo_restore(cr);
+                        NoteDrawing();
                     }
                 }
                 break;
@@ -382,6 +398,41 @@ void TTovikCGCanvas::CloseFrameOfKind(TFrameKind kind) {
             CloseFrame(true);
         return;
     }
+}
+
+TTovikCGCanvas::TFrame* TTovikCGCanvas::InnermostGroup() {
+    for (std::size_t i = m_frames.size(); i > SessionFloor(); --i)
+        if (m_frames[i - 1].Kind != fkState && m_frames[i - 1].Open)
+            return &m_frames[i - 1];
+    return nullptr;
+}
+
+double TTovikCGCanvas::GroupBytes() const {
+    cairo_t* cr = Context();
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    // The extents' corners on the device, within the surface drawn on when it is a bitmap.
+    double left = DBL_MAX, top = DBL_MAX, right = -DBL_MAX, bottom = -DBL_MAX;
+    for (const auto& [px, py] : {std::pair{x1, y1}, std::pair{x2, y1}, std::pair{x1, y2}, std::pair{x2, y2}}) {
+        double x = px, y = py;
+        cairo_user_to_device(cr, &x, &y);
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+    cairo_surface_t* target = cairo_get_target(cr);
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+        left = std::max(left, 0.0);
+        top = std::max(top, 0.0);
+        right = std::min(right, cairo_image_surface_get_width(target) / scaleX);
+        bottom = std::min(bottom, cairo_image_surface_get_height(target) / scaleY);
+    }
+    const double width = std::max(0.0, std::ceil(right * scaleX) - std::floor(left * scaleX));
+    const double height = std::max(0.0, std::ceil(bottom * scaleY) - std::floor(top * scaleY));
+    return width * height * 4;
 }
 
 void TTovikCGCanvas::CountClip() {
@@ -413,8 +464,18 @@ void TTovikCGCanvas::PushOpacity(float opacity) {
     TFrame group;
     group.Kind = fkOpacity;
     group.Alpha = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
+    const double bytes = GroupBytes();
+    if (m_groupBytes + bytes > kMaxOpenGroupBytes) {
+        const TFrame* outer = InnermostGroup();
+        group.Folded = outer != nullptr && outer->DrawingsAtOpen == m_drawings;
+        OpenFrame(std::move(group));
+        return;
+    }
+    group.Bytes = bytes;
     // The group is pushed once its frame is recorded (see OpenFrame).
     TFrame& frame = OpenFrame(std::move(group));
+    m_groupBytes += bytes;
+    m_peakGroupBytes = std::max(m_peakGroupBytes, m_groupBytes);
     cairo_push_group(cr);
     // Inside the group drawing starts from normal blending; the group itself is composited with
     // the blend mode in force outside.
@@ -446,6 +507,13 @@ void TTovikCGCanvas::PushOpacityWithin(float opacity, const TTovikPosition& boun
         PushOpacity(opacity);
         return;
     }
+    // The group is counted at the size of the clip, which bounds what it takes: past the bound of
+    // open groups it folds or goes without a group as an unbounded one does.
+    const double bytes = GroupBytes();
+    if (m_groupBytes + bytes > kMaxOpenGroupBytes) {
+        PushOpacity(opacity);
+        return;
+    }
     left = std::floor(left) - 1;
     top = std::floor(top) - 1;
     right = std::ceil(right) + 1;
@@ -454,8 +522,11 @@ void TTovikCGCanvas::PushOpacityWithin(float opacity, const TTovikPosition& boun
     group.Kind = fkOpacity;
     group.Alpha = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
     group.Bounded = true;
+    group.Bytes = bytes;
     // The clip and the group are made once the frame is recorded (see OpenFrame).
     TFrame& frame = OpenFrame(std::move(group));
+    m_groupBytes += bytes;
+    m_peakGroupBytes = std::max(m_peakGroupBytes, m_groupBytes);
     cairo_save(cr);
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
@@ -585,6 +656,7 @@ void TTovikCGCanvas::CopyBackdropIntoMask() {
     cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
     cairo_paint(cr);
     cairo_restore(cr);
+    NoteDrawing();
 }
 
 void TTovikCGCanvas::ResetBlendMode() {
@@ -868,6 +940,7 @@ void TTovikCGCanvas::FillCurrentPath(TTovikFillRule rule) {
     EmitPath(true);
     cairo_set_fill_rule(cr, rule == tfrEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
+    NoteDrawing();
     NewPath();
 }
 
@@ -877,6 +950,7 @@ void TTovikCGCanvas::StrokeCurrentPath(double lineWidth, TTovikLineCap cap, TTov
     const double length = EmitPath(false);
     if (PrepareStroke(lineWidth, cap, join, dashes, dashOffset, length, miterLimit)) {
         cairo_stroke(cr);
+        NoteDrawing();
         if (cap == tlcSquare)
             SquareCapsOfDots();
     }

@@ -97,11 +97,21 @@ public:
     void SaveState() override;
     void RestoreState() override;
     void SetClipRect(const TTovikPosition& rect, const TTovikBorderRadiuses& radii) override;
+    // An opacity group costs a surface the size of the clip's extents on the device. While the
+    // open groups hold kMaxOpenGroupBytes, a further level opens none: in a group that nothing was
+    // drawn in yet (a translucent box whose only content is another) it draws straight into that
+    // group, whose pixels then take the level's opacity when it closes, as compositing a group of
+    // them onto the empty one would give; elsewhere it draws without a group, at full opacity.
     void PushOpacity(float opacity) override;
     // The group is clipped to bounds mapped to the device and rounded out to whole device pixels,
     // with one more all round, so that cairo makes it only that large.
     void PushOpacityWithin(float opacity, const TTovikPosition& bounds) override;
     void PopOpacity() override;
+    // The bytes of the opacity groups open now, and the most they held since the last paint or
+    // off-screen render began.
+    double OpenGroupBytes() const { return m_groupBytes; }
+    double PeakGroupBytes() const { return m_peakGroupBytes; }
+    static constexpr double kMaxOpenGroupBytes = 256.0 * 1024 * 1024;
     void PushMask(uint64_t mask, float x, float y, float width, float height) override;
     void PopMask() override;
     bool SetBlendMode(TTovikBlendMode mode) override;
@@ -214,8 +224,14 @@ private:
         int32_t Clips = 0;     // cairo saves made for clips while this frame was the innermost one
         bool Singular = false; // the singular-transform flag when the frame opened, put back on close
         float Alpha = 1;       // opacity group
-        bool Bounded = false;  // opacity group: a cairo save with the clip to its bounds lies under it
-        TCairoSurface Mask;    // the A8 mask of an applied mask level
+        bool Bounded = false; // opacity group: a cairo save with the clip to its bounds lies under it
+        // An opacity group: the bytes of its surface; a level past the bound: drawn straight into
+        // the empty group it lies in (Folded), or without a group.
+        double Bytes = 0;
+        bool Folded = false;
+        // The drawings made before the frame opened (m_drawings), to tell that none was made in it.
+        uint64_t DrawingsAtOpen = 0;
+        TCairoSurface Mask; // the A8 mask of an applied mask level
         double MaskX = 0, MaskY = 0, MaskWidth = 0, MaskHeight = 0;
         // An applied mask level: the surface its group was opened on (a reference), and whether a
         // copy of it lies under the group's drawing, which a blend mode asked for.
@@ -252,6 +268,13 @@ private:
     void CopyBackdropIntoMask();
     // Counts a cairo save made for a clip in the innermost frame, or in the session.
     void CountClip();
+    // The innermost frame of the session that drew into a group of its own; null when drawing goes
+    // to the session's own surface.
+    TFrame* InnermostGroup();
+    // The bytes a group opened now would take: the clip's extents on the device, 4 bytes a pixel.
+    double GroupBytes() const;
+    // Something was drawn into the group or surface drawing goes to now.
+    void NoteDrawing() { ++m_drawings; }
     // Sessions.
     void PushSession(TSession session);
     // Begins an off-screen or tile session on a new transparent bitmap of that size, which becomes
@@ -399,6 +422,11 @@ private:
 
     std::vector<TSession> m_sessions;
     std::vector<TFrame> m_frames;
+    // The drawings that reached a context (fills, strokes, text, surfaces, groups composited).
+    uint64_t m_drawings = 0;
+    // The bytes of the open opacity groups, and the most they held in this paint.
+    double m_groupBytes = 0;
+    double m_peakGroupBytes = 0;
     bool m_singular = false;
     std::vector<TPathOp> m_path;
     bool m_pathOutside = false;               // some point lies beyond the fixed-point range

@@ -306,6 +306,41 @@ TEST(TovikCGCanvas, TranslucentSvgShapesPaintAsThroughAGroup) {
     }
 }
 
+// Nested opacity levels, each the only content of the one around it, over a red square in a
+// paint of side by side pixels.
+uint32_t PaintNest(TTovikCGCanvas& canvas, int side, int levels) {
+    TPaint paint(side, side);
+    canvas.BeginPaint(paint.Dc());
+    for (int i = 0; i < levels; ++i)
+        canvas.PushOpacity(0.99f);
+    canvas.FillRect(0, 0, 10, 10, kRed);
+    for (int i = 0; i < levels; ++i)
+        canvas.PopOpacity();
+    canvas.EndPaint();
+    return paint.Pixel(5, 5);
+}
+
+TEST(TovikCGCanvas, NestedOpacityGroupsStayWithinTheirBound) {
+    // A group covers the 1024 x 1024 paint, 4 MB: 64 of them reach the bound. The levels past it
+    // draw into the empty group around them, which takes their opacity as they close: the picture
+    // is the one a group per level gives on a paint small enough to hold them all.
+    constexpr int kLevels = 100;
+    constexpr double kGroupBytes = 1024.0 * 1024 * 4;
+    TTovikCGCanvas canvas;
+    const uint32_t nested = PaintNest(canvas, 1024, kLevels);
+    EXPECT_LE(canvas.PeakGroupBytes(), TTovikCGCanvas::kMaxOpenGroupBytes);
+    EXPECT_GT(canvas.PeakGroupBytes(), TTovikCGCanvas::kMaxOpenGroupBytes - kGroupBytes);
+    EXPECT_EQ(canvas.OpenGroupBytes(), 0);
+    TTovikCGCanvas small;
+    const uint32_t grouped = PaintNest(small, 16, kLevels);
+    EXPECT_EQ(small.PeakGroupBytes(), kLevels * 16.0 * 16 * 4);
+    EXPECT_EQ(nested, grouped);
+    // Every level took its part: 0.99 to the 64th, what the groups alone would give, leaves more
+    // than half of the red.
+    EXPECT_LT(grouped >> 24, 0x80u) << std::hex << grouped;
+    EXPECT_GT(grouped >> 24, 0x40u) << std::hex << grouped;
+}
+
 // Fills the paint (width by height) with green through the mask stretched over it.
 void PaintGreenThroughMask(TTovikCGCanvas& canvas, TPaint& paint, uint64_t mask, float width, float height) {
     canvas.BeginPaint(paint.Dc());
