@@ -108,42 +108,12 @@ bool IsFixed(const TTovikRenderItem& box) {
     return box.Css().Position == epFixed;
 }
 
-int32_t ZIndexOf(const TTovikRenderItem* box) {
-    return box->Css().GetZIndex();
-}
-
-// The positioned boxes the layers of a stacking context paint, by z-index, equal z-indexes in tree
-// order; with group, only the boxes inside it (below group before reaching stack, the box that
-// stacks them). RenderPositioned leaves the list in that order; a list not laid out yet is sorted
-// here.
-std::vector<TTovikRenderItem*> LayerBoxes(const std::vector<TTovikRenderItem*>* boxes, const TTovikRenderItem* group,
-                                          const TTovikRenderItem* stack) {
-    std::vector<TTovikRenderItem*> result;
-    if (boxes == nullptr)
-        return result;
-    for (TTovikRenderItem* box : *boxes) {
-        if (group != nullptr) {
-            const TTovikRenderNode* node = box->Parent;
-            while (node != nullptr && node != group && node != stack)
-                node = node->Parent;
-            if (node != group)
-                continue;
-        }
-        result.push_back(box);
-    }
-    const auto byZIndex = [](const TTovikRenderItem* a, const TTovikRenderItem* b) {
-        return ZIndexOf(a) < ZIndexOf(b);
-    };
-    if (!std::is_sorted(result.begin(), result.end(), byZIndex))
-        std::stable_sort(result.begin(), result.end(), byZIndex);
-    return result;
-}
+using TLayerIterator = std::vector<TTovikLayerBox>::const_iterator;
 
 // The end of the run of boxes from first on that share its z-index.
-std::vector<TTovikRenderItem*>::const_iterator ZIndexRunEnd(std::vector<TTovikRenderItem*>::const_iterator first,
-                                                            std::vector<TTovikRenderItem*>::const_iterator last) {
-    const int32_t z = ZIndexOf(*first);
-    return std::find_if(first, last, [z](const TTovikRenderItem* box) { return ZIndexOf(box) != z; });
+TLayerIterator ZIndexRunEnd(TLayerIterator first, TLayerIterator last) {
+    const int32_t z = first->ZIndex;
+    return std::find_if(first, last, [z](const TTovikLayerBox& box) { return box.ZIndex != z; });
 }
 
 // The way a walk of the positioned boxes of one z-index takes: for every box on the way from the
@@ -160,11 +130,10 @@ thread_local uint64_t g_walkVisits = 0;
 // The route from start to the boxes from first to last, which lie below start in tree order: each
 // box's chain of parents up to start or to a box already on the route. In tree order the children
 // on the way below one box are met in their own order, each in one run.
-void BuildRoute(const TTovikRenderItem& start, std::vector<TTovikRenderItem*>::const_iterator first,
-                std::vector<TTovikRenderItem*>::const_iterator last, TRoute& route) {
+void BuildRoute(const TTovikRenderItem& start, TLayerIterator first, TLayerIterator last, TRoute& route) {
     route.clear();
     for (auto it = first; it != last; ++it) {
-        TTovikRenderItem* child = *it;
+        TTovikRenderItem* child = it->Box;
         for (TTovikRenderNode* node = child->Parent; node != nullptr; node = node->Parent) {
             auto [entry, added] = route.try_emplace(node);
             if (entry->second.empty() || entry->second.back() != child)
@@ -195,8 +164,7 @@ public:
 
     // Follows the route to the boxes from first to last (of one z-index) below start; Leave walks
     // every child again.
-    void Follow(const TTovikRenderItem& start, std::vector<TTovikRenderItem*>::const_iterator first,
-                std::vector<TTovikRenderItem*>::const_iterator last) {
+    void Follow(const TTovikRenderItem& start, TLayerIterator first, TLayerIterator last) {
         BuildRoute(start, first, last, m_route);
         g_route = &m_route;
     }
@@ -623,36 +591,65 @@ void TTovikRenderItem::DrawStackingContext(uint64_t hdc, float x, float y, const
     // exception may have left some).
     if (Parent == nullptr)
         g_deferredClips.clear();
-    DrawLayers(hdc, x, y, clip,
-               withPositioned ? LayerBoxes(PositionedBoxes.get(), nullptr, nullptr) : std::vector<TTovikRenderItem*>());
+    DrawLayers(hdc, x, y, clip, withPositioned ? LayerBoxes(false) : std::vector<TTovikLayerBox>());
 }
 
 void TTovikRenderItem::DrawOpacityContext(uint64_t hdc, float x, float y, const TTovikPosition* clip) {
-    DrawLayers(hdc, x, y, clip, GroupPositioned());
+    DrawLayers(hdc, x, y, clip, LayerBoxes(true));
 }
 
-std::vector<TTovikRenderItem*> TTovikRenderItem::GroupPositioned() const {
-    // The positioned boxes inside the group are stacked by its nearest positioned ancestor (or
-    // the root); the group takes those that lie inside it.
-    const TTovikRenderItem* stack = ParentItem();
-    while (stack != nullptr && stack->Parent != nullptr && stack->Css().Position == epStatic)
-        stack = stack->ParentItem();
-    return stack != nullptr ? LayerBoxes(stack->PositionedBoxes.get(), this, stack) : std::vector<TTovikRenderItem*>();
+std::vector<TTovikLayerBox> TTovikRenderItem::LayerBoxes(bool group) const {
+    // The positioned boxes inside an opacity group are stacked by its nearest positioned ancestor
+    // (or the root); the group takes those that lie inside it.
+    const TTovikRenderItem* stack = this;
+    if (group) {
+        stack = ParentItem();
+        while (stack != nullptr && stack->Parent != nullptr && stack->Css().Position == epStatic)
+            stack = stack->ParentItem();
+    }
+    const std::vector<TTovikRenderItem*>* boxes = stack != nullptr ? stack->PositionedBoxes.get() : nullptr;
+    if (boxes == nullptr || boxes->empty())
+        return {};
+    const uint64_t generation = TovikPaintedAreasGeneration();
+    if (!m_layerBoxes)
+        m_layerBoxes = std::make_unique<TTovikLayerBoxes>();
+    TTovikLayerBoxes& layers = *m_layerBoxes;
+    if (layers.Generation != generation || layers.Group != group || layers.Source != boxes->size()) {
+        layers.Generation = generation;
+        layers.Group = group;
+        layers.Source = boxes->size();
+        layers.Boxes.clear();
+        for (TTovikRenderItem* box : *boxes) {
+            if (group) {
+                const TTovikRenderNode* node = box->Parent;
+                while (node != nullptr && node != this && node != stack)
+                    node = node->Parent;
+                if (node != this)
+                    continue;
+            }
+            layers.Boxes.push_back({box->Css().GetZIndex(), box});
+        }
+        // RenderPositioned leaves the list in this order; one not laid out yet is sorted here.
+        const auto byZIndex = [](const TTovikLayerBox& a, const TTovikLayerBox& b) { return a.ZIndex < b.ZIndex; };
+        if (!std::is_sorted(layers.Boxes.begin(), layers.Boxes.end(), byZIndex))
+            std::stable_sort(layers.Boxes.begin(), layers.Boxes.end(), byZIndex);
+    }
+    return layers.Boxes;
 }
 
 void TTovikRenderItem::DrawLayers(uint64_t hdc, float x, float y, const TTovikPosition* clip,
-                                  const std::vector<TTovikRenderItem*>& boxes) {
+                                  const std::vector<TTovikLayerBox>& boxes) {
     // Each z-index's walk goes only to its boxes.
     TRouteScope route;
     auto run = boxes.begin();
     const auto drawRun = [&] {
         const auto end = ZIndexRunEnd(run, boxes.end());
         route.Follow(*this, run, end);
-        DrawChildren(hdc, x, y, clip, dpPositionedBoxes, ZIndexOf(*run));
+        DrawChildren(hdc, x, y, clip, dpPositionedBoxes, run->ZIndex);
         route.Leave();
         run = end;
     };
-    while (run != boxes.end() && ZIndexOf(*run) < 0)
+    while (run != boxes.end() && run->ZIndex < 0)
         drawRun();
     for (const TTovikDrawPhase phase : {dpBlockBoxes, dpFloatBoxes, dpInlineBoxes})
         DrawChildren(hdc, x, y, clip, phase, 0);
@@ -879,8 +876,7 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
         return nullptr;
     if (Parent == nullptr)
         g_escapingBoxes = ebAnyBox;
-    if (TTovikElement* hit =
-            GetLayerByPoint(x, y, clientX, clientY, LayerBoxes(PositionedBoxes.get(), nullptr, nullptr), filter, data))
+    if (TTovikElement* hit = GetLayerByPoint(x, y, clientX, clientY, LayerBoxes(false), filter, data))
         return hit;
     const bool fixed = IsFixed(*this);
     if (IsPointInside(fixed ? clientX : x, fixed ? clientY : y) && Accepts(filter, data, this))
@@ -889,24 +885,23 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
 }
 
 TTovikElement* TTovikRenderItem::GetLayerByPoint(float x, float y, float clientX, float clientY,
-                                                 const std::vector<TTovikRenderItem*>& boxes, TTovikRenderFilter filter,
+                                                 const std::vector<TTovikLayerBox>& boxes, TTovikRenderFilter filter,
                                                  void* data) const {
     // The layers of DrawLayers from the top down: each z-index's walk goes only to its boxes.
     TRouteScope route;
     auto run = boxes.end();
     const auto queryRun = [&]() -> TTovikElement* {
-        const int32_t z = ZIndexOf(*std::prev(run));
-        const auto first =
-            std::find_if(std::make_reverse_iterator(run), boxes.rend(), [z](const TTovikRenderItem* box) {
-                return ZIndexOf(box) != z;
-            }).base();
+        const int32_t z = std::prev(run)->ZIndex;
+        const auto first = std::find_if(std::make_reverse_iterator(run), boxes.rend(), [z](const TTovikLayerBox& box) {
+                               return box.ZIndex != z;
+                           }).base();
         route.Follow(*this, first, run);
         TTovikElement* hit = GetChildByPoint(x, y, clientX, clientY, dpPositionedBoxes, z, filter, data);
         route.Leave();
         run = first;
         return hit;
     };
-    while (run != boxes.begin() && ZIndexOf(*std::prev(run)) >= 0)
+    while (run != boxes.begin() && std::prev(run)->ZIndex >= 0)
         if (TTovikElement* hit = queryRun())
             return hit;
     for (const TTovikDrawPhase phase : {dpInlineBoxes, dpFloatBoxes, dpBlockBoxes})
@@ -978,7 +973,7 @@ TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, flo
         if (phase != dpBlockBoxes)
             return nullptr;
         if (TTovikElement* hit =
-                child->GetLayerByPoint(px, py, clientX, clientY, child->GroupPositioned(), filter, data))
+                child->GetLayerByPoint(px, py, clientX, clientY, child->LayerBoxes(true), filter, data))
             return hit;
         return itself(px, py);
     }

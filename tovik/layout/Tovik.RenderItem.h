@@ -29,6 +29,7 @@
 
 class TTovikContainer;
 class TTovikElement;
+class TTovikRenderItem;
 struct TTovikLayoutMemo;
 struct TTovikLayoutMemoEntry;
 
@@ -78,6 +79,22 @@ struct TTovikChildRows {
     std::vector<float> MaxBottom;
     std::vector<float> MinTop;
     std::vector<std::size_t> Anywhere;
+};
+
+// A positioned box with its z-index, as the layers of a stacking context take them.
+struct TTovikLayerBox {
+    int32_t ZIndex = 0;
+    TTovikRenderItem* Box = nullptr;
+};
+
+// The positioned boxes whose layers a box paints, by z-index, kept with the generation of the
+// painted areas they were taken in, whether they are an opacity group's, and the length of the
+// list they were taken from.
+struct TTovikLayerBoxes {
+    uint64_t Generation = 0;
+    bool Group = false;
+    std::size_t Source = 0;
+    std::vector<TTovikLayerBox> Boxes;
 };
 
 // The three boxes an inline box is split into around a block; all null when nothing was split.
@@ -348,17 +365,21 @@ private:
     // the positioned boxes of the other z-indexes; boxes holds the positioned boxes by z-index,
     // equal z-indexes in tree order.
     void DrawLayers(uint64_t hdc, float x, float y, const TTovikPosition* clip,
-                    const std::vector<TTovikRenderItem*>& boxes);
+                    const std::vector<TTovikLayerBox>& boxes);
     // The same layers hit-tested in the reverse order.
     TTovikElement* GetLayerByPoint(float x, float y, float clientX, float clientY,
-                                   const std::vector<TTovikRenderItem*>& boxes, TTovikRenderFilter filter,
+                                   const std::vector<TTovikLayerBox>& boxes, TTovikRenderFilter filter,
                                    void* data) const;
     // GetChildByPoint for one child whose painted area holds the point (lx, ly) of this box's
     // content frame.
     TTovikElement* ChildByPoint(const TTovikRenderItem* child, float lx, float ly, float clientX, float clientY,
                                 TTovikDrawPhase phase, int32_t zIndex, TTovikRenderFilter filter, void* data) const;
-    // The positioned boxes inside this opacity group, by z-index, equal z-indexes in tree order.
-    std::vector<TTovikRenderItem*> GroupPositioned() const;
+    // The positioned boxes whose layers this box paints, by z-index, equal z-indexes in tree order:
+    // those it stacks, or with group (an opacity group) those inside it. Kept until the painted
+    // areas change, so that the z-indexes are not read again for every paint and point query; the
+    // caller gets a copy, which nothing done while painting can change.
+    std::vector<TTovikLayerBox> LayerBoxes(bool group) const;
+    mutable std::unique_ptr<TTovikLayerBoxes> m_layerBoxes;
     // Lays out the positioned box P in this containing box (RenderPositioned).
     void LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport);
     // Places and sizes the absolute or fixed box in the containing block cb; offset leads from
