@@ -47,6 +47,14 @@ bool OpensBox(const TTovikLineBoxItem& item) {
     return item.GetItemType() == lbiStart || item.GetItemType() == lbiContinue;
 }
 
+// The baseline of a box on a line, from its top margin edge. An inline-block's is that of the last
+// line box in its flow, or its bottom margin edge when it has none (CSS 2.1 §10.8.1).
+float LineBaselineOf(const TTovikRenderItem& box) {
+    if (box.Css().Display == tdInlineBlock && !box.HasLine())
+        return box.MarginBoxHeight();
+    return box.GetLastBaseline();
+}
+
 // The extent of a group of items relative to a baseline at y = 0; it always contains 0.
 struct TItemsDimensions {
     float Top = 0;
@@ -57,6 +65,16 @@ struct TItemsDimensions {
     void AddItem(const TTovikLineBoxItem& item) {
         Top = std::min(Top, item.Top());
         Bottom = std::max(Bottom, item.Bottom());
+        MaxHeight = std::max(MaxHeight, item.Height());
+        ++Count;
+    }
+    // An atomic box aligned by its own top (or bottom) edge adds its height below (above) 0: where
+    // its baseline falls does not matter to the line.
+    void AddEdgeAligned(const TTovikLineBoxItem& item, bool top) {
+        if (top)
+            Bottom = std::max(Bottom, item.Height());
+        else
+            Top = std::min(Top, -item.Height());
         MaxHeight = std::max(MaxHeight, item.Height());
         ++Count;
     }
@@ -591,10 +609,10 @@ void TTovikLineBox::PlaceAroundBaseline(TFinishPass& pass) {
             }
         }
         if (!placed)
-            item.Pos().Y = itemBaseline - box->GetLastBaseline() + topOutline;
+            item.Pos().Y = itemBaseline - LineBaselineOf(*box) + topOutline;
 
         if (deferred) {
-            (va == vaTop ? pass.TopAligned : pass.BottomAligned).AddItem(item);
+            (va == vaTop ? pass.TopAligned : pass.BottomAligned).AddEdgeAligned(item, va == vaTop);
         } else if (context.Owner != nullptr) {
             context.Owner->AddItemHeight(item.Top(), item.Bottom());
             (VerticalAlignOf(*context.Owner) == vaTop ? pass.TopAligned : pass.BottomAligned).AddItem(item);
@@ -716,7 +734,7 @@ void TTovikLineBox::PlaceInLine(TFinishPass& pass, const TTovikContainingBlockCo
 
         const uint8_t va = VerticalAlignOf(item);
         if (context.Owner != nullptr)
-            item.Pos().Y = context.Baseline - box->GetLastBaseline() + box->ContentOffsetTop();
+            item.Pos().Y = context.Baseline - LineBaselineOf(*box) + box->ContentOffsetTop();
         else if (item.GetItemType() == lbiPlain && va == vaTop)
             item.Pos().Y = m_top + box->ContentOffsetTop();
         else if (item.GetItemType() == lbiPlain && va == vaBottom)

@@ -61,6 +61,17 @@ const TTovikRenderItem* BaselineChild(const TTovikRenderItem& box, bool last) {
     return nullptr;
 }
 
+// The last in-flow child with a line box in its flow; floats and positioned boxes are out of flow.
+const TTovikRenderItem* LastLineChild(const TTovikRenderItem& box) {
+    for (std::size_t n = box.ChildCount(); n > 0; --n) {
+        const TTovikRenderItem* child = box.ChildItem(n - 1);
+        const TTovikCssProperties& css = child->Css();
+        if (css.Display != tdNone && !TovikIsAbsoluteOrFixed(css) && css.Float == efNone && child->HasLine())
+            return child;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void InitRenderBlockContext() {
@@ -399,8 +410,17 @@ float TTovikRenderBlockContext::_GetFirstBaseline() const {
     return TTovikRenderItem::_GetFirstBaseline();
 }
 
+// The last baseline is that of the last line box in the flow (CSS 2.1 §10.8.1); without one, the
+// last child's.
 float TTovikRenderBlockContext::_GetLastBaseline() const {
-    if (const TTovikRenderItem* child = BaselineChild(*this, true))
+    const TTovikRenderItem* child = LastLineChild(*this);
+    if (child == nullptr)
+        child = BaselineChild(*this, true);
+    if (child != nullptr)
         return ContentOffsetTop() + child->MarginBoxTop() + child->GetLastBaseline();
     return TTovikRenderItem::_GetLastBaseline();
+}
+
+bool TTovikRenderBlockContext::_HasLine() const {
+    return LastLineChild(*this) != nullptr;
 }

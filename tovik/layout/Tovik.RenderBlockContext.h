@@ -16,6 +16,7 @@ public:
     void _ApplyVerticalAlign() override;
     float _GetFirstBaseline() const override;
     float _GetLastBaseline() const override;
+    bool _HasLine() const override;
     std::unique_ptr<TTovikRenderItem> Clone() const override;
     std::string_view DumpKind() const override;
 

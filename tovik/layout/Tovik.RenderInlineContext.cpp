@@ -451,6 +451,10 @@ float TTovikRenderInlineContext::_GetLastBaseline() const {
     return m_lines.back()->Bottom() - m_lines.back()->Baseline() + ContentOffsetTop();
 }
 
+bool TTovikRenderInlineContext::_HasLine() const {
+    return !m_lines.empty();
+}
+
 void TTovikRenderInlineContext::DumpExtra(std::string& out, int depth) const {
     static constexpr std::string_view kKinds[] = {"item", "start", "cont", "end"};
     for (const auto& line : m_lines) {

@@ -31,6 +31,7 @@ public:
     void _ApplyVerticalAlign() override;
     float _GetFirstBaseline() const override;
     float _GetLastBaseline() const override;
+    bool _HasLine() const override;
     std::unique_ptr<TTovikRenderItem> Clone() const override;
     std::string_view DumpKind() const override { return "ifc"; }
     // "line x,y wxh base=b" for every line (left, top, used width, height, baseline above the

@@ -141,6 +141,7 @@ struct TTovikLayoutMemoEntry {
     TTovikSize ContentSize;
     float FirstBaseline;
     float LastBaseline;
+    bool HasLine;
     // The layout resolved percentages (TovikPercentResolutions): an answer from memory counts one,
     // so that the callers that ask whether a layout followed the sizes offered learn it as well.
     bool ResolvedPercentages;
@@ -259,6 +260,16 @@ float TTovikRenderItem::GetLastBaseline() const {
     return _GetLastBaseline();
 }
 
+bool TTovikRenderItem::HasLine() const {
+    if (const TTovikLayoutMemoEntry* layout = AnsweringLayout())
+        return layout->HasLine;
+    return _HasLine();
+}
+
+bool TTovikRenderItem::_HasLine() const {
+    return false;
+}
+
 float TTovikRenderItem::_GetFirstBaseline() const {
     return TTovikRenderNode::GetFirstBaseline();
 }
@@ -362,7 +373,8 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
     const uint64_t percentages = TovikPercentResolutions();
     const float result = RenderNow(x, y, cb, nullptr, secondPass, true);
     memo.Layouts.push_back({key, result, Pos, Margins, Paddings, Borders, IntrinsicMinWidth, ContentSize,
-                            _GetFirstBaseline(), _GetLastBaseline(), TovikPercentResolutions() != percentages, first});
+                            _GetFirstBaseline(), _GetLastBaseline(), _HasLine(),
+                            TovikPercentResolutions() != percentages, first});
     memo.LastOfHash[hash] = memo.Layouts.size() - 1;
     TTovikLayoutPass::NoteRemembered();
     return result;

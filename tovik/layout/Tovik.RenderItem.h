@@ -160,6 +160,10 @@ public:
     float GetLastBaseline() const;
     virtual float _GetFirstBaseline() const;
     virtual float _GetLastBaseline() const;
+    // A line box lies in the box's normal flow (_HasLine; a plain box has none), answered from a
+    // remembered layout as the baselines are.
+    bool HasLine() const;
+    virtual bool _HasLine() const;
     // A new, empty box of the receiver's class for the same element.
     virtual std::unique_ptr<TTovikRenderItem> Clone() const;
     virtual void AddInlineBox(const TTovikPosition& box);

@@ -224,6 +224,27 @@ TEST(TTovikCssBoxes, Lines) {
     });
 }
 
+TEST(TTovikCssBoxes, InlineBlocksOnALine) {
+    // A 20 px font: the text's baseline lies 16 below the line's top, and an "x" is 10 wide.
+    ExpectBorderBoxes({
+        {"a bottom-aligned inline-block ends at the bottom of a line as high as the text, wherever its own "
+         "baseline lies",
+         R"(<div style="width:200px;font-size:20px">x<span id=i style="display:inline-block;width:50px;)"
+         R"(height:10px;vertical-align:bottom"><span style="display:block;margin-top:40px">y</span></span></div>)",
+         "i", 10, 10, 50, 10},
+        {"an inline-block without a line box has its baseline at its bottom margin edge",
+         R"(<div style="width:200px;font-size:20px">x<span id=i style="display:inline-block;width:50px;)"
+         R"(height:10px"><span style="display:block;height:30px"></span></span></div>)",
+         "i", 10, 6, 50, 10},
+        {"else at the baseline of its last line box, however deep",
+         R"(<div style="width:200px;font-size:20px">x<span style="display:inline-block;width:50px">)"
+         R"(<span style="display:block"><span style="display:block">y</span></span>)"
+         R"(<span style="display:block;height:20px"></span></span>)"
+         R"(<span id=m style="display:inline-block;width:10px;height:10px"></span></div>)",
+         "m", 60, 6, 10, 10},
+    });
+}
+
 TEST(TTovikCssBoxes, FlexItemsShrinkBelowTheirWidth) {
     ExpectBorderBoxes({
         {"first of a row",
