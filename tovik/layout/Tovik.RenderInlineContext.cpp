@@ -258,6 +258,8 @@ void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> i
 
     if (newLine)
         NewBox(*item, lineContext, cb, fmt);
+    else
+        GrowLine(*m_lines.back(), *item, cb, fmt);
 
     // A run that wraps inside a word gives the line its head and starts the next line with its tail.
     while (item != nullptr) {
@@ -309,12 +311,38 @@ float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLin
 
     const float indent = m_lines.empty() ? FirstLineIndent(cb) : 0;
     const TTovikCssProperties& css = Css();
+    m_lineHeight = lineHeight;
     m_lines.push_back(std::make_unique<TTovikLineBox>(css.LineHeight, css.LineHeightPx, css.FontMetrics, css.TextAlign,
                                                       m_quirk, lineContext.Top, indent + lineContext.Left,
                                                       lineContext.Right));
     for (auto& leftoverItem : leftover)
         m_lines.back()->AddItem(std::move(leftoverItem));
     return lineContext.CalculatedTop;
+}
+
+// A line placed beside the floats over the height of its first items grows with a taller item: the
+// floats that start lower down, beside the new height, narrow it as well (CSS 2.1 §9.5). Where its
+// items no longer fit the narrower line, the line moves down to where they do.
+void TTovikRenderInlineContext::GrowLine(TTovikLineBox& line, const TTovikLineBoxItem& item,
+                                         const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
+    const float height = LineHeightWith(item);
+    if (fmt == nullptr || height <= m_lineHeight)
+        return;
+    m_lineHeight = height;
+    const float renderWidth = cb.RenderWidth.Value;
+    float left = 0;
+    float right = renderWidth;
+    LineRoom(fmt, line.Top(), height, renderWidth, left, right);
+    const float indent = m_lines.size() == 1 ? FirstLineIndent(cb) : 0;
+    if (left <= line.Left() - indent && line.LineRight() <= right)
+        return;
+    float top = line.Top();
+    const float need = indent + line.Width() + item.Width();
+    if (right - left < need) {
+        top = fmt->FindNextLineTop(top, need, renderWidth, height);
+        LineRoom(fmt, top, height, renderWidth, left, right);
+    }
+    line.MoveTo(top, left + indent, right);
 }
 
 float TTovikRenderInlineContext::FirstLineIndent(const TTovikContainingBlockContext& cb) const {

@@ -63,6 +63,9 @@ private:
                   float& right) const;
     // The height a line holding item will have at least: the block's line height, or the item's.
     float LineHeightWith(const TTovikLineBoxItem& item) const;
+    // Keeps the last line clear of the floats over the height item gives it, once item joins it.
+    void GrowLine(TTovikLineBox& line, const TTovikLineBoxItem& item, const TTovikContainingBlockContext& cb,
+                  TTovikFormattingContext* fmt);
     // The white-space value that governs a break between the line's last item and item.
     uint8_t BreakWhiteSpace(const TTovikLineBox& line, const TTovikLineBoxItem& item) const;
 
@@ -71,6 +74,8 @@ private:
     // The atomic inline box laid out last and the width it was laid out at.
     const TTovikRenderItem* m_atomicBox = nullptr;
     float m_atomicWidth = 0;
+    // The height over which the last line was kept clear of the floats.
+    float m_lineHeight = 0;
     // The tail parts cut during the current layout, in creation order; the parent's child list owns
     // them.
     std::vector<TTovikRenderText*> m_wordParts;

@@ -224,6 +224,24 @@ TEST(TTovikCssBoxes, Lines) {
     });
 }
 
+TEST(TTovikCssBoxes, LinesGrowingPastAFloat) {
+    // Two floats stacked: 40 wide down to 20, then w wide down to 80. The line starts beside the
+    // first with a short box; a taller one then reaches down beside the second.
+    const auto page = [](int w) {
+        return std::string(R"(<div style="width:200px"><div style="float:left;width:40px;height:20px"></div>)") +
+               R"(<div style="float:left;clear:left;width:)" + std::to_string(w) +
+               R"(px;height:60px"></div><span style="display:inline-block;vertical-align:top;width:50px;)"
+               R"(height:10px"></span><span id=g style="display:inline-block;vertical-align:top;width:50px;)"
+               R"(height:40px"></span></div>)";
+    };
+    const std::string narrows = page(100);
+    const std::string movesDown = page(120);
+    ExpectBorderBoxes({
+        {"the line narrows beside the lower float", narrows.c_str(), "g", 150, 0, 50, 40},
+        {"the line moves below it where its boxes no longer fit", movesDown.c_str(), "g", 50, 80, 50, 40},
+    });
+}
+
 TEST(TTovikCssBoxes, InlineBlocksOnALine) {
     // A 20 px font: the text's baseline lies 16 below the line's top, and an "x" is 10 wide.
     ExpectBorderBoxes({
