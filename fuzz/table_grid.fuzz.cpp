@@ -147,14 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float minWidth = 0;
     float maxWidth = 0;
     grid.CalcTableWidth(in.Size(), (mode & 1) != 0, (mode & 2) != 0, minWidth, maxWidth);
-    const TTovikMargins tableBorders{in.Size(), in.Size(), in.Size(), in.Size()};
     const auto collapse = (mode & 4) != 0 ? bcCollapse : bcSeparate;
     const float spacing = in.Size();
-    grid.CalcHorizontalPositions(tableBorders, collapse, spacing);
+    grid.CalcHorizontalPositions(collapse, spacing);
     for (int32_t r = 0; r < rows; ++r)
         grid.GetRowPtr(r)->Height = in.Size();
     grid.CalcRowsHeight(in.Size());
-    grid.CalcVerticalPositions(tableBorders, collapse, spacing);
+    grid.CalcVerticalPositions(collapse, spacing);
     // Whatever the widths and heights (NaN and infinities included), the edges are finite.
     for (int32_t k = 0; k < columns; ++k) {
         const TTovikTableColumn& column = *grid.GetColumnPtr(k);

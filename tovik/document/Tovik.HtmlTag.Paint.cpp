@@ -255,7 +255,7 @@ void TTovikHtmlTag::DrawBox(uint64_t hdc, float x, float y, const TTovikPosition
             background->DrawLayer(hdc, layerIndex, layer, &container, css.Color);
         }
 
-    if (css.Borders.IsVisible()) {
+    if (css.Borders.IsVisible() && !item.CollapsedBorders) {
         const TTovikPosition box = Rounded(border);
         TTovikBorders used;
         used.Init();

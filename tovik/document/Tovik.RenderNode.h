@@ -88,6 +88,10 @@ public:
     // The content box: x and y relative to the parent's content box, width and height the content
     // size.
     TTovikPosition Pos{};
+    // The box's borders collapse with its neighbours' (a cell, or the table, of a table whose
+    // borders collapse): its table paints them centred on the grid lines and its element paints
+    // none; Borders holds the part of each inside the box, and layout keeps it.
+    bool CollapsedBorders = false;
 
     // The child boxes in document order; the list owns them.
     const TTovikRenderNodeList& Children() const { return m_children; }

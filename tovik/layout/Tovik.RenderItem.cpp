@@ -450,8 +450,10 @@ void TTovikRenderItem::CalcOutlines(float parentWidth) {
     const TTovikCssProperties& css = Css();
     Paddings.Left = css.Paddings.Left.CalcPercent(parentWidth);
     Paddings.Right = css.Paddings.Right.CalcPercent(parentWidth);
-    Borders.Left = css.Borders.Left.Width.CalcPercent(parentWidth);
-    Borders.Right = css.Borders.Right.Width.CalcPercent(parentWidth);
+    if (!CollapsedBorders) {
+        Borders.Left = css.Borders.Left.Width.CalcPercent(parentWidth);
+        Borders.Right = css.Borders.Right.Width.CalcPercent(parentWidth);
+    }
     Margins.Left = css.Margins.Left.CalcPercent(parentWidth);
     Margins.Right = css.Margins.Right.CalcPercent(parentWidth);
     Margins.Top = css.Margins.Top.CalcPercent(parentWidth);

@@ -1,6 +1,8 @@
 #include "Tovik.RenderTable.h"
 
 #include "Tovik.Background.h"
+#include "Tovik.Borders.h"
+#include "Tovik.Container.h"
 #include "Tovik.Document.h"
 #include "Tovik.Element.h"
 #include "Tovik.Utils.h"
@@ -49,24 +51,91 @@ bool IsFixedLength(const TTovikCssLength& length) {
     return !IsAutoLength(length) && !IsPercentLength(length);
 }
 
-// The room the border spacing takes across count columns (or down count rows), the table's borders
-// at the two ends being tableStart and tableEnd and a track's own at its two ends startBorder(i)
-// and endBorder(i). The separated borders model (CSS 2.1 §17.6.1) puts the spacing between
-// neighbouring tracks and at both ends. In the collapsing model (§17.6.2) each cell's border box
-// holds its own borders, and neighbours overlap by the narrower of the two borders that meet (the
-// table's at the ends), so the spacing is negative.
-template <typename TStartBorder, typename TEndBorder>
-float TrackSpacing(bool collapse, int32_t count, float spacing, float tableStart, float tableEnd,
-                   TStartBorder&& startBorder, TEndBorder&& endBorder) {
-    float result = 0;
-    if (!collapse) {
-        result = static_cast<float>(count + 1) * spacing;
-    } else if (count > 0) {
-        result = -std::min(startBorder(0), tableStart) - std::min(endBorder(count - 1), tableEnd);
-        for (int32_t i = 1; i < count; ++i)
-            result -= std::min(endBorder(i - 1), startBorder(i));
+// The room the border spacing takes across count columns (or down count rows). The separated
+// borders model (CSS 2.1 §17.6.1) puts the spacing between neighbouring tracks and at both ends; in
+// the collapsing model (§17.6.2) the tracks meet at the grid lines, where their borders lie.
+float TrackSpacing(bool collapse, int32_t count, float spacing) {
+    return collapse ? 0 : static_cast<float>(count + 1) * spacing;
+}
+
+enum TBorderSide : uint8_t { bsLeft, bsTop, bsRight, bsBottom };
+
+const TTovikCssBorder& CssSide(const TTovikRenderItem& box, uint8_t side) {
+    const TTovikCssBorders& borders = box.Css().Borders;
+    switch (side) {
+    case bsLeft:
+        return borders.Left;
+    case bsTop:
+        return borders.Top;
+    case bsRight:
+        return borders.Right;
+    default:
+        return borders.Bottom;
     }
-    return result;
+}
+
+// Of two collapsed borders of equal width, the one of the higher rank wins (CSS 2.1 §17.6.2.1).
+int StyleRank(TTovikBorderStyle style) {
+    switch (style) {
+    case tbsDouble:
+        return 8;
+    case tbsSolid:
+        return 7;
+    case tbsDashed:
+        return 6;
+    case tbsDotted:
+        return 5;
+    case tbsRidge:
+        return 4;
+    case tbsOutset:
+        return 3;
+    case tbsGroove:
+        return 2;
+    case tbsInset:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// The conflict of the borders that meet on one side of a cell (CSS 2.1 §17.6.2.1): hidden
+// suppresses every border there; otherwise the widest wins, then the style of the highest rank,
+// then the border offered first (the caller offers the cell further left or up first, and the table
+// last). None and zero widths never win.
+class TBorderConflict {
+public:
+    void Offer(const TTovikRenderItem* box, uint8_t side) {
+        if (m_hidden)
+            return;
+        const TTovikCssBorder& border = CssSide(*box, side);
+        if (border.Style == tbsHidden) {
+            m_hidden = true;
+            m_winner = {};
+            return;
+        }
+        const float width = border.Width.Val();
+        if (border.Style == tbsNone || !(width > 0))
+            return;
+        if (m_winner.Owner == nullptr || width > m_winner.Width ||
+            (width == m_winner.Width &&
+             StyleRank(border.Style) > StyleRank(CssSide(*m_winner.Owner, m_winner.Side).Style)))
+            m_winner = {box, side, width};
+    }
+    const TTovikCollapsedSide& Winner() const { return m_winner; }
+
+private:
+    TTovikCollapsedSide m_winner;
+    bool m_hidden = false;
+};
+
+// The part of a collapsed border of width w that lies before its grid line (left or above it); the
+// rest lies after it. Whole pixels go before, so that a 1 px border stays on one pixel.
+float PartBefore(float w) {
+    return std::floor(w / 2);
+}
+
+float PartAfter(float w) {
+    return w - PartBefore(w);
 }
 
 // Gives the col width attribute of element to the columns index .. index + span - 1 that exist and
@@ -351,6 +420,8 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderTable::Init() {
         if (DisplayOf(Child(i)) == tdTableFooterGroup)
             ProcessSection(ChildItem(i));
     Grid->Finish();
+    if (Css().BorderCollapse == bcCollapse)
+        CollapseBorders();
     WalkColumnParts(*this, *Grid, cwmWidth, 0, 0, 0, 0, nullptr);
 
     const TTovikCssProperties& css = Css();
@@ -365,6 +436,166 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderTable::Init() {
     if (Element != nullptr)
         Element->AddRender(this);
     return nullptr;
+}
+
+// The collapsing border model (CSS 2.1 §17.6.2): the borders that meet on each side of a cell
+// resolve to one, centred on the grid line. Layout keeps to each cell the part of each border on
+// its side of the line, and to the table the outer parts of the first row's outer cells at the
+// sides and of the widest borders of the first and last rows above and below; the grid's columns
+// and rows then run from line to line. A cell's width grows by its border parts, not its whole
+// borders.
+void TTovikRenderTable::CollapseBorders() {
+    TTovikTableGrid& grid = *Grid;
+    const int32_t rows = grid.RowsCount();
+    const int32_t columns = grid.ColumnsCount();
+    CollapsedCells.clear();
+    if (rows == 0 || columns == 0)
+        return;
+    struct TPlace {
+        TTovikTableCell* Cell;
+        int32_t Column, Row, LastColumn, LastRow;
+    };
+    std::vector<TPlace> places;
+    // The cell covering each slot (the first to claim it), -1 for none.
+    std::vector<int32_t> owners(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), -1);
+    const auto slot = [columns](int32_t k, int32_t r) {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(k);
+    };
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t k = 0; k < columns; ++k) {
+            TTovikTableCell* cell = grid.GetCell(k, r);
+            if (cell->Box == nullptr)
+                continue;
+            const TPlace place{cell, k, r, std::min(k + cell->ColSpan - 1, columns - 1),
+                               std::min(r + cell->RowSpan - 1, rows - 1)};
+            for (int32_t rr = r; rr <= place.LastRow; ++rr)
+                for (int32_t kk = k; kk <= place.LastColumn; ++kk)
+                    if (owners[slot(kk, rr)] < 0)
+                        owners[slot(kk, rr)] = static_cast<int32_t>(places.size());
+            places.push_back(place);
+        }
+    if (places.empty())
+        return;
+    const auto boxAt = [&](int32_t k, int32_t r) -> const TTovikRenderItem* {
+        const int32_t owner = owners[slot(k, r)];
+        return owner < 0 ? nullptr : places[static_cast<std::size_t>(owner)].Cell->Box;
+    };
+    // Offers the distinct cells met along a line of slots, in order.
+    const auto offerAlong = [&](TBorderConflict& conflict, uint8_t side, int32_t k0, int32_t r0, int32_t k1,
+                                int32_t r1) {
+        const TTovikRenderItem* last = nullptr;
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t k = k0; k <= k1; ++k) {
+                const TTovikRenderItem* box = boxAt(k, r);
+                if (box != nullptr && box != last)
+                    conflict.Offer(box, side);
+                last = box;
+            }
+    };
+
+    CollapsedCells.reserve(places.size());
+    for (const TPlace& p : places) {
+        TTovikRenderItem* box = p.Cell->Box;
+        TBorderConflict left;
+        TBorderConflict top;
+        TBorderConflict right;
+        TBorderConflict bottom;
+        if (p.Column > 0)
+            offerAlong(left, bsRight, p.Column - 1, p.Row, p.Column - 1, p.LastRow);
+        left.Offer(box, bsLeft);
+        if (p.Column == 0)
+            left.Offer(this, bsLeft);
+        if (p.Row > 0)
+            offerAlong(top, bsBottom, p.Column, p.Row - 1, p.LastColumn, p.Row - 1);
+        top.Offer(box, bsTop);
+        if (p.Row == 0)
+            top.Offer(this, bsTop);
+        right.Offer(box, bsRight);
+        if (p.LastColumn + 1 < columns)
+            offerAlong(right, bsLeft, p.LastColumn + 1, p.Row, p.LastColumn + 1, p.LastRow);
+        else
+            right.Offer(this, bsRight);
+        bottom.Offer(box, bsBottom);
+        if (p.LastRow + 1 < rows)
+            offerAlong(bottom, bsTop, p.Column, p.LastRow + 1, p.LastColumn, p.LastRow + 1);
+        else
+            bottom.Offer(this, bsBottom);
+        CollapsedCells.push_back({left.Winner(), top.Winner(), right.Winner(), bottom.Winner()});
+
+        const float before = box->Borders.Left + box->Borders.Right;
+        box->Borders.Left = PartAfter(left.Winner().Width);
+        box->Borders.Top = PartAfter(top.Winner().Width);
+        box->Borders.Right = PartBefore(right.Winner().Width);
+        box->Borders.Bottom = PartBefore(bottom.Winner().Width);
+        box->CollapsedBorders = true;
+        p.Cell->Borders = box->Borders;
+        // A width in pixels or a percentage sizes the content box: the column takes the cell's
+        // new borders with it.
+        if (box->Css().BoxSizing != bxBorderBox) {
+            const float change = box->Borders.Left + box->Borders.Right - before;
+            TTovikCssLength& width = p.Cell->CssWidth;
+            if (!width.IsPredefined() && (width.Units() == cssUnitsPx || width.Units() == cssUnitsNone))
+                width = TTovikCssLength::Create(width.Val() + change, width.Units());
+            p.Cell->WidthOutline += change;
+        }
+    }
+    grid.TakeCellWidths();
+
+    // The table's own borders: the outer parts of the borders at its edges.
+    float topWidth = 0;
+    float bottomWidth = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (places[i].Row == 0)
+            topWidth = std::max(topWidth, CollapsedCells[i][bsTop].Width);
+        if (places[i].LastRow == rows - 1)
+            bottomWidth = std::max(bottomWidth, CollapsedCells[i][bsBottom].Width);
+    }
+    const auto sideOf = [&](int32_t k, uint8_t side) {
+        const int32_t owner = owners[slot(k, 0)];
+        return owner < 0 ? 0.0f : CollapsedCells[static_cast<std::size_t>(owner)][side].Width;
+    };
+    Borders.Left = PartBefore(sideOf(0, bsLeft));
+    Borders.Right = PartAfter(sideOf(columns - 1, bsRight));
+    Borders.Top = PartBefore(topWidth);
+    Borders.Bottom = PartAfter(bottomWidth);
+    CollapsedBorders = true;
+}
+
+// Each cell's resolved borders around its border box, each reaching from its grid line by its part
+// outside the cell; a border shared by two cells is painted by both, alike.
+void TTovikRenderTable::DrawCollapsedBorders(uint64_t hdc, float x, float y, const TTovikPosition* clip) const {
+    TTovikDocument* document = Element != nullptr ? Element->GetDocument() : nullptr;
+    TTovikContainer* container = document != nullptr ? document->Container : nullptr;
+    if (container == nullptr)
+        return;
+    const TTovikTableGrid& grid = *Grid;
+    std::size_t index = 0;
+    for (int32_t r = 0; r < grid.RowsCount(); ++r)
+        for (int32_t k = 0; k < grid.ColumnsCount(); ++k) {
+            const TTovikRenderItem* cell = grid.GetCell(k, r)->Box;
+            if (cell == nullptr || index >= CollapsedCells.size())
+                continue;
+            const std::array<TTovikCollapsedSide, 4>& sides = CollapsedCells[index++];
+            if (!cell->PaintsSelf())
+                continue;
+            TTovikBorders borders;
+            borders.Init();
+            TTovikBorder* used[] = {&borders.Left, &borders.Top, &borders.Right, &borders.Bottom};
+            for (std::size_t side = 0; side < sides.size(); ++side)
+                if (sides[side].Owner != nullptr) {
+                    used[side]->InitFromCss(CssSide(*sides[side].Owner, sides[side].Side));
+                    used[side]->Width = sides[side].Width;
+                }
+            if (!borders.IsVisible())
+                continue;
+            TTovikPosition box{x + cell->Pos.X, y + cell->Pos.Y, cell->Pos.Width, cell->Pos.Height};
+            box.AddMargins(cell->Paddings);
+            box.AddMargins({borders.Left.Width, borders.Right.Width, borders.Top.Width, borders.Bottom.Width});
+            if (clip != nullptr && !box.DoesIntersect(*clip))
+                continue;
+            box.DoRound();
+            container->DrawBorders(hdc, borders, box, false);
+        }
 }
 
 // The state of one layout of the table, shared by the steps of _Render.
@@ -385,8 +616,8 @@ struct TTovikRenderTable::TLayoutPass {
     TTovikBorderCollapse CollapseMode{};
     bool Quirks = false;
 
-    // The room the border spacing takes across the columns and down the rows; at most 0 in the
-    // collapsing model, where neighbouring borders share their room.
+    // The room the border spacing takes across the columns and down the rows; 0 in the collapsing
+    // model, where neighbouring cells meet at the grid lines.
     float SpacingH = 0;
     float SpacingV = 0;
     // The table's content width and its columns' summed minimum and maximum, spacing included.
@@ -467,16 +698,11 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
 }
 
 float TTovikRenderTable::HorizontalSpacing(const TLayoutPass& pass) const {
-    return TrackSpacing(
-        pass.Collapse, pass.Columns, pass.Sx, Borders.Left, Borders.Right,
-        [&pass](int32_t k) { return pass.Column(k).BorderLeft; },
-        [&pass](int32_t k) { return pass.Column(k).BorderRight; });
+    return TrackSpacing(pass.Collapse, pass.Columns, pass.Sx);
 }
 
 float TTovikRenderTable::VerticalSpacing(const TLayoutPass& pass) const {
-    return TrackSpacing(
-        pass.Collapse, pass.Rows, pass.Sy, Borders.Top, Borders.Bottom,
-        [&pass](int32_t r) { return pass.Row(r).BorderTop; }, [&pass](int32_t r) { return pass.Row(r).BorderBottom; });
+    return TrackSpacing(pass.Collapse, pass.Rows, pass.Sy);
 }
 
 // The minimum and maximum width of every cell (CSS 2.1 §17.5.2.2, the automatic table layout's
@@ -554,7 +780,7 @@ void TTovikRenderTable::SizeColumns(TLayoutPass& pass) {
     pass.TableWidth += pass.SpacingH;
     pass.MinWidth += pass.SpacingH;
     pass.MaxWidth += pass.SpacingH;
-    grid.CalcHorizontalPositions(Borders, pass.CollapseMode, pass.Sx);
+    grid.CalcHorizontalPositions(pass.CollapseMode, pass.Sx);
 }
 
 // Lays every cell out at the width of its columns and gives each row the height of its tallest
@@ -618,7 +844,7 @@ void TTovikRenderTable::StretchRows(TLayoutPass& pass) {
                                                            : ToPixels(css.MinHeight, 0);
     pass.RequiredHeight = std::max(required, minHeight);
     pass.Grid.CalcRowsHeight(pass.RequiredHeight - pass.SpacingV);
-    pass.Grid.CalcVerticalPositions(Borders, pass.CollapseMode, pass.Sy);
+    pass.Grid.CalcVerticalPositions(pass.CollapseMode, pass.Sy);
 }
 
 // The cells fill their rows and are aligned vertically in them. The rows' bottom (pass.Bottom) is
@@ -635,8 +861,6 @@ void TTovikRenderTable::PlaceCells(TLayoutPass& pass) {
     });
     if (!pass.Collapse)
         bottom += pass.Sy;
-    else if (pass.Rows > 0)
-        bottom -= std::min(pass.Row(pass.Rows - 1).BorderBottom, Borders.Bottom);
     // A table without rows still takes its height.
     if (pass.Rows == 0)
         bottom = std::max(bottom, pass.RequiredHeight);
@@ -749,16 +973,27 @@ void TTovikRenderTable::DrawChildren(uint64_t hdc, float x, float y, const TTovi
                 row->Element->DrawBackground(hdc, ox, oy, clip, row);
         }
     }
-    // A later cell paints over an earlier one where collapsed borders overlap.
-    for (int32_t r = 0; r < grid.RowsCount(); ++r)
-        for (int32_t k = 0; k < grid.ColumnsCount(); ++k) {
-            TTovikRenderItem* cell = grid.GetCell(k, r)->Box;
-            if (cell == nullptr)
-                continue;
-            if (phase == dpBlockBoxes && cell->PaintsSelf())
+    const auto forEachCell = [&grid](auto&& visit) {
+        for (int32_t r = 0; r < grid.RowsCount(); ++r)
+            for (int32_t k = 0; k < grid.ColumnsCount(); ++k)
+                if (TTovikRenderItem* cell = grid.GetCell(k, r)->Box)
+                    visit(cell);
+    };
+    // Collapsed borders lie over the backgrounds of the cells on both sides of their lines.
+    if (phase == dpBlockBoxes && !CollapsedCells.empty()) {
+        forEachCell([&](TTovikRenderItem* cell) {
+            if (cell->PaintsSelf())
                 cell->Element->Draw(hdc, ox, oy, clip, cell);
-            cell->DrawChildren(hdc, ox, oy, clip, phase, zIndex);
-        }
+        });
+        DrawCollapsedBorders(hdc, ox, oy, clip);
+        forEachCell([&](TTovikRenderItem* cell) { cell->DrawChildren(hdc, ox, oy, clip, phase, zIndex); });
+        return;
+    }
+    forEachCell([&](TTovikRenderItem* cell) {
+        if (phase == dpBlockBoxes && cell->PaintsSelf())
+            cell->Element->Draw(hdc, ox, oy, clip, cell);
+        cell->DrawChildren(hdc, ox, oy, clip, phase, zIndex);
+    });
 }
 
 TTovikElement* TTovikRenderTable::GetChildByPoint(float x, float y, float clientX, float clientY, TTovikDrawPhase,

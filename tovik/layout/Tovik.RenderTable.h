@@ -16,11 +16,22 @@
 #include "Tovik.RenderItem.h"
 #include "Tovik.Table.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class TTovikElement;
+
+// One side of a cell's collapsed border (CSS 2.1 §17.6.2.1): the box whose border won there (the
+// cell, a neighbour or the table), which of its sides (left, top, right, bottom), and the width.
+// The winner's style and colour are read when painting. No owner: no border shows there.
+struct TTovikCollapsedSide {
+    const TTovikRenderItem* Owner = nullptr;
+    uint8_t Side = 0;
+    float Width = 0;
+};
 
 class TTovikRenderTable : public TTovikRenderItem {
 public:
@@ -31,6 +42,9 @@ public:
     // The border spacing in px; 0 unless border-collapse is separate.
     float BorderSpacingX = 0;
     float BorderSpacingY = 0;
+    // With collapsing borders, the four sides (left, top, right, bottom) of every cell, row by row
+    // and within a row column by column; empty otherwise.
+    std::vector<std::array<TTovikCollapsedSide, 4>> CollapsedCells;
 
     // Builds the grid: rows and cells of the header groups, of the body groups and loose rows, of
     // the footer groups; initialises the captions and cells; applies the col widths. The table
@@ -48,9 +62,9 @@ public:
     // Painting and point queries handle the table's parts themselves, all with the table's content
     // origin: the captions, then (in the block phase) the backgrounds of column groups, columns,
     // row groups and rows (a row's behind each of its cells), then the cells in grid order, each
-    // with its background and border before its content. Points are tested in the reverse order:
-    // captions from the last, then cells from the last row and column, so that of two cells
-    // overlapping at a collapsed border the one painted later is hit.
+    // with its background and border before its content; collapsed borders are painted once every
+    // cell's background is, before any cell's content. Points are tested in the reverse order:
+    // captions from the last, then cells from the last row and column.
     void DrawChildren(uint64_t hdc, float x, float y, const TTovikPosition* clip, TTovikDrawPhase phase,
                       int32_t zIndex) override;
     TTovikElement* GetChildByPoint(float x, float y, float clientX, float clientY, TTovikDrawPhase phase,
@@ -64,9 +78,13 @@ private:
     void ProcessSection(TTovikRenderItem* group);
     void ProcessRow(TTovikRenderItem* row);
     void ProcessCell(TTovikRenderItem* row, std::size_t index);
+    // Resolves the collapsed borders of the cells and the table (CollapsedCells) and gives every
+    // cell, and the table, the part of each that lies on its side of the grid line as its border.
+    void CollapseBorders();
+    void DrawCollapsedBorders(uint64_t hdc, float x, float y, const TTovikPosition* clip) const;
 
     // The steps of _Render, in their order, over the state of one layout. The spacings are the room
-    // the border spacing or the collapsed borders take across the columns and down the rows.
+    // the border spacing takes across the columns and down the rows.
     struct TLayoutPass;
     float HorizontalSpacing(const TLayoutPass& pass) const;
     void MeasureCells(TLayoutPass& pass);

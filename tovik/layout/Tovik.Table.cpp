@@ -21,20 +21,13 @@ TTovikTableCell Placeholder() {
     return cell;
 }
 
-// The stored collapsed border: the cell's when none is stored yet, else the thinner one. Differs
-// from CSS 2.1 §17.6.2.1, where the wider border wins: the stored border is the room neighbouring
-// cells overlap by, each drawing its own border.
-void CollapseBorder(float& stored, float cellBorder) {
-    stored = stored == 0 ? cellBorder : std::min(stored, cellBorder);
-}
-
 } // namespace
 
 // ---- Records ----
 
 void TTovikTableRow::InitWithRow(float height, TTovikRenderItem* box, const TTovikCssLength& cssHeight) {
     Height = height;
-    BorderTop = BorderBottom = Top = Bottom = MinHeight = 0;
+    Top = Bottom = MinHeight = 0;
     Box = box;
     CssHeight = cssHeight;
 }
@@ -42,7 +35,7 @@ void TTovikTableRow::InitWithRow(float height, TTovikRenderItem* box, const TTov
 void TTovikTableColumn::InitWithWidths(float minWidth, float maxWidth) {
     MinWidth = minWidth;
     MaxWidth = maxWidth;
-    Width = BorderLeft = BorderRight = Left = Right = PercentOutline = 0;
+    Width = Left = Right = PercentOutline = 0;
     CssWidth = TTovikCssLength::PredefValue(0);
 }
 
@@ -217,25 +210,23 @@ void TTovikTableGrid::Finish() {
     m_columns.assign(static_cast<std::size_t>(m_columnsCount), TTovikTableColumn{});
     for (TTovikTableColumn& column : m_columns)
         column.InitWithWidths(0, 0);
-    // Row by row and column by column: each column sees its cells in row order and each row its
-    // cells in column order, which is all the collapsing below depends on.
-    for (int32_t l = 0; l < m_rowsCount; ++l) {
-        TTovikTableRow& row = m_rows[l];
+    TakeCellWidths();
+}
+
+void TTovikTableGrid::TakeCellWidths() {
+    for (TTovikTableColumn& column : m_columns) {
+        column.CssWidth = TTovikCssLength::PredefValue(0);
+        column.PercentOutline = 0;
+    }
+    for (int32_t l = 0; l < m_rowsCount; ++l)
         for (int32_t k = 0; k < m_columnsCount; ++k) {
             const TTovikTableCell& cell = m_cellRows[l][k];
-            if (cell.Box == nullptr)
-                continue;
             TTovikTableColumn& column = m_columns[k];
-            CollapseBorder(column.BorderLeft, cell.Borders.Left);
-            CollapseBorder(column.BorderRight, cell.Borders.Right);
-            CollapseBorder(row.BorderTop, cell.Borders.Top);
-            CollapseBorder(row.BorderBottom, cell.Borders.Bottom);
-            if (cell.ColSpan < 2 && !IsAuto(cell.CssWidth) && IsAuto(column.CssWidth)) {
-                column.CssWidth = cell.CssWidth;
-                column.PercentOutline = IsPercent(cell.CssWidth) ? cell.WidthOutline : 0;
-            }
+            if (cell.Box == nullptr || cell.ColSpan >= 2 || IsAuto(cell.CssWidth) || !IsAuto(column.CssWidth))
+                continue;
+            column.CssWidth = cell.CssWidth;
+            column.PercentOutline = IsPercent(cell.CssWidth) ? cell.WidthOutline : 0;
         }
-    }
 }
 
 // ---- Access ----
@@ -483,39 +474,26 @@ float TTovikTableGrid::CalcTableWidth(float blockWidth, bool stopAtMax, bool isF
 
 // ---- Edges and heights ----
 
-void TTovikTableGrid::CalcHorizontalPositions(const TTovikMargins& tableBorders, TTovikBorderCollapse collapse,
-                                              float spacing) {
-    if (m_columns.empty())
-        return;
-    const bool collapsed = collapse == bcCollapse;
+void TTovikTableGrid::CalcHorizontalPositions(TTovikBorderCollapse collapse, float spacing) {
+    const float gap = collapse == bcCollapse ? 0 : spacing;
     // The running x is not rounded: only the edges are.
-    float x = collapsed ? -std::min(m_columns[0].BorderLeft, tableBorders.Left) : spacing;
-    for (std::size_t k = 0; k < m_columns.size(); ++k) {
-        TTovikTableColumn& c = m_columns[k];
-        if (collapsed && k > 0)
-            x -= std::min(c.BorderLeft, m_columns[k - 1].BorderRight);
+    float x = gap;
+    for (TTovikTableColumn& c : m_columns) {
         c.Left = RoundEdge(x);
         x += c.Width;
         c.Right = RoundEdge(x);
-        if (!collapsed)
-            x += spacing;
+        x += gap;
     }
 }
 
-void TTovikTableGrid::CalcVerticalPositions(const TTovikMargins& tableBorders, TTovikBorderCollapse collapse,
-                                            float spacing) {
-    if (m_rows.empty())
-        return;
-    const bool collapsed = collapse == bcCollapse;
+void TTovikTableGrid::CalcVerticalPositions(TTovikBorderCollapse collapse, float spacing) {
+    const float gap = collapse == bcCollapse ? 0 : spacing;
     // Each row goes on from the rounded bottom of the one before.
-    float y = collapsed ? -std::min(m_rows[0].BorderTop, tableBorders.Top) : spacing;
-    for (std::size_t r = 0; r < m_rows.size(); ++r) {
-        TTovikTableRow& row = m_rows[r];
-        if (collapsed && r > 0)
-            y -= std::min(row.BorderTop, m_rows[r - 1].BorderBottom);
+    float y = gap;
+    for (TTovikTableRow& row : m_rows) {
         row.Top = RoundEdge(y);
         row.Bottom = RoundEdge(y + row.Height);
-        y = collapsed ? row.Bottom : row.Bottom + spacing;
+        y = row.Bottom + gap;
     }
 }
 

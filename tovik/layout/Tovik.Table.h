@@ -28,12 +28,10 @@ constexpr int32_t kTovikTableMaxCells = 1'000'000;
 
 // One grid row.
 struct TTovikTableRow {
-    float Height;       // set by the table box, then by CalcRowsHeight
-    float BorderTop;    // collapsed border width at the top edge, from the row's cells
-    float BorderBottom; // the same at the bottom edge
-    float Top;          // y of the top edge in table content coordinates
-    float Bottom;       // y of the bottom edge
-    float MinHeight;    // the height before CalcRowsHeight stretched it
+    float Height;    // set by the table box, then by CalcRowsHeight
+    float Top;       // y of the top edge in table content coordinates
+    float Bottom;    // y of the bottom edge
+    float MinHeight; // the height before CalcRowsHeight stretched it
     TTovikRenderItem* Box;
     TTovikCssLength CssHeight; // the row's computed height, clamped
 
@@ -42,12 +40,10 @@ struct TTovikTableRow {
 
 // One grid column.
 struct TTovikTableColumn {
-    float MinWidth;   // the narrowest width the column's cells allow
-    float MaxWidth;   // the width the cells want without wrapping
-    float Width;      // the assigned width
-    float BorderLeft; // collapsed border widths at the column's edges
-    float BorderRight;
-    float Left; // x of the edges in table content coordinates
+    float MinWidth; // the narrowest width the column's cells allow
+    float MaxWidth; // the width the cells want without wrapping
+    float Width;    // the assigned width
+    float Left;     // x of the edges in table content coordinates
     float Right;
     TTovikCssLength CssWidth; // auto until a cell or a col element gives one
     // The horizontal paddings and borders of the cell whose percentage width the column took: the
@@ -95,8 +91,11 @@ public:
     // Closes the rows collected since the group began: no row span reaches beyond them.
     void EndRowGroup();
     // Fixes the column count (cut so that the grid holds at most 1,000,000 cells), pads the short
-    // rows and builds the columns with the borders and widths their cells give.
+    // rows and builds the columns with the widths their cells give (TakeCellWidths).
     void Finish();
+    // Gives each column without a width the width of its first single-column cell that has one,
+    // in row order (again, after the table box changed the cells' widths).
+    void TakeCellWidths();
 
     // ---- Access ----
     int32_t RowsCount() const { return m_rowsCount; }
@@ -151,8 +150,11 @@ public:
     float CalcTableWidth(float blockWidth, bool stopAtMax, bool isFixed, float& minWidth, float& maxWidth);
 
     // ---- Edges and heights ----
-    void CalcHorizontalPositions(const TTovikMargins& tableBorders, TTovikBorderCollapse collapse, float spacing);
-    void CalcVerticalPositions(const TTovikMargins& tableBorders, TTovikBorderCollapse collapse, float spacing);
+    // The edges of the columns (rows) from their widths (heights), with the border spacing between
+    // them and at both ends. Collapsed borders lie centred on the grid lines, each cell holding
+    // its halves, so neighbouring tracks meet without spacing (CSS 2.1 §17.6.2).
+    void CalcHorizontalPositions(TTovikBorderCollapse collapse, float spacing);
+    void CalcVerticalPositions(TTovikBorderCollapse collapse, float spacing);
     // Stretches the rows to fill height (CSS 2.1 §17.5.3): fixed heights first, then percentages,
     // then the rest shared by the auto rows. The second argument is not used.
     void CalcRowsHeight(float height, float unused = 0);

@@ -263,6 +263,38 @@ TEST(TTovikCssBoxes, InlineBlocksOnALine) {
     });
 }
 
+TEST(TTovikCssBoxes, CollapsedBorders) {
+    // A row of three cells, the middle one 80 wide with a wide border on one side.
+    const auto row = [](const char* table, const char* padding, const char* middle) {
+        return std::string("<table style=\"border-collapse:collapse;width:400px;") + table +
+               R"("><tr><td id=a style="padding:)" + padding + R"(;height:30px"></td><td id=b style="padding:)" +
+               padding + ";height:30px;width:80px;" + middle + R"("></td><td id=c style="padding:)" + padding +
+               R"(;height:30px"></td></tr></table>)";
+    };
+    const std::string fixedLeft = row("table-layout:fixed", "0 24px", "border-left:72px solid");
+    const std::string fixedRight = row("table-layout:fixed", "0", "border-right:120px solid");
+    const std::string autoLeft = row("", "0 24px", "border-left:72px solid");
+    ExpectBorderBoxes({
+        {"the border straddles the grid line: half of it in each column", fixedLeft.c_str(), "b", 118, 0, 164, 30},
+        {"the columns beside share what is left", fixedLeft.c_str(), "a", 0, 0, 118, 30},
+        {"a right border the same", fixedRight.c_str(), "b", 130, 0, 140, 30},
+        {"the automatic layout too", autoLeft.c_str(), "b", 150, 0, 164, 30},
+        {"the wider of two borders that meet wins",
+         R"(<table style="border-collapse:collapse;table-layout:fixed;width:400px"><tr>)"
+         R"(<td id=a style="padding:0 24px;height:30px;border-right:10px solid"></td>)"
+         R"(<td style="padding:0 24px;height:30px;width:80px;border-left:72px solid"></td><td></td></tr></table>)",
+         "a", 0, 0, 118, 30},
+        {"the table's wider border wins at its edges, half of it outside the cells",
+         R"(<table id=t style="border-collapse:collapse;border:10px solid"><tr><td style="border:2px solid;)"
+         R"(padding:0;width:50px;height:20px"></td></tr></table>)",
+         "t", 0, 0, 70, 40},
+        {"and the cell holds the inner half",
+         R"(<table style="border-collapse:collapse;border:10px solid"><tr><td id=c style="border:2px solid;)"
+         R"(padding:0;width:50px;height:20px"></td></tr></table>)",
+         "c", 5, 5, 60, 30},
+    });
+}
+
 TEST(TTovikCssBoxes, FlexItemsShrinkBelowTheirWidth) {
     ExpectBorderBoxes({
         {"first of a row",

@@ -54,14 +54,14 @@ TEST(TTovikRenderTable, Layout) {
          "        row tr 2,2 102x16\n"
          "          ifc td 2,2 50x16\n"
          "          ifc td 54,2 50x16\n"},
-        {"collapsed borders 2 (table) and 4 (cells): the columns overlap by the shared border",
+        {"collapsed borders 2 (table) and 4 (cells): the wider 4 on every line, half on each side of it",
          R"(<table style="border-collapse:collapse;border:2px solid"><tr>)"
          R"(<td style="border:4px solid;width:10px">a</td><td style="border:4px solid;width:10px">b</td></table>)",
          "    table table 2,2 32x22 b=2,2,2,2\n"
-         "      part tbody -2,-2 36x26\n"
-         "        row tr -2,-2 36x26\n"
-         "          ifc td 3,3 10x16 b=4,4,4,4 p=1,1,1,1\n"
-         "          ifc td 19,3 10x16 b=4,4,4,4 p=1,1,1,1\n"},
+         "      part tbody 0,0 32x22\n"
+         "        row tr 0,0 32x22\n"
+         "          ifc td 3,3 10x16 b=2,2,2,2 p=1,1,1,1\n"
+         "          ifc td 19,3 10x16 b=2,2,2,2 p=1,1,1,1\n"},
         {"header groups come first and footer groups last",
          R"(<table><tbody><tr><td>body</td></tr></tbody><thead><tr><td>head</td></tr></thead>)"
          R"(<tfoot><tr><td>foot</td></tr></tfoot></table>)",
@@ -347,6 +347,23 @@ TEST(TTovikRenderTable, PaintsPartBackgroundsBeforeTheCells) {
                             }));
 }
 
+TEST(TTovikRenderTable, CollapsedBordersArePaintedCentredOnTheGridLinesOverTheBackgrounds) {
+    // A 72 px border between cells 118 and 164 wide (36 of it in each): both cells paint it over
+    // their backgrounds, from 82 to 154, once every background is painted.
+    TPaintedPage page(
+        R"(<table style="border-collapse:collapse;table-layout:fixed;width:400px"><tr>)"
+        R"(<td style="background:#000001;padding:0 24px;height:30px;border-right:10px solid"></td>)"
+        R"(<td style="background:#000002;padding:0 24px;height:30px;width:80px;border-left:72px solid #000003">)"
+        R"(</td><td style="background:#000004;padding:0 24px;height:30px"></td></tr></table>)");
+    EXPECT_EQ(page.Paint(), (std::vector<std::string>{
+                                "#000001FF [0 0 118 30]",
+                                "#000002FF [118 0 164 30]",
+                                "#000004FF [282 0 118 30]",
+                                "borders [0 0 154 30], false)",
+                                "borders [82 0 200 30], false)",
+                            }));
+}
+
 TEST(TTovikRenderTable, ColumnGroupBackgroundCoversItsOwnColumnsOnly) {
     // A colgroup of span 3 holding two cols lies over those two columns; the third column is not
     // its own.
@@ -375,17 +392,20 @@ TEST(TTovikRenderTable, InlineTableBackgroundIsPaintedOnceBeforeItsCells) {
 }
 
 TEST(TTovikRenderTable, PointQueries) {
-    // Collapsed borders: the cells b and c overlap by their shared border; the later one is hit.
+    // Collapsed borders: the cells a and b meet at the grid line in the middle of their shared border.
     TPaintedPage page(R"(<table id=t style="border-collapse:collapse"><caption id=cap>cap</caption><tr>)"
                       R"(<td id=a style="border:4px solid;padding:0;width:10px;height:10px">a</td>)"
                       R"(<td id=b style="border:4px solid;padding:0;width:10px;height:10px">b</td></tr></table>)"
                       R"(<table id=s style="border-spacing:10px"><tr><td id=c>c</td><td id=d>d</td></tr></table>)");
-    // Caption 0-16; the row 16-40: cell a's border box 0-18, cell b's 14-32 (shared 14-18).
+    // Caption 0-16; the row 16-40: the table's outer halves of the borders 0-2 and 30-32, cell a's
+    // border box 2-16, cell b's 16-30 (the shared border 14-18).
     EXPECT_EQ(page.Hit(4, 8), "cap");
     EXPECT_EQ(page.Hit(2, 20), "a");
     EXPECT_EQ(page.Hit(12, 20), "a");
-    EXPECT_EQ(page.Hit(15, 20), "b");
-    EXPECT_EQ(page.Hit(30, 20), "b");
+    EXPECT_EQ(page.Hit(15, 20), "a");
+    EXPECT_EQ(page.Hit(17, 20), "b");
+    EXPECT_EQ(page.Hit(29, 20), "b");
+    EXPECT_EQ(page.Hit(31, 20), "t");
     EXPECT_EQ(page.Hit(34, 20), "-"); // the body
     // Table s starts at y 40: the spacing around its cells belongs to the table itself.
     EXPECT_EQ(page.Hit(5, 45), "s");

@@ -225,23 +225,23 @@ TEST(TTovikTableGrid, ARowOfManyCellsGrowsGeometrically) {
     EXPECT_EQ(grid.GetCell(grid.ColumnsCount() - 1, 0)->Box, FakeBox(kCells));
 }
 
-TEST(TTovikTableGrid, FinishCollapsesBordersAndTakesCellWidths) {
+TEST(TTovikTableGrid, FinishTakesCellWidths) {
     TTovikTableGrid grid;
-    const float lefts[] = {4, 0, 2};
     for (int i = 0; i < 3; ++i) {
         grid.BeginRow(nullptr, kAuto);
-        AddCell(grid, 1, 1, 1, i == 0 ? kAuto : Px(static_cast<float>(10 * i)), {lefts[i], 3, 1, 5});
+        AddCell(grid, 1, 1, 1, i == 0 ? kAuto : Px(static_cast<float>(10 * i)));
     }
     // A spanning cell gives no column width.
     grid.BeginRow(nullptr, kAuto);
-    AddCell(grid, 9, 2, 1, Px(99), {5, 5, 5, 5});
+    AddCell(grid, 9, 2, 1, Px(99));
     grid.Finish();
-    // Left borders 4, 0 and 2 in row order: 4, then 0, then 2 (a stored 0 is replaced).
-    EXPECT_EQ(grid.GetColumn(0).BorderLeft, 2);
-    EXPECT_EQ(grid.GetColumn(0).BorderRight, 3);
-    EXPECT_EQ(grid.GetRow(0).BorderTop, 1);
-    EXPECT_EQ(grid.GetRow(0).BorderBottom, 5);
     EXPECT_EQ(grid.GetColumn(0).CssWidth.Val(), 10); // the first sized cell in row order
+    EXPECT_TRUE(grid.GetColumn(1).CssWidth.IsPredefined());
+    // Taken again after a cell's width changed, and only from the cells.
+    grid.GetCell(0, 1)->CssWidth = Px(15);
+    grid.GetColumnPtr(1)->CssWidth = Px(40);
+    grid.TakeCellWidths();
+    EXPECT_EQ(grid.GetColumn(0).CssWidth.Val(), 15);
     EXPECT_TRUE(grid.GetColumn(1).CssWidth.IsPredefined());
 }
 
@@ -386,8 +386,8 @@ TEST(TTovikTableGrid, EdgesRoundButColumnsKeepTheUnroundedX) {
         grid.GetColumnPtr(i)->Width = 10.4f;
         grid.GetRowPtr(i)->Height = 10.4f;
     }
-    grid.CalcHorizontalPositions({}, bcSeparate, 2);
-    grid.CalcVerticalPositions({}, bcSeparate, 2);
+    grid.CalcHorizontalPositions(bcSeparate, 2);
+    grid.CalcVerticalPositions(bcSeparate, 2);
     EXPECT_EQ(grid.GetColumn(0).Left, 2);
     EXPECT_EQ(grid.GetColumn(0).Right, 12);
     EXPECT_EQ(grid.GetColumn(1).Left, 14);
@@ -398,7 +398,7 @@ TEST(TTovikTableGrid, EdgesRoundButColumnsKeepTheUnroundedX) {
     EXPECT_EQ(grid.GetRow(1).Bottom, 24);
 }
 
-TEST(TTovikTableGrid, CollapsedEdgesOverlapByTheSharedBorder) {
+TEST(TTovikTableGrid, CollapsedEdgesMeetAtTheGridLines) {
     TTovikTableGrid grid;
     grid.BeginRow(nullptr, kAuto);
     AddCell(grid, 1, 1, 1, kAuto, {2, 4, 2, 4});
@@ -410,15 +410,15 @@ TEST(TTovikTableGrid, CollapsedEdgesOverlapByTheSharedBorder) {
         grid.GetColumnPtr(i)->Width = 20;
         grid.GetRowPtr(i)->Height = 10;
     }
-    const TTovikMargins table{3, 3, 1, 1};
-    grid.CalcHorizontalPositions(table, bcCollapse, 5);
-    grid.CalcVerticalPositions(table, bcCollapse, 5);
-    // x starts at -min(2, 3) and moves back by min(2, 4) before the second column.
-    EXPECT_EQ(grid.GetColumn(0).Left, -2);
-    EXPECT_EQ(grid.GetColumn(0).Right, 18);
-    EXPECT_EQ(grid.GetColumn(1).Left, 16);
-    EXPECT_EQ(grid.GetRow(0).Top, -1);
-    EXPECT_EQ(grid.GetRow(1).Top, 7);
+    // The collapsed borders lie centred on the lines, inside the tracks: no spacing, no overlap.
+    grid.CalcHorizontalPositions(bcCollapse, 5);
+    grid.CalcVerticalPositions(bcCollapse, 5);
+    EXPECT_EQ(grid.GetColumn(0).Left, 0);
+    EXPECT_EQ(grid.GetColumn(0).Right, 20);
+    EXPECT_EQ(grid.GetColumn(1).Left, 20);
+    EXPECT_EQ(grid.GetColumn(1).Right, 40);
+    EXPECT_EQ(grid.GetRow(0).Top, 0);
+    EXPECT_EQ(grid.GetRow(1).Top, 10);
 }
 
 TEST(TTovikTableGrid, RowsStretchToTheRequiredHeight) {
