@@ -265,7 +265,7 @@ bool TfmBrowserCache::Perform(const std::string& prompt, const std::string& targ
 TStatusLine RedirectionLine(const TCacheStatus& status) {
     if (!InRedirectedStates(status.State))
         return {};
-    return {FormatHtml(Lang().GetItemName(RedirectionPattern(status)), {status.Target}),
+    return {FormatPathHtml(Lang().GetItemName(RedirectionPattern(status)), {status.Target}),
             status.State == csLinked ? "linked" : "dangling"};
 }
 

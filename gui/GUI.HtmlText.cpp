@@ -67,7 +67,23 @@ std::string PlainHtml(std::string_view s) {
     return result;
 }
 
-std::string FormatHtml(std::string_view fmt, std::span<const TFormatArg> args) {
+std::string PathHtml(std::string_view s) {
+    const std::string plain = PlainHtml(s);
+    std::string result;
+    result.reserve(plain.size());
+    for (const char c : plain) {
+        result += c;
+        if (c == '/')
+            result += "<wbr>";
+    }
+    return result;
+}
+
+namespace {
+
+// FormatHtml with each formatted argument written as argumentHtml gives it.
+std::string FormatHtmlWith(std::string_view fmt, std::span<const TFormatArg> args,
+                           std::string (*argumentHtml)(std::string_view)) {
     static constexpr std::string_view kConversions = "defgmnpsuxDEFGMNPSUX";
     std::string result;
     std::string literal;
@@ -100,7 +116,7 @@ std::string FormatHtml(std::string_view fmt, std::span<const TFormatArg> args) {
         const size_t bodyEnd = conversion == std::string_view::npos ? fmt.size() : conversion + 1;
         const std::string_view body = fmt.substr(bodyStart, bodyEnd - bodyStart);
         const std::string spec = "%" + std::to_string(argIndex) + ":" + std::string(body);
-        result += PlainHtml(literal) + "<b>" + PlainHtml(Format(spec, args)) + "</b>";
+        result += PlainHtml(literal) + "<b>" + argumentHtml(Format(spec, args)) + "</b>";
         literal.clear();
         argIndex += 1 + static_cast<size_t>(std::count(body.begin(), body.end(), '*'));
         i = bodyEnd;
@@ -108,8 +124,18 @@ std::string FormatHtml(std::string_view fmt, std::span<const TFormatArg> args) {
     return result + PlainHtml(literal);
 }
 
+} // namespace
+
+std::string FormatHtml(std::string_view fmt, std::span<const TFormatArg> args) {
+    return FormatHtmlWith(fmt, args, PlainHtml);
+}
+
 std::string FormatHtml(std::string_view fmt, std::initializer_list<TFormatArg> args) {
     return FormatHtml(fmt, std::span<const TFormatArg>(args.begin(), args.size()));
+}
+
+std::string FormatPathHtml(std::string_view fmt, std::initializer_list<TFormatArg> args) {
+    return FormatHtmlWith(fmt, std::span<const TFormatArg>(args.begin(), args.size()), PathHtml);
 }
 
 std::string LinkHtml(std::string_view url, std::string_view text) {

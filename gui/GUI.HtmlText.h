@@ -24,10 +24,16 @@ std::string HtmlText(std::string_view s);
 // space and "&nbsp;" (left to right, without overlap) and each line feed as "<br>".
 std::string PlainHtml(std::string_view s);
 
+// PlainHtml(s) with a break opportunity ("<wbr>") after each "/": a folder path then wraps after a
+// separator, and inside a name only where the name alone is wider than the line.
+std::string PathHtml(std::string_view s);
+
 // Format(fmt, args) as HTML: the fixed text as PlainHtml, and each specifier formatted on its own
 // with all of args, written as PlainHtml in "<b>" and "</b>". Raises EConvertError as Format does.
 std::string FormatHtml(std::string_view fmt, std::span<const TFormatArg> args);
 std::string FormatHtml(std::string_view fmt, std::initializer_list<TFormatArg> args);
+// FormatHtml for arguments that are folder paths: each is written as PathHtml in "<b>" and "</b>".
+std::string FormatPathHtml(std::string_view fmt, std::initializer_list<TFormatArg> args);
 
 // An a element: href holds HtmlText(url) in double quotes, the content is HtmlText(text).
 std::string LinkHtml(std::string_view url, std::string_view text);

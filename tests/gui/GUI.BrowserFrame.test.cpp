@@ -7,6 +7,8 @@
 #include "GUI.SharedStyle.h"
 #include "GuiWindowTest.h"
 #include "Platform.RcData.h"
+#include "Tovik.Document.h"
+#include "Tovik.RenderInlineContext.h"
 #include "Tovik.Types.h"
 
 #include <fcntl.h>
@@ -63,9 +65,10 @@ TEST_F(GuiStatusLines, EachStateHasItsLine) {
     } cases[] = {
         {csAbsent, "", "", ""},
         {csFolder, "", "", ""},
-        {csLinked, odd, "Redirected to <b>/tmp/a&amp;&lt;&gt;&quot; &nbsp;b" + kReplacement + kReplacement + "</b>",
+        {csLinked, odd,
+         "Redirected to <b>/<wbr>tmp/<wbr>a&amp;&lt;&gt;&quot; &nbsp;b" + kReplacement + kReplacement + "</b>",
          "linked"},
-        {csLinkDangling, "/gone", "Redirected to <b>/gone</b> (target folder is missing!)", "dangling"},
+        {csLinkDangling, "/gone", "Redirected to <b>/<wbr>gone</b> (target folder is missing!)", "dangling"},
         {csLinkDangling, "", "Redirected, but the target cannot be read", "dangling"},
     };
     for (const auto& c : cases) {
@@ -137,6 +140,26 @@ protected:
     bool WalkDone() {
         return RunUntil([&] { return !Shown().empty(); });
     }
+    // The lines of the status view as laid out, each the texts of its items joined.
+    std::vector<std::string> StatusLines() const {
+        std::vector<std::string> lines;
+        const TTovikDocument* document = m_panel->hvStatus.GetDocument();
+        if (document == nullptr)
+            return lines;
+        for (const std::unique_ptr<TTovikElement>& element : document->Elements) {
+            const auto* box = dynamic_cast<const TTovikRenderInlineContext*>(element->GetRenderItem());
+            if (element->GetTagName() != "div" || box == nullptr)
+                continue;
+            for (const auto& line : box->Lines()) {
+                std::string text;
+                for (const auto& item : line->Items())
+                    if (item->Element() != nullptr && item->Element()->IsText())
+                        text += item->GetEl()->Text();
+                lines.push_back(text);
+            }
+        }
+        return lines;
+    }
 
     TScopedFakeDialogs m_dialogs;
     TBrowserList m_list;
@@ -170,14 +193,60 @@ TEST_F(GuiBrowserPanel, RedirectedCachesShowWhereTheyLead) {
     MakeFolder(Outside() + "/t  &<x>");
     MakeLink(ChromeCache(), Outside() + "/t  &<x>");
     Bind();
-    EXPECT_EQ(Shown(), "<div class=\"status linked\">Redirected to <b>" + HtmlText(Outside()) +
-                           "/t &nbsp;&amp;&lt;x&gt;</b></div>");
+    EXPECT_EQ(Shown(), "<div class=\"status linked\">Redirected to <b>" + PathHtml(Outside()) +
+                           "/<wbr>t &nbsp;&amp;&lt;x&gt;</b></div>");
     EXPECT_TRUE(m_panel->btRestoreDefault.get_sensitive());
     fs::remove(Outside() + "/t  &<x>");
     m_panel->UpdateInfo();
-    EXPECT_EQ(Shown(), "<div class=\"status dangling\">Redirected to <b>" + HtmlText(Outside()) +
-                           "/t &nbsp;&amp;&lt;x&gt;</b> (target folder is missing!)</div>");
+    EXPECT_EQ(Shown(), "<div class=\"status dangling\">Redirected to <b>" + PathHtml(Outside()) +
+                           "/<wbr>t &nbsp;&amp;&lt;x&gt;</b> (target folder is missing!)</div>");
     EXPECT_TRUE(m_panel->btRestoreDefault.get_sensitive());
+}
+
+TEST_F(GuiBrowserPanel, ANarrowStatusBreaksThePathAfterItsSeparators) {
+    // Short names that fit a line, and one name longer than any line.
+    const std::string longName(80, 'n');
+    const std::string target = Outside() + "/ramdisk/Telegram/" + longName;
+    MakeFolder(Caches() + "/Google");
+    MakeFolder(target);
+    MakeLink(ChromeCache(), target);
+    for (const char* language : {"English", "German"}) {
+        SCOPED_TRACE(language);
+        Lang().SetCurrLang(language);
+        m_window.remove();
+        Bind();
+        // A status view of about 280 px: wider than each short name, narrower than the path.
+        ASSERT_TRUE(RunUntil([&] { return m_panel->hvStatus.get_allocated_width() > 1; }));
+        const int beside = m_window.get_allocated_width() - m_panel->hvStatus.get_allocated_width();
+        m_window.resize(beside + 280, 100);
+        ASSERT_TRUE(RunUntil([&] {
+            return std::abs(m_panel->hvStatus.get_allocated_width() - 280) <= 20 && StatusLines().size() >= 3;
+        })) << m_panel->hvStatus.get_allocated_width();
+        std::string text;                // the status line's text as shown, without the breaks
+        std::vector<std::size_t> breaks; // where the lines end in it
+        for (const std::string& line : StatusLines()) {
+            text += line;
+            breaks.push_back(text.size());
+        }
+        breaks.pop_back();
+        const std::size_t pathStart = text.find(target.substr(0, target.size() - longName.size()));
+        ASSERT_NE(pathStart, std::string::npos) << text;
+        const std::size_t longStart = pathStart + target.size() - longName.size();
+        int afterSeparator = 0, insideLongName = 0;
+        for (const std::size_t at : breaks) {
+            if (at <= pathStart)
+                continue;
+            if (at > longStart) {
+                ++insideLongName;
+                continue;
+            }
+            EXPECT_EQ(text[at - 1], '/') << "a line ends inside a name: " << text.substr(pathStart, at - pathStart);
+            ++afterSeparator;
+        }
+        EXPECT_GE(afterSeparator, 1);
+        EXPECT_GE(insideLongName, 1); // the over-long name itself wraps
+    }
+    Lang().SetCurrLang("English");
 }
 
 TEST_F(GuiBrowserPanel, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
@@ -189,7 +258,7 @@ TEST_F(GuiBrowserPanel, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
     const std::string html = m_panel->hvStatus.ShownHtml();
     EXPECT_TRUE(g_utf8_validate(html.data(), static_cast<gssize>(html.size()), nullptr));
     EXPECT_FALSE(TovikIsBinaryString(html));
-    EXPECT_NE(Shown().find("/caf\xEF\xBF\xBD &nbsp;\xEF\xBF\xBD</b>"), std::string::npos);
+    EXPECT_NE(Shown().find("/<wbr>caf\xEF\xBF\xBD &nbsp;\xEF\xBF\xBD</b>"), std::string::npos);
     // Restoring works on the bytes: the link goes and the odd target stays.
     m_dialogs->Confirmations = {true};
     m_panel->btRestoreDefaultClick();
@@ -219,7 +288,7 @@ TEST_F(GuiBrowserPanel, MovingAsksThenLinksTheCacheToTheChosenFolder) {
                                                 0),
               0u);
     EXPECT_EQ(fs::read_symlink(ChromeCache()), Outside() + "/full");
-    EXPECT_EQ(Shown(), "<div class=\"status linked\">Redirected to <b>" + HtmlText(Outside()) + "/full</b></div>");
+    EXPECT_EQ(Shown(), "<div class=\"status linked\">Redirected to <b>" + PathHtml(Outside()) + "/<wbr>full</b></div>");
     EXPECT_EQ(m_dialogs->Titles, std::vector<std::string>(3, "Select the new cache location"));
 }
 

@@ -77,6 +77,21 @@ TEST(GuiHtmlText, FormatHtmlEmphasisesEachArgument) {
     DefaultFormatSettings() = saved;
 }
 
+TEST(GuiHtmlText, PathsMayBreakAfterEachSeparator) {
+    const TTextCase cases[] = {
+        {"/home/me/ramdisk/Telegram", "/<wbr>home/<wbr>me/<wbr>ramdisk/<wbr>Telegram"},
+        {"/a&b/<c>/", "/<wbr>a&amp;b/<wbr>&lt;c&gt;/<wbr>"},
+        {"/x  y", "/<wbr>x &nbsp;y"},
+        {"name", "name"},
+    };
+    for (const TTextCase& c : cases) {
+        SCOPED_TRACE(c.Input);
+        EXPECT_EQ(PathHtml(c.Input), c.Expected);
+    }
+    // Only the arguments are paths: a "/" of the fixed text stays as it is.
+    EXPECT_EQ(FormatPathHtml("and/or %s", {"/tmp/a"}), "and/or <b>/<wbr>tmp/<wbr>a</b>");
+}
+
 TEST(GuiHtmlText, AFolderNameNeverMakesTheStatusDocumentBinary) {
     // A target named with markup, two spaces, ESC and a Latin-1 letter.
     const std::string target = "/tmp/a&<>\"  b\x1B\xE9";

@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -188,9 +189,11 @@ TEST_F(GuiStartUp, EndToEndTheWindowShowsTheCachesAndMovesOne) {
         // depend on it.
         const std::string root = Root();
         const std::string fixed = root.substr(0, root.size() - 6) + "XXXXXX";
+        // The status lines show it as HTML, with break opportunities after its separators.
         const auto fix = [&](std::string text) {
-            for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
-                text.replace(at, root.size(), fixed);
+            for (const auto& [from, to] : {std::pair(root, fixed), std::pair(PathHtml(root), PathHtml(fixed))})
+                for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+                    text.replace(at, from.size(), to);
             return text;
         };
         for (auto& frame : window.Frames) {
@@ -217,7 +220,7 @@ TEST_F(GuiStartUp, EndToEndTheWindowShowsTheCachesAndMovesOne) {
         m_dialogs->Confirmations = {true};
         chrome->btMoveCache.clicked();
         EXPECT_EQ(fs::read_symlink(TSampleHome::Chrome()), ram);
-        EXPECT_NE(chrome->hvStatus.ShownHtml().find("Redirected to <b>" + HtmlText(ram) + "</b>"), std::string::npos);
+        EXPECT_NE(chrome->hvStatus.ShownHtml().find("Redirected to <b>" + PathHtml(ram) + "</b>"), std::string::npos);
         EXPECT_TRUE(chrome->btRestoreDefault.get_sensitive());
         checked = true;
     });
