@@ -318,6 +318,10 @@ void TTovikHtmlTag::DrawListMarker(uint64_t hdc, const TTovikPosition& content, 
     }
 
     if (image.Width > 0 && image.Height > 0) {
+        // An image marker is an inline replaced element: its bottom edge stands on the first
+        // line's baseline, which the line layout puts at least the image's height below the top.
+        const float baseline = item.GetFirstBaseline() - (item.Margins.Top + item.Paddings.Top + item.Borders.Top);
+        marker.Pos.Y = std::max(content.Y, content.Y + baseline - image.Height);
         if (marker.Pos.Y + image.Height > content.Bottom())
             marker.Pos.Y = content.Bottom() - image.Height;
         if (image.Width > marker.Pos.Width)

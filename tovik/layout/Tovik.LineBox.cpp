@@ -427,6 +427,11 @@ TTovikLineItems TTovikLineBox::Finish(bool lastLine, const TTovikContainingBlock
     }
     AlignHorizontally(pass);
     PlaceAroundBaseline(pass);
+    if (MarkerHeight > 0) {
+        // The marker image sits on the baseline like an atomic inline box of its height.
+        pass.Atomic.Top = std::min(pass.Atomic.Top, -MarkerHeight);
+        ++pass.Atomic.Count;
+    }
     SizeLine(pass);
     PlaceInLine(pass, cb);
     ContinueOpenBoxes(pass);

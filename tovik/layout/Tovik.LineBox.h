@@ -154,6 +154,10 @@ public:
 
     // The next item is a line break with clear: the line is not justified.
     bool EndsWithClearingBreak = false;
+    // The height of the list marker image that stands on the line's baseline (the first line of a
+    // list item whose marker is an image, an inline replaced element whose bottom margin edge is its
+    // baseline): the line reaches at least this far above its baseline. 0 for other lines.
+    float MarkerHeight = 0;
 
     // Places the item at the end of the line, or drops it (a collapsible space at the start of the
     // line or after a space or break: its box is marked skipped).

@@ -1,5 +1,6 @@
 #include "Tovik.RenderInlineContext.h"
 
+#include "Tovik.Container.h"
 #include "Tovik.Document.h"
 #include "Tovik.Element.h"
 #include "Tovik.Iterators.h"
@@ -315,6 +316,8 @@ float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLin
     m_lines.push_back(std::make_unique<TTovikLineBox>(css.LineHeight, css.LineHeightPx, css.FontMetrics, css.TextAlign,
                                                       m_quirk, lineContext.Top, indent + lineContext.Left,
                                                       lineContext.Right));
+    if (m_lines.size() == 1)
+        m_lines.back()->MarkerHeight = MarkerImageHeight();
     for (auto& leftoverItem : leftover)
         m_lines.back()->AddItem(std::move(leftoverItem));
     return lineContext.CalculatedTop;
@@ -343,6 +346,16 @@ void TTovikRenderInlineContext::GrowLine(TTovikLineBox& line, const TTovikLineBo
         LineRoom(fmt, top, height, renderWidth, left, right);
     }
     line.MoveTo(top, left + indent, right);
+}
+
+float TTovikRenderInlineContext::MarkerImageHeight() const {
+    const TTovikCssProperties& css = Css();
+    if (css.Display != tdListItem || css.ListStyleImage.empty() || Element == nullptr ||
+        Element->GetDocument() == nullptr || Element->GetDocument()->Container == nullptr)
+        return 0;
+    TTovikSize image{0, 0};
+    Element->GetDocument()->Container->GetImageSize(css.ListStyleImage, css.ListStyleImageBaseUrl, image);
+    return image.Width > 0 && image.Height > 0 ? image.Height : 0;
 }
 
 float TTovikRenderInlineContext::FirstLineIndent(const TTovikContainingBlockContext& cb) const {

@@ -57,6 +57,9 @@ private:
     void DiscardWordParts();
     // The first line's extra indent: one font size for an inside list marker, and text-indent.
     float FirstLineIndent(const TTovikContainingBlockContext& cb) const;
+    // The height of the box's list marker image, which stands on its first line's baseline; 0
+    // when the box is no list item with a marker image of known size.
+    float MarkerImageHeight() const;
     void LineLeftRight(TTovikFormattingContext* fmt, float top, float defRight, float& left, float& right) const;
     // The room the floats leave beside a line from top down over height (the line at top when 0).
     void LineRoom(TTovikFormattingContext* fmt, float top, float height, float defRight, float& left,

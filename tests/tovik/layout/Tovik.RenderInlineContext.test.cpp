@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -278,4 +279,67 @@ TEST(TTovikRenderInlineContext, PositionedBoxesInInlineBoxesStartFromTheirStatic
                               "            item \"x\" 0,0 8x16\n");
     LayoutDocument(*doc, 300);
     EXPECT_EQ(DumpLayout(*doc), first);
+}
+
+// A list marker image is an inline replaced element whose bottom edge is its baseline: it stands on
+// the first line's baseline, and a marker taller than the text moves the text down to its bottom
+// edge, outside and inside the content, with line-height normal or set; a short marker changes
+// nothing.
+TEST(TTovikRenderInlineContext, AMarkerImageStandsOnTheFirstBaseline) {
+    struct TCase {
+        const char* name;
+        const char* style;
+        float markerHeight;
+        float baseline; // below the list item's content top
+    };
+    // 16 px text: ascent 12.8, descent 3.2.
+    const TCase cases[] = {
+        {"a 40 px marker outside", "", 40, 40},
+        {"a 40 px marker inside", "list-style-position:inside", 40, 40},
+        {"a 40 px marker beside a set line height", "line-height:20px", 40, 40},
+        {"an 8 px marker leaves the line as it is", "", 8, 12.8f},
+    };
+    const auto rectOf = [](const std::string& call) {
+        TTovikPosition pos{};
+        std::sscanf(call.c_str() + call.find('['), "[%f %f %f %f]", &pos.X, &pos.Y, &pos.Width, &pos.Height);
+        return pos;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRecordingContainer container;
+        container.ImageSizes["m.png"] = {12, c.markerHeight};
+        const std::unique_ptr<TTovikDocument> doc =
+            LayoutHtml(std::string("<body style='margin:0'><ul style='margin:0;padding-left:40px'>"
+                                   "<li id='first' style='list-style-image:url(m.png);") +
+                           c.style + "'>ab cd</li><li>ef</li></ul>",
+                       container);
+        const TTovikElement* first = nullptr;
+        for (const std::unique_ptr<TTovikElement>& element : doc->Elements)
+            if (element->GetAttr("id", "") == "first")
+                first = element.get();
+        ASSERT_NE(first, nullptr);
+        const auto* li = dynamic_cast<const TTovikRenderInlineContext*>(first->GetRenderItem());
+        ASSERT_NE(li, nullptr);
+        ASSERT_EQ(li->Lines().size(), 1u);
+        // The text's top lies its ascent above the baseline.
+        const TTovikLineBox& line = *li->Lines()[0];
+        ASSERT_FALSE(line.Items().empty());
+        EXPECT_FLOAT_EQ(line.Items()[0]->Top() + 12.8f, c.baseline);
+        EXPECT_GE(line.Bottom(), c.baseline + 3.2f);
+        EXPECT_GE(li->Pos.Height, line.Bottom());
+
+        container.Calls.clear();
+        doc->Draw(1, 0, 0, nullptr);
+        // The first item's marker and text (the second item has a disc).
+        TTovikPosition marker{}, text{};
+        for (const std::string& call : container.Calls)
+            if (call.starts_with("DrawListMarker(") && marker.Height == 0)
+                marker = rectOf(call);
+            else if (call.starts_with("DrawText(1, \"ab\""))
+                text = rectOf(call);
+        EXPECT_FLOAT_EQ(marker.Height, c.markerHeight);
+        EXPECT_NEAR(marker.Y + marker.Height, li->Pos.Y + c.baseline, 0.01f);
+        // The text is drawn from its rounded top: its baseline within half a pixel of the marker's.
+        EXPECT_NEAR(text.Y + 12.8f, li->Pos.Y + c.baseline, 0.5f);
+    }
 }
