@@ -224,6 +224,11 @@ void TTovikElText::Draw(uint64_t hdc, float x, float y, const TTovikPosition* cl
     TTovikPosition pos = item->Pos;
     pos.X += x;
     pos.Y += y;
+    // The text starts where the line's advances put it, not rounded: the canvas rounds each glyph
+    // once, in device pixels, so equal spaces between the words of a line draw equal within a
+    // pixel. A start rounded to a whole CSS pixel, two device pixels at scale 2, made equal spaces
+    // differ by two.
+    const float textX = pos.X;
     pos.DoRound();
     if (clip != nullptr && !clip->DoesIntersect(pos))
         return;
@@ -239,7 +244,7 @@ void TTovikElText::Draw(uint64_t hdc, float x, float y, const TTovikPosition* cl
     // Collapsible white space in a font that draws no spaces shows only its selection.
     if (IsWhiteSpace() && !m_metricsFlag)
         return;
-    container->DrawText(hdc, text, css.Font, css.Color, pos);
+    container->DrawText(hdc, text, css.Font, css.Color, {textX, pos.Y, item->Pos.Width, pos.Height});
 
     if (css.Display == tdInline || css.TextDecorationLine == 0)
         return;

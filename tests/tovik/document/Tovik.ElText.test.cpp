@@ -83,7 +83,8 @@ TEST(TTovikElText, ABlockParentsDecorationsAreDrawnUnderItsText) {
         uint32_t lines;
         std::vector<std::string> calls;
     };
-    const std::string text = "DrawText(0, \"ab\", 1, #000000FF, [10 20 16 16])";
+    // The text starts at its own x (4.4 + 5.4), the decorations span the box rounded to pixels.
+    const std::string text = "DrawText(0, \"ab\", 1, #000000FF, [9.8 20 16 16])";
     const TCase cases[] = {
         {tdBlock, kTovikDecorationUnderline, {text, "DrawLine(0, #FF0000FF, 0, 10, 34.8, 26, 34.8, 1)"}},
         {tdBlock,

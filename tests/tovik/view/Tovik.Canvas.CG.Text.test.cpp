@@ -2,6 +2,8 @@
 // fonts are DejaVu and Liberation on every machine and widths can be compared exactly.
 #include "Tovik.Canvas.CG.Fonts.h"
 #include "Tovik.Canvas.CG.h"
+#include "Tovik.Document.h"
+#include "Tovik.NativeContainer.h"
 #include "Tovik.SvgRenderer.Canvas.h"
 
 #include "Platform.Stream.h"
@@ -11,8 +13,10 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -522,6 +526,66 @@ TEST(TovikCGText, ScaledTextIsDrawnAsOutlines) {
         EXPECT_TRUE(offscreen.IsInk(40, 120) && offscreen.IsInk(40, 317));
         EXPECT_FALSE(offscreen.IsInk(40, 60) || offscreen.IsInk(40, 323) || offscreen.IsInk(120, 200));
         EXPECT_TRUE(offscreen.IsInk(197, 397)) << "the context still draws";
+    }
+}
+
+// Ten equal words on a line of a page, at several sizes, painted at scale 1 and 2: the gaps
+// between the words' inks differ by at most one device pixel, as equal spaces should. Each word's
+// start rounded to a whole CSS pixel before the glyphs are rounded again made them differ by two
+// device pixels at scale 2.
+TEST(TovikCGText, EqualSpacesBetweenWordsDrawEqual) {
+    constexpr int kWidth = 400, kLineHeight = 40;
+    const int sizes[] = {13, 15, 17, 19, 21};
+    std::string html = "<body style='margin:0;font-family:\"DejaVu Sans\"'>";
+    for (const int size : sizes)
+        html += "<div style='font-size:" + std::to_string(size) + "px;line-height:" + std::to_string(kLineHeight) +
+                "px'>H H H H H H H H H H</div>";
+    TTovikCGCanvas canvas;
+    TTovikNativeContainer container(&canvas);
+    container.ViewportWidth = kWidth;
+    container.ViewportHeight = 300;
+    const std::unique_ptr<TTovikDocument> document =
+        TTovikDocument::CreateFromString(html, &container, TovikDefaultMasterCss(), "");
+    ASSERT_NE(document, nullptr);
+    document->Render(kWidth);
+    const int lines = int(std::size(sizes));
+    for (const int scale : {1, 2}) {
+        const int width = kWidth * scale, height = lines * kLineHeight * scale;
+        const TCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        const TCairo cr(cairo_create(surface.get()));
+        cairo_set_source_rgb(cr.get(), 1, 1, 1);
+        cairo_paint(cr.get());
+        canvas.SetScale(float(scale));
+        canvas.BeginPaint(reinterpret_cast<uint64_t>(cr.get()));
+        const TTovikPosition clip{0, 0, float(kWidth), float(lines * kLineHeight)};
+        document->Draw(0, 0, 0, &clip);
+        canvas.EndPaint();
+        cairo_surface_flush(surface.get());
+        const uint8_t* data = cairo_image_surface_get_data(surface.get());
+        const int stride = cairo_image_surface_get_stride(surface.get());
+        for (int line = 0; line < lines; ++line) {
+            SCOPED_TRACE(testing::Message() << sizes[line] << " px at scale " << scale);
+            // The columns of the line's band that hold ink darker than half grey.
+            std::vector<bool> ink(std::size_t(width), false);
+            for (int y = line * kLineHeight * scale; y < (line + 1) * kLineHeight * scale; ++y)
+                for (int x = 0; x < width; ++x)
+                    ink[std::size_t(x)] = ink[std::size_t(x)] || data[y * stride + x * 4 + 1] < 128;
+            // The words are the runs of ink; the gaps lie between them.
+            std::vector<int> gaps;
+            int runEnd = -1;
+            for (int x = 0; x < width; ++x) {
+                if (!ink[std::size_t(x)] || (x > 0 && ink[std::size_t(x - 1)]))
+                    continue;
+                if (runEnd >= 0)
+                    gaps.push_back(x - runEnd);
+                runEnd = x;
+                while (runEnd < width && ink[std::size_t(runEnd)])
+                    ++runEnd;
+            }
+            ASSERT_EQ(gaps.size(), 9u);
+            const auto [narrowest, widest] = std::minmax_element(gaps.begin(), gaps.end());
+            EXPECT_LE(*widest - *narrowest, 1) << testing::PrintToString(gaps);
+        }
     }
 }
 
