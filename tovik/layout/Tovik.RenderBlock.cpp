@@ -79,6 +79,28 @@ float TTovikRenderBlock::_RenderContent(float, float, bool, const TTovikContaini
 void TTovikRenderBlock::FixLineWidth(TTovikElementFloat, const TTovikContainingBlockContext&,
                                      TTovikFormattingContext*) {}
 
+TTovikContainingBlockContext TTovikRenderBlock::WidthLimited(const TTovikContainingBlockContext& ret, bool contentMode,
+                                                             bool secondPass) const {
+    if (contentMode || secondPass || Parent == nullptr ||
+        (Css().Width.IsPredefined() && Css().Width.Predef() == skFitContent))
+        return ret;
+    const float width = ret.RenderWidth.Value;
+    const bool limited =
+        (ret.MaxWidth.ValueType != cbcNone && width > ret.MaxWidth.Value) ||
+        (ret.MinWidth.ValueType != cbcNone &&
+         std::min(width, ret.MaxWidth.ValueType != cbcNone ? ret.MaxWidth.Value : width) < ret.MinWidth.Value);
+    // The content laid out again skips the positioned children, which must not keep a measuring
+    // layout.
+    for (std::size_t i = 0; limited && i < ChildCount(); ++i)
+        if (TovikIsAbsoluteOrFixed(ChildItem(i)->Css()))
+            return ret;
+    if (!limited)
+        return ret;
+    TTovikContainingBlockContext measuring = ret;
+    measuring.SizeMode |= TTovikContainingBlockContext::kSizeModeMeasure;
+    return measuring;
+}
+
 std::unique_ptr<TTovikRenderItem> TTovikRenderBlock::Clone() const {
     return std::make_unique<TTovikRenderBlock>(Element);
 }
@@ -96,7 +118,8 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
     const bool contentMode = (cb.SizeMode & TTovikContainingBlockContext::kSizeModeContent) != 0;
     TTovikContainingBlockContext ret;
     CalculateContainingBlockContext(ret, cb);
-    float contentWidth = _RenderContent(x, y, secondPass, ret, fmt);
+    const TTovikRoomCount room = TTovikRoomCount::Now();
+    float contentWidth = _RenderContent(x, y, secondPass, WidthLimited(ret, contentMode, secondPass), fmt);
     if (css.Display == tdListItem && Pos.Height == 0)
         Pos.Height = css.LineHeightPx;
 
@@ -135,7 +158,11 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
         if (ret.MinWidth.ValueType != cbcPercentage)
             contentWidth = std::max(contentWidth, ret.MinWidth.Value);
     }
-    if (secondLayout && !secondPass && Parent != nullptr) {
+    // A first layout that shrinks the box is laid out again at its width by the caller, which reads
+    // no more of it: the content at the limited width would be thrown away.
+    const bool shrinks = (cb.SizeMode & kTovikSizeModeFirstLayout) != 0 && css.Width.IsPredefined() &&
+                         contentWidth + ContentOffsetWidth() < MarginBoxWidth();
+    if (secondLayout && !secondPass && Parent != nullptr && !shrinks) {
         // The floats this subtree placed in the first layout are placed again.
         if (fmt != nullptr) {
             if (Element != nullptr && Element->IsBlockFormattingContext())
@@ -181,17 +208,30 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
         Element->GetDocument()->Container->GetImageSize(css.ListStyleImage, css.ListStyleImageBaseUrl, image);
         Pos.Height = std::max(Pos.Height, image.Height);
     }
+    // The width the content asks is the same in any wider room when it met no limit of the room
+    // and the outlines added to it are no percentages of the room.
+    const auto fixed = [](const TTovikCssMargins& sides) {
+        return !sides.Left.PercentRelative() && !sides.Right.PercentRelative() && !sides.Top.PercentRelative() &&
+               !sides.Bottom.PercentRelative();
+    };
+    HoldsForWiderRoom = css.Width.IsPredefined() && !room.FollowedSince() && fixed(css.Margins) && fixed(css.Paddings);
     return contentWidth + ContentOffsetWidth();
 }
 
 void TTovikRenderBlock::PlaceAtStaticPosition(TTovikRenderItem* box, float x, float y,
                                               const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt) {
     const uint64_t answers = TTovikLayoutPass::Answers();
+    const TTovikRoomCount room = TTovikRoomCount::Now();
     const float w = box->RenderFirstLayout(x, y, cb, fmt);
-    if (w < box->MarginBoxWidth() && box->Css().Width.IsPredefined())
+    if (w < box->MarginBoxWidth() && box->Css().Width.IsPredefined()) {
+        const bool holds = box->HoldsForWiderRoom;
         box->Render(x, y, cb.NewWidth(w, 0), fmt, false);
-    else
+        if (holds)
+            room.TakeBackSince();
+    } else {
         box->FinishFirstLayout(x, y, cb, fmt, answers);
+        TovikNoteRoomDecision();
+    }
 }
 
 float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTovikContainingBlockContext& cb,
@@ -204,10 +244,13 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
     fmt->GetLineLeftRight(lineTop, renderWidth, lineLeft, lineRight);
     const TTovikContainingBlockContext available = cb.NewWidth(lineRight, 0);
     const uint64_t answers = TTovikLayoutPass::Answers();
+    const TTovikRoomCount room = TTovikRoomCount::Now();
     const float minWidth = box->RenderFirstLayout(lineLeft, lineTop, available, fmt);
     const bool shrinks = minWidth < box->MarginBoxWidth() && css.Width.IsPredefined();
+    const bool holds = shrinks && box->HoldsForWiderRoom;
     if (!shrinks) {
         box->FinishFirstLayout(lineLeft, lineTop, available, fmt, answers);
+        TovikNoteRoomDecision();
     } else {
         // Shrink to fit: the float takes the width its content asked for, within its limits.
         const float bp = css.BoxSizing == bxBorderBox
@@ -221,6 +264,10 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
         content = std::max(content, 0.0f);
         box->Render(lineLeft, lineTop, cb.NewWidth(content + bp, TTovikContainingBlockContext::kSizeModeExactWidth),
                     fmt, false);
+        // The float's width follows its content, unless its max-width or min-width of the room
+        // limited it.
+        if (holds && content == std::max(minWidth - box->ContentOffsetWidth(), 0.0f))
+            room.TakeBackSince();
     }
     const auto moveMarginBox = [box](float left, float marginTop) {
         box->Pos.X = left + box->ContentOffsetLeft();
@@ -238,6 +285,7 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
     float result = 0;
     if (css.Float == efLeft) {
         if (box->MarginBoxRight() > lineRight) {
+            TovikNoteRoomDecision();
             const float newTop = fmt->FindNextLineTop(box->MarginBoxTop(), box->MarginBoxWidth(), renderWidth);
             moveMarginBox(fmt->GetLineLeft(newTop), newTop);
         }
@@ -245,6 +293,8 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
         FixLineWidth(efLeft, cb, fmt);
         result = fmt->FindMinLeft(lineTop, cb.ContextIndex);
     } else if (css.Float == efRight) {
+        // The right edge of the room places the float.
+        TovikNoteRoomDecision();
         const float width = box->MarginBoxWidth();
         if (lineLeft + width <= lineRight) {
             moveMarginBox(lineRight - width, box->MarginBoxTop());

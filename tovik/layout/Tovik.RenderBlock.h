@@ -55,6 +55,13 @@ public:
     // layout must put it there anew.
     void PlaceAtStaticPosition(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& cb,
                                TTovikFormattingContext* fmt);
+
+private:
+    // The context of the content's first layout: ret, measuring when the box's max-width or
+    // min-width will limit its width, so that the content laid out again at the limited width is
+    // the one kept, and each layout of this box lays the boxes inside out once for good.
+    TTovikContainingBlockContext WidthLimited(const TTovikContainingBlockContext& ret, bool contentMode,
+                                              bool secondPass) const;
 };
 
 // Sets the element factory of block boxes (display block, list-item, flow-root and the table

@@ -198,6 +198,8 @@ struct TTovikRenderFlex::TFlexPass {
 };
 
 float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& cb, TTovikFormattingContext* fmt) {
+    // The items share out the room.
+    TovikNoteRoomDecision();
     const TTovikCssProperties& css = Css();
     TFlexPass pass;
     pass.IsRow = css.FlexDirection < fdColumn;

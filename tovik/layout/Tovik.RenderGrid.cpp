@@ -240,6 +240,8 @@ void TTovikRenderGrid::PositionItems() {
 }
 
 float TTovikRenderGrid::_RenderContent(float, float, bool, const TCb& cb, TTovikFormattingContext* fmt) {
+    // The tracks share out the room.
+    TovikNoteRoomDecision();
     const TTovikCssProperties& css = Css();
     const float width = cb.RenderWidth.Value;
     const bool rowsIndefinite = cb.Height.ValueType == cbcAuto && cb.MinHeight.ValueType == cbcNone;

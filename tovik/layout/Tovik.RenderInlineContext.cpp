@@ -190,14 +190,20 @@ void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> i
         if (el->IsInlineBox()) {
             const TTovikContainingBlockContext available = cb.NewWidth(lineContext.Right, 0);
             const uint64_t answers = TTovikLayoutPass::Answers();
+            const TTovikRoomCount room = TTovikRoomCount::Now();
             float w = box->RenderFirstLayout(lineContext.Left, lineContext.Top, available, fmt);
             m_atomicBox = box;
             m_atomicWidth = lineContext.Right;
             if (w < box->MarginBoxWidth() && boxCss.Width.IsPredefined()) {
+                const bool holds = box->HoldsForWiderRoom;
                 w = box->Render(lineContext.Left, lineContext.Top, cb.NewWidth(w, 0), fmt, false);
                 m_atomicWidth = w;
+                // Shrunk to a content that follows no room, the box follows none either.
+                if (holds)
+                    room.TakeBackSince();
             } else {
                 box->FinishFirstLayout(lineContext.Left, lineContext.Top, available, fmt, answers);
+                TovikNoteRoomDecision();
             }
             item->SetRenderedMinWidth(w);
         } else if (boxCss.Display == tdInlineText) {
@@ -223,7 +229,10 @@ void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> i
         const bool unbreakable = whiteSpace == wsNowrap || whiteSpace == wsPre;
         const bool overflows = unbreakable && item->GetItemType() == lbiPlain && el != nullptr && !el->IsBreak() &&
                                !ContentMode(cb) && !last.Fits(item->Width());
-        if (last.CanHold(*item, whiteSpace) && !overflows) {
+        const bool holds = last.CanHold(*item, whiteSpace) && !overflows;
+        if (!holds)
+            TovikNoteRoomDecision();
+        if (holds) {
             newLine = false;
         } else if (last.TakeKeptRun(*item, kept)) {
             if (!kept.empty()) {
@@ -279,6 +288,9 @@ float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLin
     if (!m_lines.empty() && IsBreakWithClear(el))
         m_lines.back()->EndsWithClearingBreak = true;
 
+    // A line after the first is one the room ended (or a break, which is counted alike).
+    if (!m_lines.empty())
+        TovikNoteRoomDecision();
     TTovikLineItems leftover = FinishLastBox(false, cb);
 
     const float renderWidth = cb.RenderWidth.Value;
@@ -298,6 +310,7 @@ float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLin
             if (const auto* run = dynamic_cast<const TTovikRenderText*>(box))
                 need = std::min(need, run->FirstClusterWidth());
         if (lineContext.Width() < need && fmt != nullptr) {
+            TovikNoteRoomDecision();
             lineContext.CalculatedTop = fmt->FindNextLineTop(lineContext.CalculatedTop, need, renderWidth, lineHeight);
             lineContext.Left = 0;
             lineContext.Right = renderWidth;

@@ -117,8 +117,9 @@ bool SameContext(const TTovikContainingBlockContext& a, const TTovikContainingBl
 
 } // namespace
 
-// What a layout of a box with its own formatting context depends on: where it is placed, the
-// containing block, the pass flag and the outlines on entry (a layout of exact size keeps them).
+// What a layout of a box with its own formatting context depends on: the containing block, the
+// pass flag and the outlines on entry (a layout of exact size keeps them); and where it was placed,
+// which a layout asked elsewhere lays the content out again from.
 struct TTovikLayoutKey {
     float X;
     float Y;
@@ -145,11 +146,32 @@ struct TTovikLayoutMemoEntry {
     // The layout resolved percentages (TovikPercentResolutions): an answer from memory counts one,
     // so that the callers that ask whether a layout followed the sizes offered learn it as well.
     bool ResolvedPercentages;
+    // Some of them follow the room the box was offered (TovikRoomPercentages).
+    bool RoomPercentages;
+    // The layout made decisions that a wider room would change (TovikNoteRoomDecision): an answer
+    // from memory notes one.
+    bool DecidedByRoom;
+    // HoldsForWiderRoom after the layout.
+    bool HoldsForWiderRoom;
     // The next remembered layout whose key has the same hash.
     std::size_t NextSameHash;
 };
 
 constexpr std::size_t kNoLayout = static_cast<std::size_t>(-1);
+
+namespace {
+
+// The layout left the box's content box at its outlines' offsets from where it was placed, as
+// Render places it: asked at another place, the same layout puts it there the same way.
+bool PlacedAtOutlines(const TTovikLayoutMemoEntry& layout) {
+    const TTovikMargins& m = layout.Margins;
+    const TTovikMargins& b = layout.Borders;
+    const TTovikMargins& p = layout.Paddings;
+    return SameBits(layout.Pos.X, layout.Key.X + (m.Left + b.Left + p.Left)) &&
+           SameBits(layout.Pos.Y, layout.Key.Y + (m.Top + b.Top + p.Top));
+}
+
+} // namespace
 
 struct TTovikLayoutMemo {
     // The pass the layouts were remembered in.
@@ -158,6 +180,9 @@ struct TTovikLayoutMemo {
     // The last remembered layout of each key hash, so that a box laid out at many widths finds a
     // layout without looking at all of them.
     std::unordered_map<uint64_t, std::size_t> LastOfHash;
+    // The first layout (kTovikSizeModeFirstLayout) in the narrowest room that shrank the box to a
+    // content that holds for any wider room; kNoLayout for none.
+    std::size_t Shrunk = kNoLayout;
     // The layout the box's outputs come from while its content was left by another one.
     std::size_t Answering = kNoLayout;
     // ApplyVerticalAlign was asked while answering from memory.
@@ -166,24 +191,61 @@ struct TTovikLayoutMemo {
 
 namespace {
 
-// A hash of the fields of a key that tell a box's layouts in one pass apart: the position, the
-// widths and the height offered and the size mode. Keys that SameKey finds equal hash alike.
-uint64_t HashKey(const TTovikLayoutKey& key) {
+// A hash of the fields of a key that tell a box's layouts in one pass apart: the widths and, where
+// the layout may read it, the height offered, and the size mode. Keys that SameKey finds equal hash
+// alike.
+uint64_t HashKey(const TTovikLayoutKey& key, bool heightCounts) {
     uint64_t hash = 0;
     const auto add = [&hash](uint32_t bits) { hash = (std::rotl(hash, 5) ^ bits) * 0x9E3779B97F4A7C15ull; };
-    for (const float value : {key.X, key.Y, key.Cb.Width.Value, key.Cb.RenderWidth.Value, key.Cb.Height.Value})
+    for (const float value : {key.Cb.Width.Value, key.Cb.RenderWidth.Value})
         add(std::bit_cast<uint32_t>(value));
+    if (heightCounts)
+        add(std::bit_cast<uint32_t>(key.Cb.Height.Value));
     add(key.Cb.SizeMode | (key.SecondPass ? 0x100u : 0u));
     return hash;
 }
 
-bool SameKey(const TTovikLayoutKey& a, const TTovikLayoutKey& b) {
-    return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && a.SecondPass == b.SecondPass && SameContext(a.Cb, b.Cb) &&
-           SameMargins(a.Margins, b.Margins) && SameMargins(a.Paddings, b.Paddings) &&
-           SameMargins(a.Borders, b.Borders);
+// A remembered layout (key a) answers for key b: the same containing block, pass flag and outlines.
+// The height offered counts only where the layout may have read it (heightCounts, or a percentage
+// read). Where the box is placed does not count: its content lies in its own formatting context,
+// and only Pos moves with it.
+bool SameKey(const TTovikLayoutKey& a, bool readPercentages, bool heightCounts, const TTovikLayoutKey& b) {
+    TTovikContainingBlockContext cb = b.Cb;
+    if (!readPercentages && !heightCounts)
+        cb.Height = a.Cb.Height;
+    return a.SecondPass == b.SecondPass && SameContext(a.Cb, cb) && SameMargins(a.Margins, b.Margins) &&
+           SameMargins(a.Paddings, b.Paddings) && SameMargins(a.Borders, b.Borders);
 }
 
 } // namespace
+
+namespace {
+
+thread_local uint64_t g_roomDecisions = 0;
+thread_local uint64_t g_percentagesTakenBack = 0;
+
+} // namespace
+
+void TovikNoteRoomDecision() {
+    ++g_roomDecisions;
+}
+
+uint64_t TovikRoomPercentages() {
+    return TovikPercentResolutions() - g_percentagesTakenBack;
+}
+
+TTovikRoomCount TTovikRoomCount::Now() {
+    return {g_roomDecisions, TovikRoomPercentages()};
+}
+
+bool TTovikRoomCount::FollowedSince() const {
+    return g_roomDecisions != Decisions || TovikRoomPercentages() != Percentages;
+}
+
+void TTovikRoomCount::TakeBackSince() const {
+    g_roomDecisions = std::min(g_roomDecisions, Decisions);
+    g_percentagesTakenBack += TovikRoomPercentages() - std::min(TovikRoomPercentages(), Percentages);
+}
 
 bool TovikZeroMarginDisplay(TTovikDisplay display) {
     // Table parts other than the caption have no margins of their own.
@@ -320,6 +382,7 @@ float TTovikRenderItem::RenderNow(float x, float y, const TTovikContainingBlockC
         CalcOutlines(cb.Width.Value);
     Pos = {x + ContentOffsetLeft(), y + ContentOffsetTop(), 0, 0};
     Shifted = false;
+    HoldsForWiderRoom = false;
     if (!ownContext && fmt != nullptr) {
         const float dx = x + ContentOffsetLeft();
         const float dy = y + ContentOffsetTop();
@@ -344,38 +407,79 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         memo.Pass = pass;
         memo.Layouts.clear();
         memo.LastOfHash.clear();
+        memo.Shrunk = kNoLayout;
         memo.Answering = kNoLayout;
         memo.AlignPending = false;
     }
     const TTovikLayoutKey key{x, y, cb, secondPass, Margins, Paddings, Borders};
-    const uint64_t hash = HashKey(key);
+    // The height offered reaches the layout only as the height the box is given, or through a
+    // percentage of it (which a percentage height reads by its type too); else it is room that the
+    // content sees as an auto height, whose value sizes nothing.
+    const TTovikCssProperties& css = Css();
+    const bool heightCounts = (cb.SizeMode & TTovikContainingBlockContext::kSizeModeExactHeight) != 0 ||
+                              css.Height.PercentRelative() || css.MinHeight.PercentRelative() ||
+                              css.MaxHeight.PercentRelative();
+    const uint64_t hash = HashKey(key, heightCounts);
     memo.AlignPending = false;
-    const auto last = memo.LastOfHash.find(hash);
-    const std::size_t first = last == memo.LastOfHash.end() ? kNoLayout : last->second;
-    for (std::size_t i = first; i != kNoLayout; i = memo.Layouts[i].NextSameHash) {
+    const auto answer = [&](std::size_t i, bool samePlace) {
         const TTovikLayoutMemoEntry& layout = memo.Layouts[i];
-        if (!SameKey(layout.Key, key))
-            continue;
-        if (layout.ResolvedPercentages)
+        if (layout.ResolvedPercentages) {
             TovikNotePercentResolution();
-        Pos = layout.Pos;
+            if (!layout.RoomPercentages)
+                ++g_percentagesTakenBack;
+        }
+        if (layout.DecidedByRoom)
+            TovikNoteRoomDecision();
         Margins = layout.Margins;
         Paddings = layout.Paddings;
         Borders = layout.Borders;
+        Pos = layout.Pos;
+        if (!samePlace) {
+            Pos.X = x + ContentOffsetLeft();
+            Pos.Y = y + ContentOffsetTop();
+        }
         IntrinsicMinWidth = layout.IntrinsicMinWidth;
         ContentSize = layout.ContentSize;
+        HoldsForWiderRoom = layout.HoldsForWiderRoom;
         Shifted = false;
         memo.Answering = i;
         TTovikLayoutPass::NoteAnswer();
         return layout.Result;
+    };
+    const auto last = memo.LastOfHash.find(hash);
+    const std::size_t first = last == memo.LastOfHash.end() ? kNoLayout : last->second;
+    for (std::size_t i = first; i != kNoLayout; i = memo.Layouts[i].NextSameHash) {
+        const TTovikLayoutMemoEntry& layout = memo.Layouts[i];
+        const bool samePlace = SameBits(layout.Key.X, x) && SameBits(layout.Key.Y, y);
+        if (SameKey(layout.Key, layout.ResolvedPercentages, heightCounts, key) &&
+            (samePlace || PlacedAtOutlines(layout)))
+            return answer(i, samePlace);
+    }
+    // A first layout in a wider room than one that shrank the box to a content holding for any
+    // wider room answers as that one: the same width, and still less than the box would take.
+    if ((cb.SizeMode & kTovikSizeModeFirstLayout) != 0 && memo.Shrunk != kNoLayout) {
+        const TTovikLayoutMemoEntry& layout = memo.Layouts[memo.Shrunk];
+        TTovikLayoutKey wider = key;
+        wider.Cb.Width.Value = layout.Key.Cb.Width.Value;
+        wider.Cb.RenderWidth.Value = layout.Key.Cb.RenderWidth.Value;
+        const bool samePlace = SameBits(layout.Key.X, x) && SameBits(layout.Key.Y, y);
+        if (cb.Width.Value >= layout.Key.Cb.Width.Value && cb.RenderWidth.Value >= layout.Key.Cb.RenderWidth.Value &&
+            SameKey(layout.Key, layout.ResolvedPercentages, heightCounts, wider) &&
+            (samePlace || PlacedAtOutlines(layout)))
+            return answer(memo.Shrunk, samePlace);
     }
     memo.Answering = kNoLayout;
     const uint64_t percentages = TovikPercentResolutions();
+    const TTovikRoomCount room = TTovikRoomCount::Now();
     const float result = RenderNow(x, y, cb, nullptr, secondPass, true);
     memo.Layouts.push_back({key, result, Pos, Margins, Paddings, Borders, IntrinsicMinWidth, ContentSize,
                             _GetFirstBaseline(), _GetLastBaseline(), _HasLine(),
-                            TovikPercentResolutions() != percentages, first});
+                            TovikPercentResolutions() != percentages, TovikRoomPercentages() != room.Percentages,
+                            g_roomDecisions != room.Decisions, HoldsForWiderRoom, first});
     memo.LastOfHash[hash] = memo.Layouts.size() - 1;
+    if ((cb.SizeMode & kTovikSizeModeFirstLayout) != 0 && HoldsForWiderRoom && result < MarginBoxWidth() &&
+        (memo.Shrunk == kNoLayout || cb.Width.Value < memo.Layouts[memo.Shrunk].Key.Cb.Width.Value))
+        memo.Shrunk = memo.Layouts.size() - 1;
     TTovikLayoutPass::NoteRemembered();
     return result;
 }
@@ -425,7 +529,7 @@ void TTovikRenderItem::LayOutContentAgain() {
 float TTovikRenderItem::RenderFirstLayout(float x, float y, const TTovikContainingBlockContext& cb,
                                           TTovikFormattingContext* fmt) {
     TTovikContainingBlockContext measuring = cb;
-    measuring.SizeMode |= TTovikContainingBlockContext::kSizeModeMeasure;
+    measuring.SizeMode |= TTovikContainingBlockContext::kSizeModeMeasure | kTovikSizeModeFirstLayout;
     return Render(x, y, measuring, fmt, false);
 }
 

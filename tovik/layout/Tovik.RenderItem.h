@@ -33,6 +33,15 @@ class TTovikRenderItem;
 struct TTovikLayoutMemo;
 struct TTovikLayoutMemoEntry;
 
+// A size-mode flag of layout's own (TTovikContainingBlockContext::SizeMode): the first layout of a
+// box that sizes itself to its content (TTovikRenderItem::RenderFirstLayout). When the box answers
+// less than its margin-box width, the caller lays it out again at that width and reads nothing else
+// of this layout. Not carried into derived contexts.
+inline constexpr uint32_t kTovikSizeModeFirstLayout = 16;
+static_assert((kTovikSizeModeFirstLayout &
+               (TTovikContainingBlockContext::kSizeModeExactWidth | TTovikContainingBlockContext::kSizeModeExactHeight |
+                TTovikContainingBlockContext::kSizeModeCarried)) == 0);
+
 // The phases in which DrawChildren paints and GetChildByPoint tests the children of a box.
 enum TTovikDrawPhase : uint8_t {
     // In-flow boxes that are neither inline nor floated; opacity groups are painted whole here.
@@ -131,6 +140,10 @@ public:
     std::unique_ptr<TTovikScrollView> ScrollView;
     // The minimum content width flex layout recorded; 0 for none.
     float IntrinsicMinWidth = 0;
+    // The answer of the box's last layout holds for any wider room: a block box of auto width whose
+    // content met no limit of the width it was offered (TTovikRoomCount) and whose outlines are no
+    // percentages. Its first layout (RenderFirstLayout) then answers for every wider room.
+    bool HoldsForWiderRoom = false;
     // The size of a block box's content in its last content-sized layout, before the box's own
     // width and height replaced it; negative when that layout did not record it. Flex items take
     // their automatic minimum size from it.
@@ -212,11 +225,12 @@ public:
     // Such a box with children also remembers, within a layout pass (TTovikLayoutPass), each
     // measuring layout (cb has kSizeModeMeasure) with what its callers read back: the answer, Pos,
     // the outlines, IntrinsicMinWidth and the baselines. Nothing outside the box reaches into it
-    // (floats stay inside its context), so the same x, y, cb, secondPass and outlines on entry give
-    // the same outputs, and a repeated measuring layout is answered from memory without laying the
-    // content out. The content is then left as another layout placed it; the caller lays the box
-    // out again without the measuring flag before the pass ends, and EndLayoutPass lays out again
-    // any box where that did not happen.
+    // (floats stay inside its context), so the same cb, secondPass and outlines on entry give the
+    // same outputs wherever the box is placed (Pos moves with it), and a repeated measuring layout
+    // is answered from memory without laying the content out. An auto height offered is room only:
+    // its value makes no other layout unless a percentage of it was read. The content is then left as another layout
+    // placed it; the caller lays the box out again without the measuring flag before the pass ends, and EndLayoutPass
+    // lays out again any box where that did not happen.
     float Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                  bool secondPass) override;
     void EndLayoutPass() override;
@@ -224,7 +238,10 @@ public:
     // fit): a measuring layout at the width available in cb, so that boxes laid out more than once
     // inside it answer from memory. FinishFirstLayout then lays it out again without the flag when
     // no second layout followed and a box answered from memory since answers, which
-    // TTovikLayoutPass::Answers gave before the first layout; otherwise the first stands.
+    // TTovikLayoutPass::Answers gave before the first layout; otherwise the first stands. A first
+    // layout that shrank the box to its content and HoldsForWiderRoom answers every first layout in
+    // a wider room of the pass from memory, so that a box costs a bounded number of layouts of its
+    // content whatever the rooms the boxes around it are measured in.
     float RenderFirstLayout(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
     void FinishFirstLayout(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                            uint64_t answers);
@@ -391,6 +408,25 @@ private:
     static void PlaceAbsolute(TTovikRenderItem* box, const TTovikContainingBlockContext& cb,
                               const TTovikPointF& offset);
 };
+
+// What a layout follows of the room it is offered. Layout notes each decision that a wider room
+// would change (a line ended where the next item would not fit, a float placed by the room's right
+// edge or below items it did not fit beside, a box that takes the whole room it is offered, table,
+// flex and grid content sharing out the room) and counts the percentages resolved against the
+// sizes offered (TovikPercentResolutions). A count of both at one moment tells whether a layout
+// since followed the room; a box shrunk to a content that did not follows no room at all, and its
+// layouts take back what they counted, so that the layouts around it do not count it.
+struct TTovikRoomCount {
+    uint64_t Decisions = 0;
+    uint64_t Percentages = 0;
+
+    static TTovikRoomCount Now();
+    bool FollowedSince() const;
+    void TakeBackSince() const;
+};
+void TovikNoteRoomDecision();
+// The percentages resolved against a size offered on this thread, less those taken back.
+uint64_t TovikRoomPercentages();
 
 // A margin-box extent of box from width (height) clamped by its max and min sizes against the
 // containing size.

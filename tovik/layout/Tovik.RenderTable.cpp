@@ -661,6 +661,8 @@ float TTovikRenderTable::_Render(float x, float y, const TTovikContainingBlockCo
                                  bool) {
     if (!Grid)
         return 0;
+    // The columns share out the room.
+    TovikNoteRoomDecision();
     const TTovikCssProperties& css = Css();
     TLayoutPass pass{*Grid, cb, {}, fmt};
     CalculateContainingBlockContext(pass.Ctx, cb);

@@ -117,6 +117,37 @@ TEST(TTovikRenderItem, NestedMeasuringLayoutsAreRememberedWithinThePass) {
     }
 }
 
+TEST(TTovikRenderItem, ShrinkToFitNestsLayEachLevelOutABoundedNumberOfTimes) {
+    // Each level sizes itself to its content: a first layout in the room its line or flow leaves,
+    // then a layout at the width its content asked. A percentage max-width or min-width is resolved
+    // against each of those widths anew, and a max-width that limits the box lays its content out
+    // again at the limited width: every level laid the next one out at new widths, twice as many
+    // as it was laid out at itself, and 20 levels made more than a million layouts. A first layout whose content met no
+    // limit of its room now answers for every wider room, and the content laid out before the limit applies only
+    // measures: 40 levels ask fewer than 150 times. The budget stops a nest that runs away.
+    struct TCase {
+        const char* name;
+        const char* open;
+        const char* close;
+    };
+    const TCase cases[] = {
+        {"inline-blocks of a percentage max-width", "<div style='display:inline-block;max-width:99%'>a b ", "</div>"},
+        {"floats of a percentage max-width", "<div style='float:left;max-width:99%'>a b ", "</div>"},
+        {"inline-blocks of a percentage min-width", "<div style='display:inline-block;min-width:1%'>a b ", "</div>"},
+        {"absolute boxes of a percentage max-width", "<div style='position:absolute;max-width:99%'>a b ", "</div>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeContainer container;
+        container.ImageSizeCallLimit = 1000;
+        const std::unique_ptr<TTovikDocument> doc =
+            TTovikDocument::CreateFromString(Nest(c.open, c.close, 40, "x y z <img src=a.png>"), &container, "", "");
+        EXPECT_NO_THROW(LayoutDocument(*doc));
+        EXPECT_GT(container.ImageSizeCalls, 0);
+        EXPECT_LE(container.ImageSizeCalls, 400);
+    }
+}
+
 TEST(TTovikRenderItem, RememberedLayoutsLeaveTheBoxesAsLayingOutAgainWould) {
     // Each page laid out without remembered layouts and within a pass: the same boxes, before the
     // pass ends (no box keeps a layout answered from memory as its last one) and after.
@@ -141,6 +172,12 @@ TEST(TTovikRenderItem, RememberedLayoutsLeaveTheBoxesAsLayingOutAgainWould) {
              "margin-bottom:3px'>",
              "</span> y</td></tr></table></div>", 3, words),
         Nest("<div style=display:inline-block>x ", "</div>", 4, "<div style='width:900px'>" + words + "</div>"),
+        // Boxes limited by a percentage max-width or min-width, whose first layouts answer for wider
+        // rooms and whose content before the limit applies only measures.
+        Nest("<div style='display:inline-block;max-width:99%'>x ", "</div>", 4, words),
+        Nest("<div style='float:left;max-width:60%;padding:0 3px'>x ", "</div>", 4, words),
+        Nest("<span style='display:inline-block;min-width:30%'>x <div style='max-width:50%'>", "</div></span>", 3,
+             words),
         Nest("<div style='position:relative'><div style=position:absolute><span style=display:inline-block>"
              "<div style='float:right;padding:0.5px'>",
              "</div></span></div></div>", 3, words),
