@@ -6,14 +6,10 @@
 #include "GUI.SharedStyle.h"
 #include "Platform.RcData.h"
 
-#include <fcntl.h>
 #include <gdkmm/general.h>
 #include <gdkmm/pixbufloader.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <limits>
 #include <stdexcept>
 
@@ -45,25 +41,20 @@ Cairo::RefPtr<Cairo::ImageSurface> LogoSurface(const Glib::RefPtr<Gdk::Pixbuf>& 
     return Gdk::Cairo::create_surface_from_pixbuf(sized, std::max(1, scale));
 }
 
-// The time of the file system's clock, which stamps the files it makes.
-timespec FileClockNow() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return now;
-}
-
-// Removes folder when it is empty and was made at since or later. A file system that keeps no birth
-// times keeps the folder: it cannot tell a folder made just now from one the user had.
-void RemoveIfMadeSince(const std::string& folder, const timespec& since) {
-    struct statx info {};
-    if (statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_BTIME, &info) != 0 ||
-        (info.stx_mask & STATX_BTIME) == 0 || !S_ISDIR(info.stx_mode))
-        return;
-    const bool madeSince = info.stx_btime.tv_sec > since.tv_sec ||
-                           (info.stx_btime.tv_sec == since.tv_sec && info.stx_btime.tv_nsec >= since.tv_nsec);
-    // rmdir removes only an empty folder.
-    if (madeSince)
-        ::rmdir(folder.c_str());
+// The confirmation of a move to target: what happens to the cache's place, after a warning when the
+// target already holds something.
+std::string MovePrompt(const TBrowser& browser, const std::string& target) {
+    std::string prompt = Lang().GetItemName(
+        InRedirectedStates(GetStatus(browser).State)
+            ? "The symbolic link in the cache folder will be replaced by a link to the selected folder. The "
+              "folder it points to now is left as it is."
+            : "The regular cache folder will be deleted and a symbolic link will be created instead.");
+    if (TargetHasContent(target))
+        prompt = Format(Lang().GetItemName("The selected folder is not empty. %s will treat everything in it as "
+                                           "cache and may delete it."),
+                        {DisplayText(browser.Spec.Name)}) +
+                 "\n\n" + prompt;
+    return prompt;
 }
 
 } // namespace
@@ -204,35 +195,25 @@ void TfmBrowserCache::SizeDone(uint64_t size, uint64_t files) {
 
 void TfmBrowserCache::btMoveCacheClick() {
     // GTK's folder picker makes the folder whose name the user typed into its location field (Ctrl+L),
-    // and its "Create Folder" button makes one too. When the user then declines, or the folder cannot
-    // take the cache, such a folder is removed again if it is still empty: a move that did not happen
-    // leaves nothing behind.
+    // and its "Create Folder" button makes one in the folder it shows. When the user then cancels the
+    // picker or declines, or the folder cannot take the cache, every such folder is removed again if
+    // it is still empty: a move that did not happen leaves nothing behind.
     std::string target;
     bool wentAhead = false;
-    const timespec pickerOpened = FileClockNow();
+    TPickerTrail trail;
     try {
         CheckNotRunning(*Browser);
-        if (!GDialogs().SelectDirectory(Lang().GetItemName("Select the new cache location"), target))
-            return;
-        // Normalised once, as the console program does; every later step takes this text as it is.
-        target = NormaliseTarget(target);
-        CheckTarget(*Browser, target);
-        std::string prompt = Lang().GetItemName(
-            InRedirectedStates(GetStatus(*Browser).State)
-                ? "The symbolic link in the cache folder will be replaced by a link to the selected folder. The "
-                  "folder it points to now is left as it is."
-                : "The regular cache folder will be deleted and a symbolic link will be created instead.");
-        if (TargetHasContent(target))
-            prompt = Format(Lang().GetItemName("The selected folder is not empty. %s will treat everything in it as "
-                                               "cache and may delete it."),
-                            {DisplayText(Browser->Spec.Name)}) +
-                     "\n\n" + prompt;
-        wentAhead = Perform(prompt, target);
+        if (GDialogs().SelectDirectory(Lang().GetItemName("Select the new cache location"), target, trail)) {
+            // Normalised once, as the console program does; every later step takes this text as it is.
+            target = NormaliseTarget(target);
+            CheckTarget(*Browser, target);
+            wentAhead = Perform(MovePrompt(*Browser, target), target);
+        }
     } catch (const std::exception& e) {
         ShowCacheError(e);
     }
-    if (!wentAhead && !target.empty())
-        RemoveIfMadeSince(target, pickerOpened);
+    if (!wentAhead)
+        trail.RemoveMadeFolders(target);
 }
 
 void TfmBrowserCache::btRestoreDefaultClick() {

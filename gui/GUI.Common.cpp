@@ -5,10 +5,17 @@
 #include "GUI.HtmlText.h"
 #include "GUI.Lang.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtkmm.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -28,6 +35,63 @@ Gtk::Window* DialogParent() {
     return visible;
 }
 
+// The folder the picker opens in: the user's home folder; empty when HOME is not set.
+std::string PickerHome() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : "";
+}
+
+// The time of the file system's clock, which stamps the files it makes.
+timespec FileClockNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+// What statx tells of name in the folder open as dir (or of a path when dir is AT_FDCWD), without
+// following a link at its end; false when it cannot be read.
+bool StatNoFollow(int dir, const char* name, struct statx& info) {
+    return statx(dir, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &info) == 0 &&
+           (info.stx_mask & STATX_TYPE) != 0;
+}
+
+bool IsFolder(const struct statx& info) {
+    return S_ISDIR(info.stx_mode);
+}
+
+// Whether info's birth time is since or later; unknown (nullopt) on a file system without birth times.
+std::optional<bool> MadeSince(const struct statx& info, const timespec& since) {
+    if ((info.stx_mask & STATX_BTIME) == 0)
+        return std::nullopt;
+    return info.stx_btime.tv_sec > since.tv_sec ||
+           (info.stx_btime.tv_sec == since.tv_sec && info.stx_btime.tv_nsec >= since.tv_nsec);
+}
+
+struct TCloseFolder {
+    void operator()(DIR* folder) const { closedir(folder); }
+};
+using TFolderHandle = std::unique_ptr<DIR, TCloseFolder>;
+
+// The folder at path opened for reading its entries; null when it cannot be.
+TFolderHandle OpenFolder(const std::string& path) {
+    return TFolderHandle(opendir(path.c_str()));
+}
+
+// The folders (not links to folders) in the open folder: name, device and inode.
+std::vector<std::pair<std::string, std::pair<uint64_t, uint64_t>>> FoldersIn(DIR* folder) {
+    std::vector<std::pair<std::string, std::pair<uint64_t, uint64_t>>> folders;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
+            continue;
+        struct statx info {};
+        if (StatNoFollow(dirfd(folder), entry->d_name, info) && IsFolder(info))
+            folders.emplace_back(
+                name, std::pair<uint64_t, uint64_t>{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino});
+    }
+    return folders;
+}
+
 class TGtkDialogs : public TGuiDialogs {
 public:
     bool MessageBox(const std::string& text, TMessageKind kind) override {
@@ -36,8 +100,13 @@ public:
         return kind != mkConfirm || response == Gtk::RESPONSE_OK;
     }
 
-    bool SelectDirectory(const std::string& title, std::string& folder) override {
+    bool SelectDirectory(const std::string& title, std::string& folder, TPickerTrail& trail) override {
         const std::unique_ptr<Gtk::FileChooserDialog> dialog = CreateFolderPicker(title);
+        // Every folder the picker shows is noted as it comes: its "Create Folder" makes the new folder
+        // in the folder shown. GTK goes to the home folder only on its main loop.
+        trail.Visit(PickerHome());
+        dialog->signal_current_folder_changed().connect(
+            [&trail, picker = dialog.get()] { trail.Visit(picker->get_current_folder()); });
         if (dialog->run() != Gtk::RESPONSE_ACCEPT)
             return false;
         // The file name in the system's own bytes, which the core keeps as they are.
@@ -138,9 +207,55 @@ std::unique_ptr<Gtk::FileChooserDialog> CreateFolderPicker(const std::string& ti
     dialog->set_default_response(Gtk::RESPONSE_ACCEPT);
     // Left to itself GTK opens on its list of recent files, where a folder typed into the location
     // field (Ctrl+L) is not taken and OK stays disabled until the user goes to a folder.
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+    if (const std::string home = PickerHome(); !home.empty())
         dialog->set_current_folder(home);
     return dialog;
+}
+
+TPickerTrail::TPickerTrail() : m_started(FileClockNow()) {}
+
+void TPickerTrail::Visit(const std::string& folder) {
+    if (folder.empty() || m_held.count(folder) != 0)
+        return;
+    const TFolderHandle listing = OpenFolder(folder);
+    // A folder that cannot be listed is not noted: nothing in it can be told to be new.
+    if (!listing)
+        return;
+    std::set<TNode>& held = m_held[folder];
+    for (const auto& [name, node] : FoldersIn(listing.get()))
+        held.insert(node);
+    m_order.push_back(folder);
+}
+
+void TPickerTrail::RemoveMadeFolders(const std::string& chosen) const {
+    // Deepest first: a folder made inside a new folder the picker went into goes before its parent.
+    std::vector<std::string> folders = m_order;
+    std::stable_sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+        return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+    });
+    for (const std::string& folder : folders) {
+        const TFolderHandle listing = OpenFolder(folder);
+        if (!listing)
+            continue;
+        const int dir = dirfd(listing.get());
+        const std::set<TNode>& held = m_held.at(folder);
+        for (const auto& [name, node] : FoldersIn(listing.get())) {
+            if (held.count(node) != 0)
+                continue;
+            struct statx info {};
+            // Where birth times are kept, a folder made before the picker opened (by another program
+            // while it was open, say) stays as well.
+            if (!StatNoFollow(dir, name.c_str(), info) || !IsFolder(info) || !MadeSince(info, m_started).value_or(true))
+                continue;
+            // Removes only an empty folder, and never a link.
+            ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+        }
+    }
+    // The chosen folder may be one typed into the location field, in a folder the picker never showed.
+    struct statx info {};
+    if (!chosen.empty() && StatNoFollow(AT_FDCWD, chosen.c_str(), info) && IsFolder(info) &&
+        MadeSince(info, m_started).value_or(false))
+        ::rmdir(chosen.c_str());
 }
 
 TGuiDialogs& GDialogs() {

@@ -4,8 +4,10 @@
 
 #include "GUI.Common.h"
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,8 +29,13 @@ public:
         return answer;
     }
 
-    bool SelectDirectory(const std::string& title, std::string& folder) override {
+    bool SelectDirectory(const std::string& title, std::string& folder, TPickerTrail& trail) override {
         Titles.push_back(title);
+        // The picker opens in the home folder, as GTK's does; then the user's part.
+        if (const char* home = std::getenv("HOME"))
+            trail.Visit(home);
+        if (WhileOpen)
+            WhileOpen(trail);
         if (Folders.empty() || !Folders.front()) {
             if (!Folders.empty())
                 Folders.pop_front();
@@ -50,6 +57,9 @@ public:
     // The picker makes the folder it answers when it is not there, as GTK's does with a name typed
     // into its location field.
     bool MakeFolders = false;
+    // What the user does in the picker before it answers: going to folders (told to the trail, as
+    // GTK's picker does when it shows one) and making folders there with its "Create Folder".
+    std::function<void(TPickerTrail&)> WhileOpen;
 };
 
 // Puts fake dialogs in place for the life of the object.

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -381,6 +382,73 @@ TEST_F(GuiBrowserPanel, DecliningRemovesTheFolderThePickerMade) {
     m_panel->btMoveCacheClick();
     EXPECT_EQ(fs::read_symlink(ChromeCache()), Outside() + "/ram");
     EXPECT_TRUE(fs::is_directory(Outside() + "/ram"));
+}
+
+TEST_F(GuiBrowserPanel, AMoveThatDoesNotHappenRemovesTheEmptyFoldersThePickerMade) {
+    const std::string made = Outside() + "/New Folder";
+    const std::string inner = made + "/inner";
+    const std::string elsewhere = Root() + "/elsewhere";
+    // What the user does in the picker: beside the home it shows, goes outside, makes a folder there
+    // with "Create Folder" (the picker goes into it) and another one inside that. Meanwhile another
+    // program puts a file into a new folder, makes a link to a new folder in a place the picker never
+    // showed, and the user renames a folder that was there before.
+    const auto playPicker = [&](TPickerTrail& trail) {
+        trail.Visit(Outside());
+        fs::create_directory(made);
+        trail.Visit(made);
+        fs::create_directory(inner);
+        trail.Visit(inner);
+        WriteFile(Home() + "/filled/file");
+        MakeFolder(elsewhere);
+        MakeLink(Outside() + "/link", elsewhere);
+        fs::rename(Outside() + "/before", Outside() + "/renamed");
+    };
+    const struct {
+        const char* Way;
+        std::optional<std::string> Chosen;
+        bool Confirm;
+        std::vector<TGuiDialogs::TMessageKind> Messages; // the kinds of the messages shown
+        bool Moves;
+    } cases[] = {
+        {"cancelled", std::nullopt, true, {}, false},
+        {"declined", made, false, {TGuiDialogs::mkConfirm}, false},
+        {"refused", ChromeCache(), true, {TGuiDialogs::mkError}, false},
+        {"moved", Outside() + "/kept", true, {TGuiDialogs::mkConfirm}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Way);
+        // Each way from the same start.
+        fs::remove_all(Home() + "/filled");
+        fs::remove_all(elsewhere);
+        for (const auto& entry : fs::directory_iterator(Outside()))
+            fs::remove_all(entry.path());
+        WriteFile(ChromeCache() + "/data");
+        MakeFolder(Outside() + "/kept");
+        MakeFolder(Outside() + "/before");
+        Bind();
+        m_dialogs->Messages.clear();
+        m_dialogs->Folders = {c.Chosen};
+        m_dialogs->Confirmations = {c.Confirm};
+        m_dialogs->WhileOpen = playPicker;
+        m_panel->btMoveCacheClick();
+        std::vector<TGuiDialogs::TMessageKind> kinds;
+        for (const TFakeDialogs::TMessage& message : m_dialogs->Messages)
+            kinds.push_back(message.Kind);
+        EXPECT_EQ(kinds, c.Messages);
+        // Without a move the empty folders the picker made go, the new one inside the other first;
+        // with one, everything stays.
+        EXPECT_EQ(fs::exists(made), c.Moves);
+        EXPECT_EQ(fs::exists(inner), c.Moves);
+        // Never a folder with something in it, one that was there before (renamed or not), a link or
+        // what a link leads to.
+        EXPECT_TRUE(fs::is_regular_file(Home() + "/filled/file"));
+        EXPECT_TRUE(fs::is_directory(Outside() + "/kept"));
+        EXPECT_TRUE(fs::is_directory(Outside() + "/renamed"));
+        EXPECT_TRUE(fs::is_symlink(Outside() + "/link"));
+        EXPECT_TRUE(fs::is_directory(elsewhere));
+        EXPECT_EQ(fs::is_symlink(ChromeCache()), c.Moves);
+        m_panel.reset();
+    }
 }
 
 TEST_F(GuiBrowserPanel, TheLogoIsDrawnFromTheStoredPicture) {

@@ -8,12 +8,58 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kReplacement = "\xEF\xBF\xBD";
+
+// widget and everything inside it, internal children too.
+void CollectWidgets(GtkWidget* widget, std::vector<GtkWidget*>& widgets) {
+    widgets.push_back(widget);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer data) {
+                CollectWidgets(child, *static_cast<std::vector<GtkWidget*>*>(data));
+            },
+            &widgets);
+}
+
+// The name entry and the button of the folder picker's "Create Folder": the menu button in its path
+// bar opens a popover holding both. False when the picker has none.
+bool FindCreateFolder(Gtk::FileChooserDialog& picker, GtkEntry*& name, GtkButton*& create) {
+    std::vector<GtkWidget*> widgets;
+    CollectWidgets(GTK_WIDGET(picker.gobj()), widgets);
+    for (GtkWidget* widget : widgets) {
+        if (!GTK_IS_MENU_BUTTON(widget) || gtk_menu_button_get_popover(GTK_MENU_BUTTON(widget)) == nullptr)
+            continue;
+        std::vector<GtkWidget*> inside;
+        CollectWidgets(GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(widget))), inside);
+        name = nullptr;
+        create = nullptr;
+        for (GtkWidget* part : inside)
+            if (GTK_IS_ENTRY(part))
+                name = GTK_ENTRY(part);
+            else if (GTK_IS_BUTTON(part))
+                create = GTK_BUTTON(part);
+        if (name != nullptr && create != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// The folder picker on the screen; null when none is.
+Gtk::FileChooserDialog* OpenPicker() {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+        if (auto* picker = dynamic_cast<Gtk::FileChooserDialog*>(window); picker != nullptr && picker->get_visible())
+            return picker;
+    return nullptr;
+}
 
 class GuiCommon : public TGuiWindowTest {};
 
@@ -128,6 +174,59 @@ TEST_F(GuiCommon, TheFolderPickerOpensInTheHomeFolder) {
     EXPECT_EQ(picker->get_action(), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
     // GTK goes to the folder on its main loop.
     EXPECT_TRUE(RunUntil([&] { return picker->get_current_folder() == Home(); })) << picker->get_current_folder();
+}
+
+TEST_F(GuiCommon, TheTrailSeesTheFolderThePickersCreateFolderMakes) {
+    const std::string made = Home() + "/Made here";
+    // The user's part, played on the picker's own main loop: in the home folder, "Create Folder" with
+    // a name (GTK makes the folder and goes into it), then Cancel. A budget of steps ends a picker
+    // that never gets there.
+    int steps = 0;
+    bool created = false;
+    std::string failure;
+    sigc::connection user = Glib::signal_timeout().connect(
+        [&] {
+            Gtk::FileChooserDialog* picker = OpenPicker();
+            if (picker == nullptr)
+                return ++steps < 400;
+            if (++steps >= 400) {
+                failure = "the picker did not get to its folders";
+                picker->response(Gtk::RESPONSE_CANCEL);
+                return false;
+            }
+            if (!created) {
+                if (picker->get_current_folder() != Home())
+                    return true;
+                GtkEntry* name = nullptr;
+                GtkButton* create = nullptr;
+                if (!FindCreateFolder(*picker, name, create)) {
+                    failure = "the picker has no Create Folder";
+                    picker->response(Gtk::RESPONSE_CANCEL);
+                    return false;
+                }
+                gtk_entry_set_text(name, "Made here");
+                gtk_button_clicked(create);
+                created = true;
+                return true;
+            }
+            if (picker->get_current_folder() != made)
+                return true;
+            picker->response(Gtk::RESPONSE_CANCEL);
+            return false;
+        },
+        25);
+    TPickerTrail trail;
+    std::string folder;
+    const bool chosen = GDialogs().SelectDirectory("Select the new cache location", folder, trail);
+    user.disconnect();
+    ASSERT_EQ(failure, "");
+    EXPECT_FALSE(chosen);
+    ASSERT_TRUE(fs::is_directory(made));
+    // The picker told the trail the home folder before the user could make a folder in it.
+    EXPECT_EQ(trail.Visited(), (std::vector<std::string>{Home(), made}));
+    trail.RemoveMadeFolders(folder);
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_TRUE(fs::is_directory(Caches()));
 }
 
 TEST_F(GuiCommon, SizesUseTheTranslatedUnitsAndTheLocaleSeparator) {
