@@ -7,8 +7,11 @@
 // and buttons, with GTK labels in place of the HTML views and no size worker, to its first frame
 // ("widgets_ms", and "widgets_ratio" against the one label); "vs_widgets" is the median of the
 // program's time over that window's, the fair comparison of the engine's panels with GTK's own
-// widgets (the target: at most 1.3). The home is a temporary one with a full,
-// an empty, a redirected and a dangling cache. Needs a display: run it under `xvfb-run -a`.
+// widgets (the target: at most 1.3 with 3 caches, at most 1.5 with 25). The runs are made with 3 and
+// with 25 caches (the argument), in one home of a temporary folder: the first cache full, the others
+// in turn empty, redirected and dangling; a run scans the catalogue's first rows only. Needs a
+// display: run it under `xvfb-run -a`.
+#include "Core.Browsers.h"
 #include "Core.Platform.h"
 #include "GUI.Common.h"
 #include "GUI.MainView.h"
@@ -27,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,24 +41,51 @@ using TClock = std::chrono::steady_clock;
 
 bool g_ready = false;
 
-// The sample home: Chrome full, Firefox empty, Telegram redirected, Chromium dangling.
-std::string MakeHome() {
-    std::string pattern = (fs::temp_directory_path() / "vantrel-bench-home-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        return {};
-    const std::string home = pattern + "/home";
-    const std::string caches = home + "/Library/Caches";
-    const std::string chrome = caches + "/Google/Chrome/Cache_Data";
-    fs::create_directories(chrome);
-    for (int i = 0; i < 200; ++i)
-        std::ofstream(chrome + "/data_" + std::to_string(i)) << std::string(1000 + i, 'x');
-    fs::create_directories(caches + "/Firefox/Profiles");
-    fs::create_directories(pattern + "/ram/Telegram");
-    const std::string tdata = home + "/Library/Application Support/Telegram Desktop/tdata";
-    fs::create_directories(tdata);
-    fs::create_symlink(pattern + "/ram/Telegram", tdata + "/user_data");
-    fs::create_symlink(pattern + "/gone", caches + "/Chromium");
-    return home;
+// The most caches a run shows.
+constexpr int kMostCaches = 25;
+
+// The catalogue's rows that have a cache on this system, in order.
+TBrowserSpecArray SupportedSpecs() {
+    TBrowserSpecArray specs;
+    for (const TBrowserSpec& spec : BrowserSpecs())
+        if (!spec.Locations[kBuildOS].Processes.empty())
+            specs.push_back(spec);
+    return specs;
+}
+
+// The sample home, with a cache for each of the first kMostCaches supported programs: the first one
+// full (200 files), the others in turn empty, redirected (to a folder beside the home) and dangling.
+// Made after HOME is set, with the platform's base folders.
+bool MakeCaches(const std::string& root) {
+    const TBrowserSpecArray specs = SupportedSpecs();
+    if (specs.size() < size_t(kMostCaches))
+        return false;
+    for (int i = 0; i < kMostCaches; ++i) {
+        const TOSLocation& location = specs[i].Locations[kBuildOS];
+        const std::string cache = GPlatform().BaseFolder(location.Base) + "/" + location.Folders.front();
+        fs::create_directories(fs::path(cache).parent_path());
+        if (i == 0) {
+            fs::create_directories(cache);
+            for (int file = 0; file < 200; ++file)
+                std::ofstream(cache + "/data_" + std::to_string(file)) << std::string(1000 + file, 'x');
+        } else if (i % 3 == 1) {
+            fs::create_directories(cache);
+        } else if (i % 3 == 2) {
+            const std::string target = root + "/ram/" + specs[i].Key;
+            fs::create_directories(target);
+            fs::create_symlink(target, cache);
+        } else {
+            fs::create_symlink(root + "/gone/" + specs[i].Key, cache);
+        }
+    }
+    return true;
+}
+
+// The caches of the first count supported programs: the scan a run makes.
+TBrowserList ScanFirst(int count) {
+    TBrowserSpecArray specs = SupportedSpecs();
+    specs.resize(std::min(specs.size(), size_t(count)));
+    return TBrowserList::Scan(specs);
 }
 
 // Runs the main loop until done() holds; false after ten seconds.
@@ -66,9 +97,9 @@ bool RunUntil(TPred done) {
     return done();
 }
 
-double VantrelFirstFrame() {
+double VantrelFirstFrame(int count) {
     const auto start = TClock::now();
-    TfmBrowserCacheSetup window;
+    TfmBrowserCacheSetup window(ScanFirst(count));
     bool sizesShown = false;
     bool drawn = false;
     window.signal_draw().connect(
@@ -180,9 +211,9 @@ private:
     Gtk::Label m_status;
 };
 
-double WidgetsFirstFrame() {
+double WidgetsFirstFrame(int count) {
     const auto start = TClock::now();
-    const TBrowserList caches = TBrowserList::Scan();
+    const TBrowserList caches = ScanFirst(count);
     Gtk::Window window;
     Gtk::Box layout(Gtk::ORIENTATION_VERTICAL);
     layout.set_border_width(10);
@@ -247,8 +278,8 @@ void BM_StartUpToFirstCompleteFrame(benchmark::State& state) {
     std::vector<double> overWidgets;
     for (auto _ : state) {
         const double baseline = MinimalFirstFrame();
-        const double program = VantrelFirstFrame();
-        const double widgetsOnly = WidgetsFirstFrame();
+        const double program = VantrelFirstFrame(int(state.range(0)));
+        const double widgetsOnly = WidgetsFirstFrame(int(state.range(0)));
         state.SetIterationTime(program);
         ratios.push_back(program / baseline);
         programs.push_back(program);
@@ -264,15 +295,25 @@ void BM_StartUpToFirstCompleteFrame(benchmark::State& state) {
     state.counters["widgets_ms"] = 1000 * Median(widgets);
     state.counters["vs_widgets"] = Median(overWidgets);
 }
-BENCHMARK(BM_StartUpToFirstCompleteFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpToFirstCompleteFrame)
+    ->Arg(3)
+    ->Arg(kMostCaches)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     // The home must be set before anything reads it.
-    const std::string home = MakeHome();
+    std::string root = (fs::temp_directory_path() / "vantrel-bench-home-XXXXXX").string();
+    if (mkdtemp(root.data()) == nullptr)
+        root.clear();
+    const std::string home = root + "/home";
     setenv("HOME", home.c_str(), 1);
     try {
+        if (root.empty() || !MakeCaches(root))
+            throw std::runtime_error("the sample home cannot be made");
         InitializeVantrel(argc, argv);
         g_ready = true;
     } catch (const std::exception& e) {
@@ -281,7 +322,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!home.empty())
-        fs::remove_all(fs::path(home).parent_path());
+    if (!root.empty())
+        fs::remove_all(root);
     return 0;
 }
