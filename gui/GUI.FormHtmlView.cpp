@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -66,11 +68,18 @@ std::string TFormHtmlView::LoadedFamily(const Pango::FontDescription& font) {
     // draws GTK's labels and buttons in the family fontconfig chose in its place, and that is the one
     // the document must name, or the engine would pick its own stand-in for the generic family and
     // the window would show two typefaces.
+    // Every view of the window asks for the same theme font: the answer is kept per description, so
+    // that the panels do not each make a Pango context and load the font again.
+    static std::map<std::string, std::string> s_loaded;
+    const std::string key = font.to_string();
+    if (const auto found = s_loaded.find(key); found != s_loaded.end())
+        return found->second;
+    std::string family = font.get_family();
     const Glib::RefPtr<Pango::Context> context = get_pango_context();
     if (const Glib::RefPtr<Pango::Font> loaded = context ? context->load_font(font) : Glib::RefPtr<Pango::Font>())
-        if (const Glib::ustring family = loaded->describe().get_family(); !family.empty())
-            return family;
-    return font.get_family();
+        if (const Glib::ustring name = loaded->describe().get_family(); !name.empty())
+            family = name;
+    return s_loaded.emplace(key, family).first->second;
 }
 
 std::string TFormHtmlView::BodyCss() {
