@@ -169,11 +169,27 @@ void TfmBrowserCache::ShowStatus(const std::string& html, const std::string& css
     int natural = 0;
     btMoveCache.get_preferred_height(minimum, natural);
     pnRedirectionStatus.set_size_request(-1, std::max(natural, kButtonHeight));
+    if (m_statusHeld) {
+        m_heldLine = {html, cssClass};
+        hvStatus.set_visible(false);
+        return;
+    }
     hvStatus.set_visible(!html.empty());
     if (!html.empty())
         hvStatus.ShowBody(StatusBody(html, cssClass), StatusCss());
     if (OnStatusChange)
         OnStatusChange();
+}
+
+void TfmBrowserCache::ReleaseStatus() {
+    if (!m_statusHeld)
+        return;
+    m_statusHeld = false;
+    const TStatusLine line = std::move(m_heldLine);
+    m_heldLine = {};
+    // A panel that kept no line shows none already.
+    if (!line.Html.empty())
+        ShowStatus(line.Html, line.CssClass);
 }
 
 void TfmBrowserCache::SizeResult(const TCacheSizeResult& result) {

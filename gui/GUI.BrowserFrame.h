@@ -115,8 +115,14 @@ public:
     // Reads the cache's state afresh: stops the size worker, enables the buttons by the state, shows
     // the redirection line, or starts measuring a plain folder.
     void UpdateInfo();
-    // Shows a status line of class cssClass; an empty html hides the status view.
+    // Shows a status line of class cssClass; an empty html hides the status view. While the status is
+    // held, the line is kept instead and the view stays hidden.
     void ShowStatus(const std::string& html, const std::string& cssClass);
+    // Holds the status lines of a panel that is not on the window's first screen: its document is
+    // built when ReleaseStatus shows the last line kept. A panel holds nothing at first.
+    void HoldStatus() { m_statusHeld = true; }
+    void ReleaseStatus();
+    bool StatusHeld() const { return m_statusHeld; }
     // A size result: shown when the size and the count are both above 0.
     void SizeDone(uint64_t size, uint64_t files);
 
@@ -153,6 +159,8 @@ private:
     Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL};
     Glib::RefPtr<Gdk::Pixbuf> m_logo; // as stored, 128 pixels square
     uint64_t m_generation = 0;
+    bool m_statusHeld = false;
+    TStatusLine m_heldLine; // the last line shown while held
     // Where the workers post; the destructor joins the worker before the mailbox goes.
     TCacheSizeMailbox m_mailbox;
 };

@@ -96,6 +96,9 @@ TfmBrowserCacheSetup::TfmBrowserCacheSetup(TBrowserList caches) : FoundCaches(st
 TfmBrowserCacheSetup::~TfmBrowserCacheSetup() {
     m_queuedFit.disconnect();
     m_queuedRefit.disconnect();
+    m_firstDraw.disconnect();
+    m_queuedRelease.disconnect();
+    m_scrolled.disconnect();
     Frames.clear();
     if (g_browserCacheSetup == this)
         g_browserCacheSetup = nullptr;
@@ -143,8 +146,72 @@ void TfmBrowserCacheSetup::AddFrames() {
         Frames.push_back(std::move(frame));
     }
     sbBrowsersContent.show_all();
+    // Every panel holds its status line until it is known to be on the first screen.
+    for (const std::unique_ptr<TfmBrowserCache>& frame : Frames)
+        frame->HoldStatus();
     for (size_t i = 0; i < FoundCaches.Count(); ++i)
         Frames[i]->SetBrowser(FoundCaches.At(i));
+    HoldPanelsBelowFirstScreen();
+}
+
+void TfmBrowserCacheSetup::HoldPanelsBelowFirstScreen() {
+    // A panel whose top lies within the tallest the window can be is shown in full now; its line may
+    // make it taller, which only moves the panels after it further down. The heights (margins
+    // included) are the least GTK may give at the window's whole inner width, the most a panel gets:
+    // a panel is never higher up than found here, so none that the first frame shows is left holding.
+    int width = 0;
+    int height = 0;
+    get_size(width, height);
+    const int inner = std::max(1, width - 2 * kBorderWidth);
+    const int limit = WorkArea(*this).get_height() * 3 / 4;
+    int minimum = 0;
+    int natural = 0;
+    pnIntro.get_preferred_height_for_width(inner, minimum, natural);
+    int top = kBorderWidth + minimum;
+    bool holding = false;
+    for (const std::unique_ptr<TfmBrowserCache>& frame : Frames) {
+        if (top >= limit) {
+            holding = true;
+            continue;
+        }
+        frame->ReleaseStatus();
+        frame->get_preferred_height_for_width(inner, minimum, natural);
+        top += minimum;
+    }
+    if (!holding)
+        return;
+    // The rest once the first frame is on the screen, or as soon as the list is scrolled.
+    m_firstDraw = signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>&) {
+            m_firstDraw.disconnect();
+            // One panel at a time, each when the main loop has nothing else to do: a size that
+            // arrives or a frame to draw does not wait for all of them.
+            m_queuedRelease = Glib::signal_idle().connect([this] { return ReleaseNextPanel(); });
+            return false;
+        },
+        true);
+    m_scrolled = sbBrowsers.get_vadjustment()->signal_value_changed().connect([this] {
+        if (sbBrowsers.get_vadjustment()->get_value() > 0)
+            ReleaseHeldPanels();
+    });
+}
+
+bool TfmBrowserCacheSetup::ReleaseNextPanel() {
+    for (const std::unique_ptr<TfmBrowserCache>& frame : Frames)
+        if (frame->StatusHeld()) {
+            frame->ReleaseStatus();
+            return true;
+        }
+    m_scrolled.disconnect();
+    return false;
+}
+
+void TfmBrowserCacheSetup::ReleaseHeldPanels() {
+    m_firstDraw.disconnect();
+    m_queuedRelease.disconnect();
+    m_scrolled.disconnect();
+    for (const std::unique_ptr<TfmBrowserCache>& frame : Frames)
+        frame->ReleaseStatus();
 }
 
 int TfmBrowserCacheSetup::ContentHeight() {

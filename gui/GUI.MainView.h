@@ -71,12 +71,21 @@ private:
     void IntroAnchorClick(std::string_view url);
     // Once the main loop is idle: the fitted height again, after a panel's status line changed.
     void QueueRefit();
+    // The panels below the first screen hold their status lines until the window's first frame is
+    // drawn: their documents are built then, before anyone can scroll to them.
+    void HoldPanelsBelowFirstScreen();
+    void ReleaseHeldPanels();
+    // Shows the first held panel's line; false when none was left.
+    bool ReleaseNextPanel();
 
     static constexpr int kBorderWidth = 10;
     static constexpr int kAround = 3;
     Gtk::Box m_layout{Gtk::ORIENTATION_VERTICAL};
     sigc::connection m_queuedFit;
     sigc::connection m_queuedRefit;
+    sigc::connection m_firstDraw;
+    sigc::connection m_queuedRelease;
+    sigc::connection m_scrolled;
 };
 
 // The main window while it exists; null otherwise.

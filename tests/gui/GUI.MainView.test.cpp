@@ -11,17 +11,20 @@
 #include <gtkmm/scrollbar.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class GuiMainView : public TGuiWindowTest {
 protected:
     // Makes the caches of the first count catalogue programs that have a folder of their own on
-    // this system (no profiles), as plain folders holding one file.
-    static void MakeCaches(size_t count) {
+    // this system (no profiles), as plain folders holding one file, or as links to target.
+    static void MakeCaches(size_t count, const std::string& target = "") {
         size_t made = 0;
         for (const TBrowserSpec& spec : BrowserSpecs()) {
             if (made == count)
@@ -33,7 +36,12 @@ protected:
             const std::string path = base + "/" + location.Folders.front();
             if (Exists(path))
                 continue;
-            WriteFile(path + "/data", "x");
+            if (target.empty()) {
+                WriteFile(path + "/data", "x");
+            } else {
+                MakeFolder(fs::path(path).parent_path());
+                MakeLink(path, target);
+            }
             ++made;
         }
         ASSERT_EQ(made, count);
@@ -130,6 +138,61 @@ TEST_F(GuiMainView, ThirtyCachesTakeThreeQuartersOfTheWorkArea) {
     Settle(300);
     EXPECT_EQ(ClientHeight(window), limit);
     EXPECT_EQ(scroll->get_value(), scrolled);
+}
+
+TEST_F(GuiMainView, PanelsBelowTheFirstScreenBuildTheirLinesAfterTheFirstFrame) {
+    // Every cache leads to the same folder: every panel shows the same line.
+    MakeFolder(Outside() + "/ram");
+    MakeCaches(25, Outside() + "/ram");
+    TfmBrowserCacheSetup window;
+    // At the window's first frame: which panels show their line, and which lie on the screen.
+    std::vector<bool> shown;
+    std::vector<bool> onScreen;
+    window.signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+            if (!shown.empty())
+                return false;
+            const int page = window.sbBrowsers.get_allocated_height();
+            for (const std::unique_ptr<TfmBrowserCache>& frame : window.Frames) {
+                shown.push_back(frame->hvStatus.get_visible() && !frame->hvStatus.ShownHtml().empty());
+                int x = 0;
+                int y = 0;
+                frame->translate_coordinates(window.sbBrowsers, 0, 0, x, y);
+                onScreen.push_back(y < page);
+            }
+            return false;
+        },
+        false);
+    window.show();
+    ASSERT_TRUE(RunUntil([&] { return !shown.empty(); }));
+    ASSERT_EQ(shown.size(), 25u);
+    // The first frame shows every panel on the screen complete; the ones below wait for it.
+    EXPECT_TRUE(onScreen.front());
+    EXPECT_FALSE(onScreen.back());
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_TRUE(shown[i] || !onScreen[i]) << i;
+    EXPECT_FALSE(shown.back());
+    // Soon after, every panel has its line, drawn as the first panel's is.
+    TfmBrowserCache& first = *window.Frames.front();
+    TfmBrowserCache& last = *window.Frames.back();
+    ASSERT_TRUE(RunUntil([&] {
+        return std::all_of(window.Frames.begin(), window.Frames.end(),
+                           [](const auto& frame) { return frame->hvStatus.get_visible(); });
+    }));
+    auto scroll = window.sbBrowsers.get_vadjustment();
+    ASSERT_TRUE(RunUntil([&] {
+        scroll->set_value(scroll->get_upper() - scroll->get_page_size());
+        return scroll->get_value() > 0 && last.hvStatus.get_allocated_height() > 1;
+    }));
+    Settle();
+    EXPECT_EQ(last.hvStatus.ShownHtml(), first.hvStatus.ShownHtml());
+    EXPECT_EQ(last.get_allocated_height(), first.get_allocated_height());
+    const Cairo::RefPtr<Cairo::ImageSurface> expected = DrawWidget(first.hvStatus);
+    const Cairo::RefPtr<Cairo::ImageSurface> drawn = DrawWidget(last.hvStatus);
+    ASSERT_EQ(drawn->get_width(), expected->get_width());
+    ASSERT_EQ(drawn->get_height(), expected->get_height());
+    const size_t bytes = size_t(drawn->get_stride()) * size_t(drawn->get_height());
+    EXPECT_TRUE(std::equal(drawn->get_data(), drawn->get_data() + bytes, expected->get_data()));
 }
 
 TEST_F(GuiMainView, TheWindowFollowsAPanelWhoseStatusLineChangesHeight) {
