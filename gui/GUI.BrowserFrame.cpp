@@ -11,7 +11,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <stdexcept>
+
+struct TLogo {
+    Glib::RefPtr<Gdk::Pixbuf> Stored;                        // as stored, 128 pixels square
+    std::map<int, Cairo::RefPtr<Cairo::ImageSurface>> Sized; // by scale factor
+};
 
 namespace {
 
@@ -20,7 +26,7 @@ constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 30;
 
 // The logo stored under iconName, at the size it is stored in (128 pixels square).
-Glib::RefPtr<Gdk::Pixbuf> LoadLogo(const std::string& iconName) {
+Glib::RefPtr<Gdk::Pixbuf> DecodeLogo(const std::string& iconName) {
     const std::vector<uint8_t>* bytes = FindRcData(iconName);
     if (bytes == nullptr)
         throw std::runtime_error("The program carries no logo named " + iconName);
@@ -33,12 +39,31 @@ Glib::RefPtr<Gdk::Pixbuf> LoadLogo(const std::string& iconName) {
 // The logo as the panel shows it at a scale factor: 64 pixels square on the screen, which are
 // 64 x scale device pixels taken from the stored picture (rather than enlarged from a 64-pixel
 // copy), so that it is as sharp as the text beside it.
-Cairo::RefPtr<Cairo::ImageSurface> LogoSurface(const Glib::RefPtr<Gdk::Pixbuf>& logo, int scale) {
-    const int side = kLogoSize * std::max(1, scale);
+Cairo::RefPtr<Cairo::ImageSurface> SizeLogo(const Glib::RefPtr<Gdk::Pixbuf>& logo, int scale) {
+    const int side = kLogoSize * scale;
     const Glib::RefPtr<Gdk::Pixbuf> sized = logo->get_width() == side && logo->get_height() == side
                                                 ? logo
                                                 : logo->scale_simple(side, side, Gdk::INTERP_BILINEAR);
-    return Gdk::Cairo::create_surface_from_pixbuf(sized, std::max(1, scale));
+    return Gdk::Cairo::create_surface_from_pixbuf(sized, scale);
+}
+
+// Related programs share their logo (the Chrome and Edge channels, Opera and Opera GX), and the
+// pictures never change: each is decoded once and sized once per scale factor. The panels, on the
+// main thread, take them from here.
+TLogo& Logo(const std::string& iconName) {
+    static std::map<std::string, TLogo> s_logos;
+    if (const auto found = s_logos.find(iconName); found != s_logos.end())
+        return found->second;
+    TLogo logo{DecodeLogo(iconName), {}};
+    return s_logos.emplace(iconName, std::move(logo)).first->second;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> LogoSurface(TLogo& logo, int scale) {
+    scale = std::max(1, scale);
+    Cairo::RefPtr<Cairo::ImageSurface>& sized = logo.Sized[scale];
+    if (!sized)
+        sized = SizeLogo(logo.Stored, scale);
+    return sized;
 }
 
 // The confirmation of a move to target: what happens to the cache's place, after a warning when the
@@ -132,14 +157,14 @@ void TfmBrowserCache::SetBrowser(const TBrowser& browser) {
     // Names are the system's bytes; they are shown as UTF-8, and the core keeps the bytes.
     gbBrowser.set_label(DisplayText(browser.Title()));
     edCacheLocation.set_text(DisplayText(browser.CachePath));
-    m_logo = LoadLogo(browser.Spec.IconName);
+    m_logo = &Logo(browser.Spec.IconName);
     ShowLogo();
     UpdateInfo();
 }
 
 void TfmBrowserCache::ShowLogo() {
-    if (m_logo)
-        imLogo.set(LogoSurface(m_logo, imLogo.get_scale_factor()));
+    if (m_logo != nullptr)
+        imLogo.set(LogoSurface(*m_logo, imLogo.get_scale_factor()));
 }
 
 void TfmBrowserCache::UpdateInfo() {

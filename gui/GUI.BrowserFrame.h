@@ -27,6 +27,9 @@
 #include <thread>
 #include <vector>
 
+// A program's logo as stored and as shown at each scale factor.
+struct TLogo;
+
 // What a size worker found: the byte total and file count of its tree, and which worker it was.
 struct TCacheSizeResult {
     uint64_t Generation = 0;
@@ -157,7 +160,7 @@ private:
     Gtk::Box m_row{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box m_details{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL};
-    Glib::RefPtr<Gdk::Pixbuf> m_logo; // as stored, 128 pixels square
+    TLogo* m_logo = nullptr; // the program's logo, shared by the panels that show it
     uint64_t m_generation = 0;
     bool m_statusHeld = false;
     TStatusLine m_heldLine; // the last line shown while held
