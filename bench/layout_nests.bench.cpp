@@ -110,7 +110,8 @@ const TKind kKinds[] = {
     {"inline-block", "<div style='display:inline-block{}'>a b ", "</div>"},
     {"float", "<div style='float:left{}'>a b ", "</div>"},
     {"table cell", "<table><tr><td style='vertical-align:top{}'>a b ", "</td></tr></table>"},
-    {"grid", "<div style='display:grid;grid-template-columns:repeat(auto-fit,minmax(min-content,1fr)){}'><div>a b</div><div>",
+    {"grid",
+     "<div style='display:grid;grid-template-columns:repeat(auto-fit,minmax(min-content,1fr)){}'><div>a b</div><div>",
      "</div></div>"},
     {"absolute", "<div style='position:absolute{}'>a b ", "</div>"},
 };
@@ -201,8 +202,8 @@ void BM_Nest(benchmark::State& state, const TKind& kind, const TVariant& variant
 const bool g_registered = [] {
     for (const TKind& kind : kKinds)
         for (const TVariant& variant : kVariants)
-            benchmark::RegisterBenchmark((std::string("nest/") + kind.Name + "/" + variant.Name).c_str(), BM_Nest,
-                                         kind, variant)
+            benchmark::RegisterBenchmark((std::string("nest/") + kind.Name + "/" + variant.Name).c_str(), BM_Nest, kind,
+                                         variant)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);
     return true;

@@ -224,7 +224,7 @@ private:
         int32_t Clips = 0;     // cairo saves made for clips while this frame was the innermost one
         bool Singular = false; // the singular-transform flag when the frame opened, put back on close
         float Alpha = 1;       // opacity group
-        bool Bounded = false; // opacity group: a cairo save with the clip to its bounds lies under it
+        bool Bounded = false;  // opacity group: a cairo save with the clip to its bounds lies under it
         // An opacity group: the bytes of its surface; a level past the bound: drawn straight into
         // the empty group it lies in (Folded), or without a group.
         double Bytes = 0;
