@@ -51,11 +51,11 @@ Cairo::RefPtr<Cairo::ImageSurface> SizeLogo(const Glib::RefPtr<Gdk::Pixbuf>& log
 // pictures never change: each is decoded once and sized once per scale factor. The panels, on the
 // main thread, take them from here.
 TLogo& Logo(const std::string& iconName) {
-    static std::map<std::string, TLogo> s_logos;
-    if (const auto found = s_logos.find(iconName); found != s_logos.end())
+    static std::map<std::string, TLogo> g_logos;
+    if (const auto found = g_logos.find(iconName); found != g_logos.end())
         return found->second;
     TLogo logo{DecodeLogo(iconName), {}};
-    return s_logos.emplace(iconName, std::move(logo)).first->second;
+    return g_logos.emplace(iconName, std::move(logo)).first->second;
 }
 
 Cairo::RefPtr<Cairo::ImageSurface> LogoSurface(TLogo& logo, int scale) {

@@ -70,16 +70,16 @@ std::string TFormHtmlView::LoadedFamily(const Pango::FontDescription& font) {
     // the window would show two typefaces.
     // Every view of the window asks for the same theme font: the answer is kept per description, so
     // that the panels do not each make a Pango context and load the font again.
-    static std::map<std::string, std::string> s_loaded;
+    static std::map<std::string, std::string> g_loaded;
     const std::string key = font.to_string();
-    if (const auto found = s_loaded.find(key); found != s_loaded.end())
+    if (const auto found = g_loaded.find(key); found != g_loaded.end())
         return found->second;
     std::string family = font.get_family();
     const Glib::RefPtr<Pango::Context> context = get_pango_context();
     if (const Glib::RefPtr<Pango::Font> loaded = context ? context->load_font(font) : Glib::RefPtr<Pango::Font>())
         if (const Glib::ustring name = loaded->describe().get_family(); !name.empty())
             family = name;
-    return s_loaded.emplace(key, family).first->second;
+    return g_loaded.emplace(key, family).first->second;
 }
 
 std::string TFormHtmlView::BodyCss() {

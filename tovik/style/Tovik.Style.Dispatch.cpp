@@ -182,24 +182,24 @@ void TTovikStyle::AddFourColors(int32_t firstId, const std::array<TTovikWebColor
                           TTovikPropertyValue::FromColor(values[FourSidesIndex(count, side)], important));
 }
 
-thread_local const std::shared_ptr<const TTovikCssTokenList>* TTovikStyle::s_sharedSource = nullptr;
+thread_local const std::shared_ptr<const TTovikCssTokenList>* TTovikStyle::g_sharedSource = nullptr;
 
 void TTovikStyle::AddSharedProperty(int32_t id, const std::shared_ptr<const TTovikCssTokenList>& tokens,
                                     std::string_view baseUrl, bool important) {
     // Restores the source that was in force, also when an exception passes.
     struct TSourceScope {
         const std::shared_ptr<const TTovikCssTokenList>* Previous;
-        ~TSourceScope() { s_sharedSource = Previous; }
+        ~TSourceScope() { g_sharedSource = Previous; }
     };
-    const TSourceScope scope{s_sharedSource};
-    s_sharedSource = &tokens;
+    const TSourceScope scope{g_sharedSource};
+    g_sharedSource = &tokens;
     AddProperty(id, TTovikCssTokenSpan(*tokens), baseUrl, important);
 }
 
 void TTovikStyle::AddTokenList(int32_t id, TTovikCssTokenSpan tokens, std::string_view baseUrl, bool important,
                                bool hasVar, bool deferredCalc) {
     TTovikPropertyValue value;
-    const std::shared_ptr<const TTovikCssTokenList>* source = s_sharedSource;
+    const std::shared_ptr<const TTovikCssTokenList>* source = g_sharedSource;
     if (source != nullptr && *source != nullptr && tokens.data() == (*source)->data() &&
         tokens.size() == (*source)->size()) {
         value = TTovikPropertyValue::FromSharedTokens(*source, important, hasVar);

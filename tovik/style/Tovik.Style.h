@@ -396,7 +396,7 @@ private:
 
     // While a substituted value is parsed again: its tokens as a shared list, which AddTokenList
     // stores instead of a copy when it stores the whole of it.
-    static thread_local const std::shared_ptr<const TTovikCssTokenList>* s_sharedSource;
+    static thread_local const std::shared_ptr<const TTovikCssTokenList>* g_sharedSource;
 
     // Stores tokens as a waiting or custom token list: the shared source when tokens are all of it,
     // else a deep copy.

@@ -206,7 +206,8 @@ TEST(TTovikRenderItemPaint, ManyZIndexesCostTheBoxesNotTheirProduct) {
         int first = 0;
         while (zOf(first) != 0)
             ++first;
-        const std::string hit = page.Hit(float(first % 50 * 10 + 5), float(first / 50 * 10 + 5));
+        const int row = first / 50;
+        const std::string hit = page.Hit(float(first % 50 * 10 + 5), float(row * 10 + 5));
         const uint64_t visits = TovikPaintWalkVisits() - before;
         ASSERT_LE(visits, uint64_t(kMaxVisitsPerBox) * n);
         EXPECT_EQ(hit, "b0");
