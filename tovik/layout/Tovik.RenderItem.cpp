@@ -585,7 +585,8 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
     ret.Init();
     ret.ContextIndex = cb.ContextIndex + 1;
     ret.SizeMode = cb.SizeMode & TTovikContainingBlockContext::kSizeModeCarried;
-    ret.Width.Value = cb.Width.Value - ContentOffsetWidth();
+    // Outlines wider than the room leave the content no room at all, however much wider they are.
+    ret.Width.Value = std::max(0.0f, cb.Width.Value - ContentOffsetWidth());
     if (!TovikIsAbsoluteOrFixed(css))
         ret.Height.Value = cb.Height.Value - ContentOffsetHeight();
 

@@ -135,6 +135,11 @@ TEST(TTovikRenderItem, ShrinkToFitNestsLayEachLevelOutABoundedNumberOfTimes) {
         {"floats of a percentage max-width", "<div style='float:left;max-width:99%'>a b ", "</div>"},
         {"inline-blocks of a percentage min-width", "<div style='display:inline-block;min-width:1%'>a b ", "</div>"},
         {"absolute boxes of a percentage max-width", "<div style='position:absolute;max-width:99%'>a b ", "</div>"},
+        // Past the eighth level the paddings are wider than the page: each level was offered a room
+        // further below 0 by each of its layouts, and 40 levels took minutes. Outlines wider than
+        // the room now leave the content a room of 0, the same at every level.
+        {"inline-blocks whose paddings outgrow the page", "<div style='display:inline-block;padding:0 50px'>a b ",
+         "</div>"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
