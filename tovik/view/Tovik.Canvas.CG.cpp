@@ -205,6 +205,25 @@ TTovikWebColor ConicColorAt(const std::vector<TTovikColorPoint>& points, double 
     return t > points.back().Offset ? points.back().Color : points.front().Color;
 }
 
+// The box on the device that holds the user-space rectangle from (x1, y1) to (x2, y2) under cr's
+// transform: the bounds of its four corners mapped to the device.
+struct TDeviceBox {
+    double Left = HUGE_VAL, Top = HUGE_VAL, Right = -HUGE_VAL, Bottom = -HUGE_VAL;
+};
+
+TDeviceBox DeviceBoxOf(cairo_t* cr, double x1, double y1, double x2, double y2) {
+    TDeviceBox box;
+    for (const auto& [px, py] : {std::pair{x1, y1}, std::pair{x2, y1}, std::pair{x1, y2}, std::pair{x2, y2}}) {
+        double x = px, y = py;
+        cairo_user_to_device(cr, &x, &y);
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x);
+        box.Bottom = std::max(box.Bottom, y);
+    }
+    return box;
+}
+
 } // namespace
 
 TTovikCGImage::~TTovikCGImage() = default;
@@ -411,16 +430,8 @@ double TTovikCGCanvas::GroupBytes() const {
     cairo_t* cr = Context();
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-    // The extents' corners on the device, within the surface drawn on when it is a bitmap.
-    double left = DBL_MAX, top = DBL_MAX, right = -DBL_MAX, bottom = -DBL_MAX;
-    for (const auto& [px, py] : {std::pair{x1, y1}, std::pair{x2, y1}, std::pair{x1, y2}, std::pair{x2, y2}}) {
-        double x = px, y = py;
-        cairo_user_to_device(cr, &x, &y);
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-        bottom = std::max(bottom, y);
-    }
+    // The extents on the device, within the surface drawn on when it is a bitmap.
+    auto [left, top, right, bottom] = DeviceBoxOf(cr, x1, y1, x2, y2);
     cairo_surface_t* target = cairo_get_target(cr);
     double scaleX = 1, scaleY = 1;
     cairo_surface_get_device_scale(target, &scaleX, &scaleY);
@@ -490,18 +501,8 @@ void TTovikCGCanvas::PushOpacityWithin(float opacity, const TTovikPosition& boun
     // The corners' box on the device. Antialiasing reaches into the pixel beyond an edge, so the box
     // is rounded out and grown by one unit, and the clip's edge meets nothing drawn: the pixels are
     // those of an unbounded group.
-    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
-    for (const auto& [x, y] :
-         {std::pair{double(bounds.X), double(bounds.Y)}, std::pair{double(bounds.X) + bounds.Width, double(bounds.Y)},
-          std::pair{double(bounds.X), double(bounds.Y) + bounds.Height},
-          std::pair{double(bounds.X) + bounds.Width, double(bounds.Y) + bounds.Height}}) {
-        double dx = x, dy = y;
-        cairo_user_to_device(cr, &dx, &dy);
-        left = std::min(left, dx);
-        top = std::min(top, dy);
-        right = std::max(right, dx);
-        bottom = std::max(bottom, dy);
-    }
+    auto [left, top, right, bottom] =
+        DeviceBoxOf(cr, bounds.X, bounds.Y, double(bounds.X) + bounds.Width, double(bounds.Y) + bounds.Height);
     const double limit = kCoordLimit / DeviceScale(cr);
     if (m_singular || !(left >= -limit && top >= -limit && right <= limit && bottom <= limit)) {
         PushOpacity(opacity);
