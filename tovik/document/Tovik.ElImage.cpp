@@ -4,6 +4,7 @@
 #include "Tovik.Background.h"
 #include "Tovik.Container.h"
 #include "Tovik.Document.h"
+#include "Tovik.FormControl.h"
 #include "Tovik.RenderNode.h"
 #include "Tovik.StringId.h"
 #include "Tovik.SvgAnimation.h"
@@ -180,11 +181,8 @@ void TTovikElImage::Draw(uint64_t hdc, float x, float y, const TTovikPosition* c
     TTovikContainer* container = GetDocContainer();
     if (item == nullptr || container == nullptr)
         return;
-    TTovikPosition pos = item->Pos;
-    pos.X += x;
-    pos.Y += y;
-    pos.DoRound();
-    if ((clip != nullptr && !pos.DoesIntersect(*clip)) || pos.Width <= 0 || pos.Height <= 0)
+    TTovikPosition pos;
+    if (!ControlRect(*item, x, y, clip, pos, true))
         return;
     const TTovikCssProperties& css = Css();
     TTovikSize size{0, 0};

@@ -2,6 +2,7 @@
 
 #include "Tovik.AnimatedImage.h"
 #include "Tovik.Container.h"
+#include "Tovik.FormControl.h"
 #include "Tovik.RenderNode.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
@@ -184,11 +185,8 @@ void TTovikElSvg::Draw(uint64_t hdc, float x, float y, const TTovikPosition* cli
     EnsureParsed();
     if (SvgRenderer == nullptr || item == nullptr)
         return;
-    TTovikPosition pos = item->Pos;
-    pos.X += x;
-    pos.Y += y;
-    pos.DoRound();
-    if ((clip != nullptr && !pos.DoesIntersect(*clip)) || pos.Width <= 0 || pos.Height <= 0)
+    TTovikPosition pos;
+    if (!ControlRect(*item, x, y, clip, pos, true))
         return;
     SvgRenderer->SetCurrentColor(Css().Color);
     if (const auto* timed = dynamic_cast<const TTovikTimedAnimationCursor*>(SvgCursor))

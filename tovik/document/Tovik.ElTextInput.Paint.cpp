@@ -358,8 +358,8 @@ void TTovikElTextBase::Draw(uint64_t hdc, float x, float y, const TTovikPosition
     TTovikCanvas* canvas = GetCanvas(*this);
     if (canvas == nullptr || item == nullptr)
         return;
-    const TTovikPosition box{item->Pos.X + x, item->Pos.Y + y, item->Pos.Width, item->Pos.Height};
-    if ((clip != nullptr && !box.DoesIntersect(*clip)) || box.Width <= 0 || box.Height <= 0)
+    TTovikPosition box;
+    if (!ControlRect(*item, x, y, clip, box))
         return;
     const bool focused = ListContainsInt(PseudoClasses(), tsid_focus);
     DrawContent(*canvas, box, item->Paddings.Left, item->Paddings.Right, item->Paddings.Top, item->Paddings.Bottom,

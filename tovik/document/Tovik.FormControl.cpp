@@ -15,10 +15,13 @@ TTovikCanvas* GetCanvas(const TTovikHtmlTag& element) {
     return container != nullptr ? container->NativeCanvas() : nullptr;
 }
 
-bool ControlRect(const TTovikRenderNode& item, float x, float y, const TTovikPosition* clip, TTovikPosition& rect) {
+bool ControlRect(const TTovikRenderNode& item, float x, float y, const TTovikPosition* clip, TTovikPosition& rect,
+                 bool rounded) {
     rect = item.Pos;
     rect.X += x;
     rect.Y += y;
+    if (rounded)
+        rect.DoRound();
     if (clip != nullptr && !rect.DoesIntersect(*clip))
         return false;
     return rect.Width > 0 && rect.Height > 0;

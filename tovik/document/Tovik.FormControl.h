@@ -29,9 +29,11 @@ inline constexpr TTovikWebColor kTovikAccentColor = TTovikWebColor::Create(0, 11
 // otherwise (no document, no container, another host).
 TTovikCanvas* GetCanvas(const TTovikHtmlTag& element);
 
-// The control's content box (item's Pos moved by (x, y), not rounded); false when it is empty or a
-// clip is given that it misses, so that nothing of the control is to be drawn.
-bool ControlRect(const TTovikRenderNode& item, float x, float y, const TTovikPosition* clip, TTovikPosition& rect);
+// The content box of a control or replaced element (item's Pos moved by (x, y), rounded to whole
+// pixels when rounded is set); false when it is empty or a clip is given that it misses, so that
+// nothing of the element is to be drawn.
+bool ControlRect(const TTovikRenderNode& item, float x, float y, const TTovikPosition* clip, TTovikPosition& rect,
+                 bool rounded = false);
 
 // A number attribute: the value trimmed of space, line feed, carriage return, tab and form feed,
 // then its leading run of digits and "." converted as a whole. An absent or empty run, a run that
