@@ -469,29 +469,7 @@ void TTovikCGCanvas::RestoreState() {
 }
 
 void TTovikCGCanvas::PushOpacity(float opacity) {
-    cairo_t* cr = Context();
-    if (cr == nullptr)
-        return;
-    TFrame group;
-    group.Kind = fkOpacity;
-    group.Alpha = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
-    const double bytes = GroupBytes();
-    if (m_groupBytes + bytes > kMaxOpenGroupBytes) {
-        const TFrame* outer = InnermostGroup();
-        group.Folded = outer != nullptr && outer->DrawingsAtOpen == m_drawings;
-        OpenFrame(std::move(group));
-        return;
-    }
-    group.Bytes = bytes;
-    // The group is pushed once its frame is recorded (see OpenFrame).
-    TFrame& frame = OpenFrame(std::move(group));
-    m_groupBytes += bytes;
-    m_peakGroupBytes = std::max(m_peakGroupBytes, m_groupBytes);
-    cairo_push_group(cr);
-    // Inside the group drawing starts from normal blending; the group itself is composited with
-    // the blend mode in force outside.
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    frame.Open = true;
+    PushOpacityGroup(opacity, nullptr);
 }
 
 void TTovikCGCanvas::PushOpacityWithin(float opacity, const TTovikPosition& bounds) {
@@ -501,42 +479,54 @@ void TTovikCGCanvas::PushOpacityWithin(float opacity, const TTovikPosition& boun
     // The corners' box on the device. Antialiasing reaches into the pixel beyond an edge, so the box
     // is rounded out and grown by one unit, and the clip's edge meets nothing drawn: the pixels are
     // those of an unbounded group.
-    auto [left, top, right, bottom] =
+    const auto [left, top, right, bottom] =
         DeviceBoxOf(cr, bounds.X, bounds.Y, double(bounds.X) + bounds.Width, double(bounds.Y) + bounds.Height);
     const double limit = kCoordLimit / DeviceScale(cr);
     if (m_singular || !(left >= -limit && top >= -limit && right <= limit && bottom <= limit)) {
-        PushOpacity(opacity);
+        PushOpacityGroup(opacity, nullptr);
         return;
     }
-    // The group is counted at the size of the clip, which bounds what it takes: past the bound of
-    // open groups it folds or goes without a group as an unbounded one does.
-    const double bytes = GroupBytes();
-    if (m_groupBytes + bytes > kMaxOpenGroupBytes) {
-        PushOpacity(opacity);
+    const double x = std::floor(left) - 1;
+    const double y = std::floor(top) - 1;
+    const cairo_rectangle_t deviceClip{x, y, std::ceil(right) + 1 - x, std::ceil(bottom) + 1 - y};
+    PushOpacityGroup(opacity, &deviceClip);
+}
+
+void TTovikCGCanvas::PushOpacityGroup(float opacity, const cairo_rectangle_t* deviceClip) {
+    cairo_t* cr = Context();
+    if (cr == nullptr)
         return;
-    }
-    left = std::floor(left) - 1;
-    top = std::floor(top) - 1;
-    right = std::ceil(right) + 1;
-    bottom = std::ceil(bottom) + 1;
     TFrame group;
     group.Kind = fkOpacity;
     group.Alpha = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
-    group.Bounded = true;
+    // A bounded group is counted at the size of the clip as well, which bounds what it takes: past
+    // the bound of open groups it folds or goes without a group as an unbounded one does.
+    const double bytes = GroupBytes();
+    if (m_groupBytes + bytes > kMaxOpenGroupBytes) {
+        const TFrame* outer = InnermostGroup();
+        group.Folded = outer != nullptr && outer->DrawingsAtOpen == m_drawings;
+        OpenFrame(std::move(group));
+        return;
+    }
     group.Bytes = bytes;
+    group.Bounded = deviceClip != nullptr;
     // The clip and the group are made once the frame is recorded (see OpenFrame).
     TFrame& frame = OpenFrame(std::move(group));
     m_groupBytes += bytes;
     m_peakGroupBytes = std::max(m_peakGroupBytes, m_groupBytes);
-    cairo_save(cr);
-    cairo_matrix_t matrix;
-    cairo_get_matrix(cr, &matrix);
-    cairo_identity_matrix(cr);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, left, top, right - left, bottom - top);
-    cairo_clip(cr);
-    cairo_set_matrix(cr, &matrix);
+    if (deviceClip != nullptr) {
+        cairo_save(cr);
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        cairo_identity_matrix(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, deviceClip->x, deviceClip->y, deviceClip->width, deviceClip->height);
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &matrix);
+    }
     cairo_push_group(cr);
+    // Inside the group drawing starts from normal blending; the group itself is composited with
+    // the blend mode in force outside.
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     frame.Open = true;
 }

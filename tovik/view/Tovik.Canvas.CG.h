@@ -273,6 +273,9 @@ private:
     TFrame* InnermostGroup();
     // The bytes a group opened now would take: the clip's extents on the device, 4 bytes a pixel.
     double GroupBytes() const;
+    // Opens an opacity group, within deviceClip (device units) when one is given; past the bound of
+    // open groups a level folds or goes without a group (see PushOpacity).
+    void PushOpacityGroup(float opacity, const cairo_rectangle_t* deviceClip);
     // Something was drawn into the group or surface drawing goes to now.
     void NoteDrawing() { ++m_drawings; }
     // Sessions.
