@@ -176,10 +176,10 @@ void TTovikLbiContinue::PlaceTo(float x, float y) {
 // ---- The line box ----
 
 TTovikLineBox::TTovikLineBox(const TTovikCssLength& lineHeight, float lineHeightPx,
-                             const TTovikFontMetrics& fontMetrics, uint8_t textAlign, bool quirk, float top, float left,
-                             float right)
+                             const TTovikFontMetrics& fontMetrics, uint8_t textAlign, bool quirk, bool strut, float top,
+                             float left, float right)
     : m_top(top), m_left(left), m_right(right), m_lineHeight(lineHeight), m_lineHeightPx(lineHeightPx),
-      m_fontMetrics(fontMetrics), m_textAlign(textAlign), m_quirk(quirk) {}
+      m_fontMetrics(fontMetrics), m_textAlign(textAlign), m_quirk(quirk), m_strut(strut) {}
 
 float TTovikLineBox::IntrinsicMinWidth() const {
     float sum = 0;
@@ -649,8 +649,9 @@ void TTovikLineBox::PlaceAroundBaseline(TFinishPass& pass) {
 // The line's height and baseline, and the offset that moves the baseline-relative positions into
 // the line. With a line-height set, the line is that high and its text is centred in it, the
 // half-leading of CSS 2.1 §10.8.1, with atomic inline boxes growing it where they reach beyond;
-// without one it is the extent of its items. In quirks mode a line of atomic inline boxes and no
-// text is only as high as they are (the line height quirk of the Quirks Mode Standard).
+// without one it is the extent of its items and, in a no-quirks document, of the strut. In quirks
+// mode a line of atomic inline boxes and no text is only as high as they are (the line height quirk
+// of the Quirks Mode Standard).
 void TTovikLineBox::SizeLine(TFinishPass& pass) {
     TItemsDimensions& normal = pass.Normal;
     const TItemsDimensions& topAligned = pass.TopAligned;
@@ -666,6 +667,13 @@ void TTovikLineBox::SizeLine(TFinishPass& pass) {
         } else {
             normal.Top = std::min(normal.Top, atomic.Top);
             normal.Bottom = std::max(normal.Bottom, atomic.Bottom);
+            if (m_strut) {
+                // The strut: every line starts with an empty inline box of the block's font (CSS 2.1
+                // §10.8), so a line of atomic boxes is as high as a line of the block's text, and a
+                // box on the baseline keeps the gap for the descenders below it.
+                normal.Top = std::min(normal.Top, m_fontMetrics.Descent - m_fontMetrics.Height);
+                normal.Bottom = std::max(normal.Bottom, m_fontMetrics.Descent);
+            }
             m_height = std::max({normal.Height(), topAligned.Height(), bottomAligned.Height()});
             topOffset = -std::min(normal.Top, normal.Bottom - bottomAligned.Height());
             m_baseline = normal.Bottom;

@@ -128,7 +128,7 @@ struct TTovikLineContext {
 class TTovikLineBox : public TTovikPooled {
 public:
     TTovikLineBox(const TTovikCssLength& lineHeight, float lineHeightPx, const TTovikFontMetrics& fontMetrics,
-                  uint8_t textAlign, bool quirk, float top, float left, float right);
+                  uint8_t textAlign, bool quirk, bool strut, float top, float left, float right);
 
     float Top() const { return m_top; }
     float Left() const { return m_left; }
@@ -235,6 +235,9 @@ private:
     uint8_t m_textAlign;
     float m_minWidth = 0;
     bool m_quirk;
+    // The line is at least as high as the block's font: not so in quirks and limited-quirks
+    // documents, where a line without text is as high as its boxes.
+    bool m_strut;
     TTovikLineItems m_items;
     std::size_t m_keptRunStart = 0;
 };

@@ -89,8 +89,8 @@ float TTovikRenderInlineContext::_RenderContent(float, float, bool, const TTovik
     const TTovikCssProperties& css = Css();
     const TTovikElement* parent = Element != nullptr ? Element->Parent() : nullptr;
     const bool inCell = css.Display == tdTableCell || (parent != nullptr && parent->Css().Display == tdTableCell);
-    m_quirk = inCell && Element != nullptr && Element->GetDocument() != nullptr &&
-              Element->GetDocument()->Mode != tdmNoQuirks;
+    m_noQuirks = Element == nullptr || Element->GetDocument() == nullptr || Element->GetDocument()->Mode == tdmNoQuirks;
+    m_quirk = inCell && !m_noQuirks;
     m_collapseWhiteSpace = css.WhiteSpace == wsNormal || css.WhiteSpace == wsNowrap || css.WhiteSpace == wsPreLine;
     m_lastWasSpace = m_collapseWhiteSpace;
     m_cb = cb;
@@ -327,7 +327,7 @@ float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLin
     const TTovikCssProperties& css = Css();
     m_lineHeight = lineHeight;
     m_lines.push_back(std::make_unique<TTovikLineBox>(css.LineHeight, css.LineHeightPx, css.FontMetrics, css.TextAlign,
-                                                      m_quirk, lineContext.Top, indent + lineContext.Left,
+                                                      m_quirk, m_noQuirks, lineContext.Top, indent + lineContext.Left,
                                                       lineContext.Right));
     if (m_lines.size() == 1)
         m_lines.back()->MarkerHeight = MarkerImageHeight();

@@ -87,6 +87,8 @@ private:
     TTovikContainingBlockContext m_cb{};
     TTovikFormattingContext* m_fmt = nullptr;
     bool m_quirk = false;
+    // The document is in no-quirks mode, where every line starts with a strut.
+    bool m_noQuirks = true;
 };
 
 // Sets g_tovikRenderInlineContextClass and the element factories of inline boxes and text runs;

@@ -40,14 +40,15 @@ struct TBoxCase {
     float x, y, width, height;
 };
 
-// Each page in a standards-mode document without body margins, laid out at 400 x 300.
-void ExpectBorderBoxes(std::initializer_list<TBoxCase> cases) {
+// Each page in a document without body margins, laid out at 400 x 300: a standards-mode one unless
+// another doctype is given.
+void ExpectBorderBoxes(std::initializer_list<TBoxCase> cases, const char* doctype = "<!DOCTYPE html>") {
     for (const TBoxCase& c : cases) {
         SCOPED_TRACE(c.name);
         TFakeContainer container;
         container.ImageSizes["a.png"] = {40, 20};
         const std::unique_ptr<TTovikDocument> doc =
-            LayoutHtml(std::string("<!DOCTYPE html><style>body{margin:0}</style>") + c.html, container, 400);
+            LayoutHtml(std::string(doctype) + "<style>body{margin:0}</style>" + c.html, container, 400);
         const TTovikPosition box = BorderBoxOf(*doc, c.id);
         EXPECT_EQ(box.X, c.x);
         EXPECT_EQ(box.Y, c.y);
@@ -222,6 +223,23 @@ TEST(TTovikCssBoxes, Lines) {
          "<div id=f style=\"float:left\"><pre style=\"margin:0\"><span>aa</span>\n<span>bb</span></pre></div>", "f", 0,
          0, 13, 26},
     });
+}
+
+TEST(TTovikCssBoxes, LinesStartWithAStrut) {
+    // A 20 px font: 16 above the baseline, 4 below. The image is 20 high.
+    const char* bottomAligned =
+        R"(<div style="width:100px;font-size:20px"><div id=i style="display:inline-block;width:50px;height:10px;)"
+        R"(vertical-align:bottom"><div style="margin:10px 0 70px;height:10px"></div></div></div>)";
+    const char* image = R"(<div id=d style="font-size:20px"><img src=a.png></div>)";
+    ExpectBorderBoxes({
+        {"a bottom-aligned inline-block alone on its line ends at the bottom of the block's text", bottomAligned, "i",
+         0, 10, 50, 10},
+        {"a line of an image on the baseline keeps the descenders' room below it", image, "d", 0, 0, 400, 24},
+        {"a taller line-height centres the strut's text in it",
+         R"(<div id=d style="font-size:20px;line-height:40px"><img src=a.png></div>)", "d", 0, 0, 400, 40},
+    });
+    // Quirks mode has no strut in a line without text: the line is as high as its boxes.
+    ExpectBorderBoxes({{"a quirks-mode line of an image", image, "d", 0, 0, 400, 20}}, "");
 }
 
 TEST(TTovikCssBoxes, LinesGrowingPastAFloat) {

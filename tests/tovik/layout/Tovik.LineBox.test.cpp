@@ -89,7 +89,7 @@ protected:
 
     std::unique_ptr<TTovikLineBox> Line(float left, float right, uint8_t textAlign = 0, bool quirk = false,
                                         float top = 100) {
-        return std::make_unique<TTovikLineBox>(Normal(), 24, Metrics(), textAlign, quirk, top, left, right);
+        return std::make_unique<TTovikLineBox>(Normal(), 24, Metrics(), textAlign, quirk, !quirk, top, left, right);
     }
     static std::unique_ptr<TTovikLineBoxItem> Plain(TTovikRenderItem* box) {
         return std::make_unique<TTovikLineBoxItem>(box);
