@@ -535,12 +535,14 @@ void TTovikLineBox::AlignHorizontally(TFinishPass& pass) const {
 
 // The first pass over the items: their horizontal shifts and gaps, their vertical positions by
 // vertical-align (CSS 2.1 §10.8.1) around a baseline at y = 0, the extents of each group, the
-// line's min width, and the largest line-height the line's elements set. A top- or bottom-aligned
+// line's min width, and the largest line-height of the strut and the line's elements (with an element
+// setting one, the line is that high). A top- or bottom-aligned
 // item, and everything inside an inline box so aligned, is measured apart and placed by the second
 // pass.
 void TTovikLineBox::PlaceAroundBaseline(TFinishPass& pass) {
     pass.LineHeightSet = !m_lineHeight.IsPredefined();
-    pass.MaxLineHeight = pass.LineHeightSet ? m_lineHeightPx : 0;
+    // The strut's line-height, the block's own.
+    pass.MaxLineHeight = pass.LineHeightSet || m_strut ? m_lineHeightPx : 0;
     TVaContext context{m_lineHeightPx, 0, m_fontMetrics, nullptr};
     TTovikPoolVector<TVaContext> stack;
     float minWidth = 0;
@@ -629,13 +631,13 @@ void TTovikLineBox::PlaceAroundBaseline(TFinishPass& pass) {
                 pass.HasNormalPlain = true;
         }
 
-        if (el != nullptr && !el->IsInlineBox() && !el->Css().LineHeight.IsPredefined()) {
-            if (!pass.LineHeightSet) {
-                pass.LineHeightSet = true;
-                pass.MaxLineHeight = el->Css().LineHeightPx;
-            } else {
+        // Text of line-height normal is as high as its font's normal height, however small the
+        // line-height another element on the line sets.
+        if (el != nullptr && !el->IsInlineBox()) {
+            const bool sets = !el->Css().LineHeight.IsPredefined();
+            pass.LineHeightSet = pass.LineHeightSet || sets;
+            if (sets || el->Css().Display == tdInlineText)
                 pass.MaxLineHeight = std::max(pass.MaxLineHeight, el->Css().LineHeightPx);
-            }
         }
 
         if (item.GetItemType() == lbiEnd && !stack.empty()) {

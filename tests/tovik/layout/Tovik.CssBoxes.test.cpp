@@ -231,15 +231,27 @@ TEST(TTovikCssBoxes, LinesStartWithAStrut) {
         R"(<div style="width:100px;font-size:20px"><div id=i style="display:inline-block;width:50px;height:10px;)"
         R"(vertical-align:bottom"><div style="margin:10px 0 70px;height:10px"></div></div></div>)";
     const char* image = R"(<div id=d style="font-size:20px"><img src=a.png></div>)";
+    const char* linkOfNoHeight = R"(<div id=d>Function: <b>f</b> <a style="line-height:0">x</a></div>)";
     ExpectBorderBoxes({
         {"a bottom-aligned inline-block alone on its line ends at the bottom of the block's text", bottomAligned, "i",
          0, 10, 50, 10},
         {"a line of an image on the baseline keeps the descenders' room below it", image, "d", 0, 0, 400, 24},
         {"a taller line-height centres the strut's text in it",
          R"(<div id=d style="font-size:20px;line-height:40px"><img src=a.png></div>)", "d", 0, 0, 400, 40},
+        {"a smaller line-height on an inline box leaves the line as high as the strut",
+         R"(<div id=d><span style="line-height:8px">aaa</span></div>)", "d", 0, 0, 400, 16},
+        {"a line-height of 0 on a link leaves the line as high as the text beside it", linkOfNoHeight, "d", 0, 0, 400,
+         16},
     });
-    // Quirks mode has no strut in a line without text: the line is as high as its boxes.
-    ExpectBorderBoxes({{"a quirks-mode line of an image", image, "d", 0, 0, 400, 20}}, "");
+    // Quirks mode has no strut in a line without text: the line is as high as its boxes, and as its
+    // text of line-height normal.
+    const char* limitedQuirks =
+        R"(<!DOCTYPE html PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN" "http://www.w3.org/TR/html4/loose.dtd">)";
+    for (const char* doctype : {"", limitedQuirks})
+        ExpectBorderBoxes(
+            {{"a quirks-mode line of an image", image, "d", 0, 0, 400, 20},
+             {"a definition's term with a hidden anchor of line-height 0", linkOfNoHeight, "d", 0, 0, 400, 16}},
+            doctype);
 }
 
 TEST(TTovikCssBoxes, LinesGrowingPastAFloat) {
