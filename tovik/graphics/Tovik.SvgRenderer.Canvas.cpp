@@ -77,27 +77,37 @@ void TTovikSvgCanvasRenderer::ResetBBox() {
     BBoxValid = false;
 }
 
+// While measuring, paths only grow the box: nothing is painted from them.
+
 void TTovikSvgCanvasRenderer::DoMoveTo(float x, float y) {
-    Canvas.MoveTo(x, y);
     UpdateBBox(x, y);
+    if (Measuring)
+        return;
+    Canvas.MoveTo(x, y);
     Path.push_back({TPathEntry::pkMove, x, y, 0, 0, 0, 0});
 }
 
 void TTovikSvgCanvasRenderer::DoLineTo(float x, float y) {
-    Canvas.LineTo(x, y);
     UpdateBBox(x, y);
+    if (Measuring)
+        return;
+    Canvas.LineTo(x, y);
     Path.push_back({TPathEntry::pkLine, x, y, 0, 0, 0, 0});
 }
 
 void TTovikSvgCanvasRenderer::DoCurveTo(float x1, float y1, float x2, float y2, float x3, float y3) {
-    Canvas.CurveTo(x1, y1, x2, y2, x3, y3);
     UpdateBBox(x1, y1);
     UpdateBBox(x2, y2);
     UpdateBBox(x3, y3);
+    if (Measuring)
+        return;
+    Canvas.CurveTo(x1, y1, x2, y2, x3, y3);
     Path.push_back({TPathEntry::pkCurve, x1, y1, x2, y2, x3, y3});
 }
 
 void TTovikSvgCanvasRenderer::DoClosePath() {
+    if (Measuring)
+        return;
     Canvas.ClosePath();
     Path.push_back({TPathEntry::pkClose, 0, 0, 0, 0, 0, 0});
 }
@@ -125,6 +135,10 @@ void TTovikSvgCanvasRenderer::ReplayPath() {
 // State, groups and clips
 
 void TTovikSvgCanvasRenderer::DoSaveState() {
+    if (Measuring) {
+        m_measure.Saved.push_back(m_measure.Matrix);
+        return;
+    }
     // Every drawn element starts with a saved state: inside pattern content it uses one unit of the
     // pattern content budget.
     if (PatternDepth > 0)
@@ -134,32 +148,63 @@ void TTovikSvgCanvasRenderer::DoSaveState() {
 }
 
 void TTovikSvgCanvasRenderer::DoRestoreState() {
+    if (Measuring) {
+        if (!m_measure.Saved.empty()) {
+            m_measure.Matrix = m_measure.Saved.back();
+            m_measure.Saved.pop_back();
+        }
+        return;
+    }
     Canvas.RestoreState();
 }
 
 void TTovikSvgCanvasRenderer::DoSetTransform(const TTovikMatrix& m) {
+    if (Measuring) {
+        // Later points are mapped by m first, then by what was in force.
+        const TMeasureMatrix& t = m_measure.Matrix;
+        m_measure.Matrix = {t.A * m.A + t.C * m.B, t.B * m.A + t.D * m.B,       t.A * m.C + t.C * m.D,
+                            t.B * m.C + t.D * m.D, t.A * m.E + t.C * m.F + t.E, t.B * m.E + t.D * m.F + t.F};
+        return;
+    }
     Canvas.ConcatMatrix(m.A, m.B, m.C, m.D, m.E, m.F);
 }
 
 void TTovikSvgCanvasRenderer::DoBeginOpacity(float alpha) {
+    // A measure opens no groups (and ends none, DoEndOpacity): it only learns where things paint.
+    if (Measuring)
+        return;
     GroupCarriesBlend = false;
-    if (OpacityForShape && OpacityBlendMode == 0) {
+    // The measure below walks elements that open groups of their own, which set these again.
+    const uint8_t blendMode = OpacityBlendMode;
+    const TTovikSvgContent content = OpacityContent;
+    if (OpacityForShape && blendMode == 0) {
         // A group around one shape's paint, the commonest translucency of pictures: the paint itself
         // decides whether it needs one (DoFillAndStroke).
         OpacityGroups.push_back({});
         PendingShapeOpacity = alpha;
         return;
     }
+    // The group is only as large as what its content paints, measured by drawing it once without
+    // painting; content that cannot be measured gets a group as large as the clip.
+    TTovikPosition bounds{};
+    const bool bounded = MeasureContent(content, bounds);
     // An element with both opacity and a blend mode is painted normally into its group, and the
     // group is blended with what lies below (Compositing and Blending Level 1, section 3): the blend
     // mode is set before the group opens, so that it composites the group when the group ends.
-    const bool blended = OpacityBlendMode != 0 && Canvas.SetBlendMode(TTovikBlendMode(OpacityBlendMode));
-    Canvas.PushOpacity(alpha);
+    // Where the group holds nothing it leaves the backdrop as it is, in every blend mode, so a
+    // bounded group blends like one as large as the clip.
+    const bool blended = blendMode != 0 && Canvas.SetBlendMode(TTovikBlendMode(blendMode));
+    if (bounded)
+        Canvas.PushOpacityWithin(alpha, bounds);
+    else
+        Canvas.PushOpacity(alpha);
     OpacityGroups.push_back({blended, true});
     GroupCarriesBlend = blended;
 }
 
 void TTovikSvgCanvasRenderer::DoEndOpacity() {
+    if (Measuring)
+        return;
     PendingShapeOpacity = 1;
     GroupCarriesBlend = false;
     if (OpacityGroups.empty()) {
@@ -175,12 +220,20 @@ void TTovikSvgCanvasRenderer::DoEndOpacity() {
 }
 
 void TTovikSvgCanvasRenderer::DoClipPath(bool evenOdd) {
+    // A measure keeps what is drawn inside clips: a clip only takes away from it.
+    if (Measuring) {
+        ResetBBox();
+        return;
+    }
     Canvas.ClipPath(evenOdd ? tfrEvenOdd : tfrNonZero);
     Path.clear();
     ResetBBox();
 }
 
 void TTovikSvgCanvasRenderer::DoBeginMask(const std::string& href, float x, float y, float width, float height) {
+    // The walk applies no masks while measuring; should one come, it is left out like a clip.
+    if (Measuring)
+        return;
     const uint64_t image = LoadImageFromHref(href);
     MaskPushed.push_back(image != 0);
     if (image != 0)
@@ -188,12 +241,132 @@ void TTovikSvgCanvasRenderer::DoBeginMask(const std::string& href, float x, floa
 }
 
 void TTovikSvgCanvasRenderer::DoEndMask() {
-    if (MaskPushed.empty())
+    if (Measuring || MaskPushed.empty())
         return;
     const bool pushed = MaskPushed.back();
     MaskPushed.pop_back();
     if (pushed)
         Canvas.PopMask();
+}
+
+// ------------------------------------------------------------------------------------------
+// Measuring what an opacity group holds
+
+double TTovikSvgCanvasRenderer::StrokeReach(float width) {
+    // Half the width at round or square ends, up to the miter limit at sharp joins.
+    return 0.5 * kSvgMiterLimit * std::fabs(double(width));
+}
+
+void TTovikSvgCanvasRenderer::MeasureBox(double left, double top, double right, double bottom) {
+    const TMeasureMatrix& m = m_measure.Matrix;
+    for (const double x : {left, right}) {
+        for (const double y : {top, bottom}) {
+            const double px = m.A * x + m.C * y + m.E;
+            const double py = m.B * x + m.D * y + m.F;
+            if (!std::isfinite(px) || !std::isfinite(py)) {
+                m_measure.Unknown = true;
+                return;
+            }
+            if (!m_measure.Painted) {
+                m_measure.Left = m_measure.Right = px;
+                m_measure.Top = m_measure.Bottom = py;
+                m_measure.Painted = true;
+            }
+            m_measure.Left = std::min(m_measure.Left, px);
+            m_measure.Top = std::min(m_measure.Top, py);
+            m_measure.Right = std::max(m_measure.Right, px);
+            m_measure.Bottom = std::max(m_measure.Bottom, py);
+        }
+    }
+}
+
+void TTovikSvgCanvasRenderer::MeasureText(const std::string& text, float x, float y, const TTovikSvgState& state,
+                                          bool stroke) {
+    // Glyphs reach beyond their advance and the font's ascent and descent (accents, overhangs,
+    // glyphs of a fallback font): each run's box is grown by a line's height, at least the font
+    // size, on every side, and by the stroke's reach. Decoration lines lie within that too.
+    const double grow = std::max({double(state.FontSize), double(FontMetrics.Height), 0.0}) +
+                        (stroke ? StrokeReach(state.StrokeWidth) : 0);
+    const double top = double(y) - std::fabs(double(FontMetrics.Ascent)) - grow;
+    const double bottom = double(y) + std::fabs(double(FontMetrics.Descent)) + grow;
+    const auto run = [&](std::string_view characters, float runX) {
+        const double advance = Canvas.MeasureText(characters, Font);
+        MeasureBox(runX - grow, top, runX + std::max(advance, 0.0) + grow, bottom);
+    };
+    // The runs of DoDrawText.
+    if (state.LetterSpacing == 0) {
+        run(text, x);
+        return;
+    }
+    float runX = x;
+    for (const std::string_view character : Utf8Characters(text)) {
+        run(character, runX);
+        runX += Canvas.MeasureText(character, Font) + state.LetterSpacing;
+    }
+}
+
+bool TTovikSvgCanvasRenderer::MeasureContent(const TTovikSvgContent& content, TTovikPosition& bounds) {
+    if (!content || MeasureBudget <= 0)
+        return false;
+    // What drawing changes on its way is put back, so that the drawing that follows walks the same
+    // elements with the same budgets as the measure did.
+    struct TRestore {
+        explicit TRestore(TTovikSvgCanvasRenderer& r) : R(r) {}
+        TTovikSvgCanvasRenderer& R;
+        const int32_t ElementBudget = R.ElementBudget;
+        const int32_t ClipBudget = R.ClipBudget;
+        const int64_t SegmentBudget = R.SegmentBudget;
+        const bool ClipBudgetSpent = R.ClipBudgetSpent;
+        const float ViewportWidth = R.ViewportWidth;
+        const float ViewportHeight = R.ViewportHeight;
+        const float BBox[4] = {R.BBoxMinX, R.BBoxMinY, R.BBoxMaxX, R.BBoxMaxY};
+        const bool BBoxValid = R.BBoxValid;
+        ~TRestore() {
+            R.Measuring = false;
+            R.ElementBudget = ElementBudget;
+            R.ClipBudget = ClipBudget;
+            R.SegmentBudget = SegmentBudget;
+            R.ClipBudgetSpent = ClipBudgetSpent;
+            R.ViewportWidth = ViewportWidth;
+            R.ViewportHeight = ViewportHeight;
+            R.BBoxMinX = BBox[0];
+            R.BBoxMinY = BBox[1];
+            R.BBoxMaxX = BBox[2];
+            R.BBoxMaxY = BBox[3];
+            R.BBoxValid = BBoxValid;
+            R.m_measure.Saved.clear();
+        }
+        TRestore(const TRestore&) = delete;
+        TRestore& operator=(const TRestore&) = delete;
+    } const restore(*this);
+    m_measure.Matrix = {1, 0, 0, 1, 0, 0};
+    m_measure.Painted = false;
+    m_measure.Unknown = false;
+    ResetBBox();
+    Measuring = true;
+    content();
+    if (m_measure.Unknown || MeasureBudget < 0)
+        return false;
+    if (!m_measure.Painted) {
+        // Nothing is painted: the smallest group does.
+        bounds = {};
+        return true;
+    }
+    // The box in floats, rounded outwards so that it still holds everything measured.
+    const auto below = [](double value) {
+        const auto f = float(value);
+        return double(f) > value ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+    };
+    const auto above = [](double value) {
+        const auto f = float(value);
+        return double(f) < value ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+    };
+    bounds.X = below(m_measure.Left);
+    bounds.Y = below(m_measure.Top);
+    bounds.Width = above(m_measure.Right - bounds.X);
+    bounds.Height = above(m_measure.Bottom - bounds.Y);
+    return std::isfinite(bounds.X) && std::isfinite(bounds.Y) && std::isfinite(bounds.Width) &&
+           std::isfinite(bounds.Height);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -228,6 +401,15 @@ void TTovikSvgCanvasRenderer::RebuildAndStrokeGradient(const TTovikSvgState& sta
 }
 
 void TTovikSvgCanvasRenderer::DoFillAndStroke(const TTovikSvgState& state) {
+    if (Measuring) {
+        // A fill stays inside the points' box, a stroke within its reach beyond it.
+        if (BBoxValid && (state.HasFill || !state.FillRef.empty() || state.HasStroke)) {
+            const double reach = state.HasStroke ? StrokeReach(state.StrokeWidth) : 0;
+            MeasureBox(BBoxMinX - reach, BBoxMinY - reach, BBoxMaxX + reach, BBoxMaxY + reach);
+        }
+        ResetBBox();
+        return;
+    }
     if (!(PendingShapeOpacity < 1) || OpacityGroups.empty()) {
         PaintPath(state);
         return;
@@ -244,8 +426,8 @@ void TTovikSvgCanvasRenderer::DoFillAndStroke(const TTovikSvgState& state) {
         return;
     }
     // The stroke overlaps the fill: a group, only as large as the path's box and the stroke's reach
-    // beyond it (half the width at round or square ends, up to the miter limit at sharp joins).
-    const float reach = 0.5f * kSvgMiterLimit * std::fabs(state.StrokeWidth);
+    // beyond it.
+    const auto reach = float(StrokeReach(state.StrokeWidth));
     const TTovikPosition bounds{BBoxMinX - reach, BBoxMinY - reach, BBoxMaxX - BBoxMinX + 2 * reach,
                                 BBoxMaxY - BBoxMinY + 2 * reach};
     if (BBoxValid && std::isfinite(bounds.Width) && std::isfinite(bounds.Height))
@@ -385,6 +567,10 @@ void TTovikSvgCanvasRenderer::DoDrawText(const std::string& text, float x, float
     const bool stroke = state.HasStroke && state.StrokeWidth > 0;
     if (!fill && !stroke)
         return;
+    if (Measuring) {
+        MeasureText(text, x, y, state, stroke);
+        return;
+    }
 
     TTovikWebColor fillColor = state.FillColor;
     if (!state.FillRef.empty()) {
@@ -509,8 +695,19 @@ void TTovikSvgCanvasRenderer::FreeImageCache() {
 
 void TTovikSvgCanvasRenderer::DoDrawImage(const std::string& href, float x, float y, float width, float height) {
     const uint64_t image = LoadImageFromHref(href);
-    if (image != 0)
+    if (image == 0)
+        return;
+    if (!Measuring) {
         Canvas.DrawImage(image, x, y, width, height);
+        return;
+    }
+    // A raster image fills its rectangle. An SVG image is fitted inside it, but only a picture that
+    // clips to its view box stays there.
+    const TTovikSvgRendererBase* svg = Canvas.ImageSvgRenderer(image);
+    if (svg != nullptr && (svg->OverflowVisible || !(svg->ViewBoxWidth > 0.01f) || !(svg->ViewBoxHeight > 0.01f)))
+        m_measure.Unknown = true;
+    else
+        MeasureBox(x, y, double(x) + width, double(y) + height);
 }
 
 void TTovikSvgCanvasRenderer::DoClearImages() {

@@ -118,7 +118,12 @@ public:
     // and the stroke's reach.
     void DoFillAndStroke(const TTovikSvgState& state) override;
     // A canvas opacity group, except for a lone shape without a blend mode (OpacityForShape), whose
-    // paint decides.
+    // paint decides. The group of other content (OpacityContent) is bounded by where the content
+    // paints: it is drawn once beforehand while Measuring, which paints nothing and only gathers the
+    // box of every paint (a fill's points, a stroke with its reach, text runs grown by a line's
+    // height, an image's rectangle) in the group's user space. Content whose reach cannot be told (an
+    // SVG image whose picture overflows its view box, numbers beyond the finite, a spent
+    // MeasureBudget) gets a group as large as the clip.
     void DoBeginOpacity(float alpha) override;
     void DoEndOpacity() override;
     void DoClipPath(bool evenOdd) override;
@@ -166,6 +171,30 @@ private:
     bool ChargeImage(uint64_t image);
     // The colour with its alpha multiplied by opacity, rounded (halves to even) within 0 to 255.
     static TTovikWebColor WithOpacity(TTovikWebColor color, float opacity);
+    // How far a stroke of that width reaches beyond its path's box.
+    static double StrokeReach(float width);
+
+    // A measure of what an opacity group holds (see DoBeginOpacity): the transform from the current
+    // user space to the group's, the transforms of the states saved since the measure began, and
+    // the box of what was painted, in the group's user space.
+    struct TMeasureMatrix {
+        double A, B, C, D, E, F;
+    };
+    struct TMeasure {
+        TMeasureMatrix Matrix{1, 0, 0, 1, 0, 0};
+        std::vector<TMeasureMatrix> Saved;
+        double Left = 0, Top = 0, Right = 0, Bottom = 0;
+        bool Painted = false;
+        bool Unknown = false; // something was painted whose reach cannot be told
+    };
+    TMeasure m_measure;
+    // Draws content with Measuring set and gives the box it paints in, in the current user space;
+    // false when it cannot be told. Every budget is as it was afterwards, but MeasureBudget.
+    bool MeasureContent(const TTovikSvgContent& content, TTovikPosition& bounds);
+    // Adds the box, in the current user space, to what the measure painted.
+    void MeasureBox(double left, double top, double right, double bottom);
+    // Adds what DoDrawText paints of the text at the baseline (x, y) in the current font.
+    void MeasureText(const std::string& text, float x, float y, const TTovikSvgState& state, bool stroke);
     void UpdateBBox(float x, float y);
     void ResetBBox();
     // Sends the recorded path again to the canvas, so that a second paint can use it.

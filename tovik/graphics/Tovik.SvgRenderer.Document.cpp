@@ -185,6 +185,7 @@ void TTovikSvgRendererBase::RenderDocument() {
     ElementBudget = kSvgElementBudget;
     ClipBudget = kSvgElementBudget;
     SegmentBudget = kSvgSegmentBudget;
+    MeasureBudget = kSvgMeasureBudget;
     // Clip outlines are built again for every rendering: animations may have changed them.
     ClipOutlines.clear();
     ViewportWidth = ViewBoxWidth;
@@ -216,6 +217,9 @@ void TTovikSvgRendererBase::RenderGroup(const TDOMElement* node, const TTovikSvg
 }
 
 void TTovikSvgRendererBase::RenderElement(const TDOMElement* node, const TTovikSvgState& state) {
+    // A measure that has walked its budget goes no further: it is of no use any more.
+    if (Measuring && --MeasureBudget < 0)
+        return;
     if (IsDisplayNone(node))
         return;
     // Everything drawn inside nested use or marker content (below the first level) counts against the
@@ -241,8 +245,9 @@ void TTovikSvgRendererBase::RenderElement(const TDOMElement* node, const TTovikS
         return;
 
     if (tag == "g" || tag == "a") {
-        TTovikSvgPaintScope scope(*this, node, state);
-        RenderGroup(node, state);
+        const auto draw = [&] { RenderGroup(node, state); };
+        TTovikSvgPaintScope scope(*this, node, state, false, TTovikSvgContent(draw));
+        draw();
         scope.End();
     } else if (tag == "svg") {
         RenderNestedSvg(node, state);
@@ -294,12 +299,6 @@ bool TTovikSvgRendererBase::LanguageMatches(std::string_view list) const {
 }
 
 void TTovikSvgRendererBase::RenderSwitch(const TDOMElement* node, const TTovikSvgState& state) {
-    DoSaveState();
-    ApplyNodeTransform(node);
-    ApplyClipPath(node);
-    bool opacityPushed = false;
-    ApplyOpacity(state, opacityPushed);
-
     // The first child whose systemLanguage matches wins; else the first child without any test.
     const TDOMElement* chosen = nullptr;
     const TDOMElement* fallback = nullptr;
@@ -319,11 +318,19 @@ void TTovikSvgRendererBase::RenderSwitch(const TDOMElement* node, const TTovikSv
     }
     if (chosen == nullptr)
         chosen = fallback;
-    if (chosen != nullptr) {
+
+    const auto draw = [&] {
+        if (chosen == nullptr)
+            return;
         const auto childState = std::make_unique<TTovikSvgState>(InheritState(chosen, state));
         RenderElement(chosen, *childState);
-    }
-
+    };
+    DoSaveState();
+    ApplyNodeTransform(node);
+    ApplyClipPath(node);
+    bool opacityPushed = false;
+    ApplyOpacity(state, opacityPushed, false, TTovikSvgContent(draw));
+    draw();
     if (opacityPushed)
         DoEndOpacity();
     DoRestoreState();
@@ -370,63 +377,59 @@ namespace {
     }
 }
 
-// What a nested svg element changes around its content: its place, clip and view box mapping, and
-// the viewport that percentages resolve against.
+// Where a nested svg element puts its content: its place and size, its view box, and whether it
+// clips to its viewport.
 struct TNestedViewport {
-    bool OpacityPushed = false;
-    float SavedWidth = 0;
-    float SavedHeight = 0;
+    float X = 0, Y = 0, Width = 0, Height = 0;
+    float ViewX = 0, ViewY = 0, ViewWidth = 0, ViewHeight = 0;
+    bool Clip = false;
 };
 
-[[gnu::noinline]] TNestedViewport BeginNestedSvg(TTovikSvgRendererBase& r, const TDOMElement* node,
-                                                 const TTovikSvgState& state) {
+[[gnu::noinline]] TNestedViewport NestedViewport(const TTovikSvgRendererBase& r, const TDOMElement* node) {
     using R = TTovikSvgRendererBase;
-    const float x = R::ParseSvgLength(r.GetAttr(node, "x", "0"), r.ViewportWidth);
-    const float y = R::ParseSvgLength(r.GetAttr(node, "y", "0"), r.ViewportHeight);
-    const float w = R::ParseSvgLength(r.GetAttr(node, "width", "0"), r.ViewportWidth);
-    const float h = R::ParseSvgLength(r.GetAttr(node, "height", "0"), r.ViewportHeight);
-    float vx, vy, vw, vh;
-    R::ParseViewBox(r.GetAttr(node, "viewBox", ""), vx, vy, vw, vh);
+    TNestedViewport v;
+    v.X = R::ParseSvgLength(r.GetAttr(node, "x", "0"), r.ViewportWidth);
+    v.Y = R::ParseSvgLength(r.GetAttr(node, "y", "0"), r.ViewportHeight);
+    v.Width = R::ParseSvgLength(r.GetAttr(node, "width", "0"), r.ViewportWidth);
+    v.Height = R::ParseSvgLength(r.GetAttr(node, "height", "0"), r.ViewportHeight);
+    R::ParseViewBox(r.GetAttr(node, "viewBox", ""), v.ViewX, v.ViewY, v.ViewWidth, v.ViewHeight);
     std::string overflow = TovikLowerCase(TovikTrimBlanks(r.GetAttr(node, "overflow", "")));
     if (overflow.empty())
         overflow = R::ParseStyleAttribute(r.ResolveNodeStyle(node), "overflow");
     // overflow visible and auto leave the content unclipped (SVG 1.1, section 14.3.3: auto means
     // visible); hidden, scroll and the initial value clip.
-    const bool clip = overflow != "visible" && overflow != "auto" && w > 0 && h > 0;
+    v.Clip = overflow != "visible" && overflow != "auto" && v.Width > 0 && v.Height > 0;
+    return v;
+}
 
-    TNestedViewport viewport;
-    r.DoSaveState();
-    r.ApplyNodeTransform(node);
-    r.ApplyClipPath(node);
-    r.ApplyOpacity(state, viewport.OpacityPushed);
-    if (std::fabs(x) > kTolerance || std::fabs(y) > kTolerance)
-        r.DoSetTransform(TTovikMatrix::CreateTranslate(x, y));
-    if (clip) {
+// Places the content of a nested svg element: moves it, clips it to the viewport, maps the view box
+// onto the viewport and sets the viewport that percentages resolve against.
+[[gnu::noinline]] void PlaceNestedContent(TTovikSvgRendererBase& r, const TNestedViewport& v) {
+    if (std::fabs(v.X) > kTolerance || std::fabs(v.Y) > kTolerance)
+        r.DoSetTransform(TTovikMatrix::CreateTranslate(v.X, v.Y));
+    if (v.Clip) {
         r.DoMoveTo(0, 0);
-        r.DoLineTo(w, 0);
-        r.DoLineTo(w, h);
-        r.DoLineTo(0, h);
+        r.DoLineTo(v.Width, 0);
+        r.DoLineTo(v.Width, v.Height);
+        r.DoLineTo(0, v.Height);
         r.DoClosePath();
         r.DoClipPath(false);
     }
-    if (vw > kTolerance && vh > kTolerance && w > kTolerance && h > kTolerance) {
-        const float sx = w / vw;
-        const float sy = h / vh;
+    if (v.ViewWidth > kTolerance && v.ViewHeight > kTolerance && v.Width > kTolerance && v.Height > kTolerance) {
+        const float sx = v.Width / v.ViewWidth;
+        const float sy = v.Height / v.ViewHeight;
         if (std::fabs(sx - 1) > kTolerance || std::fabs(sy - 1) > kTolerance)
             r.DoSetTransform(TTovikMatrix::CreateScale(sx, sy));
-        if (std::fabs(vx) > kTolerance || std::fabs(vy) > kTolerance)
-            r.DoSetTransform(TTovikMatrix::CreateTranslate(-vx, -vy));
+        if (std::fabs(v.ViewX) > kTolerance || std::fabs(v.ViewY) > kTolerance)
+            r.DoSetTransform(TTovikMatrix::CreateTranslate(-v.ViewX, -v.ViewY));
     }
-    viewport.SavedWidth = r.ViewportWidth;
-    viewport.SavedHeight = r.ViewportHeight;
-    if (vw > kTolerance && vh > kTolerance) {
-        r.ViewportWidth = vw;
-        r.ViewportHeight = vh;
-    } else if (w > kTolerance && h > kTolerance) {
-        r.ViewportWidth = w;
-        r.ViewportHeight = h;
+    if (v.ViewWidth > kTolerance && v.ViewHeight > kTolerance) {
+        r.ViewportWidth = v.ViewWidth;
+        r.ViewportHeight = v.ViewHeight;
+    } else if (v.Width > kTolerance && v.Height > kTolerance) {
+        r.ViewportWidth = v.Width;
+        r.ViewportHeight = v.Height;
     }
-    return viewport;
 }
 
 } // namespace
@@ -437,26 +440,38 @@ void TTovikSvgRendererBase::RenderUse(const TDOMElement* node, const TTovikSvgSt
     const TDOMElement* target = UseTarget(*this, node);
     if (target == nullptr)
         return;
-    TTovikSvgPaintScope scope(*this, node, state);
-    PlaceUseContent(*this, node, target);
-    // The referenced element inherits from the use element, not from its own parent.
-    const auto targetState = std::make_unique<TTovikSvgState>(InheritState(target, state));
-    {
+    const auto draw = [&] {
+        PlaceUseContent(*this, node, target);
+        // The referenced element inherits from the use element, not from its own parent.
+        const auto targetState = std::make_unique<TTovikSvgState>(InheritState(target, state));
         const TDepthGuard depth(UseDepth);
         if (target->TagName == "symbol")
             RenderGroup(target, *targetState);
         else
             RenderElement(target, *targetState);
-    }
+    };
+    TTovikSvgPaintScope scope(*this, node, state, false, TTovikSvgContent(draw));
+    draw();
     scope.End();
 }
 
 void TTovikSvgRendererBase::RenderNestedSvg(const TDOMElement* node, const TTovikSvgState& state) {
-    const TNestedViewport viewport = BeginNestedSvg(*this, node, state);
-    RenderGroup(node, state);
-    ViewportWidth = viewport.SavedWidth;
-    ViewportHeight = viewport.SavedHeight;
-    if (viewport.OpacityPushed)
+    const TNestedViewport viewport = NestedViewport(*this, node);
+    const auto draw = [&] {
+        const float savedWidth = ViewportWidth;
+        const float savedHeight = ViewportHeight;
+        PlaceNestedContent(*this, viewport);
+        RenderGroup(node, state);
+        ViewportWidth = savedWidth;
+        ViewportHeight = savedHeight;
+    };
+    DoSaveState();
+    ApplyNodeTransform(node);
+    ApplyClipPath(node);
+    bool opacityPushed = false;
+    ApplyOpacity(state, opacityPushed, false, TTovikSvgContent(draw));
+    draw();
+    if (opacityPushed)
         DoEndOpacity();
     DoRestoreState();
 }
@@ -472,8 +487,9 @@ void TTovikSvgRendererBase::RenderImage(const TDOMElement* node, const TTovikSvg
     // An image has no intrinsic size here: without a width and a height it draws nothing.
     if (href.empty() || w <= 0 || h <= 0)
         return;
-    TTovikSvgPaintScope scope(*this, node, state);
-    DoDrawImage(href, x, y, w, h);
+    const auto draw = [&] { DoDrawImage(href, x, y, w, h); };
+    TTovikSvgPaintScope scope(*this, node, state, false, TTovikSvgContent(draw));
+    draw();
     scope.End();
 }
 

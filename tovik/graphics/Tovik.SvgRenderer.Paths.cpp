@@ -246,9 +246,12 @@ void TTovikSvgRendererBase::RenderRect(const TDOMElement* node, const TTovikSvgS
         ry = rx;
     if (ry > 0 && rx == 0 && GetAttr(node, "rx", "").empty())
         rx = ry;
-    TTovikSvgPaintScope scope(*this, node, state, true);
-    TOutline(*this, nullptr).Rect(x, y, w, h, rx, ry);
-    DoFillAndStroke(state);
+    const auto draw = [&] {
+        TOutline(*this, nullptr).Rect(x, y, w, h, rx, ry);
+        DoFillAndStroke(state);
+    };
+    TTovikSvgPaintScope scope(*this, node, state, true, TTovikSvgContent(draw));
+    draw();
     scope.End();
 }
 
@@ -258,9 +261,12 @@ void TTovikSvgRendererBase::RenderCircle(const TDOMElement* node, const TTovikSv
     const float r = ShapeLength(*this, node, "r", PctDiagonal(), state);
     if (r <= 0)
         return;
-    TTovikSvgPaintScope scope(*this, node, state, true);
-    EmitBezierEllipse(cx, cy, r, r);
-    DoFillAndStroke(state);
+    const auto draw = [&] {
+        EmitBezierEllipse(cx, cy, r, r);
+        DoFillAndStroke(state);
+    };
+    TTovikSvgPaintScope scope(*this, node, state, true, TTovikSvgContent(draw));
+    draw();
     scope.End();
 }
 
@@ -271,9 +277,12 @@ void TTovikSvgRendererBase::RenderEllipse(const TDOMElement* node, const TTovikS
     const float ry = ShapeLength(*this, node, "ry", ViewportHeight, state);
     if (rx <= 0 || ry <= 0)
         return;
-    TTovikSvgPaintScope scope(*this, node, state, true);
-    EmitBezierEllipse(cx, cy, rx, ry);
-    DoFillAndStroke(state);
+    const auto draw = [&] {
+        EmitBezierEllipse(cx, cy, rx, ry);
+        DoFillAndStroke(state);
+    };
+    TTovikSvgPaintScope scope(*this, node, state, true, TTovikSvgContent(draw));
+    draw();
     scope.End();
 }
 
@@ -284,12 +293,15 @@ void TTovikSvgRendererBase::RenderLine(const TDOMElement* node, const TTovikSvgS
     const float y1 = ShapeLength(*this, node, "y1", ViewportHeight, state);
     const float x2 = ShapeLength(*this, node, "x2", ViewportWidth, state);
     const float y2 = ShapeLength(*this, node, "y2", ViewportHeight, state);
-    TTovikSvgPaintScope scope(*this, node, state, !DrawsMarkers(state));
-    DoMoveTo(x1, y1);
-    DoLineTo(x2, y2);
-    DoFillAndStroke(state);
-    const float angle = Degrees(std::atan2(double(y2) - y1, double(x2) - x1));
-    RenderMarkers(node, state, x1, y1, x2, y2, angle, angle);
+    const auto draw = [&] {
+        DoMoveTo(x1, y1);
+        DoLineTo(x2, y2);
+        DoFillAndStroke(state);
+        const float angle = Degrees(std::atan2(double(y2) - y1, double(x2) - x1));
+        RenderMarkers(node, state, x1, y1, x2, y2, angle, angle);
+    };
+    TTovikSvgPaintScope scope(*this, node, state, !DrawsMarkers(state), TTovikSvgContent(draw));
+    draw();
     scope.End();
 }
 
@@ -297,19 +309,22 @@ void TTovikSvgRendererBase::RenderPolyline(const TDOMElement* node, const TTovik
     const TTovikSingleArray& points = ShapeData(node, "points").Points;
     if (points.size() < 4 || !ChargeSegments(static_cast<int64_t>(points.size() / 2) + 1))
         return;
-    TTovikSvgPaintScope scope(*this, node, state, closed || !DrawsMarkers(state));
-    TOutline(*this, nullptr).Points(points);
-    if (closed)
-        DoClosePath();
-    DoFillAndStroke(state);
-    if (!closed) {
+    const auto draw = [&] {
+        TOutline(*this, nullptr).Points(points);
+        if (closed)
+            DoClosePath();
+        DoFillAndStroke(state);
+        if (closed)
+            return;
         const std::size_t last = (points.size() / 2 - 1) * 2;
         const double startAngle = std::atan2(double(points[3]) - points[1], double(points[2]) - points[0]);
         const double endAngle =
             std::atan2(double(points[last + 1]) - points[last - 1], double(points[last]) - points[last - 2]);
         RenderMarkers(node, state, points[0], points[1], points[last], points[last + 1], Degrees(startAngle),
                       Degrees(endAngle));
-    }
+    };
+    TTovikSvgPaintScope scope(*this, node, state, closed || !DrawsMarkers(state), TTovikSvgContent(draw));
+    draw();
     scope.End();
 }
 
@@ -318,16 +333,19 @@ void TTovikSvgRendererBase::RenderPath(const TDOMElement* node, const TTovikSvgS
     if (data.Empty || !ChargeSegments(data.Segments))
         return;
     const TTovikSvgPathStats stats = data.Stats;
-    TTovikSvgPaintScope scope(*this, node, state, !DrawsMarkers(state));
-    EmitPathCommands(data.Commands);
-    DoFillAndStroke(state);
-    float startAngle = 0;
-    float endAngle = 0;
-    if (stats.Valid) {
-        startAngle = Degrees(std::atan2(double(stats.FirstY) - stats.StartY, double(stats.FirstX) - stats.StartX));
-        endAngle = Degrees(std::atan2(double(stats.EndY) - stats.LastY, double(stats.EndX) - stats.LastX));
-    }
-    RenderMarkers(node, state, stats.StartX, stats.StartY, stats.EndX, stats.EndY, startAngle, endAngle);
+    const auto draw = [&] {
+        EmitPathCommands(data.Commands);
+        DoFillAndStroke(state);
+        float startAngle = 0;
+        float endAngle = 0;
+        if (stats.Valid) {
+            startAngle = Degrees(std::atan2(double(stats.FirstY) - stats.StartY, double(stats.FirstX) - stats.StartX));
+            endAngle = Degrees(std::atan2(double(stats.EndY) - stats.LastY, double(stats.EndX) - stats.LastX));
+        }
+        RenderMarkers(node, state, stats.StartX, stats.StartY, stats.EndX, stats.EndY, startAngle, endAngle);
+    };
+    TTovikSvgPaintScope scope(*this, node, state, !DrawsMarkers(state), TTovikSvgContent(draw));
+    draw();
     scope.End();
 }
 
@@ -787,7 +805,7 @@ void TTovikSvgRendererBase::RenderMarkerAt(const std::string& id, const TTovikSv
 // --- Clip paths and masks ---
 
 void TTovikSvgRendererBase::ApplyClipPath(const TDOMElement* node) {
-    if (IdMap.empty())
+    if (IdMap.empty() || Measuring)
         return;
     const std::string ref = GetAttr(node, "clip-path", "");
     if (ref.empty())
@@ -806,7 +824,7 @@ void TTovikSvgRendererBase::ApplyClipPath(const TDOMElement* node) {
 
 void TTovikSvgRendererBase::ApplyMask(const TDOMElement* node, bool& pushed) {
     pushed = false;
-    if (IdMap.empty())
+    if (IdMap.empty() || Measuring)
         return;
     std::string ref = GetAttr(node, "mask", "");
     if (ref.empty())

@@ -264,7 +264,12 @@ void TTovikSvgRendererBase::RenderText(const TDOMElement* node, const TTovikSvgS
         x += ParseSvgLengthEm(dx, state.FontSize);
     if (const std::string dy = GetAttr(node, "dy", ""); !dy.empty())
         y += ParseSvgLengthEm(dy, state.FontSize);
-    TTovikSvgPaintScope scope(*this, node, state);
-    RenderTextChunk(node, state, x, y);
+    const auto draw = [&] {
+        float penX = x;
+        float penY = y;
+        RenderTextChunk(node, state, penX, penY);
+    };
+    TTovikSvgPaintScope scope(*this, node, state, false, TTovikSvgContent(draw));
+    draw();
     scope.End();
 }

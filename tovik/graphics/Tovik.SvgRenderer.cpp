@@ -252,14 +252,17 @@ void TTovikSvgRendererBase::ApplyNodeTransform(const TDOMElement* node) {
         DoSetTransform(m);
 }
 
-void TTovikSvgRendererBase::ApplyOpacity(const TTovikSvgState& state, bool& pushed, bool shape) {
+void TTovikSvgRendererBase::ApplyOpacity(const TTovikSvgState& state, bool& pushed, bool shape,
+                                         TTovikSvgContent content) {
     pushed = false;
     if (state.Opacity < 1) {
         OpacityBlendMode = state.BlendMode;
         OpacityForShape = shape;
+        OpacityContent = content;
         DoBeginOpacity(state.Opacity);
         OpacityBlendMode = 0;
         OpacityForShape = false;
+        OpacityContent = {};
         pushed = true;
     }
 }

@@ -43,6 +43,11 @@ inline constexpr float kSvgMaxDocumentSize = 10000000;
 
 // The miter limit of every stroke (SVG's initial stroke-miterlimit; the property is not read).
 inline constexpr float kSvgMiterLimit = 4;
+// The elements one rendering walks at most to measure what opacity groups hold (OpacityContent),
+// twice the element budget: measuring an element costs less than drawing it, so measuring adds at
+// most about the time of drawing again. Pictures whose groups nest a few deep stay far below it; past
+// it, groups are as large as the clip.
+inline constexpr int32_t kSvgMeasureBudget = 2 * kSvgElementBudget;
 
 // The back-end's text decorations, as multiples of the font size.
 inline constexpr float SvgDecorationThickness = 0.05f;
@@ -92,6 +97,23 @@ struct TTovikSvgClipOutline {
     float ViewportWidth = 0;
     float ViewportHeight = 0;
     bool Usable = false; // false when the budget could not cover its content
+};
+
+// What an element draws inside its opacity group, as a call that draws it: a back-end may make the
+// call once beforehand, while it measures (OpacityContent). It refers to a callable that outlives it;
+// an empty one stands for content that is not known.
+class TTovikSvgContent {
+public:
+    TTovikSvgContent() = default;
+    template <typename TDraw>
+    explicit TTovikSvgContent(const TDraw& draw)
+        : m_draw(&draw), m_call([](const void* d) { (*static_cast<const TDraw*>(d))(); }) {}
+    explicit operator bool() const { return m_call != nullptr; }
+    void operator()() const { m_call(m_draw); }
+
+private:
+    const void* m_draw = nullptr;
+    void (*m_call)(const void*) = nullptr;
 };
 
 // The resolved presentation state of one element, copied from parent to child. A new record holds
@@ -269,6 +291,16 @@ public:
     // single DoFillAndStroke is all that is drawn in it, so that a back-end may apply the opacity to
     // that paint instead. False at every other time.
     bool OpacityForShape = false;
+    // While ApplyOpacity calls DoBeginOpacity: what the element draws inside the group, which a
+    // back-end may draw once beforehand with Measuring set, to learn where it paints and open the
+    // group only there. Empty at every other time.
+    TTovikSvgContent OpacityContent;
+    // A back-end is measuring OpacityContent: it draws nothing, and the walk applies no clip paths
+    // or masks (they only take away from what is drawn) and leaves every budget as the drawing finds
+    // it. Each element walked uses one unit of MeasureBudget (kSvgMeasureBudget per rendering); once
+    // it is spent the rest is skipped and the measure is of no use.
+    bool Measuring = false;
+    int32_t MeasureBudget = kSvgMeasureBudget;
 
     // The drawing operations. Coordinates are in the current user space; a path is built with the
     // first four and consumed by DoFillAndStroke or DoClipPath.
@@ -329,8 +361,9 @@ public:
     // Passes the element's transform to DoSetTransform when it has one.
     void ApplyNodeTransform(const TDOMElement* node);
     // Begins an opacity group when the state's opacity is below 1; pushed tells whether it did.
-    // shape: the group is for a shape's paint alone (OpacityForShape).
-    void ApplyOpacity(const TTovikSvgState& state, bool& pushed, bool shape = false);
+    // shape: the group is for a shape's paint alone (OpacityForShape); content: what the group will
+    // hold (OpacityContent).
+    void ApplyOpacity(const TTovikSvgState& state, bool& pushed, bool shape = false, TTovikSvgContent content = {});
 
     // Values. Every number read here lies within -1e15 to 1e15; unreadable text gives 0.
 
@@ -560,17 +593,18 @@ public:
 // The drawing protocol around a painted element (shapes, groups, use, text, images): the state
 // saved, then the element's transform, clip path, mask and opacity applied; End undoes them in
 // reverse order. shape: the element is a shape that draws no markers, painted with one
-// DoFillAndStroke.
+// DoFillAndStroke. content: what the element then draws, the same drawing that follows the scope's
+// creation (see OpacityContent).
 class TTovikSvgPaintScope {
 public:
     TTovikSvgPaintScope(TTovikSvgRendererBase& renderer, const TDOMElement* node, const TTovikSvgState& state,
-                        bool shape = false)
+                        bool shape, TTovikSvgContent content)
         : m_renderer(renderer) {
         renderer.DoSaveState();
         renderer.ApplyNodeTransform(node);
         renderer.ApplyClipPath(node);
         renderer.ApplyMask(node, m_mask);
-        renderer.ApplyOpacity(state, m_opacity, shape);
+        renderer.ApplyOpacity(state, m_opacity, shape, content);
     }
     void End() {
         if (m_opacity)

@@ -1049,9 +1049,9 @@ TEST(TovikSvgCanvas, BlendModeCompositesTheOpacityGroup) {
         if (call.starts_with("SetBlendMode") || call.ends_with("Opacity()") || call.starts_with("PushOpacity") ||
             call.starts_with("ResetBlendMode") || call.starts_with("FillAndStroke") || call.starts_with("FillPath"))
             blends.push_back(call);
-    EXPECT_EQ(blends, (TCalls{"SetBlendMode(1)", "PushOpacity(0.5)", "FillAndStrokePath(#000000FF, #FF0000FF, 0, 1)",
-                              "PopOpacity()", "ResetBlendMode()", "SetBlendMode(2)", "FillPath(#000000FF, 0)",
-                              "ResetBlendMode()"}));
+    EXPECT_EQ(blends, (TCalls{"SetBlendMode(1)", "PushOpacityWithin(0.5, [-2 -2 8 8])",
+                              "FillAndStrokePath(#000000FF, #FF0000FF, 0, 1)", "PopOpacity()", "ResetBlendMode()",
+                              "SetBlendMode(2)", "FillPath(#000000FF, 0)", "ResetBlendMode()"}));
 }
 
 TEST(TovikSvgCanvas, ATranslucentShapeGroupsOnlyWherePaintsOverlap) {
@@ -1071,14 +1071,15 @@ TEST(TovikSvgCanvas, ATranslucentShapeGroupsOnlyWherePaintsOverlap) {
         {"fill and stroke",
          "<rect x='1' y='2' width='3' height='4' fill='red' stroke='blue' opacity='0.5'/>",
          {"PushOpacityWithin(0.5, [-1 0 7 8])", "FillAndStrokePath(#FF0000FF, #0000FFFF, 0, 1)", "PopOpacity()"}},
-        // Markers are drawn in the shape's group too; a group element holds several paints.
+        // Markers are drawn in the shape's group too; a group element holds several paints. Both
+        // groups are as large as what they paint (see TranslucentGroupsAreAsLargeAsTheirPaint).
         {"markers",
          "<marker id='m'><rect width='1' height='1'/></marker><path d='M1 1 L5 5' fill='none' "
          "stroke='blue' marker-end='url(#m)' opacity='0.5'/>",
-         {"PushOpacity(0.5)", "StrokePath(#0000FFFF, 1)", "FillPath(#000000FF, 0)", "PopOpacity()"}},
+         {"PushOpacityWithin(0.5, [-1 -1 8 8])", "StrokePath(#0000FFFF, 1)", "FillPath(#000000FF, 0)", "PopOpacity()"}},
         {"group",
          "<g opacity='0.5'><rect width='4' height='4' fill='red'/></g>",
-         {"PushOpacity(0.5)", "FillPath(#FF0000FF, 0)", "PopOpacity()"}},
+         {"PushOpacityWithin(0.5, [0 0 4 4])", "FillPath(#FF0000FF, 0)", "PopOpacity()"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1090,6 +1091,133 @@ TEST(TovikSvgCanvas, ATranslucentShapeGroupsOnlyWherePaintsOverlap) {
                 painted.push_back(call);
         EXPECT_EQ(painted, c.Expected);
     }
+}
+
+TEST(TovikSvgCanvas, TranslucentGroupsAreAsLargeAsTheirPaint) {
+    // The group of an element at opacity 0.5 that holds more than one shape's paint is bounded by
+    // the box of what it paints, in the element's user space: fills by their points, strokes by
+    // their reach (twice their width), text runs by their advance and a line's height around the
+    // font's ascent and descent (the fixed font: ascent 0.8, descent 0.2, every byte half the
+    // size), images by their rectangle. Clips and masks inside are left out (they only take away),
+    // and what cannot be told is grouped as large as the clip.
+    const struct {
+        const char* Name;
+        const char* Content;
+        TCalls Expected; // the opacity calls
+    } cases[] = {
+        {"a group of two shapes",
+         "<g opacity='0.5'><rect x='1' y='2' width='3' height='4' fill='red'/>"
+         "<circle cx='20' cy='30' r='5' fill='none' stroke='blue' stroke-width='2'/></g>",
+         {"PushOpacityWithin(0.5, [1 2 28 37])", "PopOpacity()"}},
+        {"transforms inside, the group's own outside",
+         "<g opacity='0.5' transform='translate(50 0)'><rect width='10' height='10' transform='matrix(0 2 "
+         "-2 0 0 0)'/></g>",
+         {"PushOpacityWithin(0.5, [-20 0 20 20])", "PopOpacity()"}},
+        {"a group inside a group, each as large as its paint",
+         "<g opacity='0.5'><rect width='2' height='2'/><g opacity='0.5'><rect x='10' y='10' width='2' "
+         "height='2'/></g></g>",
+         {"PushOpacityWithin(0.5, [0 0 12 12])", "PushOpacityWithin(0.5, [10 10 2 2])", "PopOpacity()",
+          "PopOpacity()"}},
+        {"clipped and masked content counts whole",
+         "<clipPath id='c'><rect width='1' height='1'/></clipPath><mask id='k'><rect width='1' "
+         "height='1' fill='white'/></mask><g opacity='0.5'><rect width='8' height='8' "
+         "clip-path='url(#c)'/><rect x='10' width='8' height='8' mask='url(#k)'/></g>",
+         {"PushOpacityWithin(0.5, [0 0 18 8])", "PopOpacity()"}},
+        {"a use of a symbol, moved and scaled",
+         "<symbol id='s' viewBox='0 0 10 10'><rect x='5' y='5' width='5' height='5'/></symbol>"
+         "<use href='#s' x='20' y='30' width='20' height='20' opacity='0.5'/>",
+         {"PushOpacityWithin(0.5, [30 40 10 10])", "PopOpacity()"}},
+        {"a use of a shape",
+         "<rect id='r' width='3' height='3'/><use href='#r' x='7' opacity='0.5'/>",
+         {"PushOpacityWithin(0.5, [7 0 3 3])", "PopOpacity()"}},
+        {"text",
+         "<text x='2' y='20' font-size='10' opacity='0.5'>Hi</text>",
+         {"PushOpacityWithin(0.5, [-8 2 30 30])", "PopOpacity()"}},
+        {"an image",
+         "<image href='a.png' x='3' y='4' width='5' height='6' opacity='0.5'/>",
+         {"PushOpacityWithin(0.5, [3 4 5 6])", "PopOpacity()"}},
+        {"an SVG image that keeps to its view box",
+         "<image href='clipped.svg' x='3' y='4' width='5' height='6' opacity='0.5'/>",
+         {"PushOpacityWithin(0.5, [3 4 5 6])", "PopOpacity()"}},
+        {"an SVG image that overflows its view box",
+         "<image href='overflowing.svg' x='3' y='4' width='5' height='6' opacity='0.5'/>",
+         {"PushOpacity(0.5)", "PopOpacity()"}},
+        {"a nested svg",
+         "<svg x='10' y='10' width='20' height='20' viewBox='0 0 10 10' opacity='0.5'>"
+         "<rect width='5' height='5'/></svg>",
+         {"PushOpacityWithin(0.5, [10 10 10 10])", "PopOpacity()"}},
+        {"a switch",
+         "<switch opacity='0.5'><rect width='3' height='3' systemLanguage='fr'/>"
+         "<rect x='4' width='3' height='3'/></switch>",
+         {"PushOpacityWithin(0.5, [4 0 3 3])", "PopOpacity()"}},
+        {"a group that paints nothing",
+         "<g opacity='0.5'><rect width='3' height='3' fill='none'/></g>",
+         {"PushOpacityWithin(0.5, [0 0 0 0])", "PopOpacity()"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDocument d(std::string("<svg viewBox='0 0 100 100'>") + c.Content + "</svg>");
+        d.Canvas.Loadable = {"a.png"};
+        d.Canvas.SvgFiles["clipped.svg"] = "<svg viewBox='0 0 10 10' overflow='hidden'><rect width='20' "
+                                           "height='20'/></svg>";
+        d.Canvas.SvgFiles["overflowing.svg"] = "<svg viewBox='0 0 10 10'><rect width='20' height='20'/></svg>";
+        d.Draw(0, 0, 100, 100);
+        TCalls groups;
+        for (const std::string& call : d.Canvas.Calls)
+            if (call.find("Opacity") != std::string::npos)
+                groups.push_back(call);
+        EXPECT_EQ(groups, c.Expected);
+        EXPECT_TRUE(d.Canvas.Balanced());
+    }
+}
+
+TEST(TovikSvgCanvas, MeasuringAGroupLeavesTheBudgetsToItsDrawing) {
+    // A group whose content spends the element budget: each symbol uses the one before ten times,
+    // five levels deep, far more elements beyond the first level than the budget allows. The group
+    // is measured by walking its content once, which must leave the budgets to the drawing that
+    // follows: the translucent group paints exactly what the opaque one does.
+    std::string defs = "<symbol id='s0'><rect width='1' height='1'/></symbol>";
+    for (int level = 1; level <= 5; ++level) {
+        defs += "<symbol id='s" + std::to_string(level) + "'>";
+        for (int i = 0; i < 10; ++i)
+            defs += "<use href='#s" + std::to_string(level - 1) + "'/>";
+        defs += "</symbol>";
+    }
+    const auto paints = [&](const char* opacity) {
+        TDocument d("<svg viewBox='0 0 10 10'>" + defs + "<g" + opacity + "><use href='#s5'/></g></svg>");
+        d.Draw(0, 0, 10, 10);
+        return d.Canvas.Count("FillPath");
+    };
+    const std::size_t opaque = paints("");
+    EXPECT_GT(opaque, 10000u);
+    EXPECT_LT(opaque, 100000u);
+    EXPECT_EQ(paints(" opacity='0.5'"), opaque);
+}
+
+TEST(TovikSvgCanvas, MeasuringNestedGroupsStaysWithinItsBudget) {
+    // Translucent groups nested 250 deep around 1,000 squares: each group is measured by walking
+    // what it holds, about 250,000 elements in all, more than one rendering measures. The outer
+    // groups are bounded by the squares; once the measure budget is spent, the inner ones are as
+    // large as the clip. Everything is drawn.
+    constexpr int kLevels = 250;
+    constexpr int kSquares = 1000;
+    std::string svg = "<svg viewBox='0 0 10 10'>";
+    for (int i = 0; i < kLevels; ++i)
+        svg += "<g opacity='0.9'>";
+    for (int i = 0; i < kSquares; ++i)
+        svg += "<rect x='1' y='1' width='2' height='2'/>";
+    for (int i = 0; i < kLevels; ++i)
+        svg += "</g>";
+    TDocument d(svg + "</svg>");
+    d.Draw(0, 0, 10, 10);
+    const TCalls bounded = d.Canvas.Only("PushOpacityWithin");
+    const std::size_t unbounded = d.Canvas.Count("PushOpacity(");
+    EXPECT_EQ(bounded.size() + unbounded, std::size_t(kLevels));
+    EXPECT_GT(bounded.size(), 150u);
+    EXPECT_GT(unbounded, 0u);
+    ASSERT_FALSE(bounded.empty());
+    EXPECT_EQ(bounded.front(), "PushOpacityWithin(0.9, [1 1 2 2])");
+    EXPECT_EQ(d.Canvas.Count("FillPath"), std::size_t(kSquares));
 }
 
 TEST(TovikSvgCanvas, DocumentDrawnOntoTheCanvas) {

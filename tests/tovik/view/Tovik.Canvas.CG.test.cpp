@@ -188,11 +188,11 @@ TEST(TovikCGCanvas, OpacityGroupIsCompositedOnce) {
     EXPECT_TRUE(PixelNear(paint.Pixel(15, 5), 0x80800000, 1));
 }
 
-// The bytes of a picture of 64 x 64 pixels that draw paints on a fresh canvas, off screen on a
-// transparent background (premultiplied BGRA rows).
-template <typename TDraw>
+// The bytes of a picture of 64 x 64 pixels that draw paints on a fresh canvas (of class TCanvas),
+// off screen on a transparent background (premultiplied BGRA rows).
+template <typename TCanvas = TTovikCGCanvas, typename TDraw>
 std::vector<uint8_t> Picture(TDraw&& draw) {
-    TTovikCGCanvas canvas;
+    TCanvas canvas;
     std::vector<uint8_t> bytes;
     canvas.BeginOffscreen(64, 64, TTovikWebColor::Transparent());
     draw(canvas);
@@ -303,6 +303,65 @@ TEST(TovikCGCanvas, TranslucentSvgShapesPaintAsThroughAGroup) {
         const std::vector<uint8_t> direct = svg(translucent);
         EXPECT_GT(LargestDifference(direct, background), 16); // the shape is there
         EXPECT_LE(LargestDifference(direct, svg(grouped)), c.Tolerance);
+    }
+}
+
+TEST(TovikCGCanvas, SvgGroupsBoundedByTheirPaintPaintAsUnboundedOnes) {
+    // Each element at opacity 0.6, drawn through groups bounded by what they paint, against the
+    // same drawing through groups as large as the clip: the pixels are the same, to the byte.
+    struct TUnboundedCanvas : TTovikCGCanvas {
+        void PushOpacityWithin(float opacity, const TTovikPosition&) override { PushOpacity(opacity); }
+    };
+    const struct {
+        const char* Name;
+        const char* Element;
+    } cases[] = {
+        {"a group of a fill and a stroke with sharp joins, partly outside",
+         "<g opacity='0.6'><circle cx='50' cy='12' r='20' fill='#30a040'/><path d='M6 58 L31 2 L36 58 Z' "
+         "fill='none' stroke='#802080' stroke-width='5'/></g>"},
+        {"a rotated group scaled inside",
+         "<g opacity='0.6' transform='rotate(27 32 32)'><rect x='10' y='8' width='20' height='10' "
+         "transform='scale(1.5)' fill='#c03050' stroke='#2080f0' stroke-width='3' stroke-linejoin='miter'/></g>"},
+        {"a use of a symbol",
+         "<symbol id='s' viewBox='0 0 10 10'><circle cx='5' cy='5' r='4' fill='#ffcc00' stroke='#003366'/>"
+         "</symbol><use href='#s' x='6' y='9' width='40' height='30' opacity='0.6'/>"},
+        {"a shape with markers",
+         "<marker id='m' markerWidth='4' markerHeight='4' refX='2' refY='2' orient='auto'><path "
+         "d='M0 0 L4 2 L0 4 Z' fill='#a02020'/></marker><polyline points='8 50 30 20 56 44' fill='none' "
+         "stroke='#204060' stroke-width='4' marker-start='url(#m)' marker-end='url(#m)' opacity='0.6'/>"},
+        {"text with a stroke", "<text x='4' y='40' font-size='30' font-style='italic' fill='#c03050' stroke='#2080f0' "
+                               "stroke-width='2' opacity='0.6'>Wg&#xc5;</text>"},
+        {"an image, rotated",
+         "<image href='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/"
+         "iZk9HQAAAABJRU5ErkJggg==' x='10' y='10' width='30' height='20' transform='rotate(-15 25 20)' "
+         "opacity='0.6'/>"},
+        {"a nested svg", "<svg x='5' y='5' width='40' height='40' viewBox='0 0 20 20' opacity='0.6'><rect "
+                         "x='-5' y='5' width='30' height='10' fill='#30a040' stroke='#802080'/></svg>"},
+        {"a group blended over the background",
+         "<g opacity='0.6' style='mix-blend-mode: multiply'><rect x='20' y='20' width='30' height='30' "
+         "fill='#30a0f0' stroke='#f0a030' stroke-width='6'/></g>"},
+        {"groups inside a group",
+         "<g opacity='0.6'><g opacity='0.5'><rect x='4' y='4' width='20' height='20' fill='#30a040'/>"
+         "<rect x='14' y='14' width='20' height='20' fill='#802080'/></g><circle cx='44' cy='44' r='12' "
+         "fill='#ffcc00' stroke='#003366' stroke-width='3' opacity='0.7'/></g>"},
+    };
+    const auto svg = []<typename TCanvas>(const std::string& content, TCanvas*) {
+        return Picture<TCanvas>([&](TTovikCGCanvas& canvas) {
+            TTovikSvgCanvasRenderer renderer(canvas);
+            float width = 0, height = 0;
+            EXPECT_TRUE(renderer.ParseSvg("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+                                          "<rect width='40' height='64' fill='#e0d0a0'/>" +
+                                              content + "</svg>",
+                                          width, height));
+            renderer.RenderToRect(0, 0, 64, 64);
+        });
+    };
+    const std::vector<uint8_t> background = svg("", static_cast<TTovikCGCanvas*>(nullptr));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<uint8_t> bounded = svg(c.Element, static_cast<TTovikCGCanvas*>(nullptr));
+        EXPECT_GT(LargestDifference(bounded, background), 16); // the element is there
+        EXPECT_EQ(LargestDifference(bounded, svg(c.Element, static_cast<TUnboundedCanvas*>(nullptr))), 0);
     }
 }
 
