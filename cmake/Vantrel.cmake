@@ -54,3 +54,28 @@ endfunction()
 if(VANTREL_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# vantrel_module(<name> KIND APP|ENGINE|PLATFORM SOURCES <files>... [INCLUDE <dirs>...] [LINK <targets>...])
+# Builds a shared module that programs load on first use (platform/module/Platform.Module.h). Only
+# its entry symbols, marked visibility("default"), are exported. It links only the libraries given,
+# never the static libraries of the layers, whose tables it would otherwise copy uninitialised;
+# what it needs from the layers comes in through its entry's interface. The libraries that load it
+# depend on it, so that every program that links them finds it built.
+function(vantrel_module name)
+    cmake_parse_arguments(ARG "" "KIND" "SOURCES;INCLUDE;LINK" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_INCLUDE})
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+    target_compile_options(${name} PRIVATE ${VANTREL_WARNINGS})
+    if(ARG_KIND STREQUAL "ENGINE")
+        target_compile_options(${name} PRIVATE ${VANTREL_ENGINE_OPTIONS})
+    else()
+        target_compile_options(${name} PRIVATE ${VANTREL_APP_OPTIONS})
+    endif()
+    # A module is not instrumented for the fuzzers' coverage: their callbacks live in the fuzz
+    # program and are not exported to what it loads.
+    if(VANTREL_FUZZ)
+        target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+endfunction()

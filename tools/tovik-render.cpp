@@ -22,9 +22,12 @@
 // Exit status: 0 done, 1 the input cannot be read, is larger than 64 MiB, holds binary content or
 // no SVG document, is a page that makes more elements or takes more memory than a page may
 // (kTovikMaxPageElements, kTovikMaxPageBytes) or cannot be rendered in the memory there is, or the PNG cannot be made
-// or written, 2 usage.
+// or written, or a module that the picture needed (the text back end, the reader of JPEG, GIF, BMP,
+// TIFF and PNM pictures) cannot be loaded: the picture is then written without what the module
+// would have drawn, and the reason is on standard error; 2 usage.
 #include "HtmlPage.h"
 #include "Platform.FileStream.h"
+#include "Platform.Module.h"
 #include "Platform.Stream.h"
 #include "ToolSupport.h"
 #include "Tovik.Canvas.CG.h"
@@ -238,5 +241,5 @@ int main(int argc, char** argv) {
         kind == ptkSvg ? RenderSvg(text, input, output, outputPath, width, height, repeat)
                        : RenderHtml(text, inputFolder.string(), input, output, outputPath, width, height, full, repeat);
     TovikFinalize();
-    return status;
+    return status == 0 && PlatformModuleFailed() ? 1 : status;
 }

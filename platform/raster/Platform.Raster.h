@@ -3,7 +3,9 @@
 // for the format is named explicitly, so that no other of its readers ever sees the data. The
 // format is told by our own look at the first bytes. The picture size is read from the header
 // before any reader runs, and an image of more than kRasterMaxPixels pixels is refused without
-// being decoded, so that a few bytes cannot ask for gigabytes.
+// being decoded, so that a few bytes cannot ask for gigabytes. gdk-pixbuf is called from a module
+// loaded on the first picture that needs it (see Platform.Raster.Pixbuf.h); without the module such
+// pictures are not read, after a word on standard error.
 #pragma once
 
 #include <cstddef>

@@ -17,8 +17,10 @@
 // each, so that whatever a caller leaves open or closes in the wrong order is undone in order.
 #pragma once
 
+#include "Tovik.CairoHandles.h"
+#include "Tovik.Canvas.CG.Fonts.h"
 #include "Tovik.Canvas.h"
-#include "Tovik.Handles.h"
+#include "Tovik.TextBackend.h"
 
 #include <cairo.h>
 
@@ -29,17 +31,15 @@
 #include <unordered_map>
 #include <vector>
 
-typedef struct _PangoLayout PangoLayout;
-
-// A font of the canvas; a font handle is a pointer to one. It holds the Pango description of the
-// face chosen for it (family, weight, style and size) and, for small caps, the same at 0.8 x the
-// size. A font that got no face (no font at all on the system, or a size below Pango's 1/1024
-// pixel) keeps the metrics estimated from its size, measures by its ch width and draws nothing.
+// A font of the canvas; a font handle is a pointer to one. It holds the face chosen for it and the
+// text back end's font of that face at its size (with, for small caps, the same at 0.8 x the size).
+// A font that got no face (no font at all on the system, a size below 1/1024 pixel, or no text
+// back end) keeps the metrics estimated from its size, measures by its ch width and draws nothing.
 struct TTovikCGFont {
-    TPangoFontDescription Font;          // null when the font got no face
-    TPangoFontDescription SmallCapsFont; // only for small caps with a face
-    TTovikFontMetrics Metrics{};         // a copy of what CreateFont handed back
-    bool SmallCaps = false;              // the description asks for small-caps
+    TTovikFontFace Face;                  // empty when the font got no face
+    std::unique_ptr<TTovikTextFont> Text; // null when the font got no face
+    TTovikFontMetrics Metrics{};          // a copy of what CreateFont handed back
+    bool SmallCaps = false;               // the description asks for small-caps
 };
 
 class TTovikSvgCanvasRenderer;
@@ -388,25 +388,12 @@ private:
     void DrawBorderSide(const TTovikBorder& side, float x1, float y1, float x2, float y2);
     void WedgePath(const TTovikPosition& rect, const float bands[4], const bool inGroup[4]);
 
-    // Text. Pango lays text out on a context and layout for measuring (user space) and on another
-    // pair for drawing, brought to the cairo context's transform before each line; both are made
-    // on first use, over the font map that the canvases of a thread share.
-    struct TPangoText {
-        TGObject<PangoFontMap> FontMap; // one reference of the thread's shared font map
-        TGObject<PangoContext> MeasureContext;
-        TGObject<PangoLayout> MeasureLayout;
-        TGObject<PangoContext> DrawContext;
-        TGObject<PangoLayout> DrawLayout;
-    };
-    enum TTextDirection : uint8_t { tdNatural, tdLeftToRight, tdRightToLeft };
-    bool EnsurePango();
+    // Text: the canvas's layouts of the text back end, made on first use.
+    bool EnsureText();
     // Draws or, with a stroke width above 0, strokes the text as one line whose baseline starts at
     // (x, baseline).
     void ShowText(std::string_view text, const TTovikCGFont& font, const TTovikWebColor& color, double x,
-                  double baseline, TTextDirection direction, bool smallCaps, double strokeWidth);
-    // Appends the line ends of a text without hard line breaks, as byte counts from its start.
-    bool BreakParagraph(std::string_view text, const TTovikCGFont& font, float maxWidth, bool rightToLeft,
-                        TTovikTextEnds& ends);
+                  double baseline, TTovikTextDirection direction, bool smallCaps, double strokeWidth);
 
     // Images: fills the rectangle fill* with the image stretched onto (x, y, width, height) and
     // extended beyond it as extend says, keeping the caller's path aside.
@@ -441,5 +428,5 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<TTovikCGImage>> m_images;
     std::unordered_map<uint64_t, std::unique_ptr<TTovikCGFont>> m_fonts;
     std::vector<uint64_t> m_installedFonts; // this canvas's web fonts, uninstalled when it goes
-    TPangoText m_pango;
+    std::unique_ptr<TTovikTextLayouts> m_text;
 };

@@ -3,9 +3,8 @@
 // handle the engine passes is therefore not looked at.
 #include "Tovik.NativeContainer.h"
 
-#include "Tovik.Handles.h"
-
 #include "Tovik.SvgRenderer.h"
+#include "Tovik.TextBackend.h"
 
 #include <algorithm>
 #include <string>
@@ -53,15 +52,16 @@ TTovikBorderStyle LineStyle(uint8_t style) {
     }
 }
 
-// Upper-cases one character; empty when the case mapping gives nothing.
+// The text back end's case mappings (empty when the mapping gives nothing); without the back end,
+// text keeps its case.
 std::string UpperCase(std::string_view text) {
-    const TGChars mapped(g_utf8_strup(text.data(), static_cast<gssize>(text.size())));
-    return mapped != nullptr ? std::string(mapped.get()) : std::string();
+    TTovikTextBackend* backend = TovikTextBackend();
+    return backend != nullptr ? backend->UpperCase(text) : std::string(text);
 }
 
 std::string LowerCase(std::string_view text) {
-    const TGChars mapped(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())));
-    return mapped != nullptr ? std::string(mapped.get()) : std::string();
+    TTovikTextBackend* backend = TovikTextBackend();
+    return backend != nullptr ? backend->LowerCase(text) : std::string(text);
 }
 
 bool StartsWord(char previous) {
@@ -81,12 +81,15 @@ std::size_t SequenceLength(std::string_view text, std::size_t position) {
 }
 
 void Capitalize(std::string& text) {
+    TTovikTextBackend* backend = TovikTextBackend();
+    if (backend == nullptr)
+        return;
     std::size_t position = 0;
     while (position < text.size()) {
         std::size_t length = SequenceLength(text, position);
         bool first = position == 0 || StartsWord(text[position - 1]);
         auto lead = static_cast<unsigned char>(text[position]);
-        if (first && lead > 32 && g_utf8_validate(text.data() + position, static_cast<gssize>(length), nullptr)) {
+        if (first && lead > 32 && backend->IsValidUtf8(std::string_view(text).substr(position, length))) {
             std::string character = text.substr(position, length);
             std::string upper = UpperCase(character);
             if (!upper.empty() && upper != character) {

@@ -169,10 +169,10 @@ TEST(TovikCGText, FontFaceByFamilyWeightAndStyle) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.weight) + " " + std::to_string(c.style));
         const TTovikCGFont& font = FontOf(MakeFont(canvas, Describe(c.family, 16, c.weight, c.style)));
-        ASSERT_NE(font.Font, nullptr);
-        EXPECT_STREQ(pango_font_description_get_family(font.Font.get()), c.faceFamily);
-        EXPECT_EQ(int(pango_font_description_get_weight(font.Font.get())), c.faceWeight);
-        EXPECT_EQ(pango_font_description_get_style(font.Font.get()), c.faceStyle);
+        ASSERT_NE(font.Text, nullptr);
+        EXPECT_EQ(font.Face.Family, c.faceFamily);
+        EXPECT_EQ(font.Face.Weight, c.faceWeight);
+        EXPECT_EQ(font.Face.Slanted ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL, c.faceStyle);
     }
 }
 
@@ -245,7 +245,7 @@ TEST(TovikCGText, MetricsComeFromTheFace) {
     TTovikCGCanvas canvas;
     TTovikFontMetrics metrics{};
     const uint64_t font = canvas.CreateFont(Describe("Helvetica", 20), metrics);
-    ASSERT_NE(FontOf(font).Font, nullptr);
+    ASSERT_NE(FontOf(font).Text, nullptr);
     EXPECT_EQ(metrics.FontSize, 20.0f);
     // Liberation Sans: ascent 0.905 em, descent 0.212 em, line gap 0.033 em, x-height 0.528 em.
     EXPECT_NEAR(metrics.Ascent, 18.1f, 0.01f);
@@ -275,7 +275,7 @@ TEST(TovikCGText, FontSizesAreClamped) {
         SCOPED_TRACE(size);
         TTovikFontMetrics metrics{};
         const uint64_t font = canvas.CreateFont(Describe("Helvetica", size), metrics);
-        EXPECT_EQ(FontOf(font).Font, nullptr);
+        EXPECT_EQ(FontOf(font).Text, nullptr);
         EXPECT_EQ(metrics.Height, size > 0 ? 1.2f * size : 0.0f);
         EXPECT_EQ(canvas.MeasureText("abc", font), 3 * metrics.ChWidth);
     }

@@ -9,7 +9,6 @@
 #include "Tovik.Document.h"
 
 #include <gtest/gtest.h>
-#include <pango/pango.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -728,8 +727,7 @@ TEST(TovikWebFont, AFontInstalledOrRemovedIsMatchedAgain) {
     const auto family = [&] {
         TTovikFontMetrics metrics{};
         const uint64_t font = canvas.CreateFont(description, metrics);
-        const PangoFontDescription* face = reinterpret_cast<const TTovikCGFont*>(font)->Font.get();
-        const std::string name = face != nullptr ? pango_font_description_get_family(face) : "";
+        const std::string name = reinterpret_cast<const TTovikCGFont*>(font)->Face.Family;
         canvas.DeleteFont(font);
         return name;
     };
