@@ -27,6 +27,9 @@ bool BasisIsLength(const TTovikCssLength& basis) {
 
 // The layouts that find an item's sizes before it is laid out at them only measure it.
 constexpr uint32_t kMeasureContent = TCb::kSizeModeContent | TCb::kSizeModeMeasure;
+// The width an item's max-content width is measured in: wider than any content that does not fill
+// the width it is given.
+constexpr float kUnlimitedWidth = 1e6f;
 
 TCb Measuring(const TCb& cb) {
     TCb result = cb;
@@ -253,9 +256,20 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
         MaxSize.ClampMax(MinSize);
 
     const TTovikCssLength& basis = css.FlexBasis;
-    const auto maxContent = [&] {
+    const auto withinRow = [&] {
         Measure(cb.NewWidth(w, kMeasureContent), fmt);
         return Box->MarginBoxWidth();
+    };
+    // The max-content width: the content laid out with no limit on the width, its lines as long as
+    // they are written. Content that follows the width offered (percentages, or boxes that fill the
+    // line such as right floats) has no such width of its own: it is measured within the row.
+    const auto maxContent = [&] {
+        const uint64_t percentages = TovikPercentResolutions();
+        Measure(cb.NewWidth(kUnlimitedWidth, kMeasureContent), fmt);
+        const float width = Box->MarginBoxWidth();
+        if (TovikPercentResolutions() == percentages && width < kUnlimitedWidth / 2)
+            return width;
+        return withinRow();
     };
     // The width a content-mode layout answers already holds the box's margins, borders and
     // paddings: it is the outer size as it stands.
@@ -264,14 +278,17 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
     } else {
         switch (basis.IsPredefined() ? basis.Predef() : fbAuto) {
         case fbAuto:
-            BaseSize = !css.Width.IsPredefined() ? css.Width.CalcPercent(w) + ItemOutlineWidth() : maxContent();
+            BaseSize = !css.Width.IsPredefined() ? css.Width.CalcPercent(w) + ItemOutlineWidth() : withinRow();
             break;
         case fbContent:
-        case fbFitContent:
         case fbMaxContent:
-            // content sizes the item by its max-content width (CSS Flexbox §9.2, step 3E), and
-            // fit-content is that within the container's width.
+            // content sizes the item by its max-content width (CSS Flexbox §9.2, step 3E), beyond
+            // the row when its lines are longer.
             BaseSize = maxContent();
+            break;
+        case fbFitContent:
+            // fit-content is the max-content width within the row's, never below the min-content.
+            BaseSize = withinRow();
             break;
         case fbMinContent:
             BaseSize = minContentKnown ? minContent : layOutNarrowest();

@@ -602,21 +602,27 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
                 ret.Height.Value -= ContentOffsetHeight();
         }
     } else {
+        // A flex item's basis stands in for its width (its height in a column) while it is measured
+        // (CSS Flexbox §9.2, step 3E): a length, or content and the sizing keywords, which size it
+        // by its content whatever width it names. auto keeps the width.
         const bool flexBasisSet = !css.FlexBasis.IsPredefined() && css.FlexBasis.Val() >= 0;
+        const bool flexBasisKeyword = css.FlexBasis.IsPredefined() && css.FlexBasis.Predef() != fbAuto;
         const bool parentFlex =
             parentCss != nullptr && (parentCss->Display == tdFlex || parentCss->Display == tdInlineFlex);
+        const bool row = parentFlex && parentCss->FlexDirection <= fdRowReverse;
+        const bool column = parentFlex && !row;
         if (exactWidth)
             SetTyped(ret.Width, cb.Width.Value, cbcAbsolute);
-        else if (parentFlex && flexBasisSet && parentCss->FlexDirection <= fdRowReverse)
+        else if (row && flexBasisSet)
             SetTyped(ret.Width, 0, cbcAuto);
-        else
+        else if (!(row && flexBasisKeyword))
             CalcCBLength(css.Width, cb.Width.Value, ret.Width);
 
         if (exactHeight)
             SetTyped(ret.Height, cb.Height.Value, cbcAbsolute);
-        else if (parentFlex && flexBasisSet && parentCss->FlexDirection > fdRowReverse)
+        else if (column && flexBasisSet)
             SetTyped(ret.Height, 0, cbcAuto);
-        else if (!(css.Height.PercentRelative() && cb.Height.ValueType == cbcAuto))
+        else if (!(column && flexBasisKeyword) && !(css.Height.PercentRelative() && cb.Height.ValueType == cbcAuto))
             CalcCBLength(css.Height, cb.Height.Value, ret.Height);
         if (css.AspectRatio > 0 && ret.Height.ValueType == cbcAuto && ret.Width.ValueType != cbcAuto &&
             ret.Width.Value > 0)

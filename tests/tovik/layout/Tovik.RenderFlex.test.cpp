@@ -220,6 +220,46 @@ TEST(TTovikRenderFlex, RowBasisKeywordsCountTheOutlineOnce) {
     });
 }
 
+// content and max-content size an item by its lines as long as they are written, past the row when
+// they are longer; fit-content by its lines within the row. Each takes the place of the width the
+// item names, where auto keeps it (CSS Flexbox §9.2, step 3E).
+TEST(TTovikRenderFlex, BasisKeywordsSizeByTheContentInPlaceOfTheWidth) {
+    const auto row = [](const char* rowWidth, const char* item) {
+        return std::string("<div style='display:flex;width:") + rowWidth + "'><p style='margin:0;" + item +
+               "'>aaaa bbbb cccc dddd</p></div>";
+    };
+    const std::string content = row("100px", "flex:0 0 content"), maxContent = row("100px", "flex:0 0 max-content"),
+                      fitContent = row("100px", "flex:0 0 fit-content"),
+                      contentOverWidth = row("400px", "width:50px;flex:0 0 content"),
+                      fitOverWidth = row("400px", "width:30px;flex:0 0 fit-content"),
+                      autoWidth = row("400px", "width:50px;flex:0 0 auto");
+    ExpectBoxes({
+        {"content: one line, past a narrow row", content.c_str(),
+         "    flex div 0,0 100x16\n"
+         "      ifc p 0,0 152x16\n"},
+        {"max-content the same", maxContent.c_str(),
+         "    flex div 0,0 100x16\n"
+         "      ifc p 0,0 152x16\n"},
+        {"fit-content: the lines within the row", fitContent.c_str(),
+         "    flex div 0,0 100x32\n"
+         "      ifc p 0,0 72x32\n"},
+        {"content in place of a narrower width", contentOverWidth.c_str(),
+         "    flex div 0,0 400x16\n"
+         "      ifc p 0,0 152x16\n"},
+        {"fit-content in place of a narrower width", fitOverWidth.c_str(),
+         "    flex div 0,0 400x16\n"
+         "      ifc p 0,0 152x16\n"},
+        {"auto keeps the width", autoWidth.c_str(),
+         "    flex div 0,0 400x64\n"
+         "      ifc p 0,0 50x64\n"},
+        {"a column's content basis in place of its height",
+         "<div style='display:flex;flex-direction:column;width:100px'><p style='margin:0;height:50px;"
+         "flex:0 0 content'>aaaa bbbb cccc dddd</p></div>",
+         "    flex div 0,0 100x32\n"
+         "      ifc p 0,0 100x32\n"},
+    });
+}
+
 // Percentage margins and paddings of an item resolve against the container's width, also after
 // the layouts that measure the item.
 TEST(TTovikRenderFlex, PercentageOutlinesOfItems) {
