@@ -116,6 +116,29 @@ TEST(TTovikCssBoxes, BlockFlow) {
     });
 }
 
+// A box that avoids floats (here overflow:hidden) takes the narrowest room beside the floats over
+// its whole height, floats met below its top included, and is placed in that room anew wherever it
+// moves down (CSS 2.1 §9.5).
+TEST(TTovikCssBoxes, BoxesThatAvoidFloatsMeetThemBelowTheirTop) {
+    // Two right floats, 40 and then 100 wide, stacked; two 150 px boxes pushed right by margin-left:auto.
+    const char* rightFloats =
+        R"(<div style="width:300px"><div style="float:right;clear:right;width:40px;height:60px"></div>)"
+        R"(<div style="float:right;clear:right;width:100px;height:60px"></div>)"
+        R"(<div id=a style="overflow:hidden;width:150px;height:40px;margin-left:auto"></div>)"
+        R"(<div id=b style="overflow:hidden;width:150px;height:40px;margin-left:auto"></div></div>)";
+    // A left float 100 wide, and a right float 250 wide that drops below it to y 60.
+    const char* twoSides = R"(<div style="width:300px"><div style="float:left;width:100px;height:60px"></div>)"
+                           R"(<div style="float:right;width:250px;height:60px"></div>)"
+                           R"(<div id=a style="overflow:hidden;width:150px;height:40px"></div>)"
+                           R"(<div id=b style="overflow:hidden;width:150px;height:40px"></div></div>)";
+    ExpectBorderBoxes({
+        {"auto margins share the room beside the float, not the container's width", rightFloats, "a", 110, 0, 150, 40},
+        {"the box reaching the lower, wider float keeps clear of it", rightFloats, "b", 50, 40, 150, 40},
+        {"beside the left float above the dropped right one", twoSides, "a", 100, 0, 150, 40},
+        {"moved below both floats, the box starts at the left edge again", twoSides, "b", 0, 120, 150, 40},
+    });
+}
+
 TEST(TTovikCssBoxes, Clearance) {
     ExpectBorderBoxes({
         {"a cleared box's margin stays below the floats, and its parent does not move down",
