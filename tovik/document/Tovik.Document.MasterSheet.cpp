@@ -88,7 +88,7 @@ button, input[type="submit"], input[type="button"], input[type="reset"] { paddin
 input[type="text"], input[type="password"] { padding: 2px 4px; cursor: text; vertical-align: middle; }
 textarea { padding: 4px; cursor: text; vertical-align: middle; }
 address { display: block; font-style: italic; }
-article, aside, footer, header, hgroup, nav, section { display: block; }
+article, aside, footer, header, hgroup, main, nav, section { display: block; }
 sub { vertical-align: sub; font-size: smaller; }
 sup { vertical-align: super; font-size: smaller; }
 small { font-size: smaller; }

@@ -365,6 +365,25 @@ TEST(TTovikCssBoxes, FlexItemsShrinkBelowTheirWidth) {
     });
 }
 
+// The elements the HTML Standard's rendering section displays as blocks take the width and height
+// their page gives them (Bootstrap's pages size a main element as their container).
+TEST(TTovikCssBoxes, SectioningElementsAreBlocks) {
+    const auto page = [](const char* tag) {
+        return std::string("<") + tag + " id=e style=\"width:200px;height:20px;margin:0 auto\"></" + tag + ">";
+    };
+    const std::string main = page("main"), article = page("article"), section = page("section"), nav = page("nav"),
+                      aside = page("aside"), header = page("header"), footer = page("footer");
+    ExpectBorderBoxes({
+        {"main", main.c_str(), "e", 100, 0, 200, 20},
+        {"article", article.c_str(), "e", 100, 0, 200, 20},
+        {"section", section.c_str(), "e", 100, 0, 200, 20},
+        {"nav", nav.c_str(), "e", 100, 0, 200, 20},
+        {"aside", aside.c_str(), "e", 100, 0, 200, 20},
+        {"header", header.c_str(), "e", 100, 0, 200, 20},
+        {"footer", footer.c_str(), "e", 100, 0, 200, 20},
+    });
+}
+
 TEST(TTovikCssBoxes, Sizes) {
     ExpectBorderBoxes({
         {"0% of a definite height is a height of 0",
