@@ -493,6 +493,8 @@ void TTovikCGCanvas::FillPath(const TTovikWebColor& color, TTovikFillRule rule) 
         NewPath();
         return;
     }
+    if (color.Alpha < 255 && FillThroughCoverage(color, rule))
+        return;
     SetColor(color);
     FillCurrentPath(rule);
 }

@@ -769,8 +769,9 @@ void TTovikCGCanvas::SafeClose() {
         m_path.push_back({pokClose, m_startX, m_startY});
 }
 
-double TTovikCGCanvas::EmitPath(bool forFill) {
-    cairo_t* cr = Context();
+double TTovikCGCanvas::EmitPath(bool forFill, cairo_t* into, double shiftX, double shiftY) {
+    cairo_t* const context = Context();
+    cairo_t* const cr = into != nullptr ? into : context;
     cairo_new_path(cr);
     if (m_path.empty())
         return 0;
@@ -778,8 +779,10 @@ double TTovikCGCanvas::EmitPath(bool forFill) {
     // transform back (cairo's path is not part of its saved state).
     cairo_save(cr);
     cairo_identity_matrix(cr);
+    if (shiftX != 0 || shiftY != 0)
+        cairo_translate(cr, shiftX, shiftY);
     TCairoSink sink(cr);
-    const double limit = kCoordLimit / DeviceScale(cr);
+    const double limit = kCoordLimit / DeviceScale(context);
     if (!m_pathOutside) {
         for (std::size_t i = 0; i < m_path.size(); ++i) {
             const TPathOp& op = m_path[i];
@@ -933,6 +936,82 @@ void TTovikCGCanvas::FillCurrentPath(TTovikFillRule rule) {
     cairo_fill(cr);
     NoteDrawing();
     NewPath();
+}
+
+bool TTovikCGCanvas::FillThroughCoverage(const TTovikWebColor& color, TTovikFillRule rule) {
+    // cairo composites a translucent fill span by span, a call into pixman for each run of every
+    // row, which costs more than the blending itself for the small shapes pictures are made of.
+    // Filled into a coverage mask of the shape's box and composited through it at once, the pixels
+    // are the same: the mask holds the coverage cairo would have composited with, and full
+    // coverage composites the colour as it is. Only on a plain image target, normal compositing and
+    // a clip of whole device pixels, where the clip cuts the result as it would have cut the spans.
+    cairo_t* cr = Context();
+    if (m_path.empty() || m_pathOutside || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+        return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    double scaleX = 0, scaleY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    if (scaleX != 1 || scaleY != 1)
+        return false;
+    // The path's box on the device, rounded out and grown by the pixel antialiasing reaches into.
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (const TPathOp& op : m_path) {
+        left = std::min(left, op.X);
+        top = std::min(top, op.Y);
+        right = std::max(right, op.X);
+        bottom = std::max(bottom, op.Y);
+    }
+    left = std::floor(left) - 1;
+    top = std::floor(top) - 1;
+    right = std::ceil(right) + 1;
+    bottom = std::ceil(bottom) + 1;
+    // A wide shape pays little for its rows beside its pixels; its mask would cost more.
+    if (!(right - left <= kCoverageMaxSide && bottom - top <= kCoverageMaxSide))
+        return false;
+    // The clip's rectangles are asked for on the device, where a rotation cannot hide them.
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+    const bool wholePixels = clips->status == CAIRO_STATUS_SUCCESS;
+    cairo_rectangle_list_destroy(clips);
+    if (!wholePixels) {
+        cairo_set_matrix(cr, &matrix);
+        return false;
+    }
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
+    left = std::max(left, std::floor(clipLeft));
+    top = std::max(top, std::floor(clipTop));
+    right = std::min(right, std::ceil(clipRight));
+    bottom = std::min(bottom, std::ceil(clipBottom));
+    if (!(right > left && bottom > top)) {
+        cairo_set_matrix(cr, &matrix);
+        return false;
+    }
+    const auto width = int32_t(right - left);
+    const auto height = int32_t(bottom - top);
+    const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+    m_coverage.assign(std::size_t(stride) * std::size_t(height), 0);
+    {
+        const TCairoSurface mask(
+            cairo_image_surface_create_for_data(m_coverage.data(), CAIRO_FORMAT_A8, width, height, stride));
+        const TCairo fill(cairo_create(mask.get()));
+        cairo_set_antialias(fill.get(), cairo_get_antialias(cr));
+        cairo_set_tolerance(fill.get(), cairo_get_tolerance(cr));
+        EmitPath(true, fill.get(), -left, -top);
+        cairo_set_fill_rule(fill.get(), rule == tfrEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_fill(fill.get());
+        cairo_surface_flush(mask.get());
+        SetColor(color);
+        cairo_mask_surface(cr, mask.get(), left, top);
+    }
+    cairo_set_matrix(cr, &matrix);
+    NoteDrawing();
+    NewPath();
+    return true;
 }
 
 void TTovikCGCanvas::StrokeCurrentPath(double lineWidth, TTovikLineCap cap, TTovikLineJoin join,

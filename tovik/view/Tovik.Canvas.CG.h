@@ -325,8 +325,9 @@ private:
     void SafeClose();
     void NewPath();
     // Replaces cairo's path with the canvas's and answers its device length (an upper bound). A
-    // fill closes every subpath, a stroke leaves open ones open.
-    double EmitPath(bool forFill);
+    // fill closes every subpath, a stroke leaves open ones open. into: another context to emit the
+    // path into, its points moved by (shiftX, shiftY) device pixels.
+    double EmitPath(bool forFill, cairo_t* into = nullptr, double shiftX = 0, double shiftY = 0);
     void RectPath(double x, double y, double width, double height);
     // A quarter of the ellipse around (cx, cy): quadrant 0 from 0 to 90 degrees, and so on.
     void QuarterArc(double cx, double cy, double rx, double ry, int quadrant);
@@ -338,6 +339,11 @@ private:
     void EllipsePath(double x, double y, double width, double height);
     // Fill or stroke the canvas's path and empty it.
     void FillCurrentPath(TTovikFillRule rule);
+    // Fills the canvas's path with a translucent colour through a coverage mask of its box and
+    // empties the path; false, with nothing done, where that would not give cairo's own pixels or
+    // would cost more (a box wider or taller than kCoverageMaxSide device pixels).
+    bool FillThroughCoverage(const TTovikWebColor& color, TTovikFillRule rule);
+    static constexpr double kCoverageMaxSide = 512;
     void StrokeCurrentPath(double lineWidth, TTovikLineCap cap, TTovikLineJoin join, std::span<const float> dashes,
                            float dashOffset, double miterLimit = kTovikDefaultMiterLimit);
     // After a stroke with square caps: fills the squares of the path's sub-paths of length 0.
@@ -418,6 +424,8 @@ private:
     double m_groupBytes = 0;
     double m_peakGroupBytes = 0;
     bool m_singular = false;
+    // The coverage mask of FillThroughCoverage, kept for the next fill.
+    std::vector<uint8_t> m_coverage;
     std::vector<TPathOp> m_path;
     bool m_pathOutside = false;               // some point lies beyond the fixed-point range
     double m_startX = 0, m_startY = 0;        // where the current subpath started

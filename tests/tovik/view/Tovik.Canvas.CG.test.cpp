@@ -251,6 +251,85 @@ TEST(TovikCGCanvas, BoundedOpacityGroupPaintsLikeAnUnboundedOne) {
     EXPECT_EQ(LargestDifference(outside, std::vector<uint8_t>(64 * 64 * 4)), 0);
 }
 
+// Fills the ellipse in the box with FillPath, as four Bezier quarters; far: with a second subpath
+// of no area 700 pixels away, which makes the path's box too wide for a coverage mask.
+void FillPathEllipse(TTovikCGCanvas& canvas, float x, float y, float width, float height, TTovikWebColor color,
+                     bool far) {
+    const float k = 0.5523f, rx = width / 2, ry = height / 2, cx = x + rx, cy = y + ry;
+    canvas.MoveTo(cx + rx, cy);
+    canvas.CurveTo(cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry);
+    canvas.CurveTo(cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy);
+    canvas.CurveTo(cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry);
+    canvas.CurveTo(cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy);
+    canvas.ClosePath();
+    if (far) {
+        canvas.MoveTo(x + 700, y);
+        canvas.LineTo(x + 700, y);
+        canvas.ClosePath();
+    }
+    canvas.FillPath(color, tfrNonZero);
+}
+
+TEST(TovikCGCanvas, TranslucentFillsThroughACoverageMaskPaintLikeCairosOwn) {
+    // A small translucent fill is composited through a mask of its coverage; one whose box is too
+    // wide for a mask (far) is filled by cairo span by span. The two round the colour's alpha at
+    // different steps, so a byte may differ by 1, but the shape must land in the same place, cut by
+    // the same clip and the same group.
+    const struct {
+        const char* Name;
+        void (*Draw)(TTovikCGCanvas&, bool);
+    } cases[] = {
+        {"a circle",
+         [](TTovikCGCanvas& c, bool far) {
+             FillPathEllipse(c, 8, 8, 40, 40, {200, 40, 40, 128, false}, far);
+         }},
+        {"an ellipse under a rotation and a scale",
+         [](TTovikCGCanvas& c, bool far) {
+             c.ConcatMatrix(0.7f, 0.45f, -0.45f, 0.7f, 30.3f, 1.7f);
+             FillPathEllipse(c, 6.2f, 4.7f, 40, 30, {20, 90, 200, 77, false}, far);
+         }},
+        {"even-odd rings",
+         [](TTovikCGCanvas& c, bool far) {
+             c.MoveTo(10, 10);
+             c.LineTo(54, 12);
+             c.LineTo(50, 54);
+             c.ClosePath();
+             c.MoveTo(20, 20);
+             c.LineTo(44, 22);
+             c.LineTo(40, 44);
+             c.ClosePath();
+             if (far) {
+                 c.MoveTo(710, 10);
+                 c.LineTo(710, 10);
+                 c.ClosePath();
+             }
+             c.FillPath({0, 160, 60, 200, false}, tfrEvenOdd);
+         }},
+        {"a shape reaching past the canvas",
+         [](TTovikCGCanvas& c, bool far) {
+             FillPathEllipse(c, -20.5f, 30.25f, 60, 70, {90, 0, 90, 99, false}, far);
+         }},
+        {"a clip of whole pixels cutting the shape",
+         [](TTovikCGCanvas& c, bool far) {
+             c.SetClipRect({12, 6, 30, 40}, {});
+             FillPathEllipse(c, 4.3f, 4.6f, 50, 44, {250, 200, 0, 140, false}, far);
+         }},
+        {"inside a bounded opacity group",
+         [](TTovikCGCanvas& c, bool far) {
+             c.FillRect(0, 0, 64, 64, {10, 20, 30, 255, false});
+             c.PushOpacityWithin(0.7f, {17, 9, 33, 40});
+             FillPathEllipse(c, 20.2f, 11.7f, 28, 34, {0, 200, 255, 180, false}, far);
+             c.PopOpacity();
+         }},
+    };
+    for (const auto& item : cases) {
+        const std::vector<uint8_t> masked = Picture([&](TTovikCGCanvas& canvas) { item.Draw(canvas, false); });
+        const std::vector<uint8_t> spans = Picture([&](TTovikCGCanvas& canvas) { item.Draw(canvas, true); });
+        EXPECT_LE(LargestDifference(masked, spans), 1) << item.Name;
+        EXPECT_NE(LargestDifference(masked, std::vector<uint8_t>(64 * 64 * 4)), 0) << item.Name;
+    }
+}
+
 TEST(TovikCGCanvas, TranslucentSvgShapesPaintAsThroughAGroup) {
     // Each shape drawn with opacity 0.6 against the same shape inside a group of that opacity,
     // which composites the shape's opaque paint. A lone fill or stroke takes the opacity into its
