@@ -25,8 +25,10 @@ bool BasisIsLength(const TTovikCssLength& basis) {
     return !basis.IsPredefined() && !(basis.Val() < 0 && basis.Units() != cssUnitsCalc);
 }
 
-// The layouts that find an item's sizes before it is laid out at them only measure it.
+// The layouts that find an item's sizes before it is laid out at them only measure it. A row reads
+// only widths of them.
 constexpr uint32_t kMeasureContent = TCb::kSizeModeContent | TCb::kSizeModeMeasure;
+constexpr uint32_t kMeasureContentWidths = kMeasureContent | TCb::kSizeModeWidthsOnly;
 // The width an item's max-content width is measured in: wider than any content that does not fill
 // the width it is given.
 constexpr float kUnlimitedWidth = 1e6f;
@@ -229,11 +231,15 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
     AutoMarginCrossStart = css.Margins.Top.IsPredefined();
     AutoMarginCrossEnd = css.Margins.Bottom.IsPredefined();
 
-    // The narrowest layout: as wide as the box's own margins, borders and paddings.
+    // The narrowest layout: as wide as the box's own margins, borders and paddings. That width is
+    // the box's own whatever the room the container is offered, so nothing decided inside it
+    // follows that room.
     float minContent = 0;
     bool minContentKnown = false;
     const auto layOutNarrowest = [&] {
-        minContent = Measure(cb.NewWidth(Box->ContentOffsetWidth(), kMeasureContent), fmt);
+        const TTovikRoomCount room = TTovikRoomCount::Now();
+        minContent = Measure(cb.NewWidth(Box->ContentOffsetWidth(), kMeasureContentWidths), fmt);
+        room.TakeBackSince();
         minContentKnown = true;
         return minContent;
     };
@@ -257,7 +263,7 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
 
     const TTovikCssLength& basis = css.FlexBasis;
     const auto withinRow = [&] {
-        Measure(cb.NewWidth(w, kMeasureContent), fmt);
+        Measure(cb.NewWidth(w, kMeasureContentWidths), fmt);
         return Box->MarginBoxWidth();
     };
     // The max-content width: the content laid out with no limit on the width, its lines as long as

@@ -46,6 +46,7 @@ public:
         CurrentTop -= y;
     }
 
+    bool HasFloats() const { return !LeftFloats.empty() || !RightFloats.empty(); }
     // Stores a copy of the float moved into the stored frame; a float of side none is ignored.
     void AddFloat(const TTovikFloatedBox& floatedBox);
     // Drops the floats whose context index is at least context (-1 drops all).

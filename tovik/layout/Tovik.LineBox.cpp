@@ -208,6 +208,16 @@ void TTovikLineBox::AddItem(std::unique_ptr<TTovikLineBoxItem> item) {
     m_items.push_back(std::move(item));
 }
 
+bool TTovikLineBox::Fits(float width) const {
+    const float slack = Room() + 0.5f - width;
+    if (!(slack >= 0)) {
+        TovikNoteRoomDecision();
+        return false;
+    }
+    TovikNoteRoomSlack(slack);
+    return true;
+}
+
 bool TTovikLineBox::CanHold(const TTovikLineBoxItem& item, uint8_t whiteSpace) const {
     const TTovikElement* el = item.Element();
     if (el == nullptr || !el->IsInline())

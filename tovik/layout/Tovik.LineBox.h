@@ -144,8 +144,9 @@ public:
     float Baseline() const { return m_baseline; }
     float MinWidth() const { return m_minWidth; }
     float Room() const { return m_right - m_left - m_width; }
-    // Half a pixel of tolerance.
-    bool Fits(float width) const { return width <= Room() + 0.5f; }
+    // Half a pixel of tolerance. The test follows the room: a pass notes its slack, a failure a
+    // decision of the room (TTovikRoomCount).
+    bool Fits(float width) const;
     float IntrinsicMinWidth() const;
     // Line boxes add no margin to collapse.
     float TopMargin() const { return 0; }

@@ -98,6 +98,11 @@ TTovikContainingBlockContext TTovikRenderBlock::WidthLimited(const TTovikContain
         return ret;
     TTovikContainingBlockContext measuring = ret;
     measuring.SizeMode |= TTovikContainingBlockContext::kSizeModeMeasure;
+    // Of that layout only the width the content asks is kept, which a flex row finds from its
+    // items' measures alone.
+    const TTovikCssProperties& css = Css();
+    if ((css.Display == tdFlex || css.Display == tdInlineFlex) && css.FlexDirection < fdColumn)
+        measuring.SizeMode |= TTovikContainingBlockContext::kSizeModeWidthsOnly;
     return measuring;
 }
 
@@ -225,9 +230,12 @@ void TTovikRenderBlock::PlaceAtStaticPosition(TTovikRenderItem* box, float x, fl
     const float w = box->RenderFirstLayout(x, y, cb, fmt);
     if (w < box->MarginBoxWidth() && box->Css().Width.IsPredefined()) {
         const bool holds = box->HoldsForWiderRoom;
+        const float offered = box->MarginBoxWidth();
         box->Render(x, y, cb.NewWidth(w, 0), fmt, false);
-        if (holds)
+        if (holds) {
             room.TakeBackSince();
+            TovikNoteRoomSlack(offered - w);
+        }
     } else {
         box->FinishFirstLayout(x, y, cb, fmt, answers);
         TovikNoteRoomDecision();
@@ -248,6 +256,7 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
     const float minWidth = box->RenderFirstLayout(lineLeft, lineTop, available, fmt);
     const bool shrinks = minWidth < box->MarginBoxWidth() && css.Width.IsPredefined();
     const bool holds = shrinks && box->HoldsForWiderRoom;
+    const float offered = box->MarginBoxWidth();
     if (!shrinks) {
         box->FinishFirstLayout(lineLeft, lineTop, available, fmt, answers);
         TovikNoteRoomDecision();
@@ -266,8 +275,10 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
                     fmt, false);
         // The float's width follows its content, unless its max-width or min-width of the room
         // limited it.
-        if (holds && content == std::max(minWidth - box->ContentOffsetWidth(), 0.0f))
+        if (holds && content == std::max(minWidth - box->ContentOffsetWidth(), 0.0f)) {
             room.TakeBackSince();
+            TovikNoteRoomSlack(offered - minWidth);
+        }
     }
     const auto moveMarginBox = [box](float left, float marginTop) {
         box->Pos.X = left + box->ContentOffsetLeft();
@@ -284,6 +295,8 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
     };
     float result = 0;
     if (css.Float == efLeft) {
+        if (box->MarginBoxRight() <= lineRight)
+            TovikNoteRoomSlack(lineRight - box->MarginBoxRight());
         if (box->MarginBoxRight() > lineRight) {
             TovikNoteRoomDecision();
             const float newTop = fmt->FindNextLineTop(box->MarginBoxTop(), box->MarginBoxWidth(), renderWidth);

@@ -197,9 +197,7 @@ struct TTovikRenderFlex::TFlexPass {
     float FreeSpace = 0;
 };
 
-float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& cb, TTovikFormattingContext* fmt) {
-    // The items share out the room.
-    TovikNoteRoomDecision();
+float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& offered, TTovikFormattingContext* fmt) {
     const TTovikCssProperties& css = Css();
     TFlexPass pass;
     pass.IsRow = css.FlexDirection < fdColumn;
@@ -207,9 +205,40 @@ float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& cb, TT
     pass.BorderBox = css.BoxSizing == bxBorderBox;
     pass.VerticalOutlines = Borders.Height() + Paddings.Height();
     pass.SingleLine = css.FlexWrap == fwNowrap;
+    // A column's width follows its items' heights (the lines they fall into, their sizes along
+    // it): its items are measured whole.
+    TCb cb = offered;
+    if (!pass.IsRow)
+        cb.SizeMode &= ~TCb::kSizeModeWidthsOnly;
     AvailableMainSpace(pass, cb);
+    // A column always shares out the room across its lines.
+    if (!pass.IsRow)
+        TovikNoteRoomDecision();
 
     Lines = GetLines(pass.M, cb, fmt, pass.IsRow, pass.SingleLine);
+    if ((cb.SizeMode & TCb::kSizeModeWidthsOnly) != 0 && fmt != nullptr && fmt->HasFloats()) {
+        // A float among the items places the content after it by heights: measured whole.
+        cb.SizeMode &= ~TCb::kSizeModeWidthsOnly;
+        fmt->ClearFloats(-1);
+        Lines = GetLines(pass.M, cb, fmt, pass.IsRow, pass.SingleLine);
+    }
+    if ((cb.SizeMode & TCb::kSizeModeWidthsOnly) != 0) {
+        // Only widths are read of this layout: a row's answer and minimum content width come from
+        // its items' flex base sizes and minimum sizes, whatever lines they fall into and however
+        // they flex there.
+        IntrinsicMinWidth = 0;
+        for (const std::unique_ptr<TTovikFlexLine>& line : Lines)
+            AddRowLineWidths(pass, *line);
+        Pos.Height = 0;
+        Pos.X = x + ContentOffsetLeft();
+        Pos.Y = y + ContentOffsetTop();
+        return pass.Result;
+    }
+    if (pass.IsRow && RoomDecides(pass))
+        TovikNoteRoomDecision();
+    else if (pass.IsRow)
+        for (const std::unique_ptr<TTovikFlexLine>& line : Lines)
+            TovikNoteRoomSlack(pass.M - line->MainSize);
     // A column of auto height is as long as its longest line (CSS Flexbox §9.2, step 4).
     if (pass.AutoHeightColumn) {
         float largest = 0;
@@ -269,23 +298,56 @@ void TTovikRenderFlex::AvailableMainSpace(TFlexPass& pass, const TCb& cb) const 
 void TTovikRenderFlex::SizeLines(TFlexPass& pass, const TCb& cb, TTovikFormattingContext* fmt) {
     IntrinsicMinWidth = 0;
     for (const std::unique_ptr<TTovikFlexLine>& line : Lines) {
-        if (pass.IsRow) {
-            pass.Result += line->BaseSize;
-            float minSum = line->TotalMainGap();
-            for (const std::unique_ptr<TTovikFlexItem>& item : line->Items)
-                if (pass.SingleLine)
-                    minSum += item->MinSize;
-                else
-                    IntrinsicMinWidth = std::max(IntrinsicMinWidth, item->MinSize);
-            if (pass.SingleLine)
-                IntrinsicMinWidth = std::max(IntrinsicMinWidth, minSum);
-        }
+        if (pass.IsRow)
+            AddRowLineWidths(pass, *line);
         line->Init(pass.M, pass.AutoHeightColumn && line->MainSize == pass.M, pass.IsRow, cb, fmt);
         pass.CrossSum += line->CrossSize;
         pass.LargestMain = std::max(pass.LargestMain, line->MainSize);
         if (pass.Reverse)
             std::reverse(line->Items.begin(), line->Items.end());
     }
+}
+
+void TTovikRenderFlex::AddRowLineWidths(TFlexPass& pass, const TTovikFlexLine& line) {
+    pass.Result += line.BaseSize;
+    float minSum = line.TotalMainGap();
+    for (const std::unique_ptr<TTovikFlexItem>& item : line.Items)
+        if (pass.SingleLine)
+            minSum += item->MinSize;
+        else
+            IntrinsicMinWidth = std::max(IntrinsicMinWidth, item->MinSize);
+    if (pass.SingleLine)
+        IntrinsicMinWidth = std::max(IntrinsicMinWidth, minSum);
+}
+
+// The room decides a row's layout when it wraps the items into lines, when the free space it
+// leaves in a line is shared out (growing or shrinking items, auto margins) or places the items
+// (any justification but to the start, a reversed row), or when the items overflow it. A row whose
+// items keep their flex base sizes from the start of one line is laid out alike in any wider room.
+bool TTovikRenderFlex::RoomDecides(const TFlexPass& pass) const {
+    if (pass.Reverse || Lines.size() > 1)
+        return true;
+    switch (Css().JustifyContent) {
+    case fjNormal:
+    case fjFlexStart:
+    case fjStart:
+    case fjLeft:
+    case fjStretch:
+        break;
+    default:
+        return true;
+    }
+    for (const std::unique_ptr<TTovikFlexLine>& line : Lines) {
+        if (line->NumAutoMarginMainStart != 0 || line->NumAutoMarginMainEnd != 0)
+            return true;
+        // While the lines are built their main size holds the gaps.
+        if (pass.M - line->MainSize < 0)
+            return true;
+        for (const std::unique_ptr<TTovikFlexItem>& item : line->Items)
+            if (item->Grow != 0)
+                return true;
+    }
+    return false;
 }
 
 // The cross space the lines and the gaps between them leave free: in a column, the container's

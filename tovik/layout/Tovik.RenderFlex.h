@@ -42,6 +42,9 @@ private:
     struct TFlexPass;
     void AvailableMainSpace(TFlexPass& pass, const TTovikContainingBlockContext& cb) const;
     void SizeLines(TFlexPass& pass, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
+    void AddRowLineWidths(TFlexPass& pass, const TTovikFlexLine& line);
+    // Whether the room a row is laid out in decides where its items go or how large they are.
+    bool RoomDecides(const TFlexPass& pass) const;
     void FindCrossFreeSpace(TFlexPass& pass, const TTovikContainingBlockContext& cb);
     void AlignLines(TFlexPass& pass);
 };

@@ -196,14 +196,21 @@ void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> i
             m_atomicWidth = lineContext.Right;
             if (w < box->MarginBoxWidth() && boxCss.Width.IsPredefined()) {
                 const bool holds = box->HoldsForWiderRoom;
+                const float offered = box->MarginBoxWidth();
                 w = box->Render(lineContext.Left, lineContext.Top, cb.NewWidth(w, 0), fmt, false);
                 m_atomicWidth = w;
-                // Shrunk to a content that follows no room, the box follows none either.
-                if (holds)
+                // Shrunk to a content that follows no room, the box follows none either, while
+                // the room leaves it its width.
+                if (holds) {
                     room.TakeBackSince();
+                    TovikNoteRoomSlack(offered - w);
+                }
             } else {
                 box->FinishFirstLayout(lineContext.Left, lineContext.Top, available, fmt, answers);
-                TovikNoteRoomDecision();
+                // A box that did not shrink took the room it was offered, unless it is replaced:
+                // an image is as wide in any room but through a percentage, which is counted.
+                if (!el->IsReplaced())
+                    TovikNoteRoomDecision();
             }
             item->SetRenderedMinWidth(w);
         } else if (boxCss.Display == tdInlineText) {
@@ -309,6 +316,8 @@ float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLin
         if (lineContext.Width() < need && BreaksInside(item, cb))
             if (const auto* run = dynamic_cast<const TTovikRenderText*>(box))
                 need = std::min(need, run->FirstClusterWidth());
+        if (fmt != nullptr && lineContext.Width() >= need)
+            TovikNoteRoomSlack(lineContext.Width() - need);
         if (lineContext.Width() < need && fmt != nullptr) {
             TovikNoteRoomDecision();
             lineContext.CalculatedTop = fmt->FindNextLineTop(lineContext.CalculatedTop, need, renderWidth, lineHeight);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace {
@@ -153,11 +154,22 @@ struct TTovikLayoutMemoEntry {
     bool DecidedByRoom;
     // HoldsForWiderRoom after the layout.
     bool HoldsForWiderRoom;
+    // The least slack of the fit tests the layout passed (TovikNoteRoomSlack).
+    float Slack;
     // The next remembered layout whose key has the same hash.
     std::size_t NextSameHash;
 };
 
 constexpr std::size_t kNoLayout = static_cast<std::size_t>(-1);
+// The measures whose answer may hold in another room: widths alone, of the content.
+constexpr uint32_t kAnyRoomMode =
+    TTovikContainingBlockContext::kSizeModeWidthsOnly | TTovikContainingBlockContext::kSizeModeContent;
+// A fit test that passed by less than this is taken to fail in a narrower room, whatever rounding
+// the room's width went through.
+constexpr float kSlackMargin = 0.01f;
+// A box is measured so in a handful of containing blocks that differ in more than the width (the
+// height offered, an exact width); more are looked up by their exact key only.
+constexpr std::size_t kAnyRoomLayouts = 8;
 
 namespace {
 
@@ -183,6 +195,9 @@ struct TTovikLayoutMemo {
     // The first layout (kTovikSizeModeFirstLayout) in the narrowest room that shrank the box to a
     // content that holds for any wider room; kNoLayout for none.
     std::size_t Shrunk = kNoLayout;
+    // The measures of widths alone in content mode that no room decided (kAnyRoomMode), at most
+    // kAnyRoomLayouts of them.
+    std::vector<std::size_t> AnyRoom;
     // The layout the box's outputs come from while its content was left by another one.
     std::size_t Answering = kNoLayout;
     // ApplyVerticalAlign was asked while answering from memory.
@@ -209,6 +224,11 @@ uint64_t HashKey(const TTovikLayoutKey& key, bool heightCounts) {
 // The height offered counts only where the layout may have read it (heightCounts, or a percentage
 // read). Where the box is placed does not count: its content lies in its own formatting context,
 // and only Pos moves with it.
+// How much wider the room of b is than the room of a (negative when narrower).
+float RoomGrowth(const TTovikContainingBlockContext& a, const TTovikContainingBlockContext& b) {
+    return std::min(b.Width.Value - a.Width.Value, b.RenderWidth.Value - a.RenderWidth.Value);
+}
+
 bool SameKey(const TTovikLayoutKey& a, bool readPercentages, bool heightCounts, const TTovikLayoutKey& b) {
     TTovikContainingBlockContext cb = b.Cb;
     if (!readPercentages && !heightCounts)
@@ -223,6 +243,8 @@ namespace {
 
 thread_local uint64_t g_roomDecisions = 0;
 thread_local uint64_t g_percentagesTakenBack = 0;
+// The least slack of the fit tests passed since the last layout remembered began.
+thread_local float g_roomSlack = std::numeric_limits<float>::infinity();
 
 } // namespace
 
@@ -234,8 +256,12 @@ uint64_t TovikRoomPercentages() {
     return TovikPercentResolutions() - g_percentagesTakenBack;
 }
 
+void TovikNoteRoomSlack(float slack) {
+    g_roomSlack = std::min(g_roomSlack, slack);
+}
+
 TTovikRoomCount TTovikRoomCount::Now() {
-    return {g_roomDecisions, TovikRoomPercentages()};
+    return {g_roomDecisions, TovikRoomPercentages(), g_roomSlack};
 }
 
 bool TTovikRoomCount::FollowedSince() const {
@@ -245,6 +271,7 @@ bool TTovikRoomCount::FollowedSince() const {
 void TTovikRoomCount::TakeBackSince() const {
     g_roomDecisions = std::min(g_roomDecisions, Decisions);
     g_percentagesTakenBack += TovikRoomPercentages() - std::min(TovikRoomPercentages(), Percentages);
+    g_roomSlack = Slack;
 }
 
 bool TovikZeroMarginDisplay(TTovikDisplay display) {
@@ -392,8 +419,15 @@ float TTovikRenderItem::RenderNow(float x, float y, const TTovikContainingBlockC
         return result;
     }
     // The context lives for this call only; unique_ptr frees it when _Render throws too.
-    const auto context = std::make_unique<TTovikFormattingContext>();
+    auto context = std::make_unique<TTovikFormattingContext>();
     const float result = _Render(x, y, cb, context.get(), secondPass);
+    if ((cb.SizeMode & TTovikContainingBlockContext::kSizeModeWidthsOnly) != 0 && context->HasFloats()) {
+        // Floats place what comes after them by the heights of what came before, which a layout of
+        // widths alone leaves out: the content is measured whole.
+        TTovikContainingBlockContext whole = cb;
+        whole.SizeMode &= ~TTovikContainingBlockContext::kSizeModeWidthsOnly;
+        return RenderNow(x, y, whole, fmt, secondPass, ownContext);
+    }
     context->ApplyRelativeShift(cb);
     return result;
 }
@@ -408,6 +442,7 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         memo.Layouts.clear();
         memo.LastOfHash.clear();
         memo.Shrunk = kNoLayout;
+        memo.AnyRoom.clear();
         memo.Answering = kNoLayout;
         memo.AlignPending = false;
     }
@@ -423,6 +458,8 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
     memo.AlignPending = false;
     const auto answer = [&](std::size_t i, bool samePlace) {
         const TTovikLayoutMemoEntry& layout = memo.Layouts[i];
+        // Its fit tests passed in this room with the slack left by the room's width.
+        TovikNoteRoomSlack(layout.Slack + RoomGrowth(layout.Key.Cb, cb));
         if (layout.ResolvedPercentages) {
             TovikNotePercentResolution();
             if (!layout.RoomPercentages)
@@ -455,6 +492,23 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
             (samePlace || PlacedAtOutlines(layout)))
             return answer(i, samePlace);
     }
+    // A measure of widths alone in content mode that no limit of its room decided, and that read no
+    // percentage of it, answers as well in any wider room, and in a room narrower by less than the
+    // least slack of its fit tests: every line and item it held would fit again, and nothing else
+    // of it follows the room.
+    if ((cb.SizeMode & kAnyRoomMode) == kAnyRoomMode) {
+        for (const std::size_t i : memo.AnyRoom) {
+            const TTovikLayoutMemoEntry& layout = memo.Layouts[i];
+            TTovikLayoutKey same = key;
+            same.Cb.Width.Value = layout.Key.Cb.Width.Value;
+            same.Cb.RenderWidth.Value = layout.Key.Cb.RenderWidth.Value;
+            const bool samePlace = SameBits(layout.Key.X, x) && SameBits(layout.Key.Y, y);
+            if (RoomGrowth(layout.Key.Cb, cb) >= kSlackMargin - layout.Slack &&
+                SameKey(layout.Key, layout.ResolvedPercentages, heightCounts, same) &&
+                (samePlace || PlacedAtOutlines(layout)))
+                return answer(i, samePlace);
+        }
+    }
     // A first layout in a wider room than one that shrank the box to a content holding for any
     // wider room answers as that one: the same width, and still less than the box would take.
     if ((cb.SizeMode & kTovikSizeModeFirstLayout) != 0 && memo.Shrunk != kNoLayout) {
@@ -471,12 +525,19 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
     memo.Answering = kNoLayout;
     const uint64_t percentages = TovikPercentResolutions();
     const TTovikRoomCount room = TTovikRoomCount::Now();
+    g_roomSlack = std::numeric_limits<float>::infinity();
     const float result = RenderNow(x, y, cb, nullptr, secondPass, true);
+    const float slack = g_roomSlack;
+    g_roomSlack = std::min(room.Slack, slack);
     memo.Layouts.push_back({key, result, Pos, Margins, Paddings, Borders, IntrinsicMinWidth, ContentSize,
                             _GetFirstBaseline(), _GetLastBaseline(), _HasLine(),
                             TovikPercentResolutions() != percentages, TovikRoomPercentages() != room.Percentages,
-                            g_roomDecisions != room.Decisions, HoldsForWiderRoom, first});
+                            g_roomDecisions != room.Decisions, HoldsForWiderRoom, slack, first});
     memo.LastOfHash[hash] = memo.Layouts.size() - 1;
+    const TTovikLayoutMemoEntry& remembered = memo.Layouts.back();
+    if ((cb.SizeMode & kAnyRoomMode) == kAnyRoomMode && !remembered.DecidedByRoom && !remembered.RoomPercentages &&
+        memo.AnyRoom.size() < kAnyRoomLayouts)
+        memo.AnyRoom.push_back(memo.Layouts.size() - 1);
     if ((cb.SizeMode & kTovikSizeModeFirstLayout) != 0 && HoldsForWiderRoom && result < MarginBoxWidth() &&
         (memo.Shrunk == kNoLayout || cb.Width.Value < memo.Layouts[memo.Shrunk].Key.Cb.Width.Value))
         memo.Shrunk = memo.Layouts.size() - 1;

@@ -416,15 +416,22 @@ private:
 // sizes offered (TovikPercentResolutions). A count of both at one moment tells whether a layout
 // since followed the room; a box shrunk to a content that did not follows no room at all, and its
 // layouts take back what they counted, so that the layouts around it do not count it.
+//
+// A fit test that passed notes its slack (TovikNoteRoomSlack): how much narrower the room could be
+// before it would fail. A layout that made no decision and read no percentage of the room then
+// decides alike in any room narrower by less than the least slack it noted, or wider.
 struct TTovikRoomCount {
     uint64_t Decisions = 0;
     uint64_t Percentages = 0;
+    float Slack = 0;
 
     static TTovikRoomCount Now();
     bool FollowedSince() const;
     void TakeBackSince() const;
 };
 void TovikNoteRoomDecision();
+// A fit test against the room passed with slack to spare.
+void TovikNoteRoomSlack(float slack);
 // The percentages resolved against a size offered on this thread, less those taken back.
 uint64_t TovikRoomPercentages();
 

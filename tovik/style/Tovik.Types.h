@@ -142,7 +142,13 @@ struct TTovikContainingBlockContext {
     // A box with a formatting context of its own remembers its measuring layouts for the pass
     // (TTovikRenderItem::Render).
     static constexpr uint32_t kSizeModeMeasure = 8;
-    static constexpr uint32_t kSizeModeCarried = kSizeModeContent | kSizeModeMeasure;
+    // A measuring layout whose caller reads only widths: the answer, the width of the box and its
+    // minimum content width, never a height, a baseline or where the content lies. A flex row then
+    // finds its answer from its items' measures alone, without laying them out at their flexed
+    // sizes. Always set with kSizeModeMeasure; carried into derived contexts, and dropped by layouts
+    // whose widths follow heights (flex columns, formatting contexts holding floats).
+    static constexpr uint32_t kSizeModeWidthsOnly = 32;
+    static constexpr uint32_t kSizeModeCarried = kSizeModeContent | kSizeModeMeasure | kSizeModeWidthsOnly;
 
     TTovikTypedPixel Width;       // the width available
     TTovikTypedPixel RenderWidth; // the width the box is laid out in

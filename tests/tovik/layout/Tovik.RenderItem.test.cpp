@@ -153,6 +153,79 @@ TEST(TTovikRenderItem, ShrinkToFitNestsLayEachLevelOutABoundedNumberOfTimes) {
     }
 }
 
+TEST(TTovikRenderItem, FlexRowNestsLayEachLevelOutABoundedNumberOfTimes) {
+    // Each level is a row of a wrappable item beside the item that holds the next level. The row
+    // measures its items (their narrowest and widest layouts), lays them out at their flexed widths
+    // and stretches them: every level was laid out at one more width than the level above, and the
+    // remembered layouts missed each new one, so that 16 levels asked the image's size 20,000
+    // times and more. A measure now lays out only what its widths need, and a measure that no
+    // limit of its room decided answers in any room its fit tests leave room for: 64 levels ask a
+    // few hundred times.
+    struct TCase {
+        const char* name;
+        const char* open;
+    };
+    const TCase cases[] = {
+        {"plain rows", "<div style='display:flex'><div>a b</div><div>"},
+        {"rows with paddings that outgrow the page", "<div style='display:flex;padding:0 50px'><div>a b</div><div>"},
+        {"rows of gaps", "<div style='display:flex;column-gap:3px'><div>a b</div><div>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeContainer container;
+        container.ImageSizeCallLimit = 1000;
+        const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
+            Nest(c.open, "</div></div>", 64, "x y z <img src=a.png>"), &container, "", "");
+        EXPECT_NO_THROW(LayoutDocument(*doc));
+        EXPECT_GT(container.ImageSizeCalls, 0);
+        EXPECT_LE(container.ImageSizeCalls, 400);
+    }
+}
+
+TEST(TTovikRenderItem, AMeasureOfWidthsAloneAnswersAsAWholeMeasure) {
+    // The box "m" measured in content mode at a few widths, whole and for its widths alone: the
+    // same answer, width and minimum content width. Floats place what follows them by heights, a
+    // column wraps its items by their heights, and a row limited by a max-width is laid out again.
+    const char* pages[] = {
+        "<div id=m style='display:flow-root'><div style='display:flex'><div>a b</div><div>"
+        "<div style='display:flex;column-gap:5px'><div>c d e</div><div>f</div></div></div></div></div>",
+        "<div id=m style='display:flow-root'><div style='float:left;width:100px;height:20px'></div>"
+        "<div style='display:flex'><div>tall<br>tall<br>tall<br>tall</div></div>wide text</div>",
+        "<div id=m style='display:flow-root'><div style='display:flex'><div>a</div><div style='display:flex;"
+        "flex-direction:column;flex-wrap:wrap;height:40px'><div>a b c</div><div style='display:flex'><div>d e</div>"
+        "</div><div>f</div></div></div></div>",
+        "<div id=m style='display:flow-root'>x <span style='display:inline-flex;align-items:baseline'><span>a b"
+        "</span><span style='font-size:20px'>c</span></span> y</div>",
+        "<div id=m style='display:flow-root'><div style='display:flex;flex-wrap:wrap'><div style='min-width:30px'>"
+        "a b c</div><div style='flex-basis:50%'>d</div><div style='flex-grow:1'>e f g h</div></div></div>",
+        "<div id=m style='display:flow-root'><div style='display:flex;max-width:70%;padding:0 4px'>"
+        "<div>a b c d</div><div>e f</div></div></div>",
+        "<div id=m style='display:flow-root'><div style='display:flex'><span style='float:right'>a b</span>"
+        "<div>c d e</div></div></div>",
+    };
+    constexpr uint32_t kMeasure =
+        TTovikContainingBlockContext::kSizeModeContent | TTovikContainingBlockContext::kSizeModeMeasure;
+    for (const char* page : pages) {
+        SCOPED_TRACE(page);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc = LayoutHtml(page, container);
+        TTovikRenderItem* box = BoxOf(*doc, "m");
+        ASSERT_NE(box, nullptr);
+        for (const float width : {800.0f, 120.0f, 0.0f}) {
+            SCOPED_TRACE(width);
+            TTovikContainingBlockContext cb = Containing(width, 0, cbcAuto);
+            cb.SizeMode = kMeasure;
+            const float whole = box->Render(0, 0, cb, nullptr, false);
+            const float wholeWidth = box->MarginBoxWidth();
+            const float wholeMin = box->GetIntrinsicMinWidth();
+            cb.SizeMode = kMeasure | TTovikContainingBlockContext::kSizeModeWidthsOnly;
+            EXPECT_EQ(box->Render(0, 0, cb, nullptr, false), whole);
+            EXPECT_EQ(box->MarginBoxWidth(), wholeWidth);
+            EXPECT_EQ(box->GetIntrinsicMinWidth(), wholeMin);
+        }
+    }
+}
+
 TEST(TTovikRenderItem, RememberedLayoutsLeaveTheBoxesAsLayingOutAgainWould) {
     // Each page laid out without remembered layouts and within a pass: the same boxes, before the
     // pass ends (no box keeps a layout answered from memory as its last one) and after.
@@ -166,6 +239,12 @@ TEST(TTovikRenderItem, RememberedLayoutsLeaveTheBoxesAsLayingOutAgainWould) {
         Nest("<div style='display:flex;flex-direction:column;align-items:center'><div style='width:50%'>",
              "</div></div>", 4, words),
         Nest("<div style='display:flex'><div style='margin:auto 0'>", "</div></div>", 4, words),
+        // Rows whose rooms narrow level by level until the words wrap, measured for their widths
+        // alone and answered in other rooms while the fit tests still pass; items holding floats.
+        Nest("<div style='display:flex;padding:0 40px'><div>a b</div><div>", "</div></div>", 8, words),
+        Nest("<div style='display:flex;max-width:90%'><div>a b</div><div>", "</div></div>", 4, words),
+        Nest("<div style='display:flex'><div>a b</div><div><div style='float:left'>f g</div>", "</div></div>", 4,
+             words),
         Nest("<div style='display:grid;grid-template-columns:auto 1fr'><div>a b</div><div>", "</div></div>", 4, words),
         Nest("<table><tr><td>x <span style='display:inline-block;margin-bottom:5px'>", "</span> y</td></tr></table>", 4,
              words),
