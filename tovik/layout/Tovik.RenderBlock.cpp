@@ -175,7 +175,9 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
             else
                 fmt->ClearFloatsOf(this);
         }
-        _RenderContent(x, y, true, ret.NewWidth(Pos.Width, 0), fmt);
+        // Pos.Width is the content width: the content is laid out in it, whatever the box-sizing
+        // (with border-box, ret's Width is the border-box width, RenderWidth the content's).
+        _RenderContent(x, y, true, ret.NewWidth(Pos.Width + (ret.Width.Value - ret.RenderWidth.Value), 0), fmt);
     }
 
     const bool borderBox = css.BoxSizing == bxBorderBox;

@@ -384,6 +384,23 @@ TEST(TTovikCssBoxes, SectioningElementsAreBlocks) {
     });
 }
 
+// A box whose width its max-width or min-width limits lays its content out again in the limited
+// content width, which box-sizing:border-box takes its paddings from once (Bootstrap's .container
+// is such a box).
+TEST(TTovikCssBoxes, ContentOfABoxWithinItsWidthLimits) {
+    const auto page = [](const char* box) {
+        return std::string(R"(<div style="padding:0 10px;)") + box + R"("><div id=c style="height:10px"></div></div>)";
+    };
+    const std::string maxBorderBox = page("box-sizing:border-box;width:100%;max-width:200px;margin:0 auto"),
+                      minBorderBox = page("box-sizing:border-box;width:50px;min-width:200px"),
+                      maxContentBox = page("box-sizing:content-box;width:100%;max-width:200px;margin:0 auto");
+    ExpectBorderBoxes({
+        {"border-box within a max-width", maxBorderBox.c_str(), "c", 110, 0, 180, 10},
+        {"border-box raised to a min-width", minBorderBox.c_str(), "c", 10, 0, 180, 10},
+        {"content-box within a max-width", maxContentBox.c_str(), "c", 100, 0, 200, 10},
+    });
+}
+
 TEST(TTovikCssBoxes, Sizes) {
     ExpectBorderBoxes({
         {"0% of a definite height is a height of 0",
