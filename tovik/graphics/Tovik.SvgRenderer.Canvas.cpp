@@ -693,17 +693,50 @@ void TTovikSvgCanvasRenderer::FreeImageCache() {
     ImageCache.clear();
 }
 
+bool TTovikSvgCanvasRenderer::MayBeSvgImage(const std::string& href) {
+    if (href.starts_with("data:")) {
+        // As LoadImageFromHref tells them apart: by the bytes, whatever type the URI declares.
+        std::unique_ptr<TMemoryStream> stream;
+        if (!DecodeDataUri(href, stream))
+            return false;
+        const uint64_t size = stream->Size();
+        return size <= uint64_t(std::numeric_limits<int32_t>::max()) &&
+               TovikDataLooksLikeSvg(stream->Memory(), int32_t(size));
+    }
+    // The canvas reads a file as SVG by its extension.
+    std::string extension = std::filesystem::path(href).extension().string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return extension == ".svg";
+}
+
 void TTovikSvgCanvasRenderer::DoDrawImage(const std::string& href, float x, float y, float width, float height) {
-    const uint64_t image = LoadImageFromHref(href);
-    if (image == 0)
-        return;
-    if (!Measuring) {
-        Canvas.DrawImage(image, x, y, width, height);
+    if (Measuring) {
+        MeasureImage(href, x, y, width, height);
         return;
     }
-    // A raster image fills its rectangle. An SVG image is fitted inside it, but only a picture that
-    // clips to its view box stays there.
-    const TTovikSvgRendererBase* svg = Canvas.ImageSvgRenderer(image);
+    const uint64_t image = LoadImageFromHref(href);
+    if (image != 0)
+        Canvas.DrawImage(image, x, y, width, height);
+}
+
+void TTovikSvgCanvasRenderer::MeasureImage(const std::string& href, float x, float y, float width, float height) {
+    // Only the image's box is wanted: an image not loaded yet is not loaded (nor decoded) for it,
+    // so the drawing that follows is the one that loads it. A raster image fills its rectangle. An
+    // SVG image is fitted inside it, but only a picture that clips to its view box stays there;
+    // whether it does is known once it is loaded, so until then its reach cannot be told.
+    const auto cached = ImageCache.find(TovikImageCacheKey(href));
+    if (cached == ImageCache.end()) {
+        if (MayBeSvgImage(href))
+            m_measure.Unknown = true;
+        else
+            MeasureBox(x, y, double(x) + width, double(y) + height);
+        return;
+    }
+    if (cached->second == 0)
+        return; // refused or failed: not drawn
+    const TTovikSvgRendererBase* svg = Canvas.ImageSvgRenderer(cached->second);
     if (svg != nullptr && (svg->OverflowVisible || !(svg->ViewBoxWidth > 0.01f) || !(svg->ViewBoxHeight > 0.01f)))
         m_measure.Unknown = true;
     else

@@ -193,6 +193,10 @@ private:
     bool MeasureContent(const TTovikSvgContent& content, TTovikPosition& bounds);
     // Adds the box, in the current user space, to what the measure painted.
     void MeasureBox(double left, double top, double right, double bottom);
+    // Adds what DoDrawImage paints of the image on the rectangle, without loading it.
+    void MeasureImage(const std::string& href, float x, float y, float width, float height);
+    // Whether href, not loaded yet, would load as an SVG picture rather than a raster image.
+    static bool MayBeSvgImage(const std::string& href);
     // Adds what DoDrawText paints of the text at the baseline (x, y) in the current font.
     void MeasureText(const std::string& text, float x, float y, const TTovikSvgState& state, bool stroke);
     void UpdateBBox(float x, float y);

@@ -1099,7 +1099,8 @@ TEST(TovikSvgCanvas, TranslucentGroupsAreAsLargeAsTheirPaint) {
     // their reach (twice their width), text runs by their advance and a line's height around the
     // font's ascent and descent (the fixed font: ascent 0.8, descent 0.2, every byte half the
     // size), images by their rectangle. Clips and masks inside are left out (they only take away),
-    // and what cannot be told is grouped as large as the clip.
+    // and what cannot be told is grouped as large as the clip. The calls are those of a second
+    // drawing, once the images are loaded.
     const struct {
         const char* Name;
         const char* Content;
@@ -1162,12 +1163,63 @@ TEST(TovikSvgCanvas, TranslucentGroupsAreAsLargeAsTheirPaint) {
                                            "height='20'/></svg>";
         d.Canvas.SvgFiles["overflowing.svg"] = "<svg viewBox='0 0 10 10'><rect width='20' height='20'/></svg>";
         d.Draw(0, 0, 100, 100);
+        d.Draw(0, 0, 100, 100);
         TCalls groups;
         for (const std::string& call : d.Canvas.Calls)
             if (call.find("Opacity") != std::string::npos)
                 groups.push_back(call);
         EXPECT_EQ(groups, c.Expected);
         EXPECT_TRUE(d.Canvas.Balanced());
+    }
+}
+
+TEST(TovikSvgCanvas, MeasuringAGroupLoadsNoImage) {
+    // Only an image's box bounds a translucent group, so measuring the group loads no image: the
+    // drawing loads it, once, and later drawings take it from the image cache. An image that fails
+    // to load is tried once a drawing, by the drawing. An SVG image not loaded yet cannot tell
+    // whether it overflows its view box: its first group is as large as the clip.
+    const struct {
+        const char* Name;
+        const char* Href;
+        const char* Loads; // the call that loads the image
+        std::size_t LoadsPerDrawing[2];
+        const char* Groups[2]; // the group call of each drawing
+    } cases[] = {
+        {"a raster file",
+         "a.png",
+         "LoadImage(",
+         {1, 0},
+         {"PushOpacityWithin(0.5, [0 0 9 9])", "PushOpacityWithin(0.5, [0 0 9 9])"}},
+        {"a file that fails",
+         "missing.png",
+         "LoadImage(",
+         {1, 1},
+         {"PushOpacityWithin(0.5, [0 0 9 9])", "PushOpacityWithin(0.5, [0 0 9 9])"}},
+        {"a raster data URI",
+         kRedPixelPng.data(),
+         "LoadImageFromStream",
+         {1, 0},
+         {"PushOpacityWithin(0.5, [0 0 9 9])", "PushOpacityWithin(0.5, [0 0 9 9])"}},
+        {"an SVG file", "clipped.svg", "LoadImage(", {1, 0}, {"PushOpacity(0.5)", "PushOpacityWithin(0.5, [0 0 9 9])"}},
+        {"an SVG data URI",
+         "data:image/svg+xml,%3Csvg viewBox='0 0 4 4' overflow='hidden'/%3E",
+         "LoadSvgFromData",
+         {1, 0},
+         {"PushOpacity(0.5)", "PushOpacityWithin(0.5, [0 0 9 9])"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDocument d(
+            std::string("<svg viewBox='0 0 100 100'><g opacity='0.5'><rect width='2' height='2'/><image href=\"") +
+            c.Href + "\" x='1' y='1' width='8' height='8'/></g></svg>");
+        d.Canvas.Loadable = {"a.png"};
+        d.Canvas.SvgFiles["clipped.svg"] = "<svg viewBox='0 0 10 10' overflow='hidden'/>";
+        for (int drawing = 0; drawing < 2; ++drawing) {
+            d.Draw(0, 0, 100, 100);
+            EXPECT_EQ(d.Canvas.Count(c.Loads), c.LoadsPerDrawing[drawing]) << "drawing " << drawing;
+            EXPECT_EQ(d.Canvas.Count("PushOpacity"), 1u);
+            EXPECT_EQ(d.Canvas.Only("PushOpacity"), TCalls{c.Groups[drawing]}) << "drawing " << drawing;
+        }
     }
 }
 
