@@ -13,7 +13,9 @@
 // The shapes: alike elements; elements told apart only by ids that no rule names; elements with a
 // class each that no rule names (which a rule could); elements that each have a style of their own
 // (a style attribute each); paragraphs with a ::after of the same content, and the same paragraphs
-// without it.
+// without it. BM_PageMemory/<shape> builds 250,000 elements of a shape and reports the megabytes
+// (10^6 bytes) the document accounts for: ids that no rule names, and style attributes of their own
+// that compute alike (a custom property each) and that do not (a width each).
 #include "DocFiles.h"
 #include "FakeContainer.h"
 #include "FileContainer.h"
@@ -131,11 +133,37 @@ void BM_ElementMemory(benchmark::State& state) {
     state.counters["x alike"] = bytes / alike;
 }
 
+const TMemoryShape kPageShapes[] = {
+    {"ids", "", [](int i) { return "<b id=e" + std::to_string(i) + "></b>"; }},
+    {"custom properties", "", [](int i) { return "<b style='--n:" + std::to_string(i) + "'></b>"; }},
+    {"widths", "", [](int i) { return "<b style='width:" + std::to_string(i) + "px'></b>"; }},
+};
+
+constexpr int kPageElements = 250000;
+
+void BM_PageMemory(benchmark::State& state) {
+    TovikInitialize();
+    const TMemoryShape& shape = kPageShapes[state.range(0)];
+    state.SetLabel(shape.name);
+    std::string page = shape.style;
+    for (int i = 0; i < kPageElements; ++i)
+        page += shape.element(i);
+    double megabytes = 0;
+    for (auto _ : state) {
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> document = TTovikDocument::CreateFromString(page, &container, "", "");
+        megabytes = double(document->Pool()->LiveBytes()) / 1e6;
+    }
+    state.counters["MB"] = megabytes;
+    state.counters["B/element"] = megabytes * 1e6 / kPageElements;
+}
+
 BENCHMARK(BM_ParseManualPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildManualPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ElementMemory)
     ->DenseRange(0, int(std::size(kMemoryShapes)) - 1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageMemory)->DenseRange(0, int(std::size(kPageShapes)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

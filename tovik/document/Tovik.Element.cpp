@@ -176,6 +176,10 @@ TTovikCssProperties& TTovikElement::CssW() {
 
 void TTovikElement::ShareCascadeOf(TTovikElement& other) {
     m_usedSelectors = other.m_usedSelectors;
+    ShareComputedStyleOf(other);
+}
+
+void TTovikElement::ShareComputedStyleOf(TTovikElement& other) {
     m_css = other.m_css;
     m_ownsCss = false;
     other.m_ownsCss = false;

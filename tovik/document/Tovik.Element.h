@@ -359,6 +359,9 @@ protected:
     // Takes other's cascade result: its used selectors and its computed style, which the two then
     // share (each copies the record on its next write), with the record of its text children.
     void ShareCascadeOf(TTovikElement& other);
+    // Takes other's computed style alone (with the record of its text children), which the two
+    // then share as above; the used selectors stay the element's own.
+    void ShareComputedStyleOf(TTovikElement& other);
 
     // The child list for changing: what is kept about the children's indexes and positions is
     // dropped.

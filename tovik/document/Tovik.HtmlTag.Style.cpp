@@ -20,7 +20,8 @@ void TTovikHtmlTag::ComputeStyles(bool recursive) {
         if (const std::string* style = FindAttr("style"); style != nullptr && !style->empty())
             OwnStyle.Add(*style, "");
         OwnStyle.SubstVars(this, GetDocument() != nullptr ? &GetDocument()->VarCache : nullptr);
-        CssW().Compute(this, GetDocument());
+        if (sharing == nullptr || !sharing->TakesEqualStyle(*this))
+            CssW().Compute(this, GetDocument());
     }
     if (sharing != nullptr)
         sharing->Styled(*this);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <typeinfo>
 
@@ -79,6 +80,12 @@ bool IsSharingKind(const TTovikHtmlTag& element) {
 
 void HashInto(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// A custom property ("--" and a name), which a computed style reads only through var().
+bool IsCustomPropertyId(int32_t id) {
+    const std::string& name = TovikStr(id);
+    return name.size() > 2 && name[0] == '-' && name[1] == '-';
 }
 
 } // namespace
@@ -386,6 +393,80 @@ bool TTovikStyleSharing::TakesComputedStyle(TTovikHtmlTag& element) {
     element.OwnStyle.ShareValues(twin.OwnStyle);
     element.ShareCascadeOf(twin);
     element.m_sharing &= ~kShares;
+    return true;
+}
+
+bool TTovikStyleSharing::StyleFollowsFromValues(const TTovikHtmlTag& element) {
+    return !element.Anonymous && element.GetTag() != -1 && element.Parent() != nullptr &&
+           element.Parent()->AsHtmlTag() != nullptr && IsSharingKind(element) && !element.IsDisableableType() &&
+           !element.OwnStyle.HasVars && !element.OwnStyle.HasDeferredCalcs;
+}
+
+std::size_t TTovikStyleSharing::ValuesKey(const TTovikHtmlTag& element) {
+    std::size_t seed = std::hash<const void*>()(&element.Parent()->Css());
+    HashInto(seed, typeid(element).hash_code());
+    HashInto(seed, static_cast<std::size_t>(element.GetTag()));
+    // A sum, so that the order in which the values were stored does not count.
+    std::size_t values = 0;
+    for (const auto& [id, value] : element.OwnStyle.Properties()) {
+        if (IsCustomPropertyId(id))
+            continue;
+        std::size_t one = std::hash<int32_t>()(id);
+        HashInto(one, value.Kind);
+        HashInto(one, std::hash<int32_t>()(value.IntVal));
+        HashInto(one, std::hash<float>()(value.LengthVal.Val()));
+        HashInto(one, std::hash<std::string_view>()(value.StrVal));
+        values += one;
+    }
+    HashInto(seed, values);
+    return seed;
+}
+
+bool TTovikStyleSharing::SameValues(const TTovikHtmlTag& a, const TTovikHtmlTag& b, bool custom) {
+    const auto& first = a.OwnStyle.Properties();
+    const auto& second = b.OwnStyle.Properties();
+    if (&first == &second)
+        return true;
+    // Every value of each is in the other, so the two hold the same.
+    const auto within = [custom](const TTovikStyle::TPropertyMap& from, const TTovikStyle::TPropertyMap& in) {
+        return std::all_of(from.begin(), from.end(), [&in, custom](const auto& entry) {
+            if (!custom && IsCustomPropertyId(entry.first))
+                return true;
+            const auto found = in.find(entry.first);
+            return found != in.end() && found->second.SameValue(entry.second);
+        });
+    };
+    return within(first, second) && within(second, first);
+}
+
+bool TTovikStyleSharing::TakesEqualStyle(TTovikHtmlTag& element) {
+    if (!StyleFollowsFromValues(element))
+        return false;
+    const std::size_t key = ValuesKey(element);
+    const auto [found, added] = m_byValues.try_emplace(key, &element);
+    if (added)
+        return false;
+    TTovikHtmlTag* twin = found->second;
+    // The style is computed right after this answers no, before any other element asks: the
+    // element stands for its values from now on.
+    found->second = &element;
+    // Elements that share a computed style count as alike parents elsewhere in the sharing (their
+    // children may take each other's style), and the children's var() references read the
+    // parents' custom properties: an element with children of its own takes a style only from an
+    // element with the same custom properties too.
+    const std::vector<TTovikElement*>& children = element.Children();
+    const bool parent = std::any_of(children.begin(), children.end(),
+                                    [](TTovikElement* child) { return child->AsHtmlTag() != nullptr; });
+    if (!StyleFollowsFromValues(*twin) || typeid(*twin) != typeid(element) || twin->GetTag() != element.GetTag() ||
+        &twin->Parent()->Css() != &element.Parent()->Css() || !SameValues(element, *twin, parent))
+        return false;
+    // A font size in container units reads the widths of the ancestors above the parent too.
+    const TTovikPropertyValue& fontSize = element.OwnStyle.GetProperty(tsid_font_size);
+    if (fontSize.Kind == pkLength && fontSize.LengthVal.Units() >= cssUnitsCqw &&
+        fontSize.LengthVal.Units() <= cssUnitsCqmax && twin->Parent() != element.Parent())
+        return false;
+    found->second = twin;
+    element.ShareComputedStyleOf(*twin);
     return true;
 }
 

@@ -71,6 +71,13 @@ public:
     // rule that reads positions or ids could tell the two apart) takes them too when the same rules
     // applied to both, and so does its generated content from the generated content of its twin.
     bool TakesComputedStyle(TTovikHtmlTag& element);
+    // Whether the element, whose declarations are complete (its style attribute added and its var()
+    // references substituted), took the computed style of an earlier element that computed it from
+    // the same values: of one kind and tag, under parents of one computed style, with the same value
+    // of every property but the custom ones, which computing a style reads only through var() (an
+    // element with element children compares those too, which its children read). An id, a class
+    // or a style attribute whose declarations compute alike so costs no computed style of its own.
+    bool TakesEqualStyle(TTovikHtmlTag& element);
     // The element's style was computed (by whichever path) in this cascade.
     void Styled(TTovikHtmlTag& element);
 
@@ -147,6 +154,17 @@ private:
     };
     static TRulesKey RulesKey(const TTovikHtmlTag& element);
 
+    // Whether the element's computed style follows from its kind, tag, declarations and its
+    // parent's computed style, so that an element with the same ones may take it: an element that
+    // may share whose declarations wait for nothing (no var() left, no calc() waiting for sizes).
+    static bool StyleFollowsFromValues(const TTovikHtmlTag& element);
+    // What decides such a style, hashed: kind, tag, the parent's computed style and every value but
+    // those of the custom properties, in any order.
+    static std::size_t ValuesKey(const TTovikHtmlTag& element);
+    // Whether the two hold the same value of every property, the custom ones only when custom is
+    // set.
+    static bool SameValues(const TTovikHtmlTag& a, const TTovikHtmlTag& b, bool custom);
+
     TTovikDocument& m_document;
     TStep m_step = ssMasterSheet;
     // The sheet of the current step; null in a step without one.
@@ -163,4 +181,6 @@ private:
     std::vector<TTovikHtmlTag*> m_touched;
     // The first element that computed its style, by what decides it.
     std::unordered_map<TRulesKey, TTovikHtmlTag*, TRulesKeyHash> m_byRules;
+    // The last element that computed its style from its values, by their key (ValuesKey).
+    std::unordered_map<std::size_t, TTovikHtmlTag*> m_byValues;
 };

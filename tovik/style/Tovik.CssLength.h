@@ -113,6 +113,9 @@ public:
     // absolute units is the caller's task). The result passes through SanitizePixels.
     float CalcPercent(float base) const;
 
+    // Every field alike, the ones a keyword or plain length leaves unread included.
+    bool operator==(const TTovikCssLength&) const = default;
+
 private:
     float m_value = 0;
     float m_coeff = 0;
@@ -135,6 +138,7 @@ struct TTovikCssSize {
     static constexpr TTovikCssSize Create(const TTovikCssLength& width, const TTovikCssLength& height) {
         return {width, height};
     }
+    bool operator==(const TTovikCssSize&) const = default;
 };
 
 // The number of lengths with a percentage part resolved against a reference size (CalcPercent) on

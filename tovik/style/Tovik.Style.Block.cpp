@@ -112,6 +112,14 @@ TTovikPropertyValue TTovikPropertyValue::Clone() const {
     return copy;
 }
 
+bool TTovikPropertyValue::SameValue(const TTovikPropertyValue& other) const {
+    return Kind == other.Kind && Important == other.Important && HasVar == other.HasVar &&
+           DeferredCalc == other.DeferredCalc && IntVal == other.IntVal && FloatVal == other.FloatVal &&
+           LengthVal == other.LengthVal && ColorVal == other.ColorVal && StrVal == other.StrVal &&
+           IntVec == other.IntVec && LengthVec == other.LengthVec && StringVec == other.StringVec &&
+           SizeVec == other.SizeVec && Tokens == other.Tokens;
+}
+
 void TTovikPropertyValue::FreeOwnedObjects() {
     IntVec = std::vector<int32_t>();
     LengthVec = std::vector<TTovikCssLength>();

@@ -253,6 +253,9 @@ struct TTovikPropertyValue {
     TTovikPropertyValue Clone() const;
     // Empties the four lists and lets go of the token list.
     void FreeOwnedObjects();
+    // Whether the two hold the same value: kind, importance, flags and payload alike, and one token
+    // list (the same list, not an equal one). The cascade order is not compared.
+    bool SameValue(const TTovikPropertyValue& other) const;
 };
 
 // Readies the value tokens of a declaration of property id for the dispatch: a custom property keeps

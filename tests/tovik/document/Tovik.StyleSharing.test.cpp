@@ -38,11 +38,12 @@ std::string Colors(const std::vector<TTovikElement*>& elements) {
 }
 
 TEST(TTovikStyleSharing, ElementsThatSelectorsTellApartKeepTheirOwnStyles) {
-    // Each page's p elements would be alike but for what one rule reads; the colours are theirs in
-    // document order.
+    // Each page's p elements (or those of another tag) would be alike but for what one rule reads;
+    // the colours are theirs in document order.
     struct TCase {
         const char* page;
         const char* colors;
+        const char* tag = "p";
     };
     const TCase cases[] = {
         {"<style>p + p { color: red }</style><p>a</p><p>b</p><p>c</p>", "k r r"},
@@ -74,12 +75,24 @@ TEST(TTovikStyleSharing, ElementsThatSelectorsTellApartKeepTheirOwnStyles) {
          "<div id=y><div><p>b</p></div></div>",
          "k r"},
         {"<style>#d:first-child { color: red }</style><div><p id=d>a</p><p id=d>b</p></div>", "r k"},
+        // Style attributes that compute alike but for custom properties, which var() reads in the
+        // element itself, its children or further down.
+        {"<p style='--c: red; color: var(--c)'>a</p><p style='--c: black; color: var(--c)'>b</p>", "r k"},
+        {"<style>b { color: var(--c) }</style><div style='--c: red'><b>a</b></div>"
+         "<div style='--c: black'><b>b</b></div>",
+         "r k", "b"},
+        {"<style>b { color: var(--c) }</style><div style='--c: red'><section><b>a</b></section></div>"
+         "<div style='--c: black'><section><b>b</b></section></div>",
+         "r k", "b"},
+        {"<style>p::after { content: 'x'; color: var(--c) } p { color: var(--c) }</style>"
+         "<p style='--c: red'>a</p><p style='--c: black'>b</p>",
+         "r k"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.page);
         TFakeContainer container;
         const auto doc = TTovikDocument::CreateFromString(c.page, &container, "", "");
-        EXPECT_EQ(Colors(ElementsOf(*doc, "p")), c.colors);
+        EXPECT_EQ(Colors(ElementsOf(*doc, c.tag)), c.colors);
     }
 }
 
@@ -106,6 +119,8 @@ TEST(TTovikStyleSharing, WhatNoRuleTellsApartCostsNoStyleOfItsOwn) {
     const TElement paragraph = [](int) { return std::string("<p></p>"); };
     const TElement withId = [](int i) { return "<b id=e" + std::to_string(i) + "></b>"; };
     const TElement withClass = [](int i) { return "<b class=c" + std::to_string(i) + "></b>"; };
+    const TElement withCustom = [](int i) { return "<b style='--n: " + std::to_string(i) + "'></b>"; };
+    const TElement withStyle = [](int) { return std::string("<b style='color: red'></b>"); };
     struct TCase {
         const char* style;
         const TElement& element;
@@ -120,6 +135,10 @@ TEST(TTovikStyleSharing, WhatNoRuleTellsApartCostsNoStyleOfItsOwn) {
         {"<style>#e7 { color: red }</style>", withId, tag, 1.25},
         {"<style>.x { color: red }</style>", withClass, tag, 1.25},
         {"<style>p::after { content: '1' }</style>", paragraph, paragraph, 3},
+        // A style attribute of its own whose declarations compute as another's: a declared style
+        // each, one computed style.
+        {"", withCustom, tag, 2.5},
+        {"", withStyle, tag, 2.5},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.style);
