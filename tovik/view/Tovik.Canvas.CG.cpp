@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -222,6 +227,108 @@ TDeviceBox DeviceBoxOf(cairo_t* cr, double x1, double y1, double x2, double y2) 
         box.Bottom = std::max(box.Bottom, y);
     }
     return box;
+}
+
+// Compositing a solid colour through an A8 mask onto premultiplied ARGB32 pixels with the OVER
+// operator, with the arithmetic of pixman (which cairo composites with), so that the pixels are
+// the same to the byte: the colour is multiplied by the mask, then added to the pixel multiplied
+// by 255 less the result's alpha, each product rounded as (t + 0x80) * 257 >> 16 and each sum
+// saturated at 255. A mask of 0 leaves the pixel as it is.
+uint32_t MulUn8(uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 0x80;
+    return (t + (t >> 8)) >> 8;
+}
+
+void BlendSolidScalar(uint32_t* pixels, const uint8_t* mask, int32_t count, uint32_t source) {
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t m = mask[i];
+        if (m == 0)
+            continue;
+        const uint32_t alpha = 255 - MulUn8(source >> 24, m);
+        const uint32_t pixel = pixels[i];
+        uint32_t result = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t sum = MulUn8((source >> shift) & 255, m) + MulUn8((pixel >> shift) & 255, alpha);
+            result |= std::min<uint32_t>(sum, 255) << shift;
+        }
+        pixels[i] = result;
+    }
+}
+
+#if defined(__x86_64__)
+// The product of 16-bit lanes holding bytes, rounded as pixman rounds it.
+__attribute__((target("avx2"))) inline __m256i MultiplyLanes(__m256i a, __m256i b) {
+    return _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(0x80)),
+                              _mm256_set1_epi16(0x101));
+}
+
+// OVER of the colour times the mask onto the pixels, two pixels of each half on 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i colour, __m256i mask, __m256i pixels) {
+    const __m256i source = MultiplyLanes(colour, mask);
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(source, 0xff), 0xff);
+    return _mm256_adds_epu8(source, MultiplyLanes(pixels, _mm256_xor_si256(alpha, _mm256_set1_epi16(0xff))));
+}
+
+// Eight pixels at a time.
+__attribute__((target("avx2"))) void BlendSolidAvx2(uint32_t* pixels, const uint8_t* mask, int32_t count,
+                                                    uint32_t source) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(source)), zero);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t bytes = 0;
+        std::memcpy(&bytes, mask + i, sizeof bytes);
+        if (bytes == 0)
+            continue;
+        // Each pixel's mask in all four of its bytes.
+        const __m256i spread =
+            _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(bytes))), _mm256_set1_epi32(0x01010101));
+        __m256i* at = reinterpret_cast<__m256i*>(pixels + i); // NOLINT: a row of pixels read as vectors
+        const __m256i destination = _mm256_loadu_si256(at);
+        const __m256i low =
+            BlendLanes(colour, _mm256_unpacklo_epi8(spread, zero), _mm256_unpacklo_epi8(destination, zero));
+        const __m256i high =
+            BlendLanes(colour, _mm256_unpackhi_epi8(spread, zero), _mm256_unpackhi_epi8(destination, zero));
+        _mm256_storeu_si256(at, _mm256_packus_epi16(low, high));
+    }
+    BlendSolidScalar(pixels + i, mask + i, count - i, source);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+#endif
+
+// Whether this machine blends faster than cairo does (BlendSolidRows).
+bool CanBlendSolid() {
+#if defined(__x86_64__)
+    return HasAvx2();
+#else
+    return false;
+#endif
+}
+
+// Blends the rows of a mask onto the pixels; only where CanBlendSolid.
+void BlendSolidRows(uint8_t* pixels, int32_t pixelStride, const uint8_t* mask, int32_t maskStride, int32_t width,
+                    int32_t height, uint32_t source) {
+#if defined(__x86_64__)
+    for (int32_t row = 0; row < height; ++row)
+        BlendSolidAvx2(reinterpret_cast<uint32_t*>(pixels + std::ptrdiff_t(row) * pixelStride), // NOLINT: ARGB32 rows
+                       mask + std::ptrdiff_t(row) * maskStride, width, source);
+#endif
+}
+
+// The premultiplied ARGB32 pixel that cairo composites for the colour (SetColor): each channel
+// times the alpha made a 16-bit value rounded to the nearest, of which the high byte is kept.
+uint32_t SolidPixel(const TTovikWebColor& color) {
+    const double alpha = color.Alpha / 255.0;
+    const auto channel = [&](uint8_t value, int shift) {
+        // cairo's own rounding, which the pixels must repeat; the value is never negative.
+        const auto wide = uint16_t(value / 255.0 * alpha * 65535.0 + 0.5); // NOLINT(bugprone-incorrect-roundings)
+        return (uint32_t(wide) >> 8) << shift;
+    };
+    return channel(255, 24) | channel(color.Red, 16) | channel(color.Green, 8) | channel(color.Blue, 0);
 }
 
 } // namespace
@@ -976,6 +1083,10 @@ bool TTovikCGCanvas::FillThroughCoverage(const TTovikWebColor& color, TTovikFill
     cairo_identity_matrix(cr);
     cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
     const bool wholePixels = clips->status == CAIRO_STATUS_SUCCESS;
+    m_coverageClips.clear();
+    if (wholePixels)
+        for (int i = 0; i < clips->num_rectangles; ++i)
+            m_coverageClips.push_back(clips->rectangles[i]);
     cairo_rectangle_list_destroy(clips);
     if (!wholePixels) {
         cairo_set_matrix(cr, &matrix);
@@ -1006,11 +1117,46 @@ bool TTovikCGCanvas::FillThroughCoverage(const TTovikWebColor& color, TTovikFill
         cairo_fill(fill.get());
         cairo_surface_flush(mask.get());
         SetColor(color);
-        cairo_mask_surface(cr, mask.get(), left, top);
+        if (!BlendCoverage(target, color, int32_t(left), int32_t(top), width, height, stride))
+            cairo_mask_surface(cr, mask.get(), left, top);
     }
     cairo_set_matrix(cr, &matrix);
     NoteDrawing();
     NewPath();
+    return true;
+}
+
+bool TTovikCGCanvas::BlendCoverage(cairo_surface_t* target, const TTovikWebColor& color, int32_t left, int32_t top,
+                                   int32_t width, int32_t height, int32_t stride) {
+    // The mask's pixels blended straight into the target's, each clip rectangle's share, where
+    // that is faster than cairo; device pixel (x, y) is the target's (x + offsetX, y + offsetY).
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (!CanBlendSolid() || cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
+        return false;
+    cairo_surface_flush(target);
+    uint8_t* pixels = cairo_image_surface_get_data(target);
+    if (pixels == nullptr)
+        return false;
+    const int32_t pixelStride = cairo_image_surface_get_stride(target);
+    const double surfaceRight = cairo_image_surface_get_width(target) - offsetX;
+    const double surfaceBottom = cairo_image_surface_get_height(target) - offsetY;
+    const uint32_t source = SolidPixel(color);
+    for (const cairo_rectangle_t& clip : m_coverageClips) {
+        const double x1 = std::max({clip.x, double(left), -offsetX});
+        const double y1 = std::max({clip.y, double(top), -offsetY});
+        const double x2 = std::min({clip.x + clip.width, double(left) + width, surfaceRight});
+        const double y2 = std::min({clip.y + clip.height, double(top) + height, surfaceBottom});
+        if (!(x2 > x1 && y2 > y1))
+            continue;
+        const auto x = int32_t(x1), y = int32_t(y1);
+        BlendSolidRows(pixels + std::ptrdiff_t(y + int32_t(offsetY)) * pixelStride +
+                           std::ptrdiff_t(x + int32_t(offsetX)) * 4,
+                       pixelStride, m_coverage.data() + std::ptrdiff_t(y - top) * stride + (x - left), stride,
+                       int32_t(x2) - x, int32_t(y2) - y, source);
+    }
+    cairo_surface_mark_dirty(target);
     return true;
 }
 

@@ -343,6 +343,11 @@ private:
     // empties the path; false, with nothing done, where that would not give cairo's own pixels or
     // would cost more (a box wider or taller than kCoverageMaxSide device pixels).
     bool FillThroughCoverage(const TTovikWebColor& color, TTovikFillRule rule);
+    // Blends the colour through the coverage mask of width x height at (left, top) on the device
+    // into the image target within m_coverageClips, with cairo's arithmetic; false, with nothing
+    // done, where cairo composites faster.
+    bool BlendCoverage(cairo_surface_t* target, const TTovikWebColor& color, int32_t left, int32_t top, int32_t width,
+                       int32_t height, int32_t stride);
     static constexpr double kCoverageMaxSide = 512;
     void StrokeCurrentPath(double lineWidth, TTovikLineCap cap, TTovikLineJoin join, std::span<const float> dashes,
                            float dashOffset, double miterLimit = kTovikDefaultMiterLimit);
@@ -424,8 +429,10 @@ private:
     double m_groupBytes = 0;
     double m_peakGroupBytes = 0;
     bool m_singular = false;
-    // The coverage mask of FillThroughCoverage, kept for the next fill.
+    // The coverage mask of FillThroughCoverage, kept for the next fill, and the rectangles of the
+    // clip it is blended within (on the device).
     std::vector<uint8_t> m_coverage;
+    std::vector<cairo_rectangle_t> m_coverageClips;
     std::vector<TPathOp> m_path;
     bool m_pathOutside = false;               // some point lies beyond the fixed-point range
     double m_startX = 0, m_startY = 0;        // where the current subpath started

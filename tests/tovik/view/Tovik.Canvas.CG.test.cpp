@@ -314,6 +314,15 @@ TEST(TovikCGCanvas, TranslucentFillsThroughACoverageMaskPaintLikeCairosOwn) {
              c.SetClipRect({12, 6, 30, 40}, {});
              FillPathEllipse(c, 4.3f, 4.6f, 50, 44, {250, 200, 0, 140, false}, far);
          }},
+        {"over stripes of every colour and alpha",
+         [](TTovikCGCanvas& c, bool far) {
+             for (int i = 0; i < 16; ++i)
+                 c.FillRect(
+                     float(i * 4), 0, 4, 64,
+                     {uint8_t(i * 17), uint8_t(255 - i * 13), uint8_t(i * 29 % 256), uint8_t(40 + i * 13), false});
+             FillPathEllipse(c, 1.3f, 2.2f, 61, 59, {230, 120, 10, 101, false}, far);
+             FillPathEllipse(c, 9.6f, 5.1f, 37, 21, {5, 80, 250, 230, false}, far);
+         }},
         {"inside a bounded opacity group",
          [](TTovikCGCanvas& c, bool far) {
              c.FillRect(0, 0, 64, 64, {10, 20, 30, 255, false});
