@@ -266,16 +266,21 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
         Measure(cb.NewWidth(w, kMeasureContentWidths), fmt);
         return Box->MarginBoxWidth();
     };
-    // The max-content width: the content laid out with no limit on the width, its lines as long as
-    // they are written. Content that follows the width offered (percentages, or boxes that fill the
-    // line such as right floats) has no such width of its own: it is measured within the row.
+    // The max-content width: the content with its lines as long as they are written. A layout within
+    // the row that ended no line and placed no float for want of room is that already. Otherwise the
+    // content is laid out with no limit on the width, unless it follows the width offered
+    // (percentages, or boxes that fill the line such as right floats): such content has no width of
+    // its own and keeps the one within the row. Each case costs at most one layout more, at one width
+    // whatever the row's, so nested rows stay a bounded number of layouts per level.
     const auto maxContent = [&] {
-        const uint64_t percentages = TovikPercentResolutions();
+        const TTovikRoomCount room = TTovikRoomCount::Now();
+        const float within = withinRow();
+        if (!room.FollowedSince() || TovikRoomPercentages() != room.Percentages)
+            return within;
+        const uint64_t percentages = TovikRoomPercentages();
         Measure(cb.NewWidth(kUnlimitedWidth, kMeasureContent), fmt);
         const float width = Box->MarginBoxWidth();
-        if (TovikPercentResolutions() == percentages && width < kUnlimitedWidth / 2)
-            return width;
-        return withinRow();
+        return TovikRoomPercentages() == percentages && width < kUnlimitedWidth / 2 ? width : within;
     };
     // The width a content-mode layout answers already holds the box's margins, borders and
     // paddings: it is the outer size as it stands.
