@@ -695,10 +695,21 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
             ret.Height.Value -= Borders.Height() + Paddings.Height();
     }
     ret.RenderWidth = ret.Width;
+    // A percentage min-width or max-width of a containing block whose width waits on its content
+    // is cyclic, and takes no part in measuring that content (CSS Box Sizing 3 §5.2.1: max-width
+    // counts as none, min-width as 0); the layout at the width found applies it.
+    constexpr uint32_t kFollows = TTovikContainingBlockContext::kSizeModeWidthFollowsContent;
+    const bool cyclic = (cb.SizeMode & kFollows) != 0;
     if (!exactWidth) {
-        CalcCBLength(css.MinWidth, cb.Width.Value, ret.MinWidth);
-        CalcCBLength(css.MaxWidth, cb.Width.Value, ret.MaxWidth);
+        if (!(cyclic && css.MinWidth.PercentRelative()))
+            CalcCBLength(css.MinWidth, cb.Width.Value, ret.MinWidth);
+        if (!(cyclic && css.MaxWidth.PercentRelative()))
+            CalcCBLength(css.MaxWidth, cb.Width.Value, ret.MaxWidth);
     }
+    if ((ret.SizeMode & TTovikContainingBlockContext::kSizeModeContent) != 0 && ret.Width.ValueType != cbcAbsolute)
+        ret.SizeMode |= kFollows;
+    else
+        ret.SizeMode &= ~kFollows;
     if (!exactHeight) {
         if (!(css.MinHeight.PercentRelative() && cb.Height.ValueType == cbcAuto))
             CalcCBLength(css.MinHeight, cb.Height.Value, ret.MinHeight);

@@ -148,7 +148,12 @@ struct TTovikContainingBlockContext {
     // sizes. Always set with kSizeModeMeasure; carried into derived contexts, and dropped by layouts
     // whose widths follow heights (flex columns, formatting contexts holding floats).
     static constexpr uint32_t kSizeModeWidthsOnly = 32;
-    static constexpr uint32_t kSizeModeCarried = kSizeModeContent | kSizeModeMeasure | kSizeModeWidthsOnly;
+    // The box these sizes belong to is measured for its content without a width of its own: its
+    // width waits on the content, and a percentage of it is cyclic. Set and cleared where the
+    // context of a box's content is derived; carried into the contexts derived from it.
+    static constexpr uint32_t kSizeModeWidthFollowsContent = 64;
+    static constexpr uint32_t kSizeModeCarried =
+        kSizeModeContent | kSizeModeMeasure | kSizeModeWidthsOnly | kSizeModeWidthFollowsContent;
 
     TTovikTypedPixel Width;       // the width available
     TTovikTypedPixel RenderWidth; // the width the box is laid out in

@@ -277,6 +277,26 @@ TEST(TTovikRenderFlex, PercentageOutlinesOfItems) {
     });
 }
 
+// An item's content sizes are measured before the item has a width, so a percentage min-width or
+// max-width inside it is cyclic: it takes no part in the measure (CSS Box Sizing 3 §5.2.1), and
+// applies once the item is laid out at the width found.
+TEST(TTovikRenderFlex, PercentageLimitsInsideAnItemAreCyclicWhileItIsMeasured) {
+    ExpectBoxes({
+        {"an inline-block of max-width 50% leaves the item its whole text, then takes half of it",
+         "<div style='display:flex;width:400px'><div><span style='display:inline-block;max-width:50%'>"
+         "ab cd ef gh ij kl mn op qr st</span></div></div>",
+         "    flex div 0,0 400x32\n"
+         "      ifc div 0,0 232x32\n"
+         "        ifc span 0,0 116x32\n"},
+        {"an inline-block of min-width 150% leaves the item its text, then overflows it",
+         "<div style='display:flex;width:400px'><div><span style='display:inline-block;min-width:150%'>"
+         "ab cd</span></div></div>",
+         "    flex div 0,0 400x16\n"
+         "      ifc div 0,0 40x16\n"
+         "        ifc span 0,0 60x16\n"},
+    });
+}
+
 // A stretched item takes its line's cross size within its own min and max cross sizes.
 TEST(TTovikRenderFlex, StretchedItemsKeepTheirLimits) {
     ExpectBoxes({

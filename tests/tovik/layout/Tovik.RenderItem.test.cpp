@@ -169,6 +169,11 @@ TEST(TTovikRenderItem, FlexRowNestsLayEachLevelOutABoundedNumberOfTimes) {
         {"plain rows", "<div style='display:flex'><div>a b</div><div>"},
         {"rows with paddings that outgrow the page", "<div style='display:flex;padding:0 50px'><div>a b</div><div>"},
         {"rows of gaps", "<div style='display:flex;column-gap:3px'><div>a b</div><div>"},
+        // A percentage max-width or min-width was resolved against every width each level was
+        // measured at, and a max-width laid the content out again at the limited width: 16 levels
+        // asked more than 20,000 times. Inside a measure such a percentage is cyclic and not applied.
+        {"rows of a percentage max-width", "<div style='display:flex;max-width:99%'><div>a b</div><div>"},
+        {"rows of a percentage min-width", "<div style='display:flex;min-width:1%'><div>a b</div><div>"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
