@@ -1048,10 +1048,12 @@ void TTovikCGCanvas::FillCurrentPath(TTovikFillRule rule) {
 bool TTovikCGCanvas::FillThroughCoverage(const TTovikWebColor& color, TTovikFillRule rule) {
     // cairo composites a translucent fill span by span, a call into pixman for each run of every
     // row, which costs more than the blending itself for the small shapes pictures are made of.
-    // Filled into a coverage mask of the shape's box and composited through it at once, the pixels
-    // are the same: the mask holds the coverage cairo would have composited with, and full
-    // coverage composites the colour as it is. Only on a plain image target, normal compositing and
-    // a clip of whole device pixels, where the clip cuts the result as it would have cut the spans.
+    // Filled into a coverage mask of the shape's box and composited through it at once, the mask
+    // holds the coverage cairo would have composited with and full coverage composites the colour
+    // as it is; only a pixel of partial coverage may differ by 1, where cairo's spans round the
+    // colour's alpha with the coverage and the mask rounds the premultiplied colour. Only on a
+    // plain image target, normal compositing and a clip of whole device pixels, where the clip cuts
+    // the result as it would have cut the spans.
     cairo_t* cr = Context();
     if (m_path.empty() || m_pathOutside || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
         return false;
