@@ -2,7 +2,6 @@
 
 #include "Tovik.CssSelector.h"
 #include "Tovik.ElBeforeAfter.h"
-#include "Tovik.HtmlEntities.h"
 #include "Tovik.HtmlParser.h"
 #include "Tovik.MediaQuery.h"
 #include "Tovik.RenderBlock.h"
@@ -15,7 +14,6 @@
 #include "Tovik.RenderTable.h"
 #include "Tovik.StringId.h"
 #include "Tovik.Style.h"
-#include "Tovik.WebColor.h"
 
 // The order follows what each table reads while it is built: the known names come before
 // everything that looks a name up by its id (the media features, the selector unit's shared token,
@@ -31,14 +29,12 @@ void TovikInitialize() {
     if (g_initialized)
         return;
     g_initialized = true;
-    InitWebColors();
     InitStringIds();
     InitSupportedFeatures();
     InitCssSelector();
     InitRenderGrid();
     InitElBeforeAfter();
     InitStyleTables();
-    InitEntities();
     InitHtmlParser();
     InitRenderBlock();
     InitRenderBlockContext();
@@ -61,12 +57,10 @@ void TovikFinalize() {
     FinalizeRenderBlockContext();
     FinalizeRenderBlock();
     FinalizeHtmlParser();
-    FinalizeEntities();
     FinalizeStyleTables();
     FinalizeElBeforeAfter();
     FinalizeRenderGrid();
     FinalizeCssSelector();
     FinalizeSupportedFeatures();
     FinalizeStringIds();
-    FinalizeWebColors();
 }

@@ -2,21 +2,11 @@
 
 #include "Tovik.Utf8.h"
 
-#include <memory>
-#include <unordered_map>
-#include <unordered_set>
+#include <algorithm>
 
 namespace {
 
 #include "Tovik.HtmlEntities.Table.inc"
-
-// The lookup dictionaries, built by InitEntities. Their keys are views into the constant tables.
-struct TEntityDictionaries {
-    std::unordered_map<std::string_view, TTovikEntityData> Names;
-    std::unordered_set<std::string_view> Legacy;
-};
-
-std::unique_ptr<TEntityDictionaries> g_dictionaries;
 
 } // namespace
 
@@ -28,16 +18,20 @@ std::span<const std::string_view> TovikLegacyEntityNames() {
     return kTovikLegacyEntityNames;
 }
 
+// Both tables are in byte order, so a name is found by binary search in the constant data itself:
+// nothing is built at start-up, and a program that reads no HTML pays nothing for them.
 bool TovikLookupEntity(std::string_view name, TTovikEntityData& data) {
-    const auto found = g_dictionaries->Names.find(name);
-    if (found == g_dictionaries->Names.end())
+    const auto found =
+        std::lower_bound(std::begin(kTovikEntityTable), std::end(kTovikEntityTable), name,
+                         [](const TTovikEntityEntry& entry, std::string_view key) { return entry.Name < key; });
+    if (found == std::end(kTovikEntityTable) || found->Name != name)
         return false;
-    data = found->second;
+    data = TTovikEntityData{found->First, found->Second};
     return true;
 }
 
 bool TovikIsLegacyEntity(std::string_view name) {
-    return g_dictionaries->Legacy.contains(name);
+    return std::binary_search(std::begin(kTovikLegacyEntityNames), std::end(kTovikLegacyEntityNames), name);
 }
 
 uint32_t TovikDecodeNumericRef(uint32_t value) {
@@ -46,18 +40,4 @@ uint32_t TovikDecodeNumericRef(uint32_t value) {
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return kTovikReplacementChar;
     return value;
-}
-
-void InitEntities() {
-    auto dictionaries = std::make_unique<TEntityDictionaries>();
-    dictionaries->Names.reserve(std::size(kTovikEntityTable));
-    for (const TTovikEntityEntry& entry : kTovikEntityTable)
-        dictionaries->Names.emplace(entry.Name, TTovikEntityData{entry.First, entry.Second});
-    dictionaries->Legacy.reserve(std::size(kTovikLegacyEntityNames));
-    dictionaries->Legacy.insert(std::begin(kTovikLegacyEntityNames), std::end(kTovikLegacyEntityNames));
-    g_dictionaries = std::move(dictionaries);
-}
-
-void FinalizeEntities() {
-    g_dictionaries.reset();
 }

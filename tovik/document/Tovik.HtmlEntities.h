@@ -1,10 +1,8 @@
 // The HTML Standard's named character references and the decoding of numeric references, used by
 // the HTML tokenizer to turn "&amp;", "&notin;", "&#65;" and the like into code points.
 //
-// The tables are generated data (Tovik.HtmlEntities.Table.inc, see tools/gen-entity-table.mjs).
-// InitEntities builds the lookup dictionaries from them at engine start-up and FinalizeEntities
-// frees them; both are called from TovikInitialize and TovikFinalize. Afterwards the lookups only
-// read, so any number of tokenizers may use them.
+// The tables are generated data (Tovik.HtmlEntities.Table.inc, see tools/gen-entity-table.mjs),
+// constant and searched in place, so any number of tokenizers may use them at once.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +38,3 @@ bool TovikIsLegacyEntity(std::string_view name);
 // replacement table (0x81, 0x8D, 0x8F, 0x90 and 0x9D stay themselves); 0, surrogates and values
 // above U+10FFFF give U+FFFD; everything else, noncharacters and other controls included, stays.
 uint32_t TovikDecodeNumericRef(uint32_t value);
-
-void InitEntities();
-void FinalizeEntities();

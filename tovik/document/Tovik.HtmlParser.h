@@ -6,7 +6,7 @@
 // standard's tree construction stage.
 //
 // InitHtmlParser creates the marker node at engine start-up and FinalizeHtmlParser frees it; both
-// are called from TovikInitialize and TovikFinalize (after the named character references).
+// are called from TovikInitialize and TovikFinalize.
 #pragma once
 
 #include <cstddef>

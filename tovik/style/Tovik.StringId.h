@@ -5,8 +5,8 @@
 //
 // The 381 known names have fixed ids (TTovikStringId, listed in Tovik.StringId.Names.inc). Every
 // other name is interned the first time it is looked up and gets the next free id; ids are never
-// released while the engine runs. InitStringIds builds the table (after the named colours) and
-// FinalizeStringIds frees it; both are called from TovikInitialize and TovikFinalize.
+// released while the engine runs. InitStringIds builds the table and FinalizeStringIds frees it;
+// both are called from TovikInitialize and TovikFinalize.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <unordered_map>
 
 namespace {
 
@@ -15,7 +13,8 @@ struct TNamedColorRow {
     std::string_view Hex;
 };
 
-// The named colours of CSS Color Level 4 and "transparent", as hexadecimal texts.
+// The named colours of CSS Color Level 4 and "transparent", as hexadecimal texts, in byte order of
+// their names: a name is found by binary search in the constant table, which nothing has to build.
 constexpr TNamedColorRow kNamedColors[] = {
     {"aliceblue", "f0f8ff"},
     {"antiquewhite", "faebd7"},
@@ -171,7 +170,7 @@ constexpr TNamedColorRow kNamedColors[] = {
 // The longest name of the table ("lightgoldenrodyellow"); longer texts are never colour names.
 constexpr std::size_t kMaxNameLength = 20;
 
-std::unique_ptr<std::unordered_map<std::string_view, TTovikWebColor>> g_namedColors;
+static_assert(std::ranges::is_sorted(kNamedColors, {}, &TNamedColorRow::Name));
 
 // x reduced into [0, period) by floor division.
 float Reduce(float x, float period) {
@@ -227,11 +226,11 @@ bool TovikParseNamedColor(std::string_view text, TTovikWebColor& color) {
         return false;
     char lower[kMaxNameLength];
     std::transform(text.begin(), text.end(), lower, [](char c) { return static_cast<char>(TovikToLower(c)); });
-    const auto found = g_namedColors->find(std::string_view(lower, text.size()));
-    if (found == g_namedColors->end())
+    const std::string_view name(lower, text.size());
+    const auto found = std::ranges::lower_bound(kNamedColors, name, {}, &TNamedColorRow::Name);
+    if (found == std::end(kNamedColors) || found->Name != name)
         return false;
-    color = found->second;
-    return true;
+    return TovikParseHashColorString(found->Hex, color);
 }
 
 bool TovikParseColorString(std::string_view text, TTovikWebColor& color) {
@@ -268,17 +267,4 @@ TTovikWebColor TovikColorBlend(const TTovikWebColor& from, const TTovikWebColor&
     };
     return TTovikWebColor::Create(mix(from.Red, to.Red), mix(from.Green, to.Green), mix(from.Blue, to.Blue),
                                   mix(from.Alpha, to.Alpha));
-}
-
-void InitWebColors() {
-    g_namedColors = std::make_unique<std::unordered_map<std::string_view, TTovikWebColor>>();
-    for (const TNamedColorRow& row : kNamedColors) {
-        TTovikWebColor color{};
-        TovikParseHashColorString(row.Hex, color);
-        g_namedColors->emplace(row.Name, color);
-    }
-}
-
-void FinalizeWebColors() {
-    g_namedColors.reset();
 }

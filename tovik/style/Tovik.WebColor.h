@@ -1,9 +1,6 @@
 // The engine's colour value, the parsing of the colour texts that are not functions (hexadecimal
 // forms, named colours, "currentcolor"), the table of named colours, the HSL-to-RGB conversion of
 // CSS Color Level 4 and a linear colour blend.
-//
-// InitWebColors builds the named-colour table (before the known names) and FinalizeWebColors
-// frees it; both are called from TovikInitialize and TovikFinalize.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +55,3 @@ void TovikHslToRgb(float hue, float saturation, float lightness, float& red, flo
 // Each of red, green, blue and alpha moves from from towards to by factor (clamped to 0-1, NaN
 // counts as 0), rounded with halves to even. The result is never currentColor.
 TTovikWebColor TovikColorBlend(const TTovikWebColor& from, const TTovikWebColor& to, float factor);
-
-void InitWebColors();
-void FinalizeWebColors();
