@@ -1,7 +1,7 @@
 // Shared modules that a program loads on first use. The parts that need large libraries (text on
-// Pango, HarfBuzz and GLib; the raster formats that gdk-pixbuf reads) are built as modules, so that
-// a program that draws no text and reads no such image never maps those libraries at start: a
-// process that draws one icon would otherwise spend most of its life loading them.
+// Pango, HarfBuzz and GLib; the raster formats that gdk-pixbuf reads; WebP on libwebp) are built as
+// modules, so that a program that draws no text and reads no such image never maps those libraries
+// at start: a process that draws one icon would otherwise spend most of its life loading them.
 //
 // A module is looked for beside the running program first, where a package puts it next to the
 // programs, then at the path where the build made it. The first of the two that exists is the one

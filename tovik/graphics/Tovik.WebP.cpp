@@ -1,12 +1,24 @@
 #include "Tovik.WebP.h"
 
+#include "Platform.Module.h"
 #include "Tovik.AnimatedImage.h"
 #include "Tovik.ImageUtils.h"
-
-#include <webp/decode.h>
+#include "Tovik.WebPCodec.h"
 
 #include <bit>
 #include <cstring>
+
+namespace {
+
+// libwebp's functions, from the module loaded on the first WebP picture; null when it cannot be
+// loaded (said on standard error once), and every WebP picture then fails to decode.
+const TTovikWebPCodec* WebPCodec() {
+    static const auto* const g_codec = static_cast<const TTovikWebPCodec*>(
+        PlatformModuleEntry(TOVIK_WEBP_MODULE_NAME, TOVIK_WEBP_MODULE_PATH, kTovikWebPCodecEntry));
+    return g_codec;
+}
+
+} // namespace
 
 void TovikPremultiplyBGRA(uint8_t* pixels, std::size_t pixelCount) {
     static_assert(std::endian::native == std::endian::little, "the pixel words below are read little-endian");
@@ -30,19 +42,8 @@ void TovikPremultiplyBGRA(uint8_t* pixels, std::size_t pixelCount) {
 
 bool TovikWebPDecodeTo(const uint8_t* data, std::size_t size, int32_t width, int32_t height, uint8_t* pixels,
                        std::size_t stride) {
-    WebPDecoderConfig config;
-    if (width < 1 || height < 1 || stride < std::size_t(width) * 4 || !WebPInitDecoderConfig(&config))
-        return false;
-    config.output.colorspace = MODE_BGRA;
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = pixels;
-    config.output.u.RGBA.stride = static_cast<int>(stride);
-    config.output.u.RGBA.size = stride * std::size_t(height - 1) + std::size_t(width) * 4;
-    // The buffer is the caller's: WebPFreeDecBuffer releases only what libwebp allocated itself.
-    const bool decoded = WebPDecode(data, size, &config) == VP8_STATUS_OK && config.output.width == width &&
-                         config.output.height == height;
-    WebPFreeDecBuffer(&config.output);
-    return decoded;
+    const TTovikWebPCodec* codec = WebPCodec();
+    return codec != nullptr && codec->DecodeTo(data, size, width, height, pixels, stride);
 }
 
 bool TovikWebPDecodeInto(const uint8_t* data, std::size_t size, int32_t width, int32_t height,
@@ -68,8 +69,9 @@ bool TovikWebPDecode(const void* data, int32_t size, int32_t& width, int32_t& he
     const auto* bytes = static_cast<const uint8_t*>(data);
     // A few header bytes can claim a 16383 x 16383 picture; such sizes are refused before libwebp
     // allocates for them.
-    int infoWidth = 0, infoHeight = 0;
-    if (!WebPGetInfo(bytes, static_cast<std::size_t>(size), &infoWidth, &infoHeight) ||
+    const TTovikWebPCodec* codec = WebPCodec();
+    int32_t infoWidth = 0, infoHeight = 0;
+    if (codec == nullptr || !codec->Info(bytes, static_cast<std::size_t>(size), infoWidth, infoHeight) ||
         int64_t(infoWidth) * infoHeight > kTovikMaxCanvasPixels)
         return false;
 

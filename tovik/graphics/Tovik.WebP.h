@@ -1,5 +1,7 @@
 // Still WebP images in memory, decoded with libwebp into the canvas's pixel format: blue, green,
-// red, alpha with premultiplied alpha, rows top-down, stride width x 4.
+// red, alpha with premultiplied alpha, rows top-down, stride width x 4. libwebp is reached through
+// its module (Tovik.WebPCodec.h), loaded on the first picture; when it cannot be loaded every
+// picture fails to decode, and the reason is said once on standard error.
 #pragma once
 
 #include <cstddef>
