@@ -7,10 +7,13 @@
 #include "Tovik.Url.h"
 #include "Tovik.Utils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <ios>
 #include <vector>
 
 TPageTextKind PageTextKind(std::string_view text) {
@@ -19,23 +22,55 @@ TPageTextKind PageTextKind(std::string_view text) {
     return TovikIsLikelySvg(text) ? ptkSvg : ptkHtml;
 }
 
+namespace {
+
+// Closes a file descriptor when it goes.
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int fd) : m_fd(fd) {}
+    ~TFileDescriptor() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+// Read with the system's calls rather than a file stream, whose locale and buffers would cost a
+// program that draws one icon more than the read itself.
 TPageReadResult ReadPageFile(std::string_view path, std::string& text) {
     text.clear();
-    std::ifstream in{std::string(path), std::ios::binary};
-    if (!in)
+    const TFileDescriptor file(open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0)
         return prUnreadable;
+    // A regular file's size is known ahead, so its text is allocated once; a device or a pipe
+    // grows it as it is read.
+    struct stat status {};
+    if (fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        std::size_t(status.st_size) <= kPageMaxFileBytes)
+        text.reserve(std::size_t(status.st_size));
     char chunk[65536];
-    try {
-        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-            if (text.size() + std::size_t(in.gcount()) > kPageMaxFileBytes)
-                return prTooLarge;
-            text.append(chunk, std::size_t(in.gcount()));
+    for (;;) {
+        const ssize_t count = read(file.Get(), chunk, sizeof chunk);
+        if (count == 0)
+            return prRead;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            // A folder given as the file fails its first read.
+            text.clear();
+            return prUnreadable;
         }
-    } catch (const std::ios_base::failure&) {
-        // A folder given as the file: its stream buffer raises on the first read.
-        return prUnreadable;
+        if (text.size() + std::size_t(count) > kPageMaxFileBytes)
+            return prTooLarge;
+        text.append(chunk, std::size_t(count));
     }
-    return in.bad() ? prUnreadable : prRead;
 }
 
 std::string FileUrlPath(std::string_view url) {
