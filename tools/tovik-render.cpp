@@ -236,10 +236,16 @@ int main(int argc, char** argv) {
     if (!inputFolder.empty())
         std::filesystem::current_path(inputFolder, error);
 
-    TovikInitialize();
-    const int status =
-        kind == ptkSvg ? RenderSvg(text, input, output, outputPath, width, height, repeat)
-                       : RenderHtml(text, inputFolder.string(), input, output, outputPath, width, height, full, repeat);
-    TovikFinalize();
+    // An SVG image is drawn by the graphics layer alone, which reads none of the tables that the
+    // engine's start-up builds for pages (names, style tables, the layout's registrations): a run
+    // that draws one icon does without them.
+    int status = 0;
+    if (kind == ptkSvg) {
+        status = RenderSvg(text, input, output, outputPath, width, height, repeat);
+    } else {
+        TovikInitialize();
+        status = RenderHtml(text, inputFolder.string(), input, output, outputPath, width, height, full, repeat);
+        TovikFinalize();
+    }
     return status == 0 && PlatformModuleFailed() ? 1 : status;
 }
