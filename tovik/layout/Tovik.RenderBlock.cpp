@@ -244,6 +244,24 @@ void TTovikRenderBlock::PlaceAtStaticPosition(TTovikRenderItem* box, float x, fl
     }
 }
 
+float TTovikRenderBlock::LayOutShrunk(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& cb,
+                                      float asked, TTovikFormattingContext* fmt) {
+    const TTovikCssProperties& css = box->Css();
+    const float bp = css.BoxSizing == bxBorderBox
+                         ? box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right
+                         : 0;
+    const float own = std::max(asked - box->ContentOffsetWidth(), 0.0f);
+    float content = own;
+    if (!css.MaxWidth.IsPredefined())
+        content = std::min(content, box->ToPixels(css.MaxWidth, cb.RenderWidth.Value) - bp);
+    if (!css.MinWidth.IsPredefined())
+        content = std::max(content, box->ToPixels(css.MinWidth, cb.RenderWidth.Value) - bp);
+    content = std::max(content, 0.0f);
+    box->Render(x, y, cb.NewWidth(content + bp, TTovikContainingBlockContext::kSizeModeExactWidth), fmt, false);
+    // The width asked, when the limits leave it.
+    return content == own ? asked : box->MarginBoxWidth();
+}
+
 float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTovikContainingBlockContext& cb,
                                     TTovikFormattingContext* fmt) {
     const TTovikCssProperties& css = box->Css();

@@ -49,6 +49,12 @@ public:
     // shrink-to-fit width when its width is auto (§10.3.5).
     float PlaceFloat(TTovikRenderItem* box, float top, const TTovikContainingBlockContext& cb,
                      TTovikFormattingContext* fmt);
+    // Lays the box, whose width is auto, out at the margin-box width its content asked in its
+    // first layout in cb (shrink to fit, CSS 2.1 §10.3.5), within its min-width and max-width:
+    // their percentages, like the box's margins and paddings, follow cb and not that width
+    // (§10.4). Answers the box's margin-box width.
+    static float LayOutShrunk(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& cb,
+                              float asked, TTovikFormattingContext* fmt);
     // Lays the absolute or fixed descendant box out with its margin box at its static position
     // (x, y) in this box's content frame, shrunk to its content when its width is auto. It takes no
     // room in the flow; RenderPositioned places it afterwards and reads that position, so every

@@ -197,11 +197,12 @@ void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> i
             if (w < box->MarginBoxWidth() && boxCss.Width.IsPredefined()) {
                 const bool holds = box->HoldsForWiderRoom;
                 const float offered = box->MarginBoxWidth();
-                w = box->Render(lineContext.Left, lineContext.Top, cb.NewWidth(w, 0), fmt, false);
+                const float asked = w;
+                w = LayOutShrunk(box, lineContext.Left, lineContext.Top, available, w, fmt);
                 m_atomicWidth = w;
                 // Shrunk to a content that follows no room, the box follows none either, while
-                // the room leaves it its width.
-                if (holds) {
+                // the room leaves it its width and its limits do not change it.
+                if (holds && w == asked) {
                     room.TakeBackSince();
                     TovikNoteRoomSlack(offered - w);
                 }

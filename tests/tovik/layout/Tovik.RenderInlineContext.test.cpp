@@ -1,5 +1,6 @@
 #include "Tovik.RenderInlineContext.h"
 
+#include "BoxPages.h"
 #include "FakeContainer.h"
 #include "LayoutPage.h"
 
@@ -249,6 +250,26 @@ TEST(TTovikRenderInlineContext, LinesOfSmallPages) {
 // item would go, their static position; RenderPositioned then places them from there. A second
 // layout must find them there again: the fixed box keeps viewport coordinates, which once fed the
 // next layout's static position and moved it by the body's offset at every layout.
+// An inline-block of auto width takes the width its content asks, within its min-width and
+// max-width; their percentages, like its paddings, are of its containing block (CSS 2.1 §10.4), not
+// of the width its content asked.
+TEST(TTovikRenderInlineContext, AShrunkInlineBlockKeepsItsPercentagesOfTheContainingBlock) {
+    ExpectBoxes({
+        {"max-width 99% of a 600 px block leaves four words on one line",
+         "<div style='width:600px'><span style='display:inline-block;max-width:99%'>one two three four</span></div>",
+         "    ifc div 0,0 600x16\n"
+         "      ifc span 0,0 144x16\n"},
+        {"paddings of 5% are 30 px",
+         "<div style='width:600px'><span style='display:inline-block;padding:0 5%'>one two</span></div>",
+         "    ifc div 0,0 600x16\n"
+         "      ifc span 30,0 56x16 p=0,30,0,30\n"},
+        {"max-width 10% wraps the words within 60 px",
+         "<div style='width:600px'><span style='display:inline-block;max-width:10%'>one two three four</span></div>",
+         "    ifc div 0,0 600x48\n"
+         "      ifc span 0,0 60x48\n"},
+    });
+}
+
 TEST(TTovikRenderInlineContext, PositionedBoxesInInlineBoxesStartFromTheirStaticPosition) {
     TFakeContainer container;
     const std::unique_ptr<TTovikDocument> doc =
