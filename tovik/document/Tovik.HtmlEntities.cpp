@@ -23,8 +23,8 @@ std::span<const std::string_view> TovikLegacyEntityNames() {
 bool TovikLookupEntity(std::string_view name, TTovikEntityData& data) {
     const auto found =
         std::lower_bound(std::begin(kTovikEntityTable), std::end(kTovikEntityTable), name,
-                         [](const TTovikEntityEntry& entry, std::string_view key) { return entry.Name < key; });
-    if (found == std::end(kTovikEntityTable) || found->Name != name)
+                         [](const TTovikEntityEntry& entry, std::string_view key) { return entry.Name() < key; });
+    if (found == std::end(kTovikEntityTable) || found->Name() != name)
         return false;
     data = TTovikEntityData{found->First, found->Second};
     return true;

@@ -10,10 +10,14 @@
 #include <string_view>
 
 // One named reference: its name without the ";" and the one or two code points it stands for.
+// The name is held in the entry itself rather than pointed to, so that the table needs no
+// relocation when a program starts: its pages are not touched until a reference is looked up.
 struct TTovikEntityEntry {
-    std::string_view Name;
+    char Text[32]; // the name, its unused bytes zero (the longest name has 31 bytes)
     uint32_t First;
     uint32_t Second; // 0 when the reference stands for one code point
+
+    constexpr std::string_view Name() const { return std::string_view(Text); }
 };
 
 // The code points of a named reference.

@@ -36,13 +36,13 @@ TEST(TovikHtmlEntities, GeneratedTablesHaveTheStandardsCounts) {
               93);
     EXPECT_EQ(
         std::max_element(
-            table.begin(), table.end(), [](const auto& a, const auto& b) { return a.Name.size() < b.Name.size(); })
-            ->Name,
+            table.begin(), table.end(), [](const auto& a, const auto& b) { return a.Name().size() < b.Name().size(); })
+            ->Name(),
         "CounterClockwiseContourIntegral");
     EXPECT_TRUE(std::is_sorted(
-        table.begin(), table.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; }));
+        table.begin(), table.end(), [](const auto& a, const auto& b) { return a.Name() < b.Name(); }));
     EXPECT_TRUE(std::adjacent_find(table.begin(), table.end(),
-                                   [](const auto& a, const auto& b) { return a.Name == b.Name; }) == table.end());
+                                   [](const auto& a, const auto& b) { return a.Name() == b.Name(); }) == table.end());
 
     const auto legacy = TovikLegacyEntityNames();
     EXPECT_EQ(legacy.size(), 106u);
