@@ -14,7 +14,7 @@ void CheckBlock(const TTovikStyle& style) {
     for (const auto& [id, value] : style.Properties()) {
         Check(value.Kind != pkInvalid);
         Check(value.Order >= 1 && value.Order <= style.OrderCounter);
-        Check(value.LengthVec.size() <= 10000);
+        Check(value.LengthVec().size() <= 10000);
     }
 }
 

@@ -91,13 +91,13 @@ std::string TovikStyleDumpValue(const TTovikPropertyValue& value) {
         out = std::to_string(value.IntVal);
         break;
     case pkIntVec:
-        out = List(value.IntVec, [](int32_t item) { return std::to_string(item); });
+        out = List(value.IntVec(), [](int32_t item) { return std::to_string(item); });
         break;
     case pkLength:
         out = TovikStyleDumpLength(value.LengthVal);
         break;
     case pkLengthVec:
-        out = List(value.LengthVec, TovikStyleDumpLength);
+        out = List(value.LengthVec(), TovikStyleDumpLength);
         break;
     case pkFloat:
         out = Number(value.FloatVal);
@@ -109,10 +109,10 @@ std::string TovikStyleDumpValue(const TTovikPropertyValue& value) {
         out = Quoted(value.StrVal);
         break;
     case pkStringVec:
-        out = List(value.StringVec, Quoted);
+        out = List(value.StringVec(), Quoted);
         break;
     case pkSizeVec:
-        out = List(value.SizeVec, [](const TTovikCssSize& size) {
+        out = List(value.SizeVec(), [](const TTovikCssSize& size) {
             return TovikStyleDumpLength(size.Width) + " " + TovikStyleDumpLength(size.Height);
         });
         break;

@@ -61,15 +61,15 @@ void TTovikCssProperties::ComputeBackground(TTovikHtmlTag* element, TTovikDocume
 
     const auto lengths = [&](int32_t id, std::vector<TTovikCssLength> TTovikBackground::*list) {
         const TTovikPropertyValue& value = style.GetProperty(id);
-        ReadLayerList(value, pkLengthVec, value.LengthVec, inherited ? &(inherited->*list) : nullptr, background.*list,
-                      TTovikCssLength::Create(0, cssUnitsPercentage), CopyLengthVec);
+        ReadLayerList(value, pkLengthVec, value.LengthVec(), inherited ? &(inherited->*list) : nullptr,
+                      background.*list, TTovikCssLength::Create(0, cssUnitsPercentage), CopyLengthVec);
         for (TTovikCssLength& length : background.*list)
             convert(length);
     };
     lengths(tsid_background_position_x, &TTovikBackground::PositionsX);
     lengths(tsid_background_position_y, &TTovikBackground::PositionsY);
     const TTovikPropertyValue& sizes = style.GetProperty(tsid_background_size);
-    ReadLayerList(sizes, pkSizeVec, sizes.SizeVec, inherited ? &inherited->Sizes : nullptr, background.Sizes,
+    ReadLayerList(sizes, pkSizeVec, sizes.SizeVec(), inherited ? &inherited->Sizes : nullptr, background.Sizes,
                   TTovikCssSize::Create(TTovikCssLength::PredefValue(0), TTovikCssLength::PredefValue(0)), CopySizeVec);
     for (TTovikCssSize& size : background.Sizes) {
         convert(size.Width);
@@ -78,7 +78,7 @@ void TTovikCssProperties::ComputeBackground(TTovikHtmlTag* element, TTovikDocume
 
     const auto integers = [&](int32_t id, std::vector<int32_t> TTovikBackground::*list, int32_t fallback) {
         const TTovikPropertyValue& value = style.GetProperty(id);
-        ReadLayerList(value, pkIntVec, value.IntVec, inherited ? &(inherited->*list) : nullptr, background.*list,
+        ReadLayerList(value, pkIntVec, value.IntVec(), inherited ? &(inherited->*list) : nullptr, background.*list,
                       fallback, CopyIntVec);
     };
     integers(tsid_background_attachment, &TTovikBackground::Attachments, 0); // scroll

@@ -8,7 +8,7 @@
 const std::vector<TTovikCssLength>*
 TTovikHtmlTag::GetPropertyLengthVector(int32_t id, const std::vector<TTovikCssLength>* defaultValue) const {
     const TTovikPropertyValue& value = OwnStyle.GetProperty(id);
-    return value.Kind == pkLengthVec ? &value.LengthVec : defaultValue;
+    return value.Kind == pkLengthVec ? &value.LengthVec() : defaultValue;
 }
 
 void TTovikHtmlTag::ComputeStyles(bool recursive) {

@@ -988,7 +988,7 @@ bool TTovikHtmlTag::GetCustomProperty(int32_t id, const TTovikCssTokenList*& tok
 void TTovikHtmlTag::HandleCounterProperties(const TTovikStyle& style) {
     const TTovikPropertyValue& resets = style.GetProperty(tsid_counter_reset);
     if (resets.Kind == pkStringVec)
-        ReadCounterPairs(resets.StringVec, 0, [this](int32_t name, int32_t value) {
+        ReadCounterPairs(resets.StringVec(), 0, [this](int32_t name, int32_t value) {
             if (!m_resets)
                 m_resets = std::make_unique<TTovikCounterMap>();
             (*m_resets)[name] = value;
@@ -997,7 +997,7 @@ void TTovikHtmlTag::HandleCounterProperties(const TTovikStyle& style) {
         });
     const TTovikPropertyValue& increments = style.GetProperty(tsid_counter_increment);
     if (increments.Kind == pkStringVec)
-        ReadCounterPairs(increments.StringVec, 1, [this](int32_t name, int32_t value) {
+        ReadCounterPairs(increments.StringVec(), 1, [this](int32_t name, int32_t value) {
             if (!m_increments)
                 m_increments = std::make_unique<TTovikCounterMap>();
             int32_t& total = (*m_increments)[name];

@@ -61,19 +61,27 @@ TTovikPropertyValue TTovikPropertyValue::FromString(std::string value, bool impo
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromIntVec(std::vector<int32_t>&& value, bool important) {
-    return Make(pkIntVec, important, &TTovikPropertyValue::IntVec, std::move(value));
+    TTovikPropertyValue made = Make(pkIntVec, important);
+    made.WritableLists().IntVec = std::move(value);
+    return made;
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromLengthVec(std::vector<TTovikCssLength>&& value, bool important) {
-    return Make(pkLengthVec, important, &TTovikPropertyValue::LengthVec, std::move(value));
+    TTovikPropertyValue made = Make(pkLengthVec, important);
+    made.WritableLists().LengthVec = std::move(value);
+    return made;
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromStringVec(std::vector<std::string>&& value, bool important) {
-    return Make(pkStringVec, important, &TTovikPropertyValue::StringVec, std::move(value));
+    TTovikPropertyValue made = Make(pkStringVec, important);
+    made.WritableLists().StringVec = std::move(value);
+    return made;
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromSizeVec(std::vector<TTovikCssSize>&& value, bool important) {
-    return Make(pkSizeVec, important, &TTovikPropertyValue::SizeVec, std::move(value));
+    TTovikPropertyValue made = Make(pkSizeVec, important);
+    made.WritableLists().SizeVec = std::move(value);
+    return made;
 }
 
 TTovikPropertyValue TTovikPropertyValue::FromTokenVec(TTovikCssTokenList&& value, bool important, bool hasVar) {
@@ -104,27 +112,32 @@ TTovikPropertyValue TTovikPropertyValue::Clone() const {
     copy.LengthVal = LengthVal;
     copy.ColorVal = ColorVal;
     copy.StrVal = StrVal;
-    copy.IntVec = IntVec;
-    copy.LengthVec = LengthVec;
-    copy.StringVec = StringVec;
-    copy.SizeVec = SizeVec;
+    if (Lists != nullptr)
+        copy.Lists = std::make_unique<TTovikPropertyLists>(*Lists);
     copy.Tokens = Tokens;
     return copy;
+}
+
+const TTovikPropertyLists& TTovikPropertyValue::ListsOrNone() const {
+    static const TTovikPropertyLists kNone;
+    return Lists != nullptr ? *Lists : kNone;
+}
+
+TTovikPropertyLists& TTovikPropertyValue::WritableLists() {
+    if (Lists == nullptr)
+        Lists = std::make_unique<TTovikPropertyLists>();
+    return *Lists;
 }
 
 bool TTovikPropertyValue::SameValue(const TTovikPropertyValue& other) const {
     return Kind == other.Kind && Important == other.Important && HasVar == other.HasVar &&
            DeferredCalc == other.DeferredCalc && IntVal == other.IntVal && FloatVal == other.FloatVal &&
            LengthVal == other.LengthVal && ColorVal == other.ColorVal && StrVal == other.StrVal &&
-           IntVec == other.IntVec && LengthVec == other.LengthVec && StringVec == other.StringVec &&
-           SizeVec == other.SizeVec && Tokens == other.Tokens;
+           ListsOrNone() == other.ListsOrNone() && Tokens == other.Tokens;
 }
 
 void TTovikPropertyValue::FreeOwnedObjects() {
-    IntVec = std::vector<int32_t>();
-    LengthVec = std::vector<TTovikCssLength>();
-    StringVec = std::vector<std::string>();
-    SizeVec = std::vector<TTovikCssSize>();
+    Lists.reset();
     Tokens.reset();
 }
 

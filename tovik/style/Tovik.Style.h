@@ -196,6 +196,19 @@ enum TTovikPropertyKind : uint8_t {
     pkTokenVec,  // Tokens, with StrVal holding the base URL of the declaration
 };
 
+// The list of a value of a list kind, held apart from the value: most values hold no list, and a
+// declaration block holds many values. Made in the current pool, as the blocks' values are.
+struct TTovikPropertyLists : TTovikPooled {
+    std::vector<int32_t> IntVec;
+    std::vector<TTovikCssLength> LengthVec;
+    std::vector<std::string> StringVec;
+    std::vector<TTovikCssSize> SizeVec;
+    bool operator==(const TTovikPropertyLists& other) const {
+        return IntVec == other.IntVec && LengthVec == other.LengthVec && StringVec == other.StringVec &&
+               SizeVec == other.SizeVec;
+    }
+};
+
 // The specified value of one property. Only the payload field of its kind is set. The value owns its
 // lists, except its token list, which it may share with other values: a token list never changes
 // once a value holds it. It moves, and Clone makes a copy with its own lists and the same token
@@ -216,16 +229,22 @@ struct TTovikPropertyValue {
     TTovikCssLength LengthVal;
     TTovikWebColor ColorVal{};
     std::string StrVal;
-    std::vector<int32_t> IntVec;
-    std::vector<TTovikCssLength> LengthVec;
-    std::vector<std::string> StringVec;
-    std::vector<TTovikCssSize> SizeVec;
+    // The lists of the kinds pkIntVec, pkLengthVec, pkStringVec and pkSizeVec; null while the value
+    // holds none.
+    std::unique_ptr<TTovikPropertyLists> Lists;
     // Set in every value of kind pkTokenVec; the values that Clone made of this one, and the blocks
     // that took the same substitution (TTovikVarCache), hold the same list.
     std::shared_ptr<const TTovikCssTokenList> Tokens;
 
     // The token list; an empty list when the value holds none.
     const TTovikCssTokenList& TokenVec() const;
+    // The lists; an empty list when the value holds none.
+    const std::vector<int32_t>& IntVec() const { return ListsOrNone().IntVec; }
+    const std::vector<TTovikCssLength>& LengthVec() const { return ListsOrNone().LengthVec; }
+    const std::vector<std::string>& StringVec() const { return ListsOrNone().StringVec; }
+    const std::vector<TTovikCssSize>& SizeVec() const { return ListsOrNone().SizeVec; }
+    // The lists for writing, made when the value holds none.
+    TTovikPropertyLists& WritableLists();
 
     TTovikPropertyValue() = default;
     TTovikPropertyValue(TTovikPropertyValue&&) = default;
@@ -256,6 +275,9 @@ struct TTovikPropertyValue {
     // Whether the two hold the same value: kind, importance, flags and payload alike, and one token
     // list (the same list, not an equal one). The cascade order is not compared.
     bool SameValue(const TTovikPropertyValue& other) const;
+
+private:
+    const TTovikPropertyLists& ListsOrNone() const;
 };
 
 // Readies the value tokens of a declaration of property id for the dispatch: a custom property keeps

@@ -212,19 +212,19 @@ TEST(TTovikPropertyValue, CloneCopiesListsSharesTokensAndFreeEmptiesThem) {
     TTovikPropertyValue value = TTovikPropertyValue::FromTokenVec(std::move(tokens), true, true);
     value.Order = 9;
     value.StrVal = "base";
-    value.IntVec = {1, 2};
+    value.WritableLists().IntVec = {1, 2};
     const TTovikPropertyValue copy = value.Clone();
     // The token list never changes while a value holds it, so the copy holds the same one.
     EXPECT_EQ(copy.Tokens, value.Tokens);
-    value.IntVec[0] = 3;
+    value.WritableLists().IntVec[0] = 3;
     value.FreeOwnedObjects();
-    EXPECT_TRUE(value.IntVec.empty());
+    EXPECT_TRUE(value.IntVec().empty());
     EXPECT_TRUE(value.TokenVec().empty());
     EXPECT_EQ(copy.Kind, pkTokenVec);
     EXPECT_TRUE(copy.Important);
     EXPECT_TRUE(copy.HasVar);
     EXPECT_EQ(copy.Order, 9);
-    EXPECT_EQ(copy.IntVec, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(copy.IntVec(), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(TovikCssGetRepr(copy.TokenVec()), "f(a) b");
 }
 

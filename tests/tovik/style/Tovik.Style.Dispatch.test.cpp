@@ -451,22 +451,22 @@ TEST(TTovikStyleAddProperty, TextValueGoesThroughTheDispatch) {
 TEST(TTovikStyleGrid, RepeatCountsAndTrackTotalsAreCapped) {
     TTovikStyle style;
     style.Add("grid-template-columns: repeat(5000, 1px)", "");
-    EXPECT_EQ(style.GetProperty(tsid_grid_template_columns).LengthVec.size(), 1000u);
+    EXPECT_EQ(style.GetProperty(tsid_grid_template_columns).LengthVec().size(), 1000u);
     style.Add("grid-template-columns: repeat(99999999999999, 2px)", "");
-    EXPECT_EQ(style.GetProperty(tsid_grid_template_columns).LengthVec.size(), 1000u);
+    EXPECT_EQ(style.GetProperty(tsid_grid_template_columns).LengthVec().size(), 1000u);
 
     std::string value = "grid-template-rows:";
     for (int i = 0; i < 30; ++i)
         value += " repeat(1000, 1px minmax(1px, 2fr) 3px)";
     style.Add(value, "");
-    const std::vector<TTovikCssLength>& rows = style.GetProperty(tsid_grid_template_rows).LengthVec;
+    const std::vector<TTovikCssLength>& rows = style.GetProperty(tsid_grid_template_rows).LengthVec();
     EXPECT_EQ(rows.size(), 10000u);
     // Only whole repetitions are copied, so every minmax() keeps its three entries.
     EXPECT_EQ(rows[rows.size() - 4].Predef(), 32766);
 
     // What passes the cap is left out, but still has to be valid.
     style.Add(value + " 7px", "");
-    EXPECT_EQ(style.GetProperty(tsid_grid_template_rows).LengthVec.size(), 10000u);
+    EXPECT_EQ(style.GetProperty(tsid_grid_template_rows).LengthVec().size(), 10000u);
     EXPECT_EQ(style.GetProperty(tsid_grid_template_rows).Order, style.OrderCounter);
     const int32_t before = style.OrderCounter;
     style.Add(value + " -7px", "");
