@@ -247,6 +247,15 @@ void TTovikRenderBlock::PlaceAtStaticPosition(TTovikRenderItem* box, float x, fl
 float TTovikRenderBlock::LayOutShrunk(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& cb,
                                       float asked, TTovikFormattingContext* fmt) {
     const TTovikCssProperties& css = box->Css();
+    const auto percentages = [](const TTovikCssMargins& sides) {
+        return sides.Left.PercentRelative() || sides.Right.PercentRelative() || sides.Top.PercentRelative() ||
+               sides.Bottom.PercentRelative();
+    };
+    // Without limits or percentage outlines, the width asked offered as the room lays the box out
+    // alike.
+    if (css.MaxWidth.IsPredefined() && css.MinWidth.IsPredefined() && !percentages(css.Margins) &&
+        !percentages(css.Paddings))
+        return box->Render(x, y, cb.NewWidth(asked, 0), fmt, false);
     const float bp = css.BoxSizing == bxBorderBox
                          ? box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right
                          : 0;
