@@ -12,7 +12,8 @@
 // under a subsequent-sibling rule whose left part nothing matches, and a chain of two; n siblings
 // under :nth-child(2n+1 of .k); n paragraphs that each take a custom property that :root doubled 14
 // times (the memory is the point: the paragraphs share one substituted list); n body tags each
-// bringing a new attribute; n @font-face rules of one family whose fonts all fail.
+// bringing a new attribute; n @font-face rules of one family whose fonts all fail; n empty inline
+// boxes on one line.
 //
 // BM_PageGrowth/<page> reports "ms" (build and layout at n, the thread's CPU time, best of the
 // iterations), "x4" (the same at 4n against n) and, where the page's memory is the point, "MB" and
@@ -111,6 +112,7 @@ const TGrowthPage kPages[] = {
              rules += "@font-face{font-family:f;src:url(missing" + std::to_string(i) + ".ttf)}";
          return "<style>" + rules + "</style><p style='font-family:f'>x</p>";
      }},
+    {"empty inline boxes", 10000, false, [](int n) { return Repeat("<b></b>", n); }},
 };
 
 struct TMeasure {

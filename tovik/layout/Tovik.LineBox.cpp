@@ -189,10 +189,15 @@ float TTovikLineBox::IntrinsicMinWidth() const {
 }
 
 const TTovikLineBoxItem* TTovikLineBox::LastPlain() const {
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
-        if ((*it)->GetItemType() == lbiPlain)
-            return it->get();
-    return nullptr;
+    return m_plainAt.empty() ? nullptr : m_items[m_plainAt.back()].get();
+}
+
+// Forgets the plain and content items at or past the line's end, after items were taken off it.
+void TTovikLineBox::ForgetRemovedItems() {
+    while (!m_plainAt.empty() && m_plainAt.back() >= m_items.size())
+        m_plainAt.pop_back();
+    while (!m_contentAt.empty() && m_contentAt.back() >= m_items.size())
+        m_contentAt.pop_back();
 }
 
 void TTovikLineBox::AddItem(std::unique_ptr<TTovikLineBoxItem> item) {
@@ -205,6 +210,11 @@ void TTovikLineBox::AddItem(std::unique_ptr<TTovikLineBoxItem> item) {
     item->PlaceTo(m_left + m_width, m_top);
     m_width += item->Width();
     m_height = std::max(m_height, box->MarginBoxHeight());
+    if (item->GetItemType() == lbiPlain) {
+        m_plainAt.push_back(m_items.size());
+        if (!IsLineBreak(item->Element()))
+            m_contentAt.push_back(m_items.size());
+    }
     m_items.push_back(std::move(item));
 }
 
@@ -285,6 +295,7 @@ void TTovikLineBox::DetachFrom(std::size_t index, TTovikLineItems& list) {
         list.push_back(std::move(m_items[i]));
     if (index < m_items.size())
         m_items.erase(m_items.begin() + std::ptrdiff_t(index), m_items.end());
+    ForgetRemovedItems();
     m_keptRunStart = 0;
 }
 
@@ -357,10 +368,7 @@ bool TTovikLineBox::HoldsNoContent() const {
         return true;
     if (m_items.size() == 1 && m_items[0]->GetItemType() == lbiPlain && IsClearingBreak(m_items[0]->Element()))
         return true;
-    for (const auto& item : m_items)
-        if (item->GetItemType() == lbiPlain && !item->GetEl()->Skip && !IsLineBreak(item->Element()))
-            return false;
-    return true;
+    return m_contentAt.empty();
 }
 
 bool TTovikLineBox::IsBreakOnly() const {
@@ -469,6 +477,7 @@ void TTovikLineBox::MoveTrailingItems(TFinishPass& pass) {
             m_width -= last.Width();
             last.GetEl()->Skip = true;
             m_items.pop_back();
+            ForgetRemovedItems();
         } else if (last.GetItemType() == lbiStart) {
             m_width -= last.Width();
             pass.Leftover.insert(pass.Leftover.begin(), std::move(m_items.back()));
@@ -494,6 +503,10 @@ void TTovikLineBox::DropTrailingSpaces() {
         for (std::size_t j = i + 1; j < m_items.size(); ++j)
             m_items[j]->Pos().X -= w;
         m_items.erase(m_items.begin() + std::ptrdiff_t(i));
+        // The space was the last plain item: the plain items after it were dropped before it.
+        m_plainAt.pop_back();
+        if (!m_contentAt.empty() && m_contentAt.back() == i)
+            m_contentAt.pop_back();
     }
 }
 

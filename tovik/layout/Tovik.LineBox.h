@@ -211,6 +211,7 @@ public:
 
 private:
     const TTovikLineBoxItem* LastPlain() const;
+    void ForgetRemovedItems();
 
     // The phases of Finish, in their order, over the state of one call.
     struct TFinishPass;
@@ -240,6 +241,12 @@ private:
     // documents, where a line without text is as high as its boxes.
     bool m_strut;
     TTovikLineItems m_items;
+    // The indices in m_items of the plain items, and of those that are content (plain items other
+    // than line breaks), in order: the last plain item and whether the line holds content are asked
+    // for each item placed, and a scan of the line each time grew with the square of a line of many
+    // empty inline boxes.
+    std::vector<std::size_t> m_plainAt;
+    std::vector<std::size_t> m_contentAt;
     std::size_t m_keptRunStart = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,20 @@ class TBreak : public TTovikHtmlTag {
 public:
     explicit TBreak(TTovikDocument* document) : TTovikHtmlTag(document) {}
     bool IsBreak() const override { return true; }
+};
+
+// An inline box's start or end item that counts how often the line asks its kind.
+template <class TItem>
+class TCountedItem : public TItem {
+public:
+    TCountedItem(TTovikRenderItem* box, int64_t& asks) : TItem(box), m_asks(asks) {}
+    TTovikLineBoxItemType GetItemType() const override {
+        ++m_asks;
+        return TItem::GetItemType();
+    }
+
+private:
+    int64_t& m_asks;
 };
 
 // Fixed font metrics: 20 px high, ascent 16, descent 4, x-height 8.
@@ -196,6 +211,54 @@ TEST_F(TLineFixture, CollapsibleSpacesAreDroppedAtTheStartAndAfterASpace) {
     EXPECT_EQ(a->Pos.X, 10);
     EXPECT_EQ(pre->Pos.X, 40);
     EXPECT_EQ(pre->Pos.Y, 100);
+}
+
+TEST_F(TLineFixture, ALineOfManyEmptyInlineBoxesAsksEachItemABoundedNumberOfTimes) {
+    // Each item placed asks for the line's last plain item and whether the line holds content:
+    // both scanned the line, so that a line of n empty inline boxes took n squared asks. The loop
+    // stops once the budget is spent rather than run away.
+    constexpr int64_t kCount = 3000;
+    const int64_t budget = 30 * kCount;
+    int64_t asks = 0;
+    auto line = Line(0, 500);
+    const auto addEmptyBox = [&] {
+        TTovikRenderInline* box = Inline("b");
+        line->AddItem(std::make_unique<TCountedItem<TTovikLbiStart>>(box, asks));
+        line->AddItem(std::make_unique<TCountedItem<TTovikLbiEnd>>(box, asks));
+        EXPECT_TRUE(line->CanHold(*Plain(Text("x")), wsNormal));
+    };
+    std::vector<TTovikRenderText*> spaces;
+    for (int64_t i = 0; i < kCount && asks <= budget; ++i) {
+        addEmptyBox();
+        spaces.push_back(Space());
+        line->AddItem(Plain(spaces.back()));
+    }
+    EXPECT_LE(asks, budget);
+    // A space on a line without content is dropped.
+    EXPECT_TRUE(spaces.back()->Skip);
+    EXPECT_EQ(line->GetLastTextPart(), nullptr);
+    EXPECT_TRUE(line->HoldsNoContent());
+
+    // After a word, the first space stays and the spaces after it go.
+    TTovikRenderText* word = Text("ab");
+    line->AddItem(Plain(word));
+    TTovikRenderText* kept = Space();
+    line->AddItem(Plain(kept));
+    addEmptyBox();
+    TTovikRenderText* dropped = Space();
+    line->AddItem(Plain(dropped));
+    EXPECT_FALSE(kept->Skip);
+    EXPECT_TRUE(dropped->Skip);
+    EXPECT_EQ(line->GetLastTextPart(), kept);
+    EXPECT_TRUE(line->HaveLastSpace());
+    EXPECT_FALSE(line->HoldsNoContent());
+    EXPECT_LE(asks, budget);
+
+    // The last line drops its trailing space: the word is the last plain item again.
+    line->Finish(true, Cb());
+    EXPECT_TRUE(kept->Skip);
+    EXPECT_EQ(line->GetLastTextPart(), word);
+    EXPECT_FALSE(line->HaveLastSpace());
 }
 
 TEST_F(TLineFixture, AKeptRunMovesWithTheIncomingItemUnlessAWbrSeparatesIt) {
