@@ -298,6 +298,19 @@ bool TTovikSvgRendererBase::LanguageMatches(std::string_view list) const {
     return false;
 }
 
+void TTovikSvgRendererBase::DrawWithinFrame(const TDOMElement* node, const TTovikSvgState& state,
+                                            TTovikSvgContent content) {
+    DoSaveState();
+    ApplyNodeTransform(node);
+    ApplyClipPath(node);
+    bool opacityPushed = false;
+    ApplyOpacity(state, opacityPushed, false, content);
+    content();
+    if (opacityPushed)
+        DoEndOpacity();
+    DoRestoreState();
+}
+
 void TTovikSvgRendererBase::RenderSwitch(const TDOMElement* node, const TTovikSvgState& state) {
     // The first child whose systemLanguage matches wins; else the first child without any test.
     const TDOMElement* chosen = nullptr;
@@ -325,15 +338,7 @@ void TTovikSvgRendererBase::RenderSwitch(const TDOMElement* node, const TTovikSv
         const auto childState = std::make_unique<TTovikSvgState>(InheritState(chosen, state));
         RenderElement(chosen, *childState);
     };
-    DoSaveState();
-    ApplyNodeTransform(node);
-    ApplyClipPath(node);
-    bool opacityPushed = false;
-    ApplyOpacity(state, opacityPushed, false, TTovikSvgContent(draw));
-    draw();
-    if (opacityPushed)
-        DoEndOpacity();
-    DoRestoreState();
+    DrawWithinFrame(node, state, TTovikSvgContent(draw));
 }
 
 namespace {
@@ -465,15 +470,7 @@ void TTovikSvgRendererBase::RenderNestedSvg(const TDOMElement* node, const TTovi
         ViewportWidth = savedWidth;
         ViewportHeight = savedHeight;
     };
-    DoSaveState();
-    ApplyNodeTransform(node);
-    ApplyClipPath(node);
-    bool opacityPushed = false;
-    ApplyOpacity(state, opacityPushed, false, TTovikSvgContent(draw));
-    draw();
-    if (opacityPushed)
-        DoEndOpacity();
-    DoRestoreState();
+    DrawWithinFrame(node, state, TTovikSvgContent(draw));
 }
 
 // --- Images ---

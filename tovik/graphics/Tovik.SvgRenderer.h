@@ -494,6 +494,9 @@ public:
     void RenderSwitch(const TDOMElement* node, const TTovikSvgState& state);
     void RenderUse(const TDOMElement* node, const TTovikSvgState& state);
     void RenderNestedSvg(const TDOMElement* node, const TTovikSvgState& state);
+    // Draws content within the node's transform, clip and opacity group (a switch's choice, a nested
+    // svg's children): the frame of TTovikSvgPaintScope without a mask.
+    void DrawWithinFrame(const TDOMElement* node, const TTovikSvgState& state, TTovikSvgContent content);
     // The element's display is none: its display attribute, else its style attribute, else every
     // declaration that applies to it.
     bool IsDisplayNone(const TDOMElement* node) const;

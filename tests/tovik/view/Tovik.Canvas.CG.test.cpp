@@ -339,6 +339,21 @@ TEST(TovikCGCanvas, TranslucentFillsThroughACoverageMaskPaintLikeCairosOwn) {
     }
 }
 
+// The picture of an SVG of 64 x 64 pixels, drawn on a canvas of class TCanvas: content over a
+// pale rectangle that covers the left part, so that translucent paint shows over it and beside it.
+template <typename TCanvas = TTovikCGCanvas>
+std::vector<uint8_t> SvgPicture(const std::string& content) {
+    return Picture<TCanvas>([&](TTovikCGCanvas& canvas) {
+        TTovikSvgCanvasRenderer renderer(canvas);
+        float width = 0, height = 0;
+        EXPECT_TRUE(renderer.ParseSvg("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+                                      "<rect width='40' height='64' fill='#e0d0a0'/>" +
+                                          content + "</svg>",
+                                      width, height));
+        renderer.RenderToRect(0, 0, 64, 64);
+    });
+}
+
 TEST(TovikCGCanvas, TranslucentSvgShapesPaintAsThroughAGroup) {
     // Each shape drawn with opacity 0.6 against the same shape inside a group of that opacity,
     // which composites the shape's opaque paint. A lone fill or stroke takes the opacity into its
@@ -370,27 +385,16 @@ TEST(TovikCGCanvas, TranslucentSvgShapesPaintAsThroughAGroup) {
          "stroke-dasharray='6 3'/>",
          0},
     };
-    const auto svg = [](const std::string& content) {
-        return Picture([&](TTovikCGCanvas& canvas) {
-            TTovikSvgCanvasRenderer renderer(canvas);
-            float width = 0, height = 0;
-            EXPECT_TRUE(renderer.ParseSvg("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
-                                          "<rect width='40' height='64' fill='#e0d0a0'/>" +
-                                              content + "</svg>",
-                                          width, height));
-            renderer.RenderToRect(0, 0, 64, 64);
-        });
-    };
-    const std::vector<uint8_t> background = svg("");
+    const std::vector<uint8_t> background = SvgPicture("");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::size_t end = c.Shape.rfind("/>");
         const std::size_t start = c.Shape.rfind('<', end);
         const std::string translucent = c.Shape.substr(0, end) + " opacity='0.6'/>";
         const std::string grouped = c.Shape.substr(0, start) + "<g opacity='0.6'>" + c.Shape.substr(start) + "</g>";
-        const std::vector<uint8_t> direct = svg(translucent);
+        const std::vector<uint8_t> direct = SvgPicture(translucent);
         EXPECT_GT(LargestDifference(direct, background), 16); // the shape is there
-        EXPECT_LE(LargestDifference(direct, svg(grouped)), c.Tolerance);
+        EXPECT_LE(LargestDifference(direct, SvgPicture(grouped)), c.Tolerance);
     }
 }
 
@@ -433,23 +437,12 @@ TEST(TovikCGCanvas, SvgGroupsBoundedByTheirPaintPaintAsUnboundedOnes) {
          "<rect x='14' y='14' width='20' height='20' fill='#802080'/></g><circle cx='44' cy='44' r='12' "
          "fill='#ffcc00' stroke='#003366' stroke-width='3' opacity='0.7'/></g>"},
     };
-    const auto svg = []<typename TCanvas>(const std::string& content, TCanvas*) {
-        return Picture<TCanvas>([&](TTovikCGCanvas& canvas) {
-            TTovikSvgCanvasRenderer renderer(canvas);
-            float width = 0, height = 0;
-            EXPECT_TRUE(renderer.ParseSvg("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
-                                          "<rect width='40' height='64' fill='#e0d0a0'/>" +
-                                              content + "</svg>",
-                                          width, height));
-            renderer.RenderToRect(0, 0, 64, 64);
-        });
-    };
-    const std::vector<uint8_t> background = svg("", static_cast<TTovikCGCanvas*>(nullptr));
+    const std::vector<uint8_t> background = SvgPicture("");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::vector<uint8_t> bounded = svg(c.Element, static_cast<TTovikCGCanvas*>(nullptr));
+        const std::vector<uint8_t> bounded = SvgPicture(c.Element);
         EXPECT_GT(LargestDifference(bounded, background), 16); // the element is there
-        EXPECT_EQ(LargestDifference(bounded, svg(c.Element, static_cast<TUnboundedCanvas*>(nullptr))), 0);
+        EXPECT_EQ(LargestDifference(bounded, SvgPicture<TUnboundedCanvas>(c.Element)), 0);
     }
 }
 
