@@ -110,6 +110,9 @@ bool IsFixed(const TTovikRenderItem& box) {
 
 using TLayerIterator = std::vector<TTovikLayerBox>::const_iterator;
 
+// The layers of a box that stacks no positioned box.
+const std::vector<TTovikLayerBox> kNoLayerBoxes;
+
 // The end of the run of boxes from first on that share its z-index.
 TLayerIterator ZIndexRunEnd(TLayerIterator first, TLayerIterator last) {
     const int32_t z = first->ZIndex;
@@ -591,14 +594,16 @@ void TTovikRenderItem::DrawStackingContext(uint64_t hdc, float x, float y, const
     // exception may have left some).
     if (Parent == nullptr)
         g_deferredClips.clear();
-    DrawLayers(hdc, x, y, clip, withPositioned ? LayerBoxes(false) : std::vector<TTovikLayerBox>());
+    const auto boxes = withPositioned ? LayerBoxes(false) : nullptr;
+    DrawLayers(hdc, x, y, clip, boxes != nullptr ? *boxes : kNoLayerBoxes);
 }
 
 void TTovikRenderItem::DrawOpacityContext(uint64_t hdc, float x, float y, const TTovikPosition* clip) {
-    DrawLayers(hdc, x, y, clip, LayerBoxes(true));
+    const auto boxes = LayerBoxes(true);
+    DrawLayers(hdc, x, y, clip, boxes != nullptr ? *boxes : kNoLayerBoxes);
 }
 
-std::vector<TTovikLayerBox> TTovikRenderItem::LayerBoxes(bool group) const {
+std::shared_ptr<const std::vector<TTovikLayerBox>> TTovikRenderItem::LayerBoxes(bool group) const {
     // The positioned boxes inside an opacity group are stacked by its nearest positioned ancestor
     // (or the root); the group takes those that lie inside it.
     const TTovikRenderItem* stack = this;
@@ -609,16 +614,19 @@ std::vector<TTovikLayerBox> TTovikRenderItem::LayerBoxes(bool group) const {
     }
     const std::vector<TTovikRenderItem*>* boxes = stack != nullptr ? stack->PositionedBoxes.get() : nullptr;
     if (boxes == nullptr || boxes->empty())
-        return {};
+        return nullptr;
     const uint64_t generation = TovikPaintedAreasGeneration();
     if (!m_layerBoxes)
         m_layerBoxes = std::make_unique<TTovikLayerBoxes>();
     TTovikLayerBoxes& layers = *m_layerBoxes;
-    if (layers.Generation != generation || layers.Group != group || layers.Source != boxes->size()) {
+    if (layers.Boxes == nullptr || layers.Generation != generation || layers.Group != group ||
+        layers.Source != boxes->size()) {
         layers.Generation = generation;
         layers.Group = group;
         layers.Source = boxes->size();
-        layers.Boxes.clear();
+        // A new list: a walk under way keeps the one it took.
+        auto list = std::make_shared<std::vector<TTovikLayerBox>>();
+        list->reserve(boxes->size());
         for (TTovikRenderItem* box : *boxes) {
             if (group) {
                 const TTovikRenderNode* node = box->Parent;
@@ -627,14 +635,39 @@ std::vector<TTovikLayerBox> TTovikRenderItem::LayerBoxes(bool group) const {
                 if (node != this)
                     continue;
             }
-            layers.Boxes.push_back({box->Css().GetZIndex(), box});
+            list->push_back({box->Css().GetZIndex(), box, AreaInContent(*box)});
         }
         // RenderPositioned leaves the list in this order; one not laid out yet is sorted here.
         const auto byZIndex = [](const TTovikLayerBox& a, const TTovikLayerBox& b) { return a.ZIndex < b.ZIndex; };
-        if (!std::is_sorted(layers.Boxes.begin(), layers.Boxes.end(), byZIndex))
-            std::stable_sort(layers.Boxes.begin(), layers.Boxes.end(), byZIndex);
+        if (!std::is_sorted(list->begin(), list->end(), byZIndex))
+            std::stable_sort(list->begin(), list->end(), byZIndex);
+        layers.Boxes = std::move(list);
     }
     return layers.Boxes;
+}
+
+TTovikArea TTovikRenderItem::AreaInContent(const TTovikRenderItem& box) const {
+    // The box's area moved from its parent's frame up the chain of position parents into this
+    // box's content frame (as hit testing and painting walk down, each box's position less its
+    // scroll offset). A transform on the way may take it anywhere, and so may a chain that never
+    // meets this box.
+    TTovikArea area = box.PaintedArea();
+    if (area.IsEmpty())
+        return area;
+    for (const TTovikRenderNode* node = box.PositionParent(); node != this; node = node->PositionParent()) {
+        if (node == nullptr)
+            return kUnboundedArea;
+        const auto* item = static_cast<const TTovikRenderItem*>(node);
+        if (item->Css().HasTransform())
+            return kUnboundedArea;
+        const TTovikPointF scroll = item->ScrollOffset();
+        area = area.Moved(item->Pos.X - scroll.X, item->Pos.Y - scroll.Y);
+    }
+    if (IsUnbounded(area))
+        return kUnboundedArea;
+    // Sums taken in another order than the walks' may round apart at an edge: a pixel more all
+    // round keeps every point the walk could find.
+    return {area.Left - 1, area.Top - 1, area.Right + 1, area.Bottom + 1};
 }
 
 void TTovikRenderItem::DrawLayers(uint64_t hdc, float x, float y, const TTovikPosition* clip,
@@ -876,7 +909,9 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
         return nullptr;
     if (Parent == nullptr)
         g_escapingBoxes = ebAnyBox;
-    if (TTovikElement* hit = GetLayerByPoint(x, y, clientX, clientY, LayerBoxes(false), filter, data))
+    const auto boxes = LayerBoxes(false);
+    if (TTovikElement* hit =
+            GetLayerByPoint(x, y, clientX, clientY, boxes != nullptr ? *boxes : kNoLayerBoxes, filter, data))
         return hit;
     const bool fixed = IsFixed(*this);
     if (IsPointInside(fixed ? clientX : x, fixed ? clientY : y) && Accepts(filter, data, this))
@@ -887,18 +922,27 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
 TTovikElement* TTovikRenderItem::GetLayerByPoint(float x, float y, float clientX, float clientY,
                                                  const std::vector<TTovikLayerBox>& boxes, TTovikRenderFilter filter,
                                                  void* data) const {
-    // The layers of DrawLayers from the top down: each z-index's walk goes only to its boxes.
+    // The layers of DrawLayers from the top down: each z-index's walk goes only to those of its
+    // boxes whose area holds the point, and a z-index without one is passed over, so that a query
+    // reads the list once and walks down to the few boxes under the point.
     TRouteScope route;
+    const float lx = x - Pos.X + ScrollOffset().X;
+    const float ly = y - Pos.Y + ScrollOffset().Y;
+    std::vector<TTovikLayerBox> candidates;
     auto run = boxes.end();
     const auto queryRun = [&]() -> TTovikElement* {
         const int32_t z = std::prev(run)->ZIndex;
-        const auto first = std::find_if(std::make_reverse_iterator(run), boxes.rend(), [z](const TTovikLayerBox& box) {
-                               return box.ZIndex != z;
-                           }).base();
-        route.Follow(*this, first, run);
+        candidates.clear();
+        for (; run != boxes.begin() && std::prev(run)->ZIndex == z; --run)
+            if (std::prev(run)->Area.Holds(lx, ly))
+                candidates.push_back(*std::prev(run));
+        if (candidates.empty())
+            return nullptr;
+        // The route takes the boxes in tree order.
+        std::reverse(candidates.begin(), candidates.end());
+        route.Follow(*this, candidates.begin(), candidates.end());
         TTovikElement* hit = GetChildByPoint(x, y, clientX, clientY, dpPositionedBoxes, z, filter, data);
         route.Leave();
-        run = first;
         return hit;
     };
     while (run != boxes.begin() && std::prev(run)->ZIndex >= 0)
@@ -972,8 +1016,9 @@ TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, flo
         // Painted whole among the blocks, positioned boxes inside included: hit the same way.
         if (phase != dpBlockBoxes)
             return nullptr;
-        if (TTovikElement* hit =
-                child->GetLayerByPoint(px, py, clientX, clientY, child->LayerBoxes(true), filter, data))
+        const auto boxes = child->LayerBoxes(true);
+        if (TTovikElement* hit = child->GetLayerByPoint(px, py, clientX, clientY,
+                                                        boxes != nullptr ? *boxes : kNoLayerBoxes, filter, data))
             return hit;
         return itself(px, py);
     }

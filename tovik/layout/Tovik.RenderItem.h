@@ -90,20 +90,25 @@ struct TTovikChildRows {
     std::vector<std::size_t> Anywhere;
 };
 
-// A positioned box with its z-index, as the layers of a stacking context take them.
+// A positioned box with its z-index, as the layers of a stacking context take them, and the area
+// its subtree paints in the content frame of the box whose layers these are (unbounded where a
+// transform lies between them): a point query passes over a layer whose area misses the point
+// without walking down to its box.
 struct TTovikLayerBox {
     int32_t ZIndex = 0;
     TTovikRenderItem* Box = nullptr;
+    TTovikArea Area;
 };
 
 // The positioned boxes whose layers a box paints, by z-index, kept with the generation of the
 // painted areas they were taken in, whether they are an opacity group's, and the length of the
-// list they were taken from.
+// list they were taken from. The list is shared with the walks under way, so that taking it
+// copies nothing and a walk keeps its list whatever is done while it runs.
 struct TTovikLayerBoxes {
     uint64_t Generation = 0;
     bool Group = false;
     std::size_t Source = 0;
-    std::vector<TTovikLayerBox> Boxes;
+    std::shared_ptr<const std::vector<TTovikLayerBox>> Boxes;
 };
 
 // The three boxes an inline box is split into around a block; all null when nothing was split.
@@ -396,11 +401,14 @@ private:
     TTovikElement* ChildByPoint(const TTovikRenderItem* child, float lx, float ly, float clientX, float clientY,
                                 TTovikDrawPhase phase, int32_t zIndex, TTovikRenderFilter filter, void* data) const;
     // The positioned boxes whose layers this box paints, by z-index, equal z-indexes in tree order:
-    // those it stacks, or with group (an opacity group) those inside it. Kept until the painted
-    // areas change, so that the z-indexes are not read again for every paint and point query; the
-    // caller gets a copy, which nothing done while painting can change.
-    std::vector<TTovikLayerBox> LayerBoxes(bool group) const;
+    // those it stacks, or with group (an opacity group) those inside it; null for none. Kept until
+    // the painted areas change, so that the z-indexes and areas are not read again for every paint
+    // and point query; nothing done while painting changes the list the caller holds.
+    std::shared_ptr<const std::vector<TTovikLayerBox>> LayerBoxes(bool group) const;
     mutable std::unique_ptr<TTovikLayerBoxes> m_layerBoxes;
+    // The painted area of box, a descendant, in this box's content frame, a pixel wider all round
+    // (unbounded where a transform lies between them).
+    TTovikArea AreaInContent(const TTovikRenderItem& box) const;
     // Lays out the positioned box P in this containing box (RenderPositioned).
     void LayoutPositioned(TTovikRenderItem* box, const TTovikPosition& viewport);
     // Places and sizes the absolute or fixed box in the containing block cb; offset leads from

@@ -182,11 +182,15 @@ TEST(TTovikRenderItemPaint, StackingOrderAndHitsMirrorIt) {
 }
 
 // n absolutely positioned siblings of n z-indexes, given in a scrambled order: each z-index's
-// layer goes to its own box, so the walks of a paint and of a point query visit a number of
-// children in proportion to n. A walk of every child per z-index (n squared visits) stops the test
-// at its first page; the pages grow only while each stays within the budget.
+// layer goes to its own box, so the walks of a paint visit a number of children in proportion to
+// n, and a point query walks down only to the boxes near the point, whatever n. A walk of every
+// child per z-index (n squared visits) stops the test at its first page; the pages grow only while
+// each stays within the budget.
 TEST(TTovikRenderItemPaint, ManyZIndexesCostTheBoxesNotTheirProduct) {
     constexpr int kMaxVisitsPerBox = 16;
+    // The children a query visits at any n: those on the way to the boxes near the point, and the
+    // in-flow content.
+    constexpr int kMaxHitVisits = 32;
     for (int n = 64; n <= 2048; n *= 2) {
         SCOPED_TRACE(testing::Message() << n << " boxes");
         // Box i (z-index zOf(i)) is a 10 px square in rows of 50; its colour tells its z-index.
@@ -202,14 +206,17 @@ TEST(TTovikRenderItemPaint, ManyZIndexesCostTheBoxesNotTheirProduct) {
         TPage page(html);
         const uint64_t before = TovikPaintWalkVisits();
         const TCalls fills = page.Fills();
-        // The box of z-index 0 is hit after every layer above it was asked.
+        // The box of z-index 0 lies under every other layer; the query walks down to it alone, the
+        // layers above passed over by their areas.
         int first = 0;
         while (zOf(first) != 0)
             ++first;
         const int row = first / 50;
+        const uint64_t beforeHit = TovikPaintWalkVisits();
         const std::string hit = page.Hit(float(first % 50 * 10 + 5), float(row * 10 + 5));
         const uint64_t visits = TovikPaintWalkVisits() - before;
         ASSERT_LE(visits, uint64_t(kMaxVisitsPerBox) * n);
+        EXPECT_LE(TovikPaintWalkVisits() - beforeHit, uint64_t(kMaxHitVisits));
         EXPECT_EQ(hit, "b0");
         ASSERT_EQ(fills.size(), std::size_t(n));
         for (int z = 0; z < n; ++z) {
@@ -218,6 +225,92 @@ TEST(TTovikRenderItemPaint, ManyZIndexesCostTheBoxesNotTheirProduct) {
             ASSERT_EQ(fills[std::size_t(z)], colour) << "z-index " << z;
         }
     }
+}
+
+// Positioned boxes stacked several deep on the cells of a grid, with z-indexes from -2 to 3 given
+// in a scrambled order, so that every cell holds ties: a point query answers the box on top, of
+// the highest z-index and the last in tree order among equal ones, and painting puts the boxes in
+// that order. Some boxes lie in static boxes that move them (padding, a translation), so that the
+// query must find them where they are painted.
+TEST(TTovikRenderItemPaint, StackedBoxesHitTheTopmostAndTiesTheLastInTreeOrder) {
+    constexpr int kBoxes = 96;
+    constexpr int kCells = 24;
+    constexpr int kSide = 20;
+    struct TBox {
+        int index, cell, z;
+    };
+    std::vector<TBox> boxes;
+    std::string html = kBody;
+    for (int i = 0; i < kBoxes; ++i) {
+        const TBox box{i, i * 7 % kCells, (i * 5 + 3) % 6 - 2};
+        boxes.push_back(box);
+        const int x = box.cell % 6 * kSide;
+        const int y = box.cell / 6 * kSide;
+        const std::string square = "id='s" + std::to_string(i) + "' style='width:" + std::to_string(kSide) +
+                                   "px;height:" + std::to_string(kSide) + "px;z-index:" + std::to_string(box.z) +
+                                   ";background:rgb(" + std::to_string(i) + ",0,1);";
+        switch (i % 3) {
+        case 0:
+            html += "<div " + square + "position:absolute;left:" + std::to_string(x) + "px;top:" + std::to_string(y) +
+                    "px'></div>";
+            break;
+        case 1:
+            html += "<div style='height:0;padding-left:7px'><div " + square +
+                    "position:relative;left:" + std::to_string(x - 7) + "px;top:" + std::to_string(y) +
+                    "px'></div></div>";
+            break;
+        default:
+            html += "<div style='height:0;transform:translate(30px,0)'><div " + square +
+                    "position:relative;left:" + std::to_string(x - 30) + "px;top:" + std::to_string(y) +
+                    "px'></div></div>";
+            break;
+        }
+    }
+    TPage page(html);
+    // Painted by z-index, equal ones in tree order.
+    std::vector<TBox> order = boxes;
+    std::stable_sort(order.begin(), order.end(), [](const TBox& a, const TBox& b) { return a.z < b.z; });
+    TCalls expected;
+    for (const TBox& box : order) {
+        char colour[32];
+        std::snprintf(colour, sizeof colour, "#%02X0001FF", box.index);
+        expected.push_back(colour);
+    }
+    EXPECT_EQ(page.Fills(), expected);
+    for (int cell = 0; cell < kCells; ++cell) {
+        SCOPED_TRACE(testing::Message() << "cell " << cell);
+        const TBox* top = nullptr;
+        for (const TBox& box : boxes)
+            if (box.cell == cell && (top == nullptr || box.z >= top->z))
+                top = &box;
+        ASSERT_NE(top, nullptr);
+        // The cell's row and column, in rows of 6.
+        const int row = cell / 6;
+        const float x = float(cell % 6 * kSide);
+        const float y = float(row * kSide);
+        // Near the cell's corners, all inside it.
+        for (const auto& [dx, dy] : {std::pair{1.0f, 1.0f}, {18.5f, 1.0f}, {1.0f, 19.5f}, {10.0f, 10.0f}})
+            EXPECT_EQ(page.Hit(x + dx, y + dy), "s" + std::to_string(top->index)) << dx << "," << dy;
+    }
+}
+
+// A positioned box inside a scrolled box is found where the scroll puts it, on the first query
+// after the scroll.
+TEST(TTovikRenderItemPaint, PositionedBoxesInAScrolledBoxAreHitWhereTheScrollPutsThem) {
+    TPage page(std::string(kBody) + "<div id='view' style='overflow:auto;width:100px;height:100px'>" +
+               "<div id='content' style='height:400px'><div id='spacer' style='height:200px'></div>" +
+               Square("inside", "red", "position:relative;z-index:2;height:20px") + "</div></div>");
+    TTovikRenderItem* view = page.Box("view");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->ScrollView, nullptr);
+    page.Paint();
+    EXPECT_EQ(page.Hit(50, 10), "spacer");
+    view->ScrollView->VScroll(195);
+    EXPECT_EQ(page.Hit(50, 10), "inside");
+    EXPECT_EQ(page.Hit(50, 30), "content");
+    view->ScrollView->VScroll(-30);
+    EXPECT_EQ(page.Hit(50, 10), "spacer");
+    EXPECT_EQ(page.Hit(50, 40), "inside");
 }
 
 TEST(TTovikRenderItemPaint, OpacityGroupsAndTransformsWrapTheirBox) {
