@@ -244,6 +244,14 @@ void TTovikRenderBlock::PlaceAtStaticPosition(TTovikRenderItem* box, float x, fl
     }
 }
 
+TTovikContainingBlockContext TTovikRenderBlock::ShrinkRoom(const TTovikContainingBlockContext& cb, float width,
+                                                           uint32_t mode) {
+    TTovikContainingBlockContext room = cb.NewWidth(width, mode);
+    room.Width.ValueType = room.RenderWidth.ValueType = cbcAuto;
+    room.MinWidth = room.MaxWidth = TTovikTypedPixel::Create(0, cbcNone);
+    return room;
+}
+
 float TTovikRenderBlock::LayOutShrunk(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& cb,
                                       float asked, TTovikFormattingContext* fmt) {
     const TTovikCssProperties& css = box->Css();
@@ -255,7 +263,7 @@ float TTovikRenderBlock::LayOutShrunk(TTovikRenderItem* box, float x, float y, c
     // alike.
     if (css.MaxWidth.IsPredefined() && css.MinWidth.IsPredefined() && !percentages(css.Margins) &&
         !percentages(css.Paddings))
-        return box->Render(x, y, cb.NewWidth(asked, 0), fmt, false);
+        return box->Render(x, y, ShrinkRoom(cb, asked, 0), fmt, false);
     const float bp = css.BoxSizing == bxBorderBox
                          ? box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right
                          : 0;
@@ -266,7 +274,7 @@ float TTovikRenderBlock::LayOutShrunk(TTovikRenderItem* box, float x, float y, c
     if (!css.MinWidth.IsPredefined())
         content = std::max(content, box->ToPixels(css.MinWidth, cb.RenderWidth.Value) - bp);
     content = std::max(content, 0.0f);
-    box->Render(x, y, cb.NewWidth(content + bp, TTovikContainingBlockContext::kSizeModeExactWidth), fmt, false);
+    box->Render(x, y, ShrinkRoom(cb, content + bp, TTovikContainingBlockContext::kSizeModeExactWidth), fmt, false);
     // The width asked, when the limits leave it.
     return content == own ? asked : box->MarginBoxWidth();
 }
@@ -279,7 +287,7 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
     float lineLeft = 0;
     float lineRight = 0;
     fmt->GetLineLeftRight(lineTop, renderWidth, lineLeft, lineRight);
-    const TTovikContainingBlockContext available = cb.NewWidth(lineRight, 0);
+    const TTovikContainingBlockContext available = ShrinkRoom(cb, lineRight, 0);
     const uint64_t answers = TTovikLayoutPass::Answers();
     const TTovikRoomCount room = TTovikRoomCount::Now();
     const float minWidth = box->RenderFirstLayout(lineLeft, lineTop, available, fmt);
@@ -300,7 +308,7 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
         if (!css.MinWidth.IsPredefined())
             content = std::max(content, box->ToPixels(css.MinWidth, renderWidth) - bp);
         content = std::max(content, 0.0f);
-        box->Render(lineLeft, lineTop, cb.NewWidth(content + bp, TTovikContainingBlockContext::kSizeModeExactWidth),
+        box->Render(lineLeft, lineTop, ShrinkRoom(cb, content + bp, TTovikContainingBlockContext::kSizeModeExactWidth),
                     fmt, false);
         // The float's width follows its content, unless its max-width or min-width of the room
         // limited it.

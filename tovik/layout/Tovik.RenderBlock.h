@@ -55,6 +55,11 @@ public:
     // (§10.4). Answers the box's margin-box width.
     static float LayOutShrunk(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& cb,
                               float asked, TTovikFormattingContext* fmt);
+    // The room a box that shrinks to fit is laid out in: cb, this box's own containing block, at
+    // width with mode, less what only this box's own layout reads of cb (its min-width, its
+    // max-width and whether its width was given). The box's layouts in rooms of one width are then
+    // remembered as one, whatever width this box itself was laid out at.
+    static TTovikContainingBlockContext ShrinkRoom(const TTovikContainingBlockContext& cb, float width, uint32_t mode);
     // Lays the absolute or fixed descendant box out with its margin box at its static position
     // (x, y) in this box's content frame, shrunk to its content when its width is auto. It takes no
     // room in the flow; RenderPositioned places it afterwards and reads that position, so every

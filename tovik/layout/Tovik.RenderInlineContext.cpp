@@ -188,7 +188,7 @@ void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> i
 
     if (item->GetItemType() == lbiPlain && el != nullptr) {
         if (el->IsInlineBox()) {
-            const TTovikContainingBlockContext available = cb.NewWidth(lineContext.Right, 0);
+            const TTovikContainingBlockContext available = ShrinkRoom(cb, lineContext.Right, 0);
             const uint64_t answers = TTovikLayoutPass::Answers();
             const TTovikRoomCount room = TTovikRoomCount::Now();
             float w = box->RenderFirstLayout(lineContext.Left, lineContext.Top, available, fmt);

@@ -510,17 +510,27 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         }
     }
     // A first layout in a wider room than one that shrank the box to a content holding for any
-    // wider room answers as that one: the same width, and still less than the box would take.
+    // wider room answers as that one: the same width, and still less than the box would take. So
+    // does one in a room narrower by less than the least slack of its fit tests, where every line
+    // and item it held fits again, while the box, narrower by as much as the room, is still wider
+    // than its content: the box is given that width, which its limits could only widen.
     if ((cb.SizeMode & kTovikSizeModeFirstLayout) != 0 && memo.Shrunk != kNoLayout) {
         const TTovikLayoutMemoEntry& layout = memo.Layouts[memo.Shrunk];
-        TTovikLayoutKey wider = key;
-        wider.Cb.Width.Value = layout.Key.Cb.Width.Value;
-        wider.Cb.RenderWidth.Value = layout.Key.Cb.RenderWidth.Value;
+        TTovikLayoutKey same = key;
+        same.Cb.Width.Value = layout.Key.Cb.Width.Value;
+        same.Cb.RenderWidth.Value = layout.Key.Cb.RenderWidth.Value;
         const bool samePlace = SameBits(layout.Key.X, x) && SameBits(layout.Key.Y, y);
-        if (cb.Width.Value >= layout.Key.Cb.Width.Value && cb.RenderWidth.Value >= layout.Key.Cb.RenderWidth.Value &&
-            SameKey(layout.Key, layout.ResolvedPercentages, heightCounts, wider) &&
-            (samePlace || PlacedAtOutlines(layout)))
-            return answer(memo.Shrunk, samePlace);
+        const float growth = RoomGrowth(layout.Key.Cb, cb);
+        const float narrowed = layout.Pos.Width + std::min(growth, 0.0f);
+        const float outlines = layout.Margins.Width() + layout.Borders.Width() + layout.Paddings.Width();
+        const bool fits = growth >= 0 ||
+                          (growth >= kSlackMargin - layout.Slack && layout.Result + kSlackMargin < narrowed + outlines);
+        if (fits && SameKey(layout.Key, layout.ResolvedPercentages, heightCounts, same) &&
+            (samePlace || PlacedAtOutlines(layout))) {
+            const float result = answer(memo.Shrunk, samePlace);
+            Pos.Width = narrowed;
+            return result;
+        }
     }
     memo.Answering = kNoLayout;
     const uint64_t percentages = TovikPercentResolutions();

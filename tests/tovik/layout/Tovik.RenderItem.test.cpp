@@ -153,6 +153,39 @@ TEST(TTovikRenderItem, ShrinkToFitNestsLayEachLevelOutABoundedNumberOfTimes) {
     }
 }
 
+TEST(TTovikRenderItem, ShrinkToFitNestsWithinThePageLayEachLevelOutAFewTimes) {
+    // Thirty levels fit in the page side by side. Each level is laid out in its room, then at the
+    // width its content asked, a little narrower, and the level below in both: a first layout
+    // answered only for wider rooms, and a layout at the asked width kept apart by the limits of
+    // the level above, so every level was laid out at one or two more widths than the level above
+    // (the image asked 27 to 61 times). A first layout now answers in a room narrower by less than
+    // the slack its lines left, and a shrunk level's layouts do not follow the level above's own
+    // limits: the image is asked 3 times.
+    struct TCase {
+        const char* name;
+        const char* open;
+    };
+    const TCase cases[] = {
+        {"floats", "<div style='float:left'>a b "},
+        {"floats with paddings", "<div style='float:left;padding:0 3px'>a b "},
+        {"floats of a percentage max-width", "<div style='float:left;max-width:99%'>a b "},
+        {"floats of a percentage min-width", "<div style='float:left;min-width:1%'>a b "},
+        {"right floats of a percentage min-width", "<div style='float:right;min-width:1%'>a b "},
+        {"inline-blocks of a percentage max-width", "<div style='display:inline-block;max-width:99%'>a b "},
+        {"inline-blocks of a percentage min-width", "<div style='display:inline-block;min-width:1%'>a b "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeContainer container;
+        container.ImageSizeCallLimit = 1000;
+        const std::unique_ptr<TTovikDocument> doc =
+            TTovikDocument::CreateFromString(Nest(c.open, "</div>", 30, "x y z <img src=a.png>"), &container, "", "");
+        EXPECT_NO_THROW(LayoutDocument(*doc));
+        EXPECT_GT(container.ImageSizeCalls, 0);
+        EXPECT_LE(container.ImageSizeCalls, 10);
+    }
+}
+
 TEST(TTovikRenderItem, FlexRowNestsLayEachLevelOutABoundedNumberOfTimes) {
     // Each level is a row of a wrappable item beside the item that holds the next level. The row
     // measures its items (their narrowest and widest layouts), lays them out at their flexed widths
@@ -267,6 +300,12 @@ TEST(TTovikRenderItem, RememberedLayoutsLeaveTheBoxesAsLayingOutAgainWould) {
         Nest("<div style='float:left;max-width:60%;padding:0 3px'>x ", "</div>", 4, words),
         Nest("<span style='display:inline-block;min-width:30%'>x <div style='max-width:50%'>", "</div></span>", 3,
              words),
+        // Shrunk levels whose first layouts answer in narrower rooms while their lines still fit:
+        // plain, with paddings and a percentage min-width, and lines aligned to the right or centred.
+        Nest("<div style='float:left'>x ", "</div>", 6, words),
+        Nest("<div style='float:left;min-width:20%;padding:0 7px'>x ", "</div>", 5, words),
+        Nest("<span style='display:inline-block;text-align:right'>x y ", "</span>", 5, words),
+        Nest("<div style='float:left;text-align:center'>x y ", "</div>", 5, words),
         Nest("<div style='position:relative'><div style=position:absolute><span style=display:inline-block>"
              "<div style='float:right;padding:0.5px'>",
              "</div></span></div></div>", 3, words),
