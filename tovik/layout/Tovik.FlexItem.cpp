@@ -63,14 +63,17 @@ bool AlignsWithoutStretch(int32_t align) {
 // and max cross sizes. size and the lengths measure the same box (the border box for box-sizing
 // border-box); a percentage of a container whose size is not definite sets no limit.
 float ClampStretched(float size, const TTovikCssLength& minSize, const TTovikCssLength& maxSize,
-                     const TTovikTypedPixel& containing) {
+                     const TTovikTypedPixel& containing, bool vertical) {
     const auto limits = [&containing](const TTovikCssLength& length) {
         return !length.IsPredefined() && (containing.ValueType != cbcAuto || !length.PercentRelative());
     };
+    const uint64_t before = TovikPercentResolutions();
     if (limits(maxSize))
         size = std::min(size, maxSize.CalcPercent(containing.Value));
     if (limits(minSize))
         size = std::max(size, minSize.CalcPercent(containing.Value));
+    if (vertical)
+        TovikCountHeightPercentagesSince(before);
     return size;
 }
 
@@ -323,8 +326,8 @@ void TTovikFlexItemRow::AlignStretch(TTovikFlexLine& line, const TTovikContainin
         const float bpH = BorderBox() ? Box->Borders.Width() + Box->Paddings.Width() : 0;
         const float bpV = BorderBox() ? Box->Borders.Height() + Box->Paddings.Height() : 0;
         const TTovikCssProperties& css = Box->Css();
-        const float height =
-            ClampStretched(line.CrossSize - Box->ContentOffsetHeight() + bpV, css.MinHeight, css.MaxHeight, cb.Height);
+        const float height = ClampStretched(line.CrossSize - Box->ContentOffsetHeight() + bpV, css.MinHeight,
+                                            css.MaxHeight, cb.Height, true);
         Box->Render(
             Box->MarginBoxLeft(), Box->MarginBoxTop(),
             cb.NewWidthHeight(Box->Pos.Width + bpH, height, TCb::kSizeModeExactWidth | TCb::kSizeModeExactHeight), fmt,
@@ -390,7 +393,7 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
     AutoMarginCrossEnd = css.Margins.Right.IsPredefined();
 
     if (!css.MinHeight.IsPredefined()) {
-        MinSize = css.MinHeight.CalcPercent(h) + ItemOutlineHeight();
+        MinSize = TovikHeightPercent(css.MinHeight, h) + ItemOutlineHeight();
     } else {
         Measure(cb.NewWidth(cb.RenderWidth.Value, kMeasureContent), fmt);
         MinSize = Box->MarginBoxHeight();
@@ -399,7 +402,7 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
             MinSize = std::min(MinSize, Box->ContentOffsetHeight() + Box->ContentSize.Height);
     }
     if (!css.MaxHeight.IsPredefined() && !(css.MaxHeight.PercentRelative() && autoHeight))
-        MaxSize.SetValue(css.MaxHeight.CalcPercent(h) + ItemOutlineHeight());
+        MaxSize.SetValue(TovikHeightPercent(css.MaxHeight, h) + ItemOutlineHeight());
     if (css.MinHeight.IsPredefined() && css.MinHeight.Predef() == skAuto)
         MaxSize.ClampMax(MinSize);
 
@@ -412,14 +415,14 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
         if (autoHeight && (basis.PercentRelative() || basis.Val() == 0))
             BaseSize = fitContent();
         else if (basis.PercentRelative())
-            BaseSize = basis.CalcPercent(h) + ItemOutlineHeight();
+            BaseSize = TovikHeightPercent(basis, h) + ItemOutlineHeight();
         else
-            BaseSize = TovikRound(basis.CalcPercent(h)) + ItemOutlineHeight();
+            BaseSize = TovikRound(TovikHeightPercent(basis, h)) + ItemOutlineHeight();
     } else {
         switch (basis.IsPredefined() ? basis.Predef() : fbAuto) {
         case fbAuto:
             if (!css.Height.IsPredefined() && (!css.Height.PercentRelative() || !autoHeight))
-                BaseSize = css.Height.CalcPercent(h) + ItemOutlineHeight();
+                BaseSize = TovikHeightPercent(css.Height, h) + ItemOutlineHeight();
             else
                 BaseSize = fitContent();
             break;
@@ -456,8 +459,8 @@ void TTovikFlexItemColumn::AlignStretch(TTovikFlexLine& line, const TTovikContai
     const TTovikCssProperties& css = Box->Css();
     const bool stretched = css.Width.IsPredefined();
     const uint32_t mode = stretched ? TCb::kSizeModeExactWidth | TCb::kSizeModeExactHeight : TCb::kSizeModeExactHeight;
-    const float width =
-        stretched ? ClampStretched(StretchWidth(line), css.MinWidth, css.MaxWidth, cb.Width) : StretchWidth(line);
+    const float width = stretched ? ClampStretched(StretchWidth(line), css.MinWidth, css.MaxWidth, cb.Width, false)
+                                  : StretchWidth(line);
     Box->Render(line.CrossStart, Box->MarginBoxTop(), cb.NewWidthHeight(width, StretchHeight(), mode), fmt, false);
     ApplyMainAutoMargins();
 }

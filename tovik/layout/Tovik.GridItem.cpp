@@ -1,5 +1,7 @@
 #include "Tovik.GridItem.h"
 
+#include "Tovik.RenderItem.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -454,7 +456,11 @@ void SizeTracks(TTovikGridTracks& tracks, float gap, const TTovikGridItems& item
     const auto n = static_cast<int32_t>(tracks.size());
     const float g = gap;
     const float gaps = n > 1 ? static_cast<float>(n - 1) * g : 0;
+    // Percentages of rows are percentages of the grid's height.
+    const uint64_t percentages = TovikPercentResolutions();
     const bool hasFlexible = InitialiseTracks(tracks, available, definite);
+    if (!columns)
+        TovikCountHeightPercentagesSince(percentages);
     ResolveIntrinsicTrackSizes(tracks, g, items, columns);
     MaximiseTracks(tracks, available, gaps, definite);
     if (hasFlexible)

@@ -29,7 +29,10 @@ std::string_view TTovikRenderImage::DumpKind() const {
 }
 
 float TTovikRenderImage::CalcMaxHeight(float naturalHeight, float containingHeight) const {
-    return ToPixels(Css().MaxHeight, containingHeight != 0 ? containingHeight : naturalHeight);
+    const uint64_t before = TovikPercentResolutions();
+    const float max = ToPixels(Css().MaxHeight, containingHeight != 0 ? containingHeight : naturalHeight);
+    TovikCountHeightPercentagesSince(before);
+    return max;
 }
 
 float TTovikRenderImage::_Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext*,

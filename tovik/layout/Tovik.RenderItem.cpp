@@ -149,6 +149,9 @@ struct TTovikLayoutMemoEntry {
     bool ResolvedPercentages;
     // Some of them follow the room the box was offered (TovikRoomPercentages).
     bool RoomPercentages;
+    // Some of them are percentages of heights (TovikHeightPercentResolutions): the layout may
+    // follow the auto height offered.
+    bool HeightPercentages;
     // The layout made decisions that a wider room would change (TovikNoteRoomDecision): an answer
     // from memory notes one.
     bool DecidedByRoom;
@@ -220,18 +223,18 @@ uint64_t HashKey(const TTovikLayoutKey& key, bool heightCounts) {
     return hash;
 }
 
-// A remembered layout (key a) answers for key b: the same containing block, pass flag and outlines.
-// The height offered counts only where the layout may have read it (heightCounts, or a percentage
-// read). Where the box is placed does not count: its content lies in its own formatting context,
-// and only Pos moves with it.
 // How much wider the room of b is than the room of a (negative when narrower).
 float RoomGrowth(const TTovikContainingBlockContext& a, const TTovikContainingBlockContext& b) {
     return std::min(b.Width.Value - a.Width.Value, b.RenderWidth.Value - a.RenderWidth.Value);
 }
 
-bool SameKey(const TTovikLayoutKey& a, bool readPercentages, bool heightCounts, const TTovikLayoutKey& b) {
+// A remembered layout (key a) answers for key b: the same containing block, pass flag and outlines.
+// The height offered counts only where the layout may have read it (heightCounts, or a percentage
+// of a height read). Where the box is placed does not count: its content lies in its own formatting
+// context, and only Pos moves with it.
+bool SameKey(const TTovikLayoutKey& a, bool readHeightPercentages, bool heightCounts, const TTovikLayoutKey& b) {
     TTovikContainingBlockContext cb = b.Cb;
-    if (!readPercentages && !heightCounts)
+    if (!readHeightPercentages && !heightCounts)
         cb.Height = a.Cb.Height;
     return a.SecondPass == b.SecondPass && SameContext(a.Cb, cb) && SameMargins(a.Margins, b.Margins) &&
            SameMargins(a.Paddings, b.Paddings) && SameMargins(a.Borders, b.Borders);
@@ -243,6 +246,7 @@ namespace {
 
 thread_local uint64_t g_roomDecisions = 0;
 thread_local uint64_t g_percentagesTakenBack = 0;
+thread_local uint64_t g_heightPercentages = 0;
 // The least slack of the fit tests passed since the last layout remembered began.
 thread_local float g_roomSlack = std::numeric_limits<float>::infinity();
 
@@ -253,7 +257,22 @@ void TovikNoteRoomDecision() {
 }
 
 uint64_t TovikRoomPercentages() {
-    return TovikPercentResolutions() - g_percentagesTakenBack;
+    return TovikPercentResolutions() - g_heightPercentages - g_percentagesTakenBack;
+}
+
+uint64_t TovikHeightPercentResolutions() {
+    return g_heightPercentages;
+}
+
+float TovikHeightPercent(const TTovikCssLength& length, float base) {
+    const uint64_t before = TovikPercentResolutions();
+    const float value = length.CalcPercent(base);
+    TovikCountHeightPercentagesSince(before);
+    return value;
+}
+
+void TovikCountHeightPercentagesSince(uint64_t before) {
+    g_heightPercentages += TovikPercentResolutions() - before;
 }
 
 void TovikNoteRoomSlack(float slack) {
@@ -460,10 +479,17 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         const TTovikLayoutMemoEntry& layout = memo.Layouts[i];
         // Its fit tests passed in this room with the slack left by the room's width.
         TovikNoteRoomSlack(layout.Slack + RoomGrowth(layout.Key.Cb, cb));
-        if (layout.ResolvedPercentages) {
+        // The percentages counted again as the layout counted them: of the room, of a height, or
+        // neither (taken back).
+        if (layout.RoomPercentages)
             TovikNotePercentResolution();
-            if (!layout.RoomPercentages)
-                ++g_percentagesTakenBack;
+        if (layout.HeightPercentages) {
+            TovikNotePercentResolution();
+            ++g_heightPercentages;
+        }
+        if (layout.ResolvedPercentages && !layout.RoomPercentages && !layout.HeightPercentages) {
+            TovikNotePercentResolution();
+            ++g_percentagesTakenBack;
         }
         if (layout.DecidedByRoom)
             TovikNoteRoomDecision();
@@ -488,8 +514,7 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
     for (std::size_t i = first; i != kNoLayout; i = memo.Layouts[i].NextSameHash) {
         const TTovikLayoutMemoEntry& layout = memo.Layouts[i];
         const bool samePlace = SameBits(layout.Key.X, x) && SameBits(layout.Key.Y, y);
-        if (SameKey(layout.Key, layout.ResolvedPercentages, heightCounts, key) &&
-            (samePlace || PlacedAtOutlines(layout)))
+        if (SameKey(layout.Key, layout.HeightPercentages, heightCounts, key) && (samePlace || PlacedAtOutlines(layout)))
             return answer(i, samePlace);
     }
     // A measure of widths alone in content mode that no limit of its room decided, and that read no
@@ -504,7 +529,7 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
             same.Cb.RenderWidth.Value = layout.Key.Cb.RenderWidth.Value;
             const bool samePlace = SameBits(layout.Key.X, x) && SameBits(layout.Key.Y, y);
             if (RoomGrowth(layout.Key.Cb, cb) >= kSlackMargin - layout.Slack &&
-                SameKey(layout.Key, layout.ResolvedPercentages, heightCounts, same) &&
+                SameKey(layout.Key, layout.HeightPercentages, heightCounts, same) &&
                 (samePlace || PlacedAtOutlines(layout)))
                 return answer(i, samePlace);
         }
@@ -525,7 +550,7 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         const float outlines = layout.Margins.Width() + layout.Borders.Width() + layout.Paddings.Width();
         const bool fits = growth >= 0 ||
                           (growth >= kSlackMargin - layout.Slack && layout.Result + kSlackMargin < narrowed + outlines);
-        if (fits && SameKey(layout.Key, layout.ResolvedPercentages, heightCounts, same) &&
+        if (fits && SameKey(layout.Key, layout.HeightPercentages, heightCounts, same) &&
             (samePlace || PlacedAtOutlines(layout))) {
             const float result = answer(memo.Shrunk, samePlace);
             Pos.Width = narrowed;
@@ -534,6 +559,7 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
     }
     memo.Answering = kNoLayout;
     const uint64_t percentages = TovikPercentResolutions();
+    const uint64_t heightPercentages = g_heightPercentages;
     const TTovikRoomCount room = TTovikRoomCount::Now();
     g_roomSlack = std::numeric_limits<float>::infinity();
     const float result = RenderNow(x, y, cb, nullptr, secondPass, true);
@@ -542,7 +568,8 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
     memo.Layouts.push_back({key, result, Pos, Margins, Paddings, Borders, IntrinsicMinWidth, ContentSize,
                             _GetFirstBaseline(), _GetLastBaseline(), _HasLine(),
                             TovikPercentResolutions() != percentages, TovikRoomPercentages() != room.Percentages,
-                            g_roomDecisions != room.Decisions, HoldsForWiderRoom, slack, first});
+                            g_heightPercentages != heightPercentages, g_roomDecisions != room.Decisions,
+                            HoldsForWiderRoom, slack, first});
     memo.LastOfHash[hash] = memo.Layouts.size() - 1;
     const TTovikLayoutMemoEntry& remembered = memo.Layouts.back();
     if ((cb.SizeMode & kAnyRoomMode) == kAnyRoomMode && !remembered.DecidedByRoom && !remembered.RoomPercentages &&
@@ -650,6 +677,12 @@ void TTovikRenderItem::CalcCBLength(const TTovikCssLength& length, float base, T
         SetTyped(t, ToPixels(length, 0), cbcAbsolute);
 }
 
+void TTovikRenderItem::CalcHeightLength(const TTovikCssLength& length, float base, TTovikTypedPixel& t) const {
+    const uint64_t before = TovikPercentResolutions();
+    CalcCBLength(length, base, t);
+    TovikCountHeightPercentagesSince(before);
+}
+
 void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockContext& ret,
                                                        const TTovikContainingBlockContext& cb) const {
     const TTovikCssProperties& css = Css();
@@ -667,7 +700,7 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
     const TTovikCssProperties* parentCss = parent != nullptr ? &parent->Css() : nullptr;
     if (css.Display == tdTableCell) {
         if (!css.Height.IsPredefined() && !css.Height.PercentRelative()) {
-            CalcCBLength(css.Height, cb.Height.Value, ret.Height);
+            CalcHeightLength(css.Height, cb.Height.Value, ret.Height);
             if (Element != nullptr && Element->GetDocument() != nullptr && Element->GetDocument()->Mode == tdmQuirks &&
                 css.BoxSizing != bxBorderBox)
                 ret.Height.Value -= ContentOffsetHeight();
@@ -694,7 +727,7 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
         else if (column && flexBasisSet)
             SetTyped(ret.Height, 0, cbcAuto);
         else if (!(column && flexBasisKeyword) && !(css.Height.PercentRelative() && cb.Height.ValueType == cbcAuto))
-            CalcCBLength(css.Height, cb.Height.Value, ret.Height);
+            CalcHeightLength(css.Height, cb.Height.Value, ret.Height);
         if (css.AspectRatio > 0 && ret.Height.ValueType == cbcAuto && ret.Width.ValueType != cbcAuto &&
             ret.Width.Value > 0)
             SetTyped(ret.Height, SanitizePixels(ret.Width.Value / css.AspectRatio), cbcAbsolute);
@@ -722,9 +755,9 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
         ret.SizeMode &= ~kFollows;
     if (!exactHeight) {
         if (!(css.MinHeight.PercentRelative() && cb.Height.ValueType == cbcAuto))
-            CalcCBLength(css.MinHeight, cb.Height.Value, ret.MinHeight);
+            CalcHeightLength(css.MinHeight, cb.Height.Value, ret.MinHeight);
         if (!(css.MaxHeight.PercentRelative() && cb.Height.ValueType == cbcAuto))
-            CalcCBLength(css.MaxHeight, cb.Height.Value, ret.MaxHeight);
+            CalcHeightLength(css.MaxHeight, cb.Height.Value, ret.MaxHeight);
     }
     if (css.BoxSizing == bxBorderBox) {
         const float bpH = Borders.Left + Paddings.Left + Borders.Right + Paddings.Right;
@@ -826,9 +859,9 @@ void AddRelativeOffset(const TTovikCssProperties& css, const TTovikContainingBlo
     else if (!css.Offsets.Right.IsPredefined())
         dx -= css.Offsets.Right.CalcPercent(cb.Width.Value);
     if (!css.Offsets.Top.IsPredefined())
-        dy += css.Offsets.Top.CalcPercent(cb.Height.Value);
+        dy += TovikHeightPercent(css.Offsets.Top, cb.Height.Value);
     else if (!css.Offsets.Bottom.IsPredefined())
-        dy -= css.Offsets.Bottom.CalcPercent(cb.Height.Value);
+        dy -= TovikHeightPercent(css.Offsets.Bottom, cb.Height.Value);
 }
 
 } // namespace
@@ -906,11 +939,14 @@ namespace {
 // Clamps one content size between its min and max lengths; for border-box sizing those lengths
 // include borders and paddings, which come off before the clamp to 0.
 float ClampContentSize(const TTovikRenderItem* box, float size, float containing, const TTovikCssLength& minSize,
-                       const TTovikCssLength& maxSize, float bordersAndPaddings) {
+                       const TTovikCssLength& maxSize, float bordersAndPaddings, bool vertical) {
+    const uint64_t before = TovikPercentResolutions();
     if (!maxSize.IsPredefined())
         size = std::min(size, maxSize.CalcPercent(containing));
     if (!minSize.IsPredefined())
         size = std::max(size, minSize.CalcPercent(containing));
+    if (vertical)
+        TovikCountHeightPercentagesSince(before);
     if (box->Css().BoxSizing == bxBorderBox)
         size -= bordersAndPaddings;
     return std::max(0.0f, size);
@@ -921,14 +957,14 @@ float ClampContentSize(const TTovikRenderItem* box, float size, float containing
 float FixWidthMinMax(const TTovikRenderItem* box, float width, float containingWidth) {
     const TTovikCssProperties& css = box->Css();
     const float bp = box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right;
-    return ClampContentSize(box, width, containingWidth, css.MinWidth, css.MaxWidth, bp) + box->Margins.Left +
+    return ClampContentSize(box, width, containingWidth, css.MinWidth, css.MaxWidth, bp, false) + box->Margins.Left +
            box->Margins.Right + bp;
 }
 
 float FixHeightMinMax(const TTovikRenderItem* box, float height, float containingHeight) {
     const TTovikCssProperties& css = box->Css();
     const float bp = box->Borders.Top + box->Borders.Bottom + box->Paddings.Top + box->Paddings.Bottom;
-    return ClampContentSize(box, height, containingHeight, css.MinHeight, css.MaxHeight, bp) + box->Margins.Top +
+    return ClampContentSize(box, height, containingHeight, css.MinHeight, css.MaxHeight, bp, true) + box->Margins.Top +
            box->Margins.Bottom + bp;
 }
 
@@ -966,13 +1002,16 @@ void PlaceOnAxis(TTovikRenderItem* box, const TPositionAxis& axis, bool replaced
     const bool marginStartAuto = axis.MarginStartLength.IsPredefined();
     const bool marginEndAuto = axis.MarginEndLength.IsPredefined();
     const float cbSize = axis.ContainingSize;
-    const float startValue = axis.Start.CalcPercent(cbSize);
-    const float endValue = axis.End.CalcPercent(cbSize);
+    const auto resolve = [&](const TTovikCssLength& length) {
+        return axis.Horizontal ? length.CalcPercent(cbSize) : TovikHeightPercent(length, cbSize);
+    };
+    const float startValue = resolve(axis.Start);
+    const float endValue = resolve(axis.End);
     const auto offsetStart = [&] { return axis.Horizontal ? box->ContentOffsetLeft() : box->ContentOffsetTop(); };
     const auto offsetSize = [&] { return axis.Horizontal ? box->ContentOffsetWidth() : box->ContentOffsetHeight(); };
     const auto current = [&] { return axis.Horizontal ? box->MarginBoxWidth() : box->MarginBoxHeight(); };
     const auto fixed = [&] {
-        const float size = axis.Size.CalcPercent(cbSize);
+        const float size = resolve(axis.Size);
         return axis.Horizontal ? FixWidthMinMax(box, size, cbSize) : FixHeightMinMax(box, size, cbSize);
     };
     // The remainder shared by the auto margins, equally when both are auto.
@@ -1015,7 +1054,7 @@ void PlaceOnAxis(TTovikRenderItem* box, const TPositionAxis& axis, bool replaced
         } else {
             extent = cbSize - startValue - endValue;
             if (!axis.MaxSize.IsPredefined()) {
-                const float max = axis.MaxSize.CalcPercent(cbSize);
+                const float max = resolve(axis.MaxSize);
                 if (extent - offsetSize() > max) {
                     const float rem = extent - offsetSize() - max;
                     splitAmongAuto(rem);

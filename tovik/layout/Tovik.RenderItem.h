@@ -257,6 +257,8 @@ public:
                                          const TTovikContainingBlockContext& cb) const;
     // length resolved against base into t; t keeps its value for auto.
     void CalcCBLength(const TTovikCssLength& length, float base, TTovikTypedPixel& t) const;
+    // CalcCBLength of a height: its percentages are counted as percentages of a height.
+    void CalcHeightLength(const TTovikCssLength& length, float base, TTovikTypedPixel& t) const;
     // Resolves auto horizontal margins of an in-flow block in parentWidth (CSS 2.1 §10.3.3); answers
     // the new left margin when it set one, else 0. Differs from CSS 2.1: a single auto margin is
     // never negative, and the parent's -webkit-left, -webkit-center and -webkit-right text-align
@@ -440,8 +442,17 @@ struct TTovikRoomCount {
 void TovikNoteRoomDecision();
 // A fit test against the room passed with slack to spare.
 void TovikNoteRoomSlack(float slack);
-// The percentages resolved against a size offered on this thread, less those taken back.
+// The percentages resolved against a width offered on this thread, less those taken back: those of
+// heights are counted apart (TovikHeightPercentResolutions), as they follow no room.
 uint64_t TovikRoomPercentages();
+// Of the percentages resolved on this thread (TovikPercentResolutions), those resolved against a
+// height. A layout that resolved none of them is the same whatever auto height it was offered.
+uint64_t TovikHeightPercentResolutions();
+// length resolved against the height base, counted as a percentage of a height.
+float TovikHeightPercent(const TTovikCssLength& length, float base);
+// Counts the percentages resolved since TovikPercentResolutions answered before as percentages of
+// heights.
+void TovikCountHeightPercentagesSince(uint64_t before);
 
 // A margin-box extent of box from width (height) clamped by its max and min sizes against the
 // containing size.

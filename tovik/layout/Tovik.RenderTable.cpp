@@ -841,7 +841,7 @@ void TTovikRenderTable::StretchRows(TLayoutPass& pass) {
     const TTovikCssProperties& css = Css();
     const TTovikContainingBlockContext& ctx = pass.Ctx;
     const float required = ctx.Height.ValueType != cbcAuto && ctx.Height.Value > 0 ? ctx.Height.Value : 0;
-    const float minHeight = IsPercentLength(css.MinHeight) ? css.MinHeight.CalcPercent(pass.Cb.Height.Value)
+    const float minHeight = IsPercentLength(css.MinHeight) ? TovikHeightPercent(css.MinHeight, pass.Cb.Height.Value)
                             : IsAutoLength(css.MinHeight)  ? 0
                                                            : ToPixels(css.MinHeight, 0);
     pass.RequiredHeight = std::max(required, minHeight);

@@ -1,5 +1,7 @@
 #include "Tovik.Table.h"
 
+#include "Tovik.RenderItem.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -511,7 +513,7 @@ void TTovikTableGrid::CalcRowsHeight(float height, float) {
     int32_t autoCount = 0;
     for (TTovikTableRow& row : m_rows) {
         if (IsPercent(row.CssHeight)) {
-            const float grown = std::max(row.CssHeight.CalcPercent(height), row.MinHeight);
+            const float grown = std::max(TovikHeightPercent(row.CssHeight, height), row.MinHeight);
             extra -= grown - row.Height;
             row.Height = grown;
             if (extra <= 0)

@@ -220,6 +220,49 @@ TEST(TTovikRenderItem, FlexRowNestsLayEachLevelOutABoundedNumberOfTimes) {
     }
 }
 
+TEST(TTovikRenderItem, FlexColumnAndGridNestsLayEachLevelOutABoundedNumberOfTimes) {
+    // Each level is a flex column or a grid of auto-fit columns holding a wrappable item beside
+    // the item that holds an image and the next level, so that the image's size is asked once for
+    // every layout of that item. A column measures its items, lays them out at their flexed
+    // heights and stretches them; a grid measures its items' contributions and lays them out in
+    // their tracks: every level lays the next one out at several widths and auto heights. A layout
+    // that resolved a percentage of a width was remembered only for the auto height it was offered
+    // too, so that with a percentage min-width every level missed it at each new height: 32 levels
+    // asked 3,067 and 4,749 times, 64 levels ran out of the budget. Percentages of heights are now
+    // counted apart, and only they tie a remembered layout to the auto height offered: 64 levels
+    // ask about 17 times a level.
+    struct TCase {
+        const char* name;
+        const char* open;
+    };
+    const TCase cases[] = {
+        {"plain columns", "<div style='display:flex;flex-direction:column'><div>a b</div><div><img src=b.png>"},
+        {"columns with paddings that outgrow the page",
+         "<div style='display:flex;flex-direction:column;padding:0 50px'><div>a b</div><div><img src=b.png>"},
+        {"columns of a percentage min-width",
+         "<div style='display:flex;flex-direction:column;min-width:1%'><div>a b</div><div><img src=b.png>"},
+        {"plain grids", "<div style='display:grid;grid-template-columns:repeat(auto-fit,minmax(min-content,1fr))'>"
+                        "<div>a b</div><div><img src=b.png>"},
+        {"grids with paddings that outgrow the page",
+         "<div style='display:grid;grid-template-columns:repeat(auto-fit,minmax(min-content,1fr));padding:0 50px'>"
+         "<div>a b</div><div><img src=b.png>"},
+        {"grids of a percentage min-width",
+         "<div style='display:grid;grid-template-columns:repeat(auto-fit,minmax(min-content,1fr));min-width:1%'>"
+         "<div>a b</div><div><img src=b.png>"},
+    };
+    constexpr int kDepth = 64;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeContainer container;
+        container.ImageSizeCallLimit = 4000;
+        const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
+            Nest(c.open, "</div></div>", kDepth, "x y z <img src=a.png>"), &container, "", "");
+        EXPECT_NO_THROW(LayoutDocument(*doc));
+        EXPECT_GT(container.ImageSizeCalls, kDepth);
+        EXPECT_LE(container.ImageSizeCalls, 25 * kDepth);
+    }
+}
+
 TEST(TTovikRenderItem, AMeasureOfWidthsAloneAnswersAsAWholeMeasure) {
     // The box "m" measured in content mode at a few widths, whole and for its widths alone: the
     // same answer, width and minimum content width. Floats place what follows them by heights, a
@@ -341,6 +384,41 @@ TEST(TTovikRenderItem, EndingThePassLaysOutABoxLeftWithARememberedLayout) {
     const auto [laidOut, ended] = RootLayout(*remembered, true, {300, 500, 300}, kMeasure);
     EXPECT_NE(laidOut, expected);
     EXPECT_EQ(ended, expected);
+}
+
+TEST(TTovikRenderItem, ALayoutThatReadAPercentageOfAHeightIsRememberedForThatHeight) {
+    // The root measured at one width in two auto heights, each page reading a percentage of the
+    // room's height below a box of auto height (a column item's min-height, a relative offset):
+    // the second layout is laid out again, not answered from the first, and the boxes stand as
+    // without remembered layouts.
+    const char* pages[] = {
+        "<div style='display:flex;flex-direction:column'><div style='min-height:50%'>a</div></div>",
+        "<div><div style='position:relative;top:10%'>a</div></div>",
+    };
+    constexpr uint32_t kMeasure = TTovikContainingBlockContext::kSizeModeMeasure;
+    const auto layOut = [](TTovikDocument& doc, bool remember) {
+        if (doc.RenderTreeDirty)
+            doc.RebuildRenderTree();
+        std::optional<TTovikLayoutPass> pass;
+        if (remember)
+            pass.emplace();
+        for (const float height : {600.0f, 300.0f}) {
+            TTovikContainingBlockContext cb = Containing(800, height, cbcAuto);
+            cb.SizeMode = kMeasure;
+            doc.RootRender->Render(0, 0, cb, nullptr, false);
+        }
+        return DumpLayout(doc);
+    };
+    for (const char* page : pages) {
+        SCOPED_TRACE(page);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> plain = TTovikDocument::CreateFromString(page, &container, "", "");
+        const std::unique_ptr<TTovikDocument> remembered = TTovikDocument::CreateFromString(page, &container, "", "");
+        const std::string expected = layOut(*plain, false);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(layOut(*remembered, true), expected);
+        remembered->RootRender->EndLayoutPass();
+    }
 }
 
 TEST(TTovikRenderItem, AutoMarginsInTheParentWidth) {
