@@ -109,10 +109,11 @@ bool SameTyped(const TTovikTypedPixel& a, const TTovikTypedPixel& b) {
     return SameBits(a.Value, b.Value) && a.ValueType == b.ValueType;
 }
 
+// The limits of a containing block are those of the box that offers it, which derives them for its
+// own content: a box laid out in it derives its own (CalculateContainingBlockContext) and reads
+// none of them, so that they make no layout of the box differ.
 bool SameContext(const TTovikContainingBlockContext& a, const TTovikContainingBlockContext& b) {
-    return SameTyped(a.Width, b.Width) && SameTyped(a.RenderWidth, b.RenderWidth) &&
-           SameTyped(a.MinWidth, b.MinWidth) && SameTyped(a.MaxWidth, b.MaxWidth) && SameTyped(a.Height, b.Height) &&
-           SameTyped(a.MinHeight, b.MinHeight) && SameTyped(a.MaxHeight, b.MaxHeight) &&
+    return SameTyped(a.Width, b.Width) && SameTyped(a.RenderWidth, b.RenderWidth) && SameTyped(a.Height, b.Height) &&
            a.ContextIndex == b.ContextIndex && a.SizeMode == b.SizeMode;
 }
 

@@ -421,6 +421,49 @@ TEST(TTovikRenderItem, ALayoutThatReadAPercentageOfAHeightIsRememberedForThatHei
     }
 }
 
+TEST(TTovikRenderItem, TheLimitsOfTheBoxOfferingARoomMakeNoNewLayout) {
+    // The box "m" measured in the same room offered by a box without limits and by boxes limited
+    // by a max-width and min-width (a flex column measures its items before and after its
+    // percentage max-width applies): the limits are those of the box offering the room, which "m"
+    // never reads, so that the later measures are answered from memory without laying its image
+    // out again, and its layout after them stands as without remembered layouts.
+    const std::string page = "<div id=m style='display:flow-root'><img src=a.png> " +
+                             Nest("<div style='display:flex;flex-direction:column'><div>a b</div><div>", "</div></div>",
+                                  3, "one two three four") +
+                             "</div>";
+    // The image's layouts after the first measure, and the dump after the last layout.
+    const auto layOut = [&page](bool remember) {
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc = LayoutHtml(page, container);
+        TTovikRenderItem* box = BoxOf(*doc, "m");
+        std::optional<TTovikLayoutPass> pass;
+        if (remember)
+            pass.emplace();
+        std::optional<int> first;
+        for (const TTovikTypedPixel limit :
+             {TTovikTypedPixel::Create(0, cbcNone), TTovikTypedPixel::Create(700, cbcPercentage),
+              TTovikTypedPixel::Create(300, cbcAbsolute)}) {
+            TTovikContainingBlockContext cb = Containing(800, 600, cbcAuto);
+            cb.MaxWidth = limit;
+            cb.MinWidth = limit;
+            cb.SizeMode = TTovikContainingBlockContext::kSizeModeMeasure;
+            box->Render(0, 0, cb, nullptr, false);
+            if (!first)
+                first = container.ImageSizeCalls;
+        }
+        const int imageLayouts = container.ImageSizeCalls - *first;
+        box->Render(0, 0, Containing(800, 600, cbcAuto), nullptr, false);
+        std::string dump = DumpLayout(*doc);
+        doc->RootRender->EndLayoutPass();
+        return std::make_pair(imageLayouts, dump);
+    };
+    const auto [plainImageLayouts, expected] = layOut(false);
+    const auto [imageLayouts, laidOut] = layOut(true);
+    EXPECT_EQ(plainImageLayouts, 2);
+    EXPECT_EQ(imageLayouts, 0);
+    EXPECT_EQ(laidOut, expected);
+}
+
 TEST(TTovikRenderItem, AutoMarginsInTheParentWidth) {
     struct TCase {
         const char* margins;
