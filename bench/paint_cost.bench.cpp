@@ -18,6 +18,10 @@
 //   scrambled order) at n = 10,000 and at 4n, in one run: "paint x4" is the whole page's paint at 4n
 //   over that at n, "hit x4" the same for finding the element under the pointer (linear growth
 //   gives 4; target at most 5); "paint ms" and "hit ms" are the times at n.
+// - BM_NestedZIndexGrowth: stacking contexts inside stacking contexts: n positioned boxes of n
+//   distinct z-indexes, each holding n positioned squares of n distinct z-indexes, at n = 100 and
+//   2n (4 times the squares), as BM_ZIndexGrowth measures them ("paint x4", "hit x4": target at
+//   most 5; "paint ms" and "hit ms" at n).
 // - BM_NestedOpacityMemory: 500 nested blocks at opacity .99 around a block 3,000 px tall, painted
 //   whole at 3,000 x 3,000: "layers MB", the most the open opacity groups held (at most the
 //   canvas's bound, "bound MB"), and "peak RSS MB", the process's peak resident memory, which is
@@ -231,6 +235,58 @@ void BM_ZIndexGrowth(benchmark::State& state) {
     state.counters["hit ms"] = hitSmall * 1000;
 }
 BENCHMARK(BM_ZIndexGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// n absolutely positioned boxes of 80 px in rows of 10, each holding n absolutely positioned 8 px
+// squares in rows of 10; both levels take n distinct z-indexes in a scrambled order.
+std::string NestedZIndexSquares(int n) {
+    std::string html = "<!doctype html><body style='margin:0'>";
+    for (int i = 0; i < n; ++i) {
+        html += "<div style='position:absolute;width:80px;height:80px;left:" + std::to_string(i % 10 * 80) +
+                "px;top:" + std::to_string(i / 10 * 80) + "px;z-index:" + std::to_string((i * 37 + 11) % n) + "'>";
+        for (int j = 0; j < n; ++j)
+            html += "<div style='position:absolute;width:8px;height:8px;left:" + std::to_string(j % 10 * 8) +
+                    "px;top:" + std::to_string(j / 10 * 8 % 80) + "px;z-index:" + std::to_string((j * 41 + 7) % n) +
+                    ";background:rgb(" + std::to_string(j % 256) + "," + std::to_string(i % 256) + ",0)'></div>";
+        html += "</div>";
+    }
+    return html;
+}
+
+void BM_NestedZIndexGrowth(benchmark::State& state) {
+    TovikInitialize();
+    constexpr int kBoxes = 100;
+    TLaidOutPage small(NestedZIndexSquares(kBoxes));
+    TLaidOutPage large(NestedZIndexSquares(2 * kBoxes));
+    const auto paint = [](TLaidOutPage& page) {
+        return page.PaintSeconds(int32_t(std::min<int64_t>(page.Page.FullHeight(), kPageMaxSide)), 1);
+    };
+    const auto hit = [](TLaidOutPage& page) {
+        constexpr int kMoves = 200;
+        const TTovikRenderNode& root = *page.Page.Document->RootRender;
+        const double start = ThreadSeconds();
+        // Points over the outer boxes both pages have.
+        for (int i = 0; i < kMoves; ++i) {
+            const float x = float(3 + i * 37 % 800);
+            const float y = float(1 + i * 53 % 800);
+            benchmark::DoNotOptimize(root.GetElementByPoint(nullptr, nullptr, x, y, x, y));
+        }
+        return Seconds(start) / kMoves;
+    };
+    std::vector<double> paintRatios, hitRatios;
+    double paintSmall = 0, hitSmall = 0;
+    for (auto _ : state)
+        for (int round = 0; round < 4; ++round) {
+            paintSmall = paint(small);
+            paintRatios.push_back(paint(large) / paintSmall);
+            hitSmall = hit(small);
+            hitRatios.push_back(hit(large) / hitSmall);
+        }
+    state.counters["paint x4"] = Median(paintRatios);
+    state.counters["hit x4"] = Median(hitRatios);
+    state.counters["paint ms"] = paintSmall * 1000;
+    state.counters["hit ms"] = hitSmall * 1000;
+}
+BENCHMARK(BM_NestedZIndexGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_NestedOpacityMemory(benchmark::State& state) {
     TovikInitialize();
