@@ -18,6 +18,8 @@
 //   scrambled order) at n = 10,000 and at 4n, in one run: "paint x4" is the whole page's paint at 4n
 //   over that at n, "hit x4" the same for finding the element under the pointer (linear growth
 //   gives 4; target at most 5); "paint ms" and "hit ms" are the times at n.
+// - BM_SharedZIndexGrowth: the same, with half the squares each in a block of its own at one
+//   z-index and the other half at distinct z-indexes above them.
 // - BM_NestedZIndexGrowth: stacking contexts inside stacking contexts: n positioned boxes of n
 //   distinct z-indexes, each holding n positioned squares of n distinct z-indexes, at n = 100 and
 //   2n (4 times the squares), as BM_ZIndexGrowth measures them ("paint x4", "hit x4": target at
@@ -190,20 +192,27 @@ void BM_PanelRepaint(benchmark::State& state) {
 BENCHMARK(BM_PanelRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // n absolutely positioned squares of 10 px in rows of 80, box i at z-index (37 i + 11) mod n.
-std::string ZIndexSquares(int n) {
+// With shared, the first half of them are each wrapped in a block of their own and share
+// z-index 0 (one layer walking down to n / 2 boxes through n / 2 blocks), the other half above
+// them at z-indexes 1 to n / 2.
+std::string ZIndexSquares(int n, bool shared = false) {
     std::string html = "<!doctype html><body style='margin:0'>";
-    for (int i = 0; i < n; ++i)
-        html += "<div style='position:absolute;width:10px;height:10px;left:" + std::to_string(i % 80 * 10) +
-                "px;top:" + std::to_string(i / 80 * 10) + "px;z-index:" + std::to_string((i * 37 + 11) % n) +
-                ";background:rgb(" + std::to_string(i % 256) + ",0,0)'></div>";
+    for (int i = 0; i < n; ++i) {
+        const bool wrapped = shared && i < n / 2;
+        const int z = !shared ? (i * 37 + 11) % n : wrapped ? 0 : (i * 37 + 11) % (n - n / 2) + 1;
+        html += std::string(wrapped ? "<div>" : "") +
+                "<div style='position:absolute;width:10px;height:10px;left:" + std::to_string(i % 80 * 10) +
+                "px;top:" + std::to_string(i / 80 * 10) + "px;z-index:" + std::to_string(z) + ";background:rgb(" +
+                std::to_string(i % 256) + ",0,0)'></div>" + (wrapped ? "</div>" : "");
+    }
     return html;
 }
 
-void BM_ZIndexGrowth(benchmark::State& state) {
+void ZIndexGrowth(benchmark::State& state, bool shared) {
     TovikInitialize();
     constexpr int kBoxes = 10000;
-    TLaidOutPage small(ZIndexSquares(kBoxes));
-    TLaidOutPage large(ZIndexSquares(4 * kBoxes));
+    TLaidOutPage small(ZIndexSquares(kBoxes, shared));
+    TLaidOutPage large(ZIndexSquares(4 * kBoxes, shared));
     // Seconds for a whole-page paint and for a pointer move over the page.
     const auto paint = [](TLaidOutPage& page) {
         return page.PaintSeconds(int32_t(std::min<int64_t>(page.Page.FullHeight(), kPageMaxSide)), 1);
@@ -234,7 +243,16 @@ void BM_ZIndexGrowth(benchmark::State& state) {
     state.counters["paint ms"] = paintSmall * 1000;
     state.counters["hit ms"] = hitSmall * 1000;
 }
+
+void BM_ZIndexGrowth(benchmark::State& state) {
+    ZIndexGrowth(state, false);
+}
 BENCHMARK(BM_ZIndexGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SharedZIndexGrowth(benchmark::State& state) {
+    ZIndexGrowth(state, true);
+}
+BENCHMARK(BM_SharedZIndexGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // n absolutely positioned boxes of 80 px in rows of 10, each holding n absolutely positioned 8 px
 // squares in rows of 10; both levels take n distinct z-indexes in a scrambled order.

@@ -134,7 +134,12 @@ thread_local uint64_t g_walkVisits = 0;
 // box's chain of parents up to start or to a box already on the route. In tree order the children
 // on the way below one box are met in their own order, each in one run.
 void BuildRoute(const TTovikRenderItem& start, TLayerIterator first, TLayerIterator last, TRoute& route) {
-    route.clear();
+    // Clearing costs the table's buckets, as many as the largest route held: after a large route
+    // a small one starts from a new table, so that every route costs its own boxes.
+    if (route.bucket_count() > 8 * (std::size_t(last - first) + 8))
+        route = TRoute();
+    else
+        route.clear();
     for (auto it = first; it != last; ++it) {
         TTovikRenderItem* child = it->Box;
         for (TTovikRenderNode* node = child->Parent; node != nullptr; node = node->Parent) {
