@@ -466,11 +466,17 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         memo.Answering = kNoLayout;
         memo.AlignPending = false;
     }
-    const TTovikLayoutKey key{x, y, cb, secondPass, Margins, Paddings, Borders};
+    TTovikLayoutKey key{x, y, cb, secondPass, Margins, Paddings, Borders};
+    // A first layout differs from another only where the box's width limits or fit-content would lay
+    // its content out again (a first layout that shrinks leaves that to its caller): a box without
+    // them lays out alike either way, and both layouts are remembered as one.
+    const TTovikCssProperties& css = Css();
+    if (css.MaxWidth.IsPredefined() && css.MinWidth.IsPredefined() &&
+        !(css.Width.IsPredefined() && css.Width.Predef() == skFitContent))
+        key.Cb.SizeMode &= ~kTovikSizeModeFirstLayout;
     // The height offered reaches the layout only as the height the box is given, or through a
     // percentage of it (which a percentage height reads by its type too); else it is room that the
     // content sees as an auto height, whose value sizes nothing.
-    const TTovikCssProperties& css = Css();
     const bool heightCounts = (cb.SizeMode & TTovikContainingBlockContext::kSizeModeExactHeight) != 0 ||
                               css.Height.PercentRelative() || css.MinHeight.PercentRelative() ||
                               css.MaxHeight.PercentRelative();
@@ -510,13 +516,25 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
         TTovikLayoutPass::NoteAnswer();
         return layout.Result;
     };
+    // A first layout that shrank the box to a content holding for any wider room is the one the
+    // narrowest such room gave.
+    const auto noteShrunk = [&](std::size_t i, float result) {
+        if ((cb.SizeMode & kTovikSizeModeFirstLayout) != 0 && HoldsForWiderRoom && result < MarginBoxWidth() &&
+            (memo.Shrunk == kNoLayout || cb.Width.Value < memo.Layouts[memo.Shrunk].Key.Cb.Width.Value))
+            memo.Shrunk = i;
+    };
     const auto last = memo.LastOfHash.find(hash);
     const std::size_t first = last == memo.LastOfHash.end() ? kNoLayout : last->second;
     for (std::size_t i = first; i != kNoLayout; i = memo.Layouts[i].NextSameHash) {
         const TTovikLayoutMemoEntry& layout = memo.Layouts[i];
         const bool samePlace = SameBits(layout.Key.X, x) && SameBits(layout.Key.Y, y);
-        if (SameKey(layout.Key, layout.HeightPercentages, heightCounts, key) && (samePlace || PlacedAtOutlines(layout)))
-            return answer(i, samePlace);
+        if (SameKey(layout.Key, layout.HeightPercentages, heightCounts, key) &&
+            (samePlace || PlacedAtOutlines(layout))) {
+            const float result = answer(i, samePlace);
+            // Remembered as another layout, it may not have been noted as a first one.
+            noteShrunk(i, result);
+            return result;
+        }
     }
     // A measure of widths alone in content mode that no limit of its room decided, and that read no
     // percentage of it, answers as well in any wider room, and in a room narrower by less than the
@@ -576,9 +594,7 @@ float TTovikRenderItem::RenderRemembered(float x, float y, const TTovikContainin
     if ((cb.SizeMode & kAnyRoomMode) == kAnyRoomMode && !remembered.DecidedByRoom && !remembered.RoomPercentages &&
         memo.AnyRoom.size() < kAnyRoomLayouts)
         memo.AnyRoom.push_back(memo.Layouts.size() - 1);
-    if ((cb.SizeMode & kTovikSizeModeFirstLayout) != 0 && HoldsForWiderRoom && result < MarginBoxWidth() &&
-        (memo.Shrunk == kNoLayout || cb.Width.Value < memo.Layouts[memo.Shrunk].Key.Cb.Width.Value))
-        memo.Shrunk = memo.Layouts.size() - 1;
+    noteShrunk(memo.Layouts.size() - 1, result);
     TTovikLayoutPass::NoteRemembered();
     return result;
 }

@@ -186,6 +186,22 @@ TEST(TTovikRenderItem, ShrinkToFitNestsWithinThePageLayEachLevelOutAFewTimes) {
     }
 }
 
+TEST(TTovikRenderItem, InlineBlockNestsLayEachLevelOutThreeTimes) {
+    // Each level holds an image of its own: it is laid out in the room its line leaves, at the
+    // width its content asked, and for good. A level whose content wraps asks for nearly all its
+    // room; the level above, shrunk to its own content, then offers it a room of just that width,
+    // and its first layout there was remembered apart from its layout at that width, though a box
+    // without width limits lays out alike either way: 64 levels asked 223 times.
+    constexpr int kDepth = 64;
+    TFakeContainer container;
+    container.ImageSizeCallLimit = 1000;
+    const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
+        Nest("<div style='display:inline-block'>a <img src=a.png> ", "</div>", kDepth, "x"), &container, "", "");
+    EXPECT_NO_THROW(LayoutDocument(*doc));
+    EXPECT_GE(container.ImageSizeCalls, kDepth);
+    EXPECT_LE(container.ImageSizeCalls, 3 * kDepth);
+}
+
 TEST(TTovikRenderItem, FlexRowNestsLayEachLevelOutABoundedNumberOfTimes) {
     // Each level is a row of a wrappable item beside the item that holds the next level. The row
     // measures its items (their narrowest and widest layouts), lays them out at their flexed widths
