@@ -729,68 +729,7 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
     const float bottom = clip != nullptr ? clip->Bottom() - oy : kAnywhere;
     const auto paint = [&](TTovikRenderItem& child) {
         ++g_walkVisits;
-        if (child.IsSkipped() || (clip != nullptr && !child.PaintedArea().Moved(ox, oy).Meets(*clip)))
-            return;
-        const TTovikCssProperties& childCss = child.Css();
-        // A sticky box is shifted while its layer paints; the shift stays for hit testing.
-        float dx = 0;
-        float dy = 0;
-        if (childCss.Position == epSticky && phase == dpPositionedBoxes) {
-            child.ComputeStickyShift(*container, ox, oy, dx, dy);
-            child.StickyShiftX = dx;
-            child.StickyShiftY = dy;
-            child.Pos.X += dx;
-            child.Pos.Y += dy;
-        }
-        // The deferred clips: those that hold the box set around a positioned box painted here
-        // whole, all of them around a transform, and put aside while the box or the transform is
-        // walked.
-        const bool paintedWhole = phase == dpPositionedBoxes && child.Positioned && childCss.GetZIndex() == zIndex;
-        const bool takesDeferred = phase == dpPositionedBoxes && (paintedWhole || childCss.HasTransform());
-        const auto holds = [&](const TDeferredClip& deferredClip) {
-            if (!paintedWhole || (childCss.Position != epAbsolute && childCss.Position != epFixed))
-                return true;
-            return childCss.Position == epAbsolute && deferredClip.HoldsAbsolute;
-        };
-        std::vector<TDeferredClip> deferred;
-        std::size_t setClips = 0;
-        if (takesDeferred) {
-            deferred.swap(g_deferredClips);
-            for (const TDeferredClip& deferredClip : deferred)
-                if (holds(deferredClip)) {
-                    container->SetClip(deferredClip.Rect, deferredClip.Radii);
-                    ++setClips;
-                }
-        }
-        bool degenerate = false;
-        bool applied = false;
-        const TTovikPosition* childClip = clip;
-        TTovikPosition transformedClip{};
-        if (childCss.HasTransform()) {
-            TTovikMatrix m{};
-            const bool fixed = IsFixed(child);
-            const bool built = child.BuildTransformMatrix(fixed ? 0 : ox, fixed ? 0 : oy, m);
-            degenerate = built && IsDegenerateMatrix(m);
-            applied = built && !degenerate && container->SupportsTransform();
-            if (applied) {
-                container->SaveState();
-                container->ConcatMatrix(m);
-                // The child and its content compare their boxes with the clip in their own frame.
-                if (clip != nullptr)
-                    childClip = InverseClip(m, *clip, transformedClip) ? &transformedClip : nullptr;
-            }
-        }
-        if (!degenerate)
-            PaintChild(*container, hdc, ox, oy, childClip, phase, zIndex, child);
-        if (applied)
-            container->RestoreState();
-        if (takesDeferred) {
-            for (std::size_t k = 0; k < setClips; ++k)
-                container->DelClip();
-            g_deferredClips.swap(deferred);
-        }
-        child.Pos.X -= dx;
-        child.Pos.Y -= dy;
+        DrawChild(*container, hdc, ox, oy, clip, phase, zIndex, child);
     };
     if (const std::vector<TTovikRenderItem*>* route = RouteChildren(*this, phase)) {
         for (TTovikRenderItem* child : *route)
@@ -810,6 +749,74 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
         container->DelClip();
     if (phase == dpInlineBoxes && ScrollView)
         DrawScrollbars(hdc, *container, {x + Pos.X, y + Pos.Y, Pos.Width, Pos.Height});
+}
+
+void TTovikRenderItem::DrawChild(TTovikContainer& container, uint64_t hdc, float ox, float oy,
+                                 const TTovikPosition* clip, TTovikDrawPhase phase, int32_t zIndex,
+                                 TTovikRenderItem& child) {
+    if (child.IsSkipped() || (clip != nullptr && !child.PaintedArea().Moved(ox, oy).Meets(*clip)))
+        return;
+    const TTovikCssProperties& childCss = child.Css();
+    // A sticky box is shifted while its layer paints; the shift stays for hit testing.
+    float dx = 0;
+    float dy = 0;
+    // (A table's cells hold their places in the table's frame, not in their rows': they keep theirs.)
+    if (childCss.Position == epSticky && phase == dpPositionedBoxes && !TovikIsTableInternal(childCss.Display)) {
+        child.ComputeStickyShift(container, ox, oy, dx, dy);
+        child.StickyShiftX = dx;
+        child.StickyShiftY = dy;
+        child.Pos.X += dx;
+        child.Pos.Y += dy;
+    }
+    // The deferred clips: those that hold the box set around a positioned box painted here
+    // whole, all of them around a transform, and put aside while the box or the transform is
+    // walked.
+    const bool paintedWhole = phase == dpPositionedBoxes && child.Positioned && childCss.GetZIndex() == zIndex;
+    const bool takesDeferred = phase == dpPositionedBoxes && (paintedWhole || childCss.HasTransform());
+    const auto holds = [&](const TDeferredClip& deferredClip) {
+        if (!paintedWhole || (childCss.Position != epAbsolute && childCss.Position != epFixed))
+            return true;
+        return childCss.Position == epAbsolute && deferredClip.HoldsAbsolute;
+    };
+    std::vector<TDeferredClip> deferred;
+    std::size_t setClips = 0;
+    if (takesDeferred) {
+        deferred.swap(g_deferredClips);
+        for (const TDeferredClip& deferredClip : deferred)
+            if (holds(deferredClip)) {
+                container.SetClip(deferredClip.Rect, deferredClip.Radii);
+                ++setClips;
+            }
+    }
+    bool degenerate = false;
+    bool applied = false;
+    const TTovikPosition* childClip = clip;
+    TTovikPosition transformedClip{};
+    if (childCss.HasTransform()) {
+        TTovikMatrix m{};
+        const bool fixed = IsFixed(child);
+        const bool built = child.BuildTransformMatrix(fixed ? 0 : ox, fixed ? 0 : oy, m);
+        degenerate = built && IsDegenerateMatrix(m);
+        applied = built && !degenerate && container.SupportsTransform();
+        if (applied) {
+            container.SaveState();
+            container.ConcatMatrix(m);
+            // The child and its content compare their boxes with the clip in their own frame.
+            if (clip != nullptr)
+                childClip = InverseClip(m, *clip, transformedClip) ? &transformedClip : nullptr;
+        }
+    }
+    if (!degenerate)
+        PaintChild(container, hdc, ox, oy, childClip, phase, zIndex, child);
+    if (applied)
+        container.RestoreState();
+    if (takesDeferred) {
+        for (std::size_t k = 0; k < setClips; ++k)
+            container.DelClip();
+        g_deferredClips.swap(deferred);
+    }
+    child.Pos.X -= dx;
+    child.Pos.Y -= dy;
 }
 
 void TTovikRenderItem::ComputeStickyShift(TTovikContainer& container, float x, float y, float& dx, float& dy) const {

@@ -360,6 +360,17 @@ public:
     // A length of the element's style in pixels, percentages against base.
     float ToPixels(const TTovikCssLength& length, float base) const;
 
+protected:
+    // Paints child C of this box, whose content origin (scroll offsets applied) is (ox, oy), in one
+    // phase: passed over when it paints nothing within the clip, shifted while sticky, within its
+    // transform and the clips deferred to it.
+    void DrawChild(TTovikContainer& container, uint64_t hdc, float ox, float oy, const TTovikPosition* clip,
+                   TTovikDrawPhase phase, int32_t zIndex, TTovikRenderItem& child);
+    // GetChildByPoint for one child whose painted area holds the point (lx, ly) of this box's
+    // content frame.
+    TTovikElement* ChildByPoint(const TTovikRenderItem* child, float lx, float ly, float clientX, float clientY,
+                                TTovikDrawPhase phase, int32_t zIndex, TTovikRenderFilter filter, void* data) const;
+
 private:
     // PaintedArea and UntransformedArea, and the generation they were computed in (0: never).
     mutable TTovikArea m_paintedArea;
@@ -398,10 +409,6 @@ private:
     TTovikElement* GetLayerByPoint(float x, float y, float clientX, float clientY,
                                    const std::vector<TTovikLayerBox>& boxes, TTovikRenderFilter filter,
                                    void* data) const;
-    // GetChildByPoint for one child whose painted area holds the point (lx, ly) of this box's
-    // content frame.
-    TTovikElement* ChildByPoint(const TTovikRenderItem* child, float lx, float ly, float clientX, float clientY,
-                                TTovikDrawPhase phase, int32_t zIndex, TTovikRenderFilter filter, void* data) const;
     // The positioned boxes whose layers this box paints, by z-index, equal z-indexes in tree order:
     // those it stacks, or with group (an opacity group) those inside it; null for none. Kept until
     // the painted areas change, so that the z-indexes and areas are not read again for every paint

@@ -957,10 +957,19 @@ void TTovikRenderTable::DrawChildren(uint64_t hdc, float x, float y, const TTovi
     const TTovikPointF scroll = ScrollOffset();
     const float ox = x + Pos.X - scroll.X;
     const float oy = y + Pos.Y - scroll.Y;
+    // A positioned cell or caption is painted whole in its layer, as any positioned box, and not
+    // with the in-flow parts.
+    TTovikContainer* container = GetContainer();
+    const auto drawContent = [&](TTovikRenderItem* part) {
+        if (!part->Positioned)
+            part->DrawChildren(hdc, ox, oy, clip, phase, zIndex);
+        else if (phase == dpPositionedBoxes && container != nullptr)
+            DrawChild(*container, hdc, ox, oy, clip, phase, zIndex, *part);
+    };
     for (TTovikRenderItem* caption : grid.GetCaptions()) {
-        if (phase == dpBlockBoxes && caption->PaintsSelf())
+        if (phase == dpBlockBoxes && !caption->Positioned && caption->PaintsSelf())
             caption->Element->Draw(hdc, ox, oy, clip, caption);
-        caption->DrawChildren(hdc, ox, oy, clip, phase, zIndex);
+        drawContent(caption);
     }
     if (phase == dpBlockBoxes) {
         WalkColumnParts(*this, grid, cwmGroupBackgrounds, 0, hdc, ox, oy, clip);
@@ -984,49 +993,56 @@ void TTovikRenderTable::DrawChildren(uint64_t hdc, float x, float y, const TTovi
     // Collapsed borders lie over the backgrounds of the cells on both sides of their lines.
     if (phase == dpBlockBoxes && !CollapsedCells.empty()) {
         forEachCell([&](TTovikRenderItem* cell) {
-            if (cell->PaintsSelf())
+            if (!cell->Positioned && cell->PaintsSelf())
                 cell->Element->Draw(hdc, ox, oy, clip, cell);
         });
         DrawCollapsedBorders(hdc, ox, oy, clip);
-        forEachCell([&](TTovikRenderItem* cell) { cell->DrawChildren(hdc, ox, oy, clip, phase, zIndex); });
+        forEachCell(drawContent);
         return;
     }
     forEachCell([&](TTovikRenderItem* cell) {
-        if (phase == dpBlockBoxes && cell->PaintsSelf())
+        if (phase == dpBlockBoxes && !cell->Positioned && cell->PaintsSelf())
             cell->Element->Draw(hdc, ox, oy, clip, cell);
-        cell->DrawChildren(hdc, ox, oy, clip, phase, zIndex);
+        drawContent(cell);
     });
 }
 
-TTovikElement* TTovikRenderTable::GetChildByPoint(float x, float y, float clientX, float clientY, TTovikDrawPhase,
-                                                  int32_t, TTovikRenderFilter filter, void* data) const {
+TTovikElement* TTovikRenderTable::GetChildByPoint(float x, float y, float clientX, float clientY, TTovikDrawPhase phase,
+                                                  int32_t zIndex, TTovikRenderFilter filter, void* data) const {
     if (!Grid || ClipsOut(*this, x, y))
         return nullptr;
     const TTovikTableGrid& grid = *Grid;
     const TTovikPointF scroll = ScrollOffset();
     const float lx = x - Pos.X + scroll.X;
     const float ly = y - Pos.Y + scroll.Y;
-    const std::vector<TTovikRenderItem*>& captions = grid.GetCaptions();
-    for (auto it = captions.rbegin(); it != captions.rend(); ++it) {
+    // DrawChildren in the reverse order: a cell's or caption's content of the phase, then in the
+    // block phase the cell or caption itself; a positioned cell whole in its layer.
+    const auto query = [&](const TTovikRenderItem* box) -> TTovikElement* {
+        if (box->IsSkipped())
+            return nullptr;
+        if (box->Positioned) {
+            if (phase != dpPositionedBoxes || !box->PaintedArea().Holds(lx, ly) || box->HasDegenerateTransform())
+                return nullptr;
+            return ChildByPoint(box, lx, ly, clientX, clientY, phase, zIndex, filter, data);
+        }
         float px = lx;
         float py = ly;
-        MapInto(*it, px, py);
-        if (TTovikElement* found = (*it)->GetElementByPoint(filter, data, px, py, clientX, clientY))
+        MapInto(box, px, py);
+        if (TTovikElement* found = box->GetChildByPoint(px, py, clientX, clientY, phase, zIndex, filter, data))
             return found;
-    }
+        if (phase == dpBlockBoxes && box->IsPointInside(px, py) && (filter == nullptr || filter(data, box)))
+            return box->Element;
+        return nullptr;
+    };
     for (int32_t r = grid.RowsCount() - 1; r >= 0; --r)
-        for (int32_t k = grid.ColumnsCount() - 1; k >= 0; --k) {
-            const TTovikRenderItem* cell = grid.GetCell(k, r)->Box;
-            if (cell == nullptr)
-                continue;
-            float px = lx;
-            float py = ly;
-            MapInto(cell, px, py);
-            if (TTovikElement* found = cell->GetElementByPoint(filter, data, px, py, clientX, clientY))
-                return found;
-            if (cell->IsPointInside(px, py) && (filter == nullptr || filter(data, cell)))
-                return cell->Element;
-        }
+        for (int32_t k = grid.ColumnsCount() - 1; k >= 0; --k)
+            if (const TTovikRenderItem* cell = grid.GetCell(k, r)->Box)
+                if (TTovikElement* found = query(cell))
+                    return found;
+    const std::vector<TTovikRenderItem*>& captions = grid.GetCaptions();
+    for (auto it = captions.rbegin(); it != captions.rend(); ++it)
+        if (TTovikElement* found = query(*it))
+            return found;
     return nullptr;
 }
 

@@ -143,6 +143,18 @@ TEST(TTovikRenderItemPaint, StackingOrderAndHitsMirrorIt) {
              Square("above", "blue", absolute + "z-index:4"),
          {"lime", "red", "blue"},
          "above"},
+        {"a positioned box in a table cell holds the point above the cell",
+         std::string(kBody) + "<table style='border-spacing:0'><tr><td id='cell' style='padding:0'>" +
+             Square("inside", "red", "position:relative;z-index:1") + "</td></tr></table>" +
+             Square("under", "lime", absolute + "z-index:0"),
+         {"lime", "red"},
+         "inside"},
+        {"a positioned table cell paints whole in its layer, with the positioned boxes it holds",
+         std::string(kBody) + "<table style='border-spacing:0'><tr><td style='padding:0;position:relative;" +
+             "z-index:2;background:yellow'>" + Square("flow", "blue") + Square("held", "red", absolute + "z-index:-1") +
+             "</td></tr></table>" + Square("between", "lime", absolute + "z-index:1"),
+         {"lime", "yellow", "red", "blue"},
+         "flow"},
         {"a positioned box inside an opacity group paints in the group",
          std::string(kBody) + "<div id='group' style='opacity:0.5'>" + Square("inner", "red", absolute + "z-index:2") +
              "</div>" + Square("outer", "lime", absolute + "z-index:1"),
