@@ -36,7 +36,7 @@ TTovikCssLength TTovikCssLength::CreateMath(TTovikMathKind kind, std::span<const
     const std::size_t count = std::min({pixels.size(), percents.size(), std::size_t(3)});
     length.m_unit = cssUnitsCalc;
     length.m_mathKind = kind;
-    length.m_mathCount = static_cast<int32_t>(count);
+    length.m_mathCount = static_cast<uint8_t>(count);
     if (count > 0) {
         length.m_value = pixels[0];
         length.m_coeff = percents[0];

@@ -51,7 +51,7 @@ public:
     // A keyword length holding the keyword index.
     static constexpr TTovikCssLength PredefValue(int32_t index) {
         TTovikCssLength length;
-        length.m_predef = index;
+        length.m_predef = static_cast<int16_t>(index);
         length.m_isPredef = true;
         return length;
     }
@@ -99,7 +99,7 @@ public:
     }
     // Makes the record a keyword. Value and unit are left as they were and no longer read.
     void SetPredef(int32_t index) {
-        m_predef = index;
+        m_predef = static_cast<int16_t>(index);
         m_isPredef = true;
         m_coeff = 0;
         m_mathKind = mkNone;
@@ -117,18 +117,22 @@ public:
     bool operator==(const TTovikCssLength&) const = default;
 
 private:
+    // Every computed style holds some fifty lengths, so the small fields share four bytes: keyword
+    // indexes are positions in a keyword list, far below 2^15.
     float m_value = 0;
     float m_coeff = 0;
-    int32_t m_predef = 0;
-    TTovikCssUnits m_unit = cssUnitsNone;
-    bool m_isPredef = false;
-    TTovikMathKind m_mathKind = mkNone;
-    int32_t m_mathCount = 0;
+    int16_t m_predef = 0;
+    TTovikCssUnits m_unit : 5 = cssUnitsNone;
+    bool m_isPredef : 1 = false;
+    TTovikMathKind m_mathKind : 2 = mkNone;
+    uint8_t m_mathCount = 0;
     float m_mathPixels[2] = {0, 0};   // the second and third math arguments
     float m_mathPercents[2] = {0, 0}; // the second and third math arguments
 };
 
 static_assert(std::is_trivially_copyable_v<TTovikCssLength>, "lengths are copied as plain bytes");
+static_assert(sizeof(TTovikCssLength) == 28, "a length stays small: the computed style holds many");
+static_assert(cssUnitsCalc < 32, "every unit fits the unit field");
 
 // A horizontal (width, x) and a vertical (height, y) length.
 struct TTovikCssSize {
