@@ -23,7 +23,39 @@ void ReadLayerList(const TTovikPropertyValue& value, TTovikPropertyKind kind, co
         target.assign(1, fallback);
 }
 
+// Whether two backgrounds without images hold the same colour, base URL and layer lists.
+bool SameImagelessBackground(const TTovikBackground& a, const TTovikBackground& b) {
+    return a.Images.empty() && b.Images.empty() && a.BackgroundColor == b.BackgroundColor && a.BaseUrl == b.BaseUrl &&
+           a.Attachments == b.Attachments && a.PositionsX == b.PositionsX && a.PositionsY == b.PositionsY &&
+           a.Sizes == b.Sizes && a.Repeats == b.Repeats && a.Clips == b.Clips && a.Origins == b.Origins;
+}
+
+constexpr TTovikCssLength kInitialPosition = TTovikCssLength::Create(0, cssUnitsPercentage);
+constexpr TTovikCssSize kInitialSize =
+    TTovikCssSize::Create(TTovikCssLength::PredefValue(0), TTovikCssLength::PredefValue(0));
+constexpr int32_t kInitialAttachment = 0; // scroll
+constexpr int32_t kInitialRepeat = 0;     // repeat
+constexpr int32_t kInitialClip = 0;       // border-box
+constexpr int32_t kInitialOrigin = 1;     // padding-box
+
 } // namespace
+
+const std::shared_ptr<const TTovikBackground>& TovikInitialBackground() {
+    static const std::shared_ptr<const TTovikBackground> initial = [] {
+        const TTovikPoolScope noPool(nullptr);
+        auto background = std::make_shared<TTovikBackground>();
+        background->BackgroundColor = TTovikWebColor::Transparent();
+        background->Attachments.assign(1, kInitialAttachment);
+        background->PositionsX.assign(1, kInitialPosition);
+        background->PositionsY.assign(1, kInitialPosition);
+        background->Sizes.assign(1, kInitialSize);
+        background->Repeats.assign(1, kInitialRepeat);
+        background->Clips.assign(1, kInitialClip);
+        background->Origins.assign(1, kInitialOrigin);
+        return std::shared_ptr<const TTovikBackground>(std::move(background));
+    }();
+    return initial;
+}
 
 void CopyIntVec(const std::vector<int32_t>* source, std::vector<int32_t>& target) {
     target.clear();
@@ -47,7 +79,7 @@ void TTovikCssProperties::ComputeBackground(TTovikHtmlTag* element, TTovikDocume
     const TComputeContext context = ContextFor(element);
     const auto convert = [this, &context](TTovikCssLength& length) { CtxCvtUnits(length, FontMetrics, context); };
     const TTovikStyle& style = element->OwnStyle;
-    TTovikBackground& background = *Background;
+    TTovikBackground background;
     const TTovikElement* parent = element->Parent();
     const TTovikBackground* inherited = parent != nullptr ? parent->Css().Background.get() : nullptr;
 
@@ -62,7 +94,7 @@ void TTovikCssProperties::ComputeBackground(TTovikHtmlTag* element, TTovikDocume
     const auto lengths = [&](int32_t id, std::vector<TTovikCssLength> TTovikBackground::*list) {
         const TTovikPropertyValue& value = style.GetProperty(id);
         ReadLayerList(value, pkLengthVec, value.LengthVec(), inherited ? &(inherited->*list) : nullptr,
-                      background.*list, TTovikCssLength::Create(0, cssUnitsPercentage), CopyLengthVec);
+                      background.*list, kInitialPosition, CopyLengthVec);
         for (TTovikCssLength& length : background.*list)
             convert(length);
     };
@@ -70,7 +102,7 @@ void TTovikCssProperties::ComputeBackground(TTovikHtmlTag* element, TTovikDocume
     lengths(tsid_background_position_y, &TTovikBackground::PositionsY);
     const TTovikPropertyValue& sizes = style.GetProperty(tsid_background_size);
     ReadLayerList(sizes, pkSizeVec, sizes.SizeVec(), inherited ? &inherited->Sizes : nullptr, background.Sizes,
-                  TTovikCssSize::Create(TTovikCssLength::PredefValue(0), TTovikCssLength::PredefValue(0)), CopySizeVec);
+                  kInitialSize, CopySizeVec);
     for (TTovikCssSize& size : background.Sizes) {
         convert(size.Width);
         convert(size.Height);
@@ -81,12 +113,11 @@ void TTovikCssProperties::ComputeBackground(TTovikHtmlTag* element, TTovikDocume
         ReadLayerList(value, pkIntVec, value.IntVec(), inherited ? &(inherited->*list) : nullptr, background.*list,
                       fallback, CopyIntVec);
     };
-    integers(tsid_background_attachment, &TTovikBackground::Attachments, 0); // scroll
-    integers(tsid_background_repeat, &TTovikBackground::Repeats, 0);         // repeat
-    integers(tsid_background_clip, &TTovikBackground::Clips, 0);             // border-box
-    integers(tsid_background_origin, &TTovikBackground::Origins, 1);         // padding-box
+    integers(tsid_background_attachment, &TTovikBackground::Attachments, kInitialAttachment);
+    integers(tsid_background_repeat, &TTovikBackground::Repeats, kInitialRepeat);
+    integers(tsid_background_clip, &TTovikBackground::Clips, kInitialClip);
+    integers(tsid_background_origin, &TTovikBackground::Origins, kInitialOrigin);
 
-    background.Images.clear();
     const TTovikPropertyValue& images = style.GetProperty(tsid_background_image);
     const TTovikPropertyValue& baseUrl = style.GetProperty(tsid_background_image_baseurl);
     background.BaseUrl = baseUrl.Kind == pkString ? baseUrl.StrVal : std::string();
@@ -115,4 +146,15 @@ void TTovikCssProperties::ComputeBackground(TTovikHtmlTag* element, TTovikDocume
             if (stop.HasLength)
                 convert(stop.Length);
     }
+
+    // A background that equals one at hand is shared instead of kept twice.
+    for (const TTovikBackground* candidate : {Background.get(), inherited, TovikInitialBackground().get()})
+        if (candidate != nullptr && SameImagelessBackground(background, *candidate)) {
+            if (candidate == inherited)
+                Background = parent->Css().Background;
+            else if (candidate == TovikInitialBackground().get())
+                Background = TovikInitialBackground();
+            return;
+        }
+    Background = std::allocate_shared<TTovikBackground>(TTovikPoolAllocator<TTovikBackground>(), std::move(background));
 }

@@ -144,6 +144,10 @@ public:
     TTovikDeepPtr& operator=(const TTovikDeepPtr&) = delete;
 };
 
+// The background of an element that declares none: no image, a transparent colour and one entry
+// of the initial value in every layer list. Shared by every document and thread.
+const std::shared_ptr<const TTovikBackground>& TovikInitialBackground();
+
 class TTovikCssProperties {
 public:
     TTovikCssProperties() = default;
@@ -264,7 +268,10 @@ public:
     uint8_t TextDecorationStyle = tdsSolid;
     std::string TextEmphasisStyle;
     uint32_t TextEmphasisPosition = 0;
-    TTovikDeepPtr<TTovikBackground> Background{std::make_unique<TTovikBackground>()};
+    // Never null, and never written once set: computing a style replaces it, with the background
+    // it held, its parent's or the initial one when the result equals that (as it does for most
+    // elements), else with a new one. So elements without a background of their own hold no copy.
+    std::shared_ptr<const TTovikBackground> Background{TovikInitialBackground()};
     std::string ListStyleImage;
     std::string ListStyleImageBaseUrl;
     std::string Content;

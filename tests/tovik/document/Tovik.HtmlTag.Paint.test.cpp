@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -212,6 +214,13 @@ TEST(TTovikHtmlTagPaint, ListMarkersStandBesideTheContent) {
     }
 }
 
+// Gives the element a background of the colour (a computed background is never written in place).
+void SetBackgroundColor(TTovikHtmlTag* element, const TTovikWebColor& color) {
+    auto background = std::make_shared<TTovikBackground>(*element->Css().Background);
+    background->BackgroundColor = color;
+    element->CssW().Background = std::move(background);
+}
+
 TEST(TTovikHtmlTagPaint, TheRootsBackgroundFillsThePaintedArea) {
     TRecordingContainer container;
     TElementTree tree(&container);
@@ -220,7 +229,7 @@ TEST(TTovikHtmlTagPaint, TheRootsBackgroundFillsThePaintedArea) {
     auto* body = tree.Add(html, std::make_unique<TTovikElBody>(&tree.Doc), "body");
     body->CssW().Display = tdBlock;
     const TTovikWebColor blue = TTovikWebColor::Create(0, 0, 255, 255);
-    body->CssW().Background->BackgroundColor = blue;
+    SetBackgroundColor(body, blue);
 
     // The root without a background of its own paints the body's, over the whole clip; the body
     // then paints none.
@@ -239,7 +248,7 @@ TEST(TTovikHtmlTagPaint, TheRootsBackgroundFillsThePaintedArea) {
 
     // With a background of its own the root keeps it and the body paints its own, in its box.
     container.Calls.clear();
-    html->CssW().Background->BackgroundColor = TTovikWebColor::Create(255, 255, 255, 255);
+    SetBackgroundColor(html, TTovikWebColor::Create(255, 255, 255, 255));
     EXPECT_EQ(html->GetBackground(false), html->CssW().Background.get());
     html->Draw(0, 0, 0, &clip, &rootBox);
     body->Draw(0, 0, 0, &clip, &bodyBox);
