@@ -98,7 +98,7 @@ const std::vector<TProperty>& Properties() {
         {"padding-right", [](C c) { return Length(c.Paddings.Right); }},
         {"padding-bottom", [](C c) { return Length(c.Paddings.Bottom); }},
         {"padding-left", [](C c) { return Length(c.Paddings.Left); }},
-        {"content", [](C c) { return "\"" + c.Content + "\""; }},
+        {"content", [](C c) { return "\"" + c.Rare().Content + "\""; }},
     };
     return properties;
 }

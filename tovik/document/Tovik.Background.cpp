@@ -148,7 +148,7 @@ bool TTovikBackground::GetLayer(int32_t i, const TTovikElement* element, const T
     paddingBox.AddMargins(item->Paddings);
     TTovikPosition borderBox = paddingBox;
     borderBox.AddMargins(item->Borders);
-    layer.Radii = element->Css().Borders.Radius.CalcPercents(borderBox.Width, borderBox.Height);
+    layer.Radii = element->Css().Borders().Radius.CalcPercents(borderBox.Width, borderBox.Height);
     layer.BorderBox = borderBox;
     layer.RootBox = element->IsRoot();
 

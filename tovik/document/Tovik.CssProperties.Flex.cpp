@@ -47,10 +47,12 @@ uint8_t KeywordByte(const TTovikHtmlTag* element, int32_t id, int32_t initial, T
 
 // The row and column gaps of a flex or grid container, converted.
 void ReadGaps(TTovikCssProperties& css, const TTovikHtmlTag* element, const TComputeContext& context) {
-    css.RowGap = element->GetPropertyLength(tsid_row_gap, false, kZero, &C::RowGap);
-    css.ColumnGap = element->GetPropertyLength(tsid_column_gap, false, kZero, &C::ColumnGap);
-    CtxCvtUnits(css.RowGap, css.FontMetrics, context);
-    CtxCvtUnits(css.ColumnGap, css.FontMetrics, context);
+    TTovikRareCss& rare = css.RareW();
+    rare.RowGap = element->GetPropertyLength(tsid_row_gap, false, kZero, TovikRareField<&TTovikRareCss::RowGap>);
+    rare.ColumnGap =
+        element->GetPropertyLength(tsid_column_gap, false, kZero, TovikRareField<&TTovikRareCss::ColumnGap>);
+    CtxCvtUnits(rare.RowGap, css.FontMetrics, context);
+    CtxCvtUnits(rare.ColumnGap, css.FontMetrics, context);
 }
 
 } // namespace
@@ -69,13 +71,15 @@ void TTovikCssProperties::ComputeFlex(TTovikHtmlTag* element, TTovikDocument*) {
     const TTovikElement* parent = element->Parent();
     if (parent == nullptr || !IsFlex(parent->Css().Display))
         return;
-    FlexGrow = element->GetPropertyFloat(tsid_flex_grow, false, 0, &C::FlexGrow);
-    FlexShrink = element->GetPropertyFloat(tsid_flex_shrink, false, 1, &C::FlexShrink);
-    FlexBasis = element->GetPropertyLength(tsid_flex_basis, false, TTovikCssLength::PredefValue(fbAuto), &C::FlexBasis);
+    TTovikRareCss& rare = RareW();
+    rare.FlexGrow = element->GetPropertyFloat(tsid_flex_grow, false, 0, TovikRareField<&TTovikRareCss::FlexGrow>);
+    rare.FlexShrink = element->GetPropertyFloat(tsid_flex_shrink, false, 1, TovikRareField<&TTovikRareCss::FlexShrink>);
+    rare.FlexBasis = element->GetPropertyLength(tsid_flex_basis, false, TTovikCssLength::PredefValue(fbAuto),
+                                                TovikRareField<&TTovikRareCss::FlexBasis>);
     // A bare number other than 0 is no basis: auto.
-    if (!FlexBasis.IsPredefined() && FlexBasis.Units() == cssUnitsNone && !(FlexBasis.Val() == 0))
-        FlexBasis = TTovikCssLength::PredefValue(fbAuto);
-    CtxCvtUnits(FlexBasis, FontMetrics, context);
+    if (!rare.FlexBasis.IsPredefined() && rare.FlexBasis.Units() == cssUnitsNone && !(rare.FlexBasis.Val() == 0))
+        rare.FlexBasis = TTovikCssLength::PredefValue(fbAuto);
+    CtxCvtUnits(rare.FlexBasis, FontMetrics, context);
     Display = Blockified(Display, false);
 }
 
@@ -92,8 +96,12 @@ void TTovikCssProperties::ComputeGrid(TTovikHtmlTag* element, TTovikDocument*) {
                 CtxCvtUnits(track, FontMetrics, context);
             list = std::move(converted);
         };
-        tracks(tsid_grid_template_columns, GridTemplateColumns);
-        tracks(tsid_grid_template_rows, GridTemplateRows);
+        if (element->GetPropertyLengthVector(tsid_grid_template_columns, nullptr) != nullptr ||
+            element->GetPropertyLengthVector(tsid_grid_template_rows, nullptr) != nullptr) {
+            TTovikRareCss& rare = RareW();
+            tracks(tsid_grid_template_columns, rare.GridTemplateColumns);
+            tracks(tsid_grid_template_rows, rare.GridTemplateRows);
+        }
         JustifyItems = KeywordByte(element, tsid_justify_items, faNormal, &C::JustifyItems);
         AlignItems = KeywordByte(element, tsid_align_items, faNormal, &C::AlignItems);
         AlignContent = KeywordByte(element, tsid_align_content, acStretch, &C::AlignContent);
@@ -104,10 +112,15 @@ void TTovikCssProperties::ComputeGrid(TTovikHtmlTag* element, TTovikDocument*) {
     if (parent == nullptr || !IsGrid(parent->Css().Display))
         return;
     const TTovikCssLength autoLine = TTovikCssLength::PredefValue(0);
-    GridColumnStart = element->GetPropertyLength(tsid_grid_column_start, false, autoLine, &C::GridColumnStart);
-    GridColumnEnd = element->GetPropertyLength(tsid_grid_column_end, false, autoLine, &C::GridColumnEnd);
-    GridRowStart = element->GetPropertyLength(tsid_grid_row_start, false, autoLine, &C::GridRowStart);
-    GridRowEnd = element->GetPropertyLength(tsid_grid_row_end, false, autoLine, &C::GridRowEnd);
+    TTovikRareCss& rare = RareW();
+    rare.GridColumnStart = element->GetPropertyLength(tsid_grid_column_start, false, autoLine,
+                                                      TovikRareField<&TTovikRareCss::GridColumnStart>);
+    rare.GridColumnEnd = element->GetPropertyLength(tsid_grid_column_end, false, autoLine,
+                                                    TovikRareField<&TTovikRareCss::GridColumnEnd>);
+    rare.GridRowStart =
+        element->GetPropertyLength(tsid_grid_row_start, false, autoLine, TovikRareField<&TTovikRareCss::GridRowStart>);
+    rare.GridRowEnd =
+        element->GetPropertyLength(tsid_grid_row_end, false, autoLine, TovikRareField<&TTovikRareCss::GridRowEnd>);
     AlignSelf = KeywordByte(element, tsid_align_self, faAuto, &C::AlignSelf);
     JustifySelf = KeywordByte(element, tsid_justify_self, faAuto, &C::JustifySelf);
     Display = Blockified(Display, true);

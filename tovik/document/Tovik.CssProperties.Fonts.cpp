@@ -341,13 +341,14 @@ void TTovikCssProperties::ComputeTextDecoration(const TTovikHtmlTag* element) {
     if (propagates && parent != nullptr)
         TextDecorationLine |= parent->Css().TextDecorationLine;
     if (TextDecorationLine == 0) {
-        TextDecorationThickness = TTovikCssLength::PredefValue(0);
+        if (!(Rare().TextDecorationThickness == TTovikCssLength::PredefValue(0)))
+            RareW().TextDecorationThickness = TTovikCssLength::PredefValue(0);
         TextDecorationColor = TTovikWebColor::CurrentColor();
         return;
     }
-    TextDecorationThickness =
+    RareW().TextDecorationThickness =
         element->GetPropertyLength(tsid_text_decoration_thickness, propagates, TTovikCssLength::PredefValue(0),
-                                   &TTovikCssProperties::TextDecorationThickness);
+                                   TovikRareField<&TTovikRareCss::TextDecorationThickness>);
     TextDecorationStyle = static_cast<uint8_t>(element->GetPropertyInt(tsid_text_decoration_style, propagates, tdsSolid,
                                                                        &TTovikCssProperties::TextDecorationStyle));
     TextDecorationColor = GetColorProperty(element, tsid_text_decoration_color, propagates,
@@ -355,16 +356,18 @@ void TTovikCssProperties::ComputeTextDecoration(const TTovikHtmlTag* element) {
 }
 
 void TTovikCssProperties::ComputeTextEmphasis(const TTovikHtmlTag* element) {
-    TextEmphasisStyle =
-        element->GetPropertyString(tsid_text_emphasis_style, true, "", &TTovikCssProperties::TextEmphasisStyle);
-    TextEmphasisPosition = static_cast<uint32_t>(
-        element->GetPropertyInt(tsid_text_emphasis_position, true, 0, &TTovikCssProperties::TextEmphasisPosition));
-    TextEmphasisColor = GetColorProperty(element, tsid_text_emphasis_color, true, TTovikWebColor::CurrentColor(),
-                                         &TTovikCssProperties::TextEmphasisColor);
+    using R = TTovikRareCss;
+    TTovikRareCss& rare = RareW();
+    rare.TextEmphasisStyle =
+        element->GetPropertyString(tsid_text_emphasis_style, true, "", TovikRareField<&R::TextEmphasisStyle>);
+    rare.TextEmphasisPosition = static_cast<uint32_t>(
+        element->GetPropertyInt(tsid_text_emphasis_position, true, 0, TovikRareField<&R::TextEmphasisPosition>));
+    rare.TextEmphasisColor = GetColorProperty(element, tsid_text_emphasis_color, true, TTovikWebColor::CurrentColor(),
+                                              TovikRareField<&R::TextEmphasisColor>);
     if (const TTovikElement* parent = element->Parent(); parent != nullptr) {
-        if (TextEmphasisStyle.empty() || TextEmphasisStyle == "initial" || TextEmphasisStyle == "unset")
-            TextEmphasisStyle = parent->Css().TextEmphasisStyle;
-        TextEmphasisPosition |= parent->Css().TextEmphasisPosition;
+        if (rare.TextEmphasisStyle.empty() || rare.TextEmphasisStyle == "initial" || rare.TextEmphasisStyle == "unset")
+            rare.TextEmphasisStyle = parent->Css().Rare().TextEmphasisStyle;
+        rare.TextEmphasisPosition |= parent->Css().Rare().TextEmphasisPosition;
     }
 }
 
@@ -377,12 +380,12 @@ void TTovikCssProperties::MakeFont(TTovikDocument* document, float size) {
     description.Variant = FontVariant;
     description.Weight = WholeNumber(FontWeight.Val());
     description.DecorationLine = static_cast<int32_t>(TextDecorationLine);
-    description.DecorationThickness = TextDecorationThickness;
+    description.DecorationThickness = Rare().TextDecorationThickness;
     description.DecorationStyle = TextDecorationStyle;
     description.DecorationColor = TextDecorationColor;
-    description.EmphasisStyle = TextEmphasisStyle;
-    description.EmphasisColor = TextEmphasisColor;
-    description.EmphasisPosition = static_cast<int32_t>(TextEmphasisPosition);
+    description.EmphasisStyle = Rare().TextEmphasisStyle;
+    description.EmphasisColor = Rare().TextEmphasisColor;
+    description.EmphasisPosition = static_cast<int32_t>(Rare().TextEmphasisPosition);
     if (document != nullptr) {
         Font = document->GetFont(description, FontMetrics);
         return;

@@ -14,6 +14,7 @@
 namespace {
 
 using C = TTovikCssProperties;
+using R = TTovikRareCss;
 
 // Points a style's ComputeContextRef at a context for the lifetime of the scope, and resets it
 // afterwards, also when an exception passes: the context lives on the stack of Compute.
@@ -76,15 +77,99 @@ void ReadLengths(const TTovikHtmlTag* element, TGroup& group, TReadGroup readGro
     }
 }
 
+// A group of a computed style for writing: a copy of it, in the current pool, unless the record
+// alone holds it (the initial groups are always held by their statics as well).
+template <typename T>
+T& WritableGroup(std::shared_ptr<T>& group) {
+    if (group.use_count() != 1)
+        group = std::allocate_shared<T>(TTovikPoolAllocator<T>(), *group);
+    return *group;
+}
+
+// After a computation made group anew: takes the group that the record held before, the parent's
+// or the document's last one (null where there is none) instead when it is equal, and makes the
+// result the document's last one.
+template <typename T>
+void ShareEqualGroup(std::shared_ptr<T>& group, const std::shared_ptr<T>& before, const std::shared_ptr<T>* parent,
+                     std::shared_ptr<T>* last) {
+    if (group == before)
+        return;
+    for (const std::shared_ptr<T>* candidate : {&before, parent, static_cast<const std::shared_ptr<T>*>(last)})
+        if (candidate != nullptr && *candidate != nullptr && **candidate == *group) {
+            group = *candidate;
+            break;
+        }
+    if (last != nullptr)
+        *last = group;
+}
+
 const TTovikCssLength kZero = TTovikCssLength::Create(0, cssUnitsNone);
 const TTovikCssLength kMediumBorder = TTovikCssLength::Create(BorderWidthMediumValue, cssUnitsPx);
 
 } // namespace
 
+bool TTovikRareCss::operator==(const TTovikRareCss& other) const {
+    const auto sameTracks = [](const TTovikDeepPtr<std::vector<TTovikCssLength>>& a,
+                               const TTovikDeepPtr<std::vector<TTovikCssLength>>& b) {
+        return a == nullptr ? b == nullptr : b != nullptr && *a == *b;
+    };
+    return BorderSpacingX == other.BorderSpacingX && BorderSpacingY == other.BorderSpacingY &&
+           TextDecorationThickness == other.TextDecorationThickness && ZIndex == other.ZIndex &&
+           FlexBasis == other.FlexBasis && RowGap == other.RowGap && ColumnGap == other.ColumnGap &&
+           sameTracks(GridTemplateColumns, other.GridTemplateColumns) &&
+           sameTracks(GridTemplateRows, other.GridTemplateRows) && GridColumnStart == other.GridColumnStart &&
+           GridColumnEnd == other.GridColumnEnd && GridRowStart == other.GridRowStart &&
+           GridRowEnd == other.GridRowEnd && OutlineWidth == other.OutlineWidth && OutlineStyle == other.OutlineStyle &&
+           OutlineColor == other.OutlineColor && TextEmphasisColor == other.TextEmphasisColor &&
+           FlexGrow == other.FlexGrow && FlexShrink == other.FlexShrink && AspectRatio == other.AspectRatio &&
+           Order == other.Order && TextEmphasisStyle == other.TextEmphasisStyle &&
+           TextEmphasisPosition == other.TextEmphasisPosition && ListStyleImage == other.ListStyleImage &&
+           ListStyleImageBaseUrl == other.ListStyleImageBaseUrl && Content == other.Content && Cursor == other.Cursor &&
+           Transform == other.Transform && TransformOrigin == other.TransformOrigin &&
+           TransformOps == other.TransformOps && TransformOriginX == other.TransformOriginX &&
+           TransformOriginY == other.TransformOriginY;
+}
+
+const std::shared_ptr<TTovikCssBorders>& TTovikCssProperties::InitialBorders() {
+    static const std::shared_ptr<TTovikCssBorders> initial = [] {
+        const TTovikPoolScope noPool(nullptr);
+        return std::make_shared<TTovikCssBorders>();
+    }();
+    return initial;
+}
+
+const std::shared_ptr<TTovikRareCss>& TTovikCssProperties::InitialRare() {
+    static const std::shared_ptr<TTovikRareCss> initial = [] {
+        const TTovikPoolScope noPool(nullptr);
+        return std::make_shared<TTovikRareCss>();
+    }();
+    return initial;
+}
+
+TTovikRareCss& TTovikCssProperties::RareW() {
+    return WritableGroup(m_rare);
+}
+
+TTovikCssBorders& TTovikCssProperties::BordersW() {
+    return WritableGroup(m_borders);
+}
+
+void TTovikCssProperties::ShareGroups(const TTovikHtmlTag* element, TTovikDocument* document,
+                                      const std::shared_ptr<TTovikRareCss>& rareBefore,
+                                      const std::shared_ptr<TTovikCssBorders>& bordersBefore) {
+    const TTovikElement* parent = element->Parent();
+    const C* parentCss = parent != nullptr ? &parent->Css() : nullptr;
+    ShareEqualGroup(m_rare, rareBefore, parentCss != nullptr ? &parentCss->m_rare : nullptr,
+                    document != nullptr ? &document->LastRareCss : nullptr);
+    ShareEqualGroup(m_borders, bordersBefore, parentCss != nullptr ? &parentCss->m_borders : nullptr,
+                    document != nullptr ? &document->LastBorders : nullptr);
+}
+
 int32_t TTovikCssProperties::GetZIndex() const {
-    if (ZIndex.IsPredefined())
+    const TTovikCssLength& zIndex = m_rare->ZIndex;
+    if (zIndex.IsPredefined())
         return 0;
-    const double value = ZIndex.Val();
+    const double value = zIndex.Val();
     if (std::isnan(value))
         return 0;
     if (value >= 2147483648.0)
@@ -107,6 +192,10 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     TComputeContext context;
     InitComputeContext(element, context);
     const TComputeContextScope scope(*this, context);
+    // Held until the end, so that the first write copies the fields and the result can go back to
+    // sharing them when it is equal.
+    const std::shared_ptr<TTovikRareCss> rare = m_rare;
+    const std::shared_ptr<TTovikCssBorders> borders = m_borders;
     ComputeKeywords(element);
     FixUpDisplay(element);
 
@@ -123,6 +212,7 @@ void TTovikCssProperties::Compute(TTovikHtmlTag* element, TTovikDocument* docume
     ComputeBackground(element, document);
     ComputeFlex(element, document);
     ComputeGrid(element, document);
+    ShareGroups(element, document, rare, borders);
 }
 
 void TTovikCssProperties::ComputeKeywords(const TTovikHtmlTag* element) {
@@ -205,20 +295,21 @@ void TTovikCssProperties::ComputeBox(const TTovikHtmlTag* element, const TComput
 
 void TTovikCssProperties::ComputeBorders(const TTovikHtmlTag* element, const TComputeContext& context) {
     const auto convert = [this, &context](TTovikCssLength& length) { CtxCvtUnits(length, FontMetrics, context); };
+    TTovikCssBorders& borders = BordersW();
     // The border sides are read left, right, top, bottom (and stored left, top, right, bottom): all
     // colours, then all styles, then all widths.
     for (const TBorderSide& side : kBorderSides)
-        (Borders.*side.Side).Color = GetColorProperty(element, side.ColorId, false, Color,
-                                                      [&side](const C& css) { return (css.Borders.*side.Side).Color; });
+        (borders.*side.Side).Color = GetColorProperty(
+            element, side.ColorId, false, Color, [&side](const C& css) { return (css.Borders().*side.Side).Color; });
     for (const TBorderSide& side : kBorderSides)
-        (Borders.*side.Side).Style = static_cast<TTovikBorderStyle>(
+        (borders.*side.Side).Style = static_cast<TTovikBorderStyle>(
             std::min<uint8_t>(ByteProperty(element, side.StyleId, false, tbsNone,
-                                           [&side](const C& css) { return (css.Borders.*side.Side).Style; }),
+                                           [&side](const C& css) { return (css.Borders().*side.Side).Style; }),
                               tbsOutset));
     for (const TBorderSide& side : kBorderSides)
-        (Borders.*side.Side).Width = element->GetPropertyLength(
-            side.WidthId, false, kMediumBorder, [&side](const C& css) { return (css.Borders.*side.Side).Width; });
-    for (TTovikCssBorder* side : {&Borders.Left, &Borders.Top, &Borders.Right, &Borders.Bottom}) {
+        (borders.*side.Side).Width = element->GetPropertyLength(
+            side.WidthId, false, kMediumBorder, [&side](const C& css) { return (css.Borders().*side.Side).Width; });
+    for (TTovikCssBorder* side : {&borders.Left, &borders.Top, &borders.Right, &borders.Bottom}) {
         if (side->Style == tbsNone || side->Style == tbsHidden)
             side->Width = kZero;
         SnapBorderWidth(side->Width, element);
@@ -226,8 +317,8 @@ void TTovikCssProperties::ComputeBorders(const TTovikHtmlTag* element, const TCo
 
     // The radii are read with bottom-left before bottom-right.
     using R = TTovikCssBorderRadius;
-    R& radius = Borders.Radius;
-    ReadLengths(element, radius, [](const C& css) -> const R& { return css.Borders.Radius; }, kZero,
+    R& radius = borders.Radius;
+    ReadLengths(element, radius, [](const C& css) -> const R& { return css.Borders().Radius; }, kZero,
                 {{tsid_border_top_left_radius_x, &R::TopLeftX},
                  {tsid_border_top_left_radius_y, &R::TopLeftY},
                  {tsid_border_top_right_radius_x, &R::TopRightX},
@@ -244,26 +335,29 @@ void TTovikCssProperties::ComputeBorders(const TTovikHtmlTag* element, const TCo
 
 void TTovikCssProperties::ComputeOutlineAndSpacing(const TTovikHtmlTag* element, const TComputeContext& context) {
     const auto convert = [this, &context](TTovikCssLength& length) { CtxCvtUnits(length, FontMetrics, context); };
-    OutlineStyle = ByteProperty(element, tsid_outline_style, false, tbsNone, &C::OutlineStyle);
-    if (OutlineStyle >= tbsDotted) {
+    TTovikRareCss& rare = RareW();
+    rare.OutlineStyle = ByteProperty(element, tsid_outline_style, false, tbsNone, TovikRareField<&R::OutlineStyle>);
+    if (rare.OutlineStyle >= tbsDotted) {
         // An outline-width declared inherit takes the parent's used width.
         TTovikCssLength outlineWidth =
             element->GetPropertyLength(tsid_outline_width, false, kMediumBorder, [](const C& css) {
-                return TTovikCssLength::Create(css.OutlineWidth, cssUnitsPx);
+                return TTovikCssLength::Create(css.Rare().OutlineWidth, cssUnitsPx);
             });
         convert(outlineWidth);
-        OutlineWidth = outlineWidth.Val();
+        rare.OutlineWidth = outlineWidth.Val();
     } else {
-        OutlineWidth = 0;
+        rare.OutlineWidth = 0;
     }
-    OutlineColor = GetColorProperty(element, tsid_outline_color, false, Color, &C::OutlineColor);
+    rare.OutlineColor = GetColorProperty(element, tsid_outline_color, false, Color, TovikRareField<&R::OutlineColor>);
 
     BorderCollapse = ByteProperty(element, tsid_border_collapse, true, bcSeparate, &C::BorderCollapse);
     TableLayout = ByteProperty(element, tsid_table_layout, false, tblAuto, &C::TableLayout);
-    BorderSpacingX = element->GetPropertyLength(tsid__tovik_border_spacing_x, true, kZero, &C::BorderSpacingX);
-    BorderSpacingY = element->GetPropertyLength(tsid__tovik_border_spacing_y, true, kZero, &C::BorderSpacingY);
-    convert(BorderSpacingX);
-    convert(BorderSpacingY);
+    rare.BorderSpacingX =
+        element->GetPropertyLength(tsid__tovik_border_spacing_x, true, kZero, TovikRareField<&R::BorderSpacingX>);
+    rare.BorderSpacingY =
+        element->GetPropertyLength(tsid__tovik_border_spacing_y, true, kZero, TovikRareField<&R::BorderSpacingY>);
+    convert(rare.BorderSpacingX);
+    convert(rare.BorderSpacingY);
 }
 
 void TTovikCssProperties::ComputePlacement(const TTovikHtmlTag* element, const TComputeContext& context) {
@@ -276,19 +370,21 @@ void TTovikCssProperties::ComputePlacement(const TTovikHtmlTag* element, const T
                  {tsid_bottom, &TTovikCssOffsets::Bottom}});
     for (TTovikCssLength* offset : {&Offsets.Left, &Offsets.Right, &Offsets.Top, &Offsets.Bottom})
         convert(*offset);
-    ZIndex = element->GetPropertyLength(tsid_z_index, false, autoKeyword, &C::ZIndex);
+    TTovikRareCss& rare = RareW();
+    rare.ZIndex = element->GetPropertyLength(tsid_z_index, false, autoKeyword, TovikRareField<&R::ZIndex>);
 
     // Content with a url() stays a token list, which keeps the base URL of its sheet.
     if (const TTovikPropertyValue& content = element->OwnStyle.GetProperty(tsid_content);
         content.Kind == pkTokenVec && !content.HasVar)
-        Content = TovikCssGetRepr(content.TokenVec(), 0, -1, true);
+        rare.Content = TovikCssGetRepr(content.TokenVec(), 0, -1, true);
     else
-        Content = element->GetPropertyString(tsid_content, false, "", &C::Content);
-    Cursor = element->GetPropertyString(tsid_cursor, true, "auto", &C::Cursor);
-    Transform = element->GetPropertyString(tsid_transform, false, "", &C::Transform);
-    TransformOps = ParseTransformOps(Transform);
-    TransformOrigin = element->GetPropertyString(tsid_transform_origin, false, "", &C::TransformOrigin);
-    ParseTransformOrigin(TransformOrigin, TransformOriginX, TransformOriginY);
+        rare.Content = element->GetPropertyString(tsid_content, false, "", TovikRareField<&R::Content>);
+    rare.Cursor = element->GetPropertyString(tsid_cursor, true, "auto", TovikRareField<&R::Cursor>);
+    rare.Transform = element->GetPropertyString(tsid_transform, false, "", TovikRareField<&R::Transform>);
+    rare.TransformOps = ParseTransformOps(rare.Transform);
+    rare.TransformOrigin =
+        element->GetPropertyString(tsid_transform_origin, false, "", TovikRareField<&R::TransformOrigin>);
+    ParseTransformOrigin(rare.TransformOrigin, rare.TransformOriginX, rare.TransformOriginY);
 }
 
 void TTovikCssProperties::ComputeTextAndLists(const TTovikHtmlTag* element, const TComputeContext& context) {
@@ -299,19 +395,21 @@ void TTovikCssProperties::ComputeTextAndLists(const TTovikHtmlTag* element, cons
 
     ListStyleType = ByteProperty(element, tsid_list_style_type, true, lstDisc, &C::ListStyleType);
     ListStylePosition = ByteProperty(element, tsid_list_style_position, true, lspOutside, &C::ListStylePosition);
-    ListStyleImage = element->GetPropertyString(tsid_list_style_image, true, "", &C::ListStyleImage);
-    if (!ListStyleImage.empty()) {
-        ListStyleImageBaseUrl =
-            element->GetPropertyString(tsid_list_style_image_baseurl, true, "", &C::ListStyleImageBaseUrl);
+    TTovikRareCss& rare = RareW();
+    rare.ListStyleImage =
+        element->GetPropertyString(tsid_list_style_image, true, "", TovikRareField<&R::ListStyleImage>);
+    if (!rare.ListStyleImage.empty()) {
+        rare.ListStyleImageBaseUrl = element->GetPropertyString(tsid_list_style_image_baseurl, true, "",
+                                                                TovikRareField<&R::ListStyleImageBaseUrl>);
         if (context.Container != nullptr)
-            context.Container->LoadImage(ListStyleImage, ListStyleImageBaseUrl, true);
+            context.Container->LoadImage(rare.ListStyleImage, rare.ListStyleImageBaseUrl, true);
     }
 
-    Order = element->GetPropertyInt(tsid_order, false, 0, &C::Order);
+    rare.Order = element->GetPropertyInt(tsid_order, false, 0, TovikRareField<&R::Order>);
     Opacity = element->GetPropertyFloat(tsid_opacity, false, 1, &C::Opacity);
-    AspectRatio = element->GetPropertyFloat(tsid_aspect_ratio, false, 0, &C::AspectRatio);
-    if (!(AspectRatio > 0))
-        AspectRatio = 0;
+    rare.AspectRatio = element->GetPropertyFloat(tsid_aspect_ratio, false, 0, TovikRareField<&R::AspectRatio>);
+    if (!(rare.AspectRatio > 0))
+        rare.AspectRatio = 0;
     else
-        AspectRatio = std::clamp(AspectRatio, 0.001f, 1000.0f);
+        rare.AspectRatio = std::clamp(rare.AspectRatio, 0.001f, 1000.0f);
 }

@@ -48,6 +48,7 @@ struct TTovikTransformOp {
     TTovikCssLength TranslateX;
     TTovikCssLength TranslateY;
     float Values[6];
+    bool operator==(const TTovikTransformOp&) const = default;
 };
 using TTovikTransformOps = std::vector<TTovikTransformOp>;
 // The arguments of one transform function.
@@ -144,6 +145,50 @@ public:
     TTovikDeepPtr& operator=(const TTovikDeepPtr&) = delete;
 };
 
+// The fields of a computed style that most elements leave at their initial values (transforms,
+// generated content, the cursor, list images, emphasis marks, the outline, table spacing, z-index and
+// the flex and grid item and container values): kept apart from the record and shared between
+// records whose values are equal, as the borders are, so that an element with a style of its own
+// does not carry them.
+struct TTovikRareCss : TTovikPooled {
+    TTovikCssLength BorderSpacingX;
+    TTovikCssLength BorderSpacingY;
+    TTovikCssLength TextDecorationThickness;
+    TTovikCssLength ZIndex;
+    TTovikCssLength FlexBasis;
+    TTovikCssLength RowGap;
+    TTovikCssLength ColumnGap;
+    // The track lists; null when none is declared.
+    TTovikDeepPtr<std::vector<TTovikCssLength>> GridTemplateColumns;
+    TTovikDeepPtr<std::vector<TTovikCssLength>> GridTemplateRows;
+    TTovikCssLength GridColumnStart;
+    TTovikCssLength GridColumnEnd;
+    TTovikCssLength GridRowStart;
+    TTovikCssLength GridRowEnd;
+    float OutlineWidth = 0;
+    uint8_t OutlineStyle = tbsNone;
+    TTovikWebColor OutlineColor{};
+    TTovikWebColor TextEmphasisColor{};
+    float FlexGrow = 0;
+    float FlexShrink = 1;
+    float AspectRatio = 0; // 0: none
+    int32_t Order = 0;
+    std::string TextEmphasisStyle;
+    uint32_t TextEmphasisPosition = 0;
+    std::string ListStyleImage;
+    std::string ListStyleImageBaseUrl;
+    std::string Content;
+    std::string Cursor;
+    std::string Transform;
+    std::string TransformOrigin;
+    TTovikTransformOps TransformOps;
+    TTovikCssLength TransformOriginX;
+    TTovikCssLength TransformOriginY;
+
+    // Every field alike, the track lists by their contents.
+    bool operator==(const TTovikRareCss& other) const;
+};
+
 // The background of an element that declares none: no image, a transparent colour and one entry
 // of the initial value in every layer list. Shared by every document and thread.
 const std::shared_ptr<const TTovikBackground>& TovikInitialBackground();
@@ -151,8 +196,9 @@ const std::shared_ptr<const TTovikBackground>& TovikInitialBackground();
 class TTovikCssProperties {
 public:
     TTovikCssProperties() = default;
-    // A deep copy, for an element that writes to a record it shared (shared records are never in
-    // the middle of Compute, so the compute context copied is null).
+    // A copy, for an element that writes to a record it shared (shared records are never in the
+    // middle of Compute, so the compute context copied is null): the background and the rarely set
+    // fields stay shared until one of the two writes them.
     TTovikCssProperties(const TTovikCssProperties&) = default;
     TTovikCssProperties& operator=(const TTovikCssProperties&) = delete;
 
@@ -174,7 +220,7 @@ public:
     // The context behind ComputeContextRef while Compute runs, else a new one for element.
     TComputeContext ContextFor(const TTovikElement* element) const;
 
-    bool HasTransform() const { return !TransformOps.empty(); }
+    bool HasTransform() const { return !m_rare->TransformOps.empty(); }
     // The z-index rounded to an integer, halves to even: 0 for auto, and within +-2147483647.
     int32_t GetZIndex() const;
     // The computed font size in pixels.
@@ -229,64 +275,49 @@ public:
     TTovikCssLength MaxWidth;
     TTovikCssLength MaxHeight;
     TTovikCssLength TextIndent;
-    TTovikCssLength BorderSpacingX;
-    TTovikCssLength BorderSpacingY;
     TTovikCssLength FontSize; // the size in pixels, without unit, once computed
     TTovikCssLength FontWeight;
-    TTovikCssLength TextDecorationThickness;
-    TTovikCssLength ZIndex;
-    TTovikCssLength FlexBasis;
-    TTovikCssLength RowGap;
-    TTovikCssLength ColumnGap;
-    // The track lists; null when none is declared.
-    TTovikDeepPtr<std::vector<TTovikCssLength>> GridTemplateColumns;
-    TTovikDeepPtr<std::vector<TTovikCssLength>> GridTemplateRows;
-    TTovikCssLength GridColumnStart;
-    TTovikCssLength GridColumnEnd;
-    TTovikCssLength GridRowStart;
-    TTovikCssLength GridRowEnd;
     TTovikCssMargins Margins;
     TTovikCssMargins Paddings;
-    TTovikCssBorders Borders{};
     TTovikCssOffsets Offsets;
-    float OutlineWidth = 0;
-    uint8_t OutlineStyle = tbsNone;
-    TTovikWebColor OutlineColor{};
     TTovikWebColor Color{};
     TTovikWebColor TextDecorationColor{};
-    TTovikWebColor TextEmphasisColor{};
     float Opacity = 1;
-    float FlexGrow = 0;
-    float FlexShrink = 1;
-    float AspectRatio = 0; // 0: none
     uint32_t TextDecorationLine = 0;
-    int32_t Order = 0;
     // The element's font, owned by the document's font cache; 0 for none.
     uint64_t Font = 0;
     std::string FontFamily;
     TTovikFontMetrics FontMetrics{};
     uint8_t TextDecorationStyle = tdsSolid;
-    std::string TextEmphasisStyle;
-    uint32_t TextEmphasisPosition = 0;
     // Never null, and never written once set: computing a style replaces it, with the background
     // it held, its parent's or the initial one when the result equals that (as it does for most
     // elements), else with a new one. So elements without a background of their own hold no copy.
     std::shared_ptr<const TTovikBackground> Background{TovikInitialBackground()};
-    std::string ListStyleImage;
-    std::string ListStyleImageBaseUrl;
-    std::string Content;
-    std::string Cursor;
-    std::string Transform;
-    std::string TransformOrigin;
-    TTovikTransformOps TransformOps;
-    TTovikCssLength TransformOriginX;
-    TTovikCssLength TransformOriginY;
     TTovikCssLength LineHeight;
     float LineHeightPx = 0;
     // Set only while the style is being computed.
     TComputeContext* ComputeContextRef = nullptr;
 
+    // The rarely set fields and the borders, never null; each shared with other records. RareW and
+    // BordersW give them for writing, copied first unless this record alone holds them.
+    const TTovikRareCss& Rare() const { return *m_rare; }
+    TTovikRareCss& RareW();
+    const TTovikCssBorders& Borders() const { return *m_borders; }
+    TTovikCssBorders& BordersW();
+
 private:
+    // The default-constructed groups, shared by every document and thread.
+    static const std::shared_ptr<TTovikRareCss>& InitialRare();
+    static const std::shared_ptr<TTovikCssBorders>& InitialBorders();
+    std::shared_ptr<TTovikRareCss> m_rare = InitialRare();
+    std::shared_ptr<TTovikCssBorders> m_borders = InitialBorders();
+
+    // After Compute: each group takes the one of before (what the record held), of the parent's
+    // record or of the last record the document computed, when that one is equal.
+    void ShareGroups(const TTovikHtmlTag* element, TTovikDocument* document,
+                     const std::shared_ptr<TTovikRareCss>& rareBefore,
+                     const std::shared_ptr<TTovikCssBorders>& bordersBefore);
+
     // The steps of Compute after the font: the keyword properties, the display fixed up for
     // position, float, replaced elements and the root; then, with the font known, the sizes,
     // margins and paddings, the borders and their radii, the outline and the table spacing, the
@@ -311,4 +342,10 @@ private:
     // The sizes behind the relative units of the element's own lengths: its font's em, ex and ch,
     // the root font size and the viewport.
     TCalcContext OwnCalcContext(const TComputeContext& context) const;
+};
+
+// The getters' field argument for a rarely set field: reads it from a parent's computed style.
+template <auto Field>
+inline constexpr auto TovikRareField = [](const TTovikCssProperties& css) -> const auto& {
+    return css.Rare().*Field;
 };

@@ -116,6 +116,10 @@ public:
     // The var() substitutions of the elements' declaration blocks, shared between elements and
     // bounded for the document; made anew by each cascade.
     TTovikVarCache VarCache;
+    // The rarely set fields and the borders of the computed style computed last, which the next
+    // element whose fields equal them shares.
+    std::shared_ptr<TTovikRareCss> LastRareCss;
+    std::shared_ptr<TTovikCssBorders> LastBorders;
     // The root of the render tree; null until it is built and while it is rebuilt.
     std::unique_ptr<TTovikRenderNode> RootRender;
     // The host; not owned.

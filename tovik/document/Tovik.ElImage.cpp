@@ -196,7 +196,7 @@ void TTovikElImage::Draw(uint64_t hdc, float x, float y, const TTovikPosition* c
         layer.ClipBox = pos;
         layer.OriginBox = pos;
         layer.Repeat = brNoRepeat;
-        layer.Radii = css.Borders.Radius.CalcPercents(layer.BorderBox.Width, layer.BorderBox.Height);
+        layer.Radii = css.Borders().Radius.CalcPercents(layer.BorderBox.Width, layer.BorderBox.Height);
         uint64_t frame = 0;
         double seconds = 0;
         if (const auto* frames = dynamic_cast<const TTovikAnimationCursor*>(ImageCursor))

@@ -260,7 +260,7 @@ void TTovikElButton::Draw(uint64_t hdc, float x, float y, const TTovikPosition* 
     TTovikWebColor textColor = css.Color;
     if (disabled) {
         fill = customBackground ? css.Background->BackgroundColor : Rgb(239, 239, 239);
-        rim = customBorder ? css.Borders.Left.Color : Rgb(206, 206, 206);
+        rim = customBorder ? css.Borders().Left.Color : Rgb(206, 206, 206);
         textColor = Rgb(169, 169, 169);
     } else if (!styled) {
         if (ListContainsInt(PseudoClasses(), tsid_active)) {
@@ -274,9 +274,9 @@ void TTovikElButton::Draw(uint64_t hdc, float x, float y, const TTovikPosition* 
 
     // An enabled button that the author styled shows only its CSS background and borders.
     if (!styled || disabled) {
-        const TTovikCssBorderRadius& radius = css.Borders.Radius;
+        const TTovikCssBorderRadius& radius = css.Borders().Radius;
         const TTovikBorderRadiuses radii = radius.TopLeftX.IsPredefined() ? AllRadii(2) : radius.CalcPercents(pw, ph);
-        const float b = customBorder ? std::max(1.0f, css.Borders.Left.Width.Val()) : 1;
+        const float b = customBorder ? std::max(1.0f, css.Borders().Left.Width.Val()) : 1;
         canvas->FillRoundedRect(px, py, pw, ph, radii, rim);
         canvas->FillRoundedRect(px + b, py + b, pw - 2 * b, ph - 2 * b, radii, fill);
     }

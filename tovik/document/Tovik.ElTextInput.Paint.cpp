@@ -410,7 +410,7 @@ void TTovikElTextBase::DrawControlBox(TTovikCanvas& canvas, const TTovikPosition
     if ((customBorder || customBackground) && !disabled)
         return;
     const TTovikCssProperties& css = Css();
-    const TTovikWebColor rim = customBorder ? css.Borders.Left.Color : disabled ? kRimDisabled : kRim;
+    const TTovikWebColor rim = customBorder ? css.Borders().Left.Color : disabled ? kRimDisabled : kRim;
     const TTovikWebColor background = customBackground ? css.Background->BackgroundColor
                                       : disabled       ? kBackgroundDisabled
                                                        : kBackground;
@@ -419,13 +419,13 @@ void TTovikElTextBase::DrawControlBox(TTovikCanvas& canvas, const TTovikPosition
     const float pw = paddingBox.Width;
     const float ph = paddingBox.Height;
     const TTovikBorderRadiuses radii =
-        css.Borders.Radius.TopLeftX.IsPredefined() ? AllRadii(3) : css.Borders.Radius.CalcPercents(pw, ph);
+        css.Borders().Radius.TopLeftX.IsPredefined() ? AllRadii(3) : css.Borders().Radius.CalcPercents(pw, ph);
     if (focused && !disabled) {
         canvas.FillRoundedRect(px, py, pw, ph, radii, kTovikAccentColor);
         canvas.FillRoundedRect(px + 2, py + 2, pw - 4, ph - 4, radii, background);
         return;
     }
-    const float rimWidth = customBorder ? std::max(1.0f, css.Borders.Left.Width.Val()) : 1;
+    const float rimWidth = customBorder ? std::max(1.0f, css.Borders().Left.Width.Val()) : 1;
     canvas.FillRoundedRect(px, py, pw, ph, radii, rim);
     canvas.FillRoundedRect(px + rimWidth, py + rimWidth, pw - 2 * rimWidth, ph - 2 * rimWidth, radii, background);
 }

@@ -677,7 +677,7 @@ bool TTovikElement::OnMouseWheel(int32_t) {
 }
 
 std::string TTovikElement::CursorForPoint(float, float) const {
-    return m_css->Cursor;
+    return m_css->Rare().Cursor;
 }
 
 void TTovikElement::GetText(std::string&) const {}

@@ -51,7 +51,7 @@ float AttrFloat(const TTovikHtmlTag& element, std::string_view name, float defau
 }
 
 bool HasCustomBorder(const TTovikHtmlTag& element) {
-    const TTovikBorderStyle style = element.Css().Borders.Left.Style;
+    const TTovikBorderStyle style = element.Css().Borders().Left.Style;
     return (style != tbsNone && style != tbsHidden) ||
            element.OwnStyle.GetProperty(tsid_border_left_style).Kind != pkInvalid;
 }

@@ -116,7 +116,7 @@ void TTovikHtmlTag::Draw(uint64_t hdc, float x, float y, const TTovikPosition* c
         return;
     DrawBackground(hdc, x, y, clip, item);
     const TTovikCssProperties& css = Css();
-    if (css.Display != tdListItem || (css.ListStyleType == lstNone && css.ListStyleImage.empty()))
+    if (css.Display != tdListItem || (css.ListStyleType == lstNone && css.Rare().ListStyleImage.empty()))
         return;
     TTovikContainer* container = GetDocContainer();
     if (container == nullptr)
@@ -127,7 +127,7 @@ void TTovikHtmlTag::Draw(uint64_t hdc, float x, float y, const TTovikPosition* c
         TTovikPosition border = content;
         border.AddMargins(item->Paddings);
         border.AddMargins(item->Borders);
-        TTovikBorderRadiuses radii = css.Borders.Radius.CalcPercents(border.Width, border.Height);
+        TTovikBorderRadiuses radii = css.Borders().Radius.CalcPercents(border.Width, border.Height);
         radii.SubMargins(item->Borders);
         radii.SubMargins(item->Paddings);
         container->SetClip(content, radii);
@@ -169,21 +169,21 @@ void TTovikHtmlTag::DrawFragments(uint64_t hdc, float x, float y, const TTovikPo
         // A box split over lines has its left edge on the first fragment only and its right edge on
         // the last.
         TTovikCssBorders borders{};
-        borders.Top = css.Borders.Top;
-        borders.Bottom = css.Borders.Bottom;
+        borders.Top = css.Borders().Top;
+        borders.Bottom = css.Borders().Bottom;
         if (i == 0) {
-            borders.Left = css.Borders.Left;
-            borders.Radius.TopLeftX = css.Borders.Radius.TopLeftX;
-            borders.Radius.TopLeftY = css.Borders.Radius.TopLeftY;
-            borders.Radius.BottomLeftX = css.Borders.Radius.BottomLeftX;
-            borders.Radius.BottomLeftY = css.Borders.Radius.BottomLeftY;
+            borders.Left = css.Borders().Left;
+            borders.Radius.TopLeftX = css.Borders().Radius.TopLeftX;
+            borders.Radius.TopLeftY = css.Borders().Radius.TopLeftY;
+            borders.Radius.BottomLeftX = css.Borders().Radius.BottomLeftX;
+            borders.Radius.BottomLeftY = css.Borders().Radius.BottomLeftY;
         }
         if (i + 1 == fragments.size()) {
-            borders.Right = css.Borders.Right;
-            borders.Radius.TopRightX = css.Borders.Radius.TopRightX;
-            borders.Radius.TopRightY = css.Borders.Radius.TopRightY;
-            borders.Radius.BottomRightX = css.Borders.Radius.BottomRightX;
-            borders.Radius.BottomRightY = css.Borders.Radius.BottomRightY;
+            borders.Right = css.Borders().Right;
+            borders.Radius.TopRightX = css.Borders().Radius.TopRightX;
+            borders.Radius.TopRightY = css.Borders().Radius.TopRightY;
+            borders.Radius.BottomRightX = css.Borders().Radius.BottomRightX;
+            borders.Radius.BottomRightY = css.Borders().Radius.BottomRightY;
         }
 
         if (background != nullptr)
@@ -255,20 +255,20 @@ void TTovikHtmlTag::DrawBox(uint64_t hdc, float x, float y, const TTovikPosition
             background->DrawLayer(hdc, layerIndex, layer, &container, css.Color);
         }
 
-    if (css.Borders.IsVisible() && !item.CollapsedBorders) {
+    if (css.Borders().IsVisible() && !item.CollapsedBorders) {
         const TTovikPosition box = Rounded(border);
         TTovikBorders used;
         used.Init();
-        used.InitFromCss(css.Borders);
-        used.Radius = css.Borders.Radius.CalcPercents(box.Width, box.Height);
+        used.InitFromCss(css.Borders());
+        used.Radius = css.Borders().Radius.CalcPercents(box.Width, box.Height);
         container.DrawBorders(hdc, used, box, IsRoot());
     }
 
-    const float width = css.OutlineWidth;
-    if (css.OutlineStyle != tbsNone && css.OutlineStyle != tbsHidden && width > 0) {
+    const float width = css.Rare().OutlineWidth;
+    if (css.Rare().OutlineStyle != tbsNone && css.Rare().OutlineStyle != tbsHidden && width > 0) {
         TTovikBorders outline;
-        outline.InitUniform(width, static_cast<TTovikBorderStyle>(css.OutlineStyle), css.OutlineColor);
-        const TTovikBorderRadiuses radii = css.Borders.Radius.CalcPercents(border.Width, border.Height);
+        outline.InitUniform(width, static_cast<TTovikBorderStyle>(css.Rare().OutlineStyle), css.Rare().OutlineColor);
+        const TTovikBorderRadiuses radii = css.Borders().Radius.CalcPercents(border.Width, border.Height);
         if (radii.HasRadius()) {
             outline.Radius = radii;
             outline.Radius.AddMargins({width, width, width, width});
@@ -290,8 +290,8 @@ void TTovikHtmlTag::DrawListMarker(uint64_t hdc, const TTovikPosition& content, 
     const TTovikCssProperties& css = Css();
     const float fontSize = css.FontSize.Val();
     TTovikListMarker marker;
-    marker.Image = css.ListStyleImage;
-    marker.ImageBaseUrl = css.ListStyleImageBaseUrl;
+    marker.Image = css.Rare().ListStyleImage;
+    marker.ImageBaseUrl = css.Rare().ListStyleImageBaseUrl;
     TTovikSize image{};
     if (!marker.Image.empty())
         container->GetImageSize(marker.Image, marker.ImageBaseUrl, image);

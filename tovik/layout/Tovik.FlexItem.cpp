@@ -117,10 +117,10 @@ float TTovikFlexItem::ItemOutlineHeight() const {
 
 void TTovikFlexItem::Init(const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt, int32_t alignItems) {
     const TTovikCssProperties& css = Box->Css();
-    Grow = ScaledFactor(css.FlexGrow, 0);
-    Shrink = ScaledFactor(css.FlexShrink, 1000);
+    Grow = ScaledFactor(css.Rare().FlexGrow, 0);
+    Shrink = ScaledFactor(css.Rare().FlexShrink, 1000);
     Box->CalcOutlines(cb.RenderWidth.Value);
-    Order = css.Order;
+    Order = css.Rare().Order;
     DirectionSpecificInit(cb, fmt);
     Align = css.AlignSelf != faAuto ? css.AlignSelf : alignItems;
     MainSize = BaseSize;
@@ -264,7 +264,7 @@ void TTovikFlexItemRow::DirectionSpecificInit(const TTovikContainingBlockContext
     if (css.MinWidth.IsPredefined() && css.MinWidth.Predef() == skAuto)
         MaxSize.ClampMax(MinSize);
 
-    const TTovikCssLength& basis = css.FlexBasis;
+    const TTovikCssLength& basis = css.Rare().FlexBasis;
     const auto withinRow = [&] {
         Measure(cb.NewWidth(w, kMeasureContentWidths), fmt);
         return Box->MarginBoxWidth();
@@ -410,7 +410,7 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
         Box->Render(0, 0, Measuring(cb), fmt, false);
         return Box->MarginBoxHeight();
     };
-    const TTovikCssLength& basis = css.FlexBasis;
+    const TTovikCssLength& basis = css.Rare().FlexBasis;
     if (BasisIsLength(basis)) {
         if (autoHeight && (basis.PercentRelative() || basis.Val() == 0))
             BaseSize = fitContent();

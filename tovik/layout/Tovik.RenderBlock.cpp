@@ -201,18 +201,19 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
             Pos.Height = ret.Height.Value;
     }
     Pos.Height = std::max(Pos.Height, 0.0f);
-    if (css.AspectRatio > 0 && css.Height.IsPredefined() && Pos.Width > 0)
-        Pos.Height = SanitizePixels(Pos.Width / css.AspectRatio);
+    if (css.Rare().AspectRatio > 0 && css.Height.IsPredefined() && Pos.Width > 0)
+        Pos.Height = SanitizePixels(Pos.Width / css.Rare().AspectRatio);
     if (ret.MaxHeight.ValueType != cbcNone)
         Pos.Height = std::min(Pos.Height, ret.MaxHeight.Value);
     if (ret.MinHeight.ValueType != cbcNone)
         Pos.Height = std::max(Pos.Height, ret.MinHeight.Value);
     Pos.X = x + ContentOffsetLeft();
     Pos.Y = y + ContentOffsetTop();
-    if (css.Display == tdListItem && !css.ListStyleImage.empty() && Element != nullptr &&
+    if (css.Display == tdListItem && !css.Rare().ListStyleImage.empty() && Element != nullptr &&
         Element->GetDocument() != nullptr && Element->GetDocument()->Container != nullptr) {
         TTovikSize image{0, 0};
-        Element->GetDocument()->Container->GetImageSize(css.ListStyleImage, css.ListStyleImageBaseUrl, image);
+        Element->GetDocument()->Container->GetImageSize(css.Rare().ListStyleImage, css.Rare().ListStyleImageBaseUrl,
+                                                        image);
         Pos.Height = std::max(Pos.Height, image.Height);
     }
     // The width the content asks is the same in any wider room when it met no limit of the room

@@ -117,7 +117,7 @@ TTovikRenderFlex::GetLines(float m, const TCb& cb, TTovikFormattingContext* fmt,
     const TTovikCssProperties& css = Css();
     const bool reverseMain = isRow ? css.FlexDirection == fdRowReverse : css.FlexDirection == fdColumnReverse;
     const bool wrapReverse = css.FlexWrap == fwWrapReverse;
-    const float gap = TovikGapVal(isRow ? css.ColumnGap : css.RowGap);
+    const float gap = TovikGapVal(isRow ? css.Rare().ColumnGap : css.Rare().RowGap);
 
     std::vector<std::unique_ptr<TTovikFlexItem>> items;
     bool sameOrder = true;
@@ -356,7 +356,7 @@ bool TTovikRenderFlex::RoomDecides(const TFlexPass& pass) const {
 void TTovikRenderFlex::FindCrossFreeSpace(TFlexPass& pass, const TCb& cb) {
     const TTovikCssProperties& css = Css();
     pass.LineCount = static_cast<float>(Lines.size());
-    pass.CrossGap = TovikGapVal(pass.IsRow ? css.RowGap : css.ColumnGap);
+    pass.CrossGap = TovikGapVal(pass.IsRow ? css.Rare().RowGap : css.Rare().ColumnGap);
     if (Lines.size() > 1)
         pass.CrossSum += (pass.LineCount - 1) * pass.CrossGap;
 

@@ -93,10 +93,10 @@ void TTovikRenderGrid::CollectItems() {
         if (css.Display == tdNone)
             continue;
         auto item = std::make_unique<TTovikGridItem>(child, static_cast<int32_t>(i));
-        item->Placement.ColumnStart = GridLine(css.GridColumnStart);
-        item->Placement.ColumnEnd = GridLine(css.GridColumnEnd);
-        item->Placement.RowStart = GridLine(css.GridRowStart);
-        item->Placement.RowEnd = GridLine(css.GridRowEnd);
+        item->Placement.ColumnStart = GridLine(css.Rare().GridColumnStart);
+        item->Placement.ColumnEnd = GridLine(css.Rare().GridColumnEnd);
+        item->Placement.RowStart = GridLine(css.Rare().GridRowStart);
+        item->Placement.RowEnd = GridLine(css.Rare().GridRowEnd);
         item->Justify = UsedAlign(css.JustifySelf, container.JustifyItems);
         item->Align = UsedAlign(css.AlignSelf, container.AlignItems);
         const bool leftAuto = css.Margins.Left.IsPredefined();
@@ -120,8 +120,8 @@ void TTovikRenderGrid::DetermineExplicitGrid() {
         ColumnTracks = std::make_unique<TTovikGridTracks>();
     if (!RowTracks)
         RowTracks = std::make_unique<TTovikGridTracks>();
-    TovikGridExplicitTracks(Css().GridTemplateColumns.get(), *ColumnTracks);
-    TovikGridExplicitTracks(Css().GridTemplateRows.get(), *RowTracks);
+    TovikGridExplicitTracks(Css().Rare().GridTemplateColumns.get(), *ColumnTracks);
+    TovikGridExplicitTracks(Css().Rare().GridTemplateRows.get(), *RowTracks);
 }
 
 void TTovikRenderGrid::AutoPlace() {
@@ -257,8 +257,8 @@ float TTovikRenderGrid::_RenderContent(float, float, bool, const TCb& cb, TTovik
 
     const bool contentMode = (cb.SizeMode & TCb::kSizeModeContent) != 0;
     const bool stretchColumns = !contentMode && (css.JustifyContent == fjNormal || css.JustifyContent == fjFlexStart);
-    const float columnGap = TovikGapVal(css.ColumnGap);
-    const float rowGap = TovikGapVal(css.RowGap);
+    const float columnGap = TovikGapVal(css.Rare().ColumnGap);
+    const float rowGap = TovikGapVal(css.Rare().RowGap);
     const auto columnCount = static_cast<int32_t>(ColumnTracks->size());
 
     MeasureItems(cb, fmt, false);

@@ -373,11 +373,11 @@ void TTovikRenderInlineContext::GrowLine(TTovikLineBox& line, const TTovikLineBo
 
 float TTovikRenderInlineContext::MarkerImageHeight() const {
     const TTovikCssProperties& css = Css();
-    if (css.Display != tdListItem || css.ListStyleImage.empty() || Element == nullptr ||
+    if (css.Display != tdListItem || css.Rare().ListStyleImage.empty() || Element == nullptr ||
         Element->GetDocument() == nullptr || Element->GetDocument()->Container == nullptr)
         return 0;
     TTovikSize image{0, 0};
-    Element->GetDocument()->Container->GetImageSize(css.ListStyleImage, css.ListStyleImageBaseUrl, image);
+    Element->GetDocument()->Container->GetImageSize(css.Rare().ListStyleImage, css.Rare().ListStyleImageBaseUrl, image);
     return image.Width > 0 && image.Height > 0 ? image.Height : 0;
 }
 

@@ -416,8 +416,8 @@ TTovikArea TTovikRenderItem::ComputeUntransformedArea() const {
             area.Unite(AreaOf(fragment));
     }
     float margin = kInkMargin;
-    if (css.OutlineStyle != tbsNone && css.OutlineStyle != tbsHidden && css.OutlineWidth > 0)
-        margin += css.OutlineWidth;
+    if (css.Rare().OutlineStyle != tbsNone && css.Rare().OutlineStyle != tbsHidden && css.Rare().OutlineWidth > 0)
+        margin += css.Rare().OutlineWidth;
     // Glyphs may reach out of their line (a line height below the font's, italics): text is given
     // an em all round.
     if (IsTextRun(*this))
@@ -425,10 +425,10 @@ TTovikArea TTovikRenderItem::ComputeUntransformedArea() const {
     area = {area.Left - margin, area.Top - margin, area.Right + margin, area.Bottom + margin};
     // A list marker stands left of the box (outside markers are right-aligned to it whatever
     // their width); a marker image may also stand above it.
-    if (css.Display == tdListItem && (css.ListStyleType != lstNone || !css.ListStyleImage.empty())) {
+    if (css.Display == tdListItem && (css.ListStyleType != lstNone || !css.Rare().ListStyleImage.empty())) {
         area.Left = -kAnywhere;
         const float reach = 2 * std::max(css.FontSize.Val(), css.LineHeightPx);
-        area.Top -= css.ListStyleImage.empty() ? reach : kAnywhere;
+        area.Top -= css.Rare().ListStyleImage.empty() ? reach : kAnywhere;
         area.Bottom += reach;
     }
 
@@ -715,7 +715,7 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
             rect.Y -= kUnclippedReach;
             rect.Height += 2 * kUnclippedReach;
         } else {
-            radii = css.Borders.Radius.CalcPercents(rect.Width + Borders.Width(), rect.Height + Borders.Height());
+            radii = css.Borders().Radius.CalcPercents(rect.Width + Borders.Width(), rect.Height + Borders.Height());
             radii.SubMargins(Borders);
         }
         if (deferClip)

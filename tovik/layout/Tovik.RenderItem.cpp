@@ -319,8 +319,8 @@ TTovikRenderItem::TTovikRenderItem(TTovikElement* element) : TTovikRenderNode(el
                ToPixels(css.Margins.Bottom, 0)};
     Paddings = {ToPixels(css.Paddings.Left, 0), ToPixels(css.Paddings.Right, 0), ToPixels(css.Paddings.Top, 0),
                 ToPixels(css.Paddings.Bottom, 0)};
-    Borders = {BorderWidth(css.Borders.Left.Width, *this), BorderWidth(css.Borders.Right.Width, *this),
-               BorderWidth(css.Borders.Top.Width, *this), BorderWidth(css.Borders.Bottom.Width, *this)};
+    Borders = {BorderWidth(css.Borders().Left.Width, *this), BorderWidth(css.Borders().Right.Width, *this),
+               BorderWidth(css.Borders().Top.Width, *this), BorderWidth(css.Borders().Bottom.Width, *this)};
     if (TovikZeroMarginDisplay(css.Display))
         Margins.Init();
 }
@@ -670,8 +670,8 @@ void TTovikRenderItem::CalcOutlines(float parentWidth) {
     Paddings.Left = css.Paddings.Left.CalcPercent(parentWidth);
     Paddings.Right = css.Paddings.Right.CalcPercent(parentWidth);
     if (!CollapsedBorders) {
-        Borders.Left = css.Borders.Left.Width.CalcPercent(parentWidth);
-        Borders.Right = css.Borders.Right.Width.CalcPercent(parentWidth);
+        Borders.Left = css.Borders().Left.Width.CalcPercent(parentWidth);
+        Borders.Right = css.Borders().Right.Width.CalcPercent(parentWidth);
     }
     Margins.Left = css.Margins.Left.CalcPercent(parentWidth);
     Margins.Right = css.Margins.Right.CalcPercent(parentWidth);
@@ -726,8 +726,8 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
         // A flex item's basis stands in for its width (its height in a column) while it is measured
         // (CSS Flexbox §9.2, step 3E): a length, or content and the sizing keywords, which size it
         // by its content whatever width it names. auto keeps the width.
-        const bool flexBasisSet = !css.FlexBasis.IsPredefined() && css.FlexBasis.Val() >= 0;
-        const bool flexBasisKeyword = css.FlexBasis.IsPredefined() && css.FlexBasis.Predef() != fbAuto;
+        const bool flexBasisSet = !css.Rare().FlexBasis.IsPredefined() && css.Rare().FlexBasis.Val() >= 0;
+        const bool flexBasisKeyword = css.Rare().FlexBasis.IsPredefined() && css.Rare().FlexBasis.Predef() != fbAuto;
         const bool parentFlex =
             parentCss != nullptr && (parentCss->Display == tdFlex || parentCss->Display == tdInlineFlex);
         const bool row = parentFlex && parentCss->FlexDirection <= fdRowReverse;
@@ -745,9 +745,9 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
             SetTyped(ret.Height, 0, cbcAuto);
         else if (!(column && flexBasisKeyword) && !(css.Height.PercentRelative() && cb.Height.ValueType == cbcAuto))
             CalcHeightLength(css.Height, cb.Height.Value, ret.Height);
-        if (css.AspectRatio > 0 && ret.Height.ValueType == cbcAuto && ret.Width.ValueType != cbcAuto &&
+        if (css.Rare().AspectRatio > 0 && ret.Height.ValueType == cbcAuto && ret.Width.ValueType != cbcAuto &&
             ret.Width.Value > 0)
-            SetTyped(ret.Height, SanitizePixels(ret.Width.Value / css.AspectRatio), cbcAbsolute);
+            SetTyped(ret.Height, SanitizePixels(ret.Width.Value / css.Rare().AspectRatio), cbcAbsolute);
 
         // A table lays its rows out in its content box: with border-box sizing its height, like
         // every box's width below, loses its borders and paddings (never its margins).
@@ -1373,14 +1373,14 @@ void TTovikRenderItem::GetRedrawBox(TTovikPosition& box, float x, float y) const
 
 bool TTovikRenderItem::BuildTransformMatrix(float x, float y, TTovikMatrix& m) const {
     const TTovikCssProperties& css = Css();
-    if (css.TransformOps.empty())
+    if (css.Rare().TransformOps.empty())
         return false;
     const float width = Pos.Width + Paddings.Width() + Borders.Width();
     const float height = Pos.Height + Paddings.Height() + Borders.Height();
-    const float originX = x + Pos.X - Paddings.Left - Borders.Left + ToPixels(css.TransformOriginX, width);
-    const float originY = y + Pos.Y - Paddings.Top - Borders.Top + ToPixels(css.TransformOriginY, height);
+    const float originX = x + Pos.X - Paddings.Left - Borders.Left + ToPixels(css.Rare().TransformOriginX, width);
+    const float originY = y + Pos.Y - Paddings.Top - Borders.Top + ToPixels(css.Rare().TransformOriginY, height);
     TTovikMatrix matrix = TTovikMatrix::Identity();
-    for (const TTovikTransformOp& op : css.TransformOps) {
+    for (const TTovikTransformOp& op : css.Rare().TransformOps) {
         TTovikMatrix step = TTovikMatrix::Identity();
         switch (op.Kind) {
         case 0:

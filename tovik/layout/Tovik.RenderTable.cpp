@@ -61,7 +61,7 @@ float TrackSpacing(bool collapse, int32_t count, float spacing) {
 enum TBorderSide : uint8_t { bsLeft, bsTop, bsRight, bsBottom };
 
 const TTovikCssBorder& CssSide(const TTovikRenderItem& box, uint8_t side) {
-    const TTovikCssBorders& borders = box.Css().Borders;
+    const TTovikCssBorders& borders = box.Css().Borders();
     switch (side) {
     case bsLeft:
         return borders.Left;
@@ -426,8 +426,8 @@ std::unique_ptr<TTovikRenderNode> TTovikRenderTable::Init() {
 
     const TTovikCssProperties& css = Css();
     if (css.BorderCollapse == bcSeparate) {
-        BorderSpacingX = ToPixels(css.BorderSpacingX, 0);
-        BorderSpacingY = ToPixels(css.BorderSpacingY, 0);
+        BorderSpacingX = ToPixels(css.Rare().BorderSpacingX, 0);
+        BorderSpacingY = ToPixels(css.Rare().BorderSpacingY, 0);
     } else {
         BorderSpacingX = BorderSpacingY = 0;
     }

@@ -15,6 +15,7 @@ struct TTovikCssBorder {
     TTovikCssLength Width;
     TTovikBorderStyle Style;
     TTovikWebColor Color;
+    bool operator==(const TTovikCssBorder&) const = default;
 };
 
 // The used corner radii in pixels, horizontal then vertical for each corner.
@@ -57,6 +58,7 @@ struct TTovikCssBorderRadius {
     // Each horizontal radius resolved against the box width and each vertical one against the
     // height (TTovikCssLength::CalcPercent), then limited with FixValues(width, height).
     TTovikBorderRadiuses CalcPercents(float width, float height) const;
+    bool operator==(const TTovikCssBorderRadius&) const = default;
 };
 
 // The specified borders of a box.
@@ -69,6 +71,7 @@ struct TTovikCssBorders {
 
     // Some side's width has a Val other than 0 (a keyword width counts as 0).
     bool IsVisible() const;
+    bool operator==(const TTovikCssBorders&) const = default;
 };
 
 // One used side.

@@ -172,10 +172,10 @@ TEST_F(TBackgroundLayers, PerLayerListsRepeatModuloTheirLength) {
 
 TEST_F(TBackgroundLayers, RadiiAndTheRootBox) {
     AddImages(Background, "url(a.png)");
-    Div->CssW().Borders.Radius.TopLeftX = Percent(50);
-    Div->CssW().Borders.Radius.TopLeftY = Px(10);
-    Div->CssW().Borders.Radius.BottomRightX = Px(500); // scaled down with its y radius to fit
-    Div->CssW().Borders.Radius.BottomRightY = Px(20);
+    Div->CssW().BordersW().Radius.TopLeftX = Percent(50);
+    Div->CssW().BordersW().Radius.TopLeftY = Px(10);
+    Div->CssW().BordersW().Radius.BottomRightX = Px(500); // scaled down with its y radius to fit
+    Div->CssW().BordersW().Radius.BottomRightY = Px(20);
     const TTovikBackgroundLayer layer = Layer(0);
     EXPECT_EQ(layer.Radii.TopLeftX, 57);
     EXPECT_EQ(layer.Radii.TopLeftY, 10);

@@ -53,20 +53,20 @@ TEST(TTovikCssProperties, AnElementWithoutDeclarationsGetsTheInitialValues) {
     EXPECT_EQ(css.Display, tdInline);
     EXPECT_EQ(css.Position, epStatic);
     EXPECT_EQ(css.Color, TTovikWebColor::Black());
-    EXPECT_EQ(css.Cursor, "auto");
+    EXPECT_EQ(css.Rare().Cursor, "auto");
     EXPECT_EQ(css.Opacity, 1);
     EXPECT_EQ(css.ListStyleType, 2); // disc
     EXPECT_EQ(css.ListStylePosition, 1);
     EXPECT_EQ(css.BorderCollapse, 1);
     EXPECT_TRUE(css.Width.IsPredefined());
-    EXPECT_TRUE(css.ZIndex.IsPredefined());
-    EXPECT_EQ(css.Borders.Left.Width.Val(), 0); // no style, no width
+    EXPECT_TRUE(css.Rare().ZIndex.IsPredefined());
+    EXPECT_EQ(css.Borders().Left.Width.Val(), 0); // no style, no width
     EXPECT_EQ(css.FontFamily, "serif");
     EXPECT_EQ(css.GetFontSize(), 16);
     EXPECT_EQ(css.FontWeight.Val(), 400);
     EXPECT_NE(css.Font, 0u);
     EXPECT_EQ(css.FontMetrics.FontSize, 16);
-    EXPECT_TRUE(css.TransformOrigin.empty());
+    EXPECT_TRUE(css.Rare().TransformOrigin.empty());
     EXPECT_EQ(css.ComputeContextRef, nullptr);
     // The root is block-level.
     EXPECT_EQ(styled.Root->Css().Display, tdBlock);
@@ -136,7 +136,7 @@ TEST(TTovikCssProperties, FieldsAfterComputing) {
         {"margin: auto", [](const C& c) -> float { return c.Margins.Right.IsPredefined(); }, 1},
         {"padding-top: 0.5in", [](const C& c) { return c.Paddings.Top.Val(); }, 48},
         // em, ex and ch are those of the element's own font.
-        {"font-size: 20px; border-spacing: 0.5em", [](const C& c) { return c.BorderSpacingY.Val(); }, 10},
+        {"font-size: 20px; border-spacing: 0.5em", [](const C& c) { return c.Rare().BorderSpacingY.Val(); }, 10},
         {"font-size: 20px; margin-bottom: 2ex", [](const C& c) { return c.Margins.Bottom.Val(); }, 20},
         {"font-size: 20px; left: 3ch", [](const C& c) { return c.Offsets.Left.Val(); }, 30},
         {"top: 10vh", [](const C& c) { return c.Offsets.Top.Val(); }, 60},
@@ -144,15 +144,15 @@ TEST(TTovikCssProperties, FieldsAfterComputing) {
         {"max-width: none", [](const C& c) -> float { return c.MaxWidth.IsPredefined(); }, 1},
         {"font-size: 20px; text-indent: calc(1em + 5px)", [](const C& c) { return c.TextIndent.Val(); }, 25},
         {"font-size: 20px; height: calc(1em + 10%)", [](const C& c) { return c.Height.CalcPercent(100); }, 30},
-        {"outline: 2px solid", [](const C& c) { return c.OutlineWidth; }, 2},
-        {"outline-width: 5px", [](const C& c) { return c.OutlineWidth; }, 0},
-        {"font-size: 20px; outline: dotted 0.5em", [](const C& c) { return c.OutlineWidth; }, 10},
-        {"aspect-ratio: 0.0001", [](const C& c) { return c.AspectRatio; }, 0.001f},
-        {"aspect-ratio: 5000", [](const C& c) { return c.AspectRatio; }, 1000},
-        {"aspect-ratio: 16 / 8", [](const C& c) { return c.AspectRatio; }, 2},
-        {"aspect-ratio: -1", [](const C& c) { return c.AspectRatio; }, 0},
+        {"outline: 2px solid", [](const C& c) { return c.Rare().OutlineWidth; }, 2},
+        {"outline-width: 5px", [](const C& c) { return c.Rare().OutlineWidth; }, 0},
+        {"font-size: 20px; outline: dotted 0.5em", [](const C& c) { return c.Rare().OutlineWidth; }, 10},
+        {"aspect-ratio: 0.0001", [](const C& c) { return c.Rare().AspectRatio; }, 0.001f},
+        {"aspect-ratio: 5000", [](const C& c) { return c.Rare().AspectRatio; }, 1000},
+        {"aspect-ratio: 16 / 8", [](const C& c) { return c.Rare().AspectRatio; }, 2},
+        {"aspect-ratio: -1", [](const C& c) { return c.Rare().AspectRatio; }, 0},
         {"opacity: 0.25", [](const C& c) { return c.Opacity; }, 0.25f},
-        {"order: -3", [](const C& c) -> float { return c.Order; }, -3},
+        {"order: -3", [](const C& c) -> float { return c.Rare().Order; }, -3},
         {"z-index: 7", [](const C& c) -> float { return c.GetZIndex(); }, 7},
         {"list-style-type: upper-roman", [](const C& c) -> float { return c.ListStyleType; }, 20},
         {"border-collapse: collapse", [](const C& c) -> float { return c.BorderCollapse; }, 0},
@@ -199,8 +199,8 @@ TEST(TTovikCssProperties, BordersAreSnappedToWholePixels) {
         TStyledTree styled;
         TTovikHtmlTag* element = styled.Add(styled.Root, c.style);
         styled.Compute();
-        EXPECT_EQ(element->Css().Borders.Left.Width.Val(), c.width);
-        EXPECT_EQ(element->Css().Borders.Left.Width.Units(), cssUnitsPx);
+        EXPECT_EQ(element->Css().Borders().Left.Width.Val(), c.width);
+        EXPECT_EQ(element->Css().Borders().Left.Width.Units(), cssUnitsPx);
     }
 
     // Percentages and keywords are left to their readers.
@@ -219,7 +219,7 @@ TEST(TTovikCssProperties, BorderSidesAndCornersLandInTheirFields) {
                                                      "border-color: red green blue yellow; "
                                                      "border-radius: 5px 6px 7px 8px / 9px 10px 11px 12px");
     styled.Compute();
-    const TTovikCssBorders& borders = element->Css().Borders;
+    const TTovikCssBorders& borders = element->Css().Borders();
     EXPECT_EQ(borders.Top.Width.Val(), 1);
     EXPECT_EQ(borders.Right.Width.Val(), 2);
     EXPECT_EQ(borders.Bottom.Width.Val(), 3);
@@ -242,10 +242,10 @@ TEST(TTovikCssProperties, BorderSidesAndCornersLandInTheirFields) {
     TTovikHtmlTag* coloured = styled.Add(styled.Root, "color: blue; border-top-color: currentColor; "
                                                       "outline-color: currentColor");
     styled.Compute();
-    EXPECT_EQ(coloured->Css().Borders.Top.Color, TTovikWebColor::Create(0, 0, 255, 255));
-    EXPECT_FALSE(coloured->Css().Borders.Top.Color.IsCurrentColor);
-    EXPECT_EQ(coloured->Css().Borders.Left.Color, TTovikWebColor::Create(0, 0, 255, 255));
-    EXPECT_EQ(coloured->Css().OutlineColor, TTovikWebColor::Create(0, 0, 255, 255));
+    EXPECT_EQ(coloured->Css().Borders().Top.Color, TTovikWebColor::Create(0, 0, 255, 255));
+    EXPECT_FALSE(coloured->Css().Borders().Top.Color.IsCurrentColor);
+    EXPECT_EQ(coloured->Css().Borders().Left.Color, TTovikWebColor::Create(0, 0, 255, 255));
+    EXPECT_EQ(coloured->Css().Rare().OutlineColor, TTovikWebColor::Create(0, 0, 255, 255));
 }
 
 TEST(TTovikCssProperties, TheTransformAndItsOriginAreReadFromTheirTexts) {
@@ -260,26 +260,26 @@ TEST(TTovikCssProperties, TheTransformAndItsOriginAreReadFromTheirTexts) {
     styled.Compute();
     const C& css = element->Css();
     EXPECT_TRUE(css.HasTransform());
-    ASSERT_EQ(css.TransformOps.size(), 2u);
-    EXPECT_EQ(css.TransformOps[0].Kind, 0); // translate
-    expectLength(css.TransformOps[0].TranslateX, 10, cssUnitsPx);
-    expectLength(css.TransformOps[0].TranslateY, 5, cssUnitsPercentage);
-    EXPECT_EQ(css.TransformOps[1].Kind, 2); // rotate
-    EXPECT_FLOAT_EQ(css.TransformOps[1].Values[0], 45);
-    expectLength(css.TransformOriginX, 100, cssUnitsPercentage);
-    expectLength(css.TransformOriginY, 20, cssUnitsPx);
+    ASSERT_EQ(css.Rare().TransformOps.size(), 2u);
+    EXPECT_EQ(css.Rare().TransformOps[0].Kind, 0); // translate
+    expectLength(css.Rare().TransformOps[0].TranslateX, 10, cssUnitsPx);
+    expectLength(css.Rare().TransformOps[0].TranslateY, 5, cssUnitsPercentage);
+    EXPECT_EQ(css.Rare().TransformOps[1].Kind, 2); // rotate
+    EXPECT_FLOAT_EQ(css.Rare().TransformOps[1].Values[0], 45);
+    expectLength(css.Rare().TransformOriginX, 100, cssUnitsPercentage);
+    expectLength(css.Rare().TransformOriginY, 20, cssUnitsPx);
 
     // Neither is inherited: the child has no transform and the centre as its origin.
     EXPECT_FALSE(child->Css().HasTransform());
-    expectLength(child->Css().TransformOriginX, 50, cssUnitsPercentage);
-    expectLength(child->Css().TransformOriginY, 50, cssUnitsPercentage);
+    expectLength(child->Css().Rare().TransformOriginX, 50, cssUnitsPercentage);
+    expectLength(child->Css().Rare().TransformOriginY, 50, cssUnitsPercentage);
 
     // A restyle without the declarations drops the parsed list and the origin.
     element->SetAttr("style", "");
     element->OwnStyle.Clear();
     styled.Compute();
     EXPECT_FALSE(element->Css().HasTransform());
-    expectLength(element->Css().TransformOriginX, 50, cssUnitsPercentage);
+    expectLength(element->Css().Rare().TransformOriginX, 50, cssUnitsPercentage);
 }
 
 TEST(TTovikCssProperties, ZIndexRoundsHalvesToEvenWithinTheIntegerRange) {
@@ -303,7 +303,7 @@ TEST(TTovikCssProperties, ZIndexRoundsHalvesToEvenWithinTheIntegerRange) {
     EXPECT_EQ(css.GetZIndex(), 0); // auto
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.value);
-        css.ZIndex = TTovikCssLength::Create(c.value, cssUnitsNone);
+        css.RareW().ZIndex = TTovikCssLength::Create(c.value, cssUnitsNone);
         EXPECT_EQ(css.GetZIndex(), c.expected);
     }
 }
@@ -420,7 +420,7 @@ TEST(TTovikCssProperties, AFontShorthandWithCalcTakesEffect) {
         TTovikHtmlTag* decorated = styled.Add(styled.Root, c.style, "div");
         styled.Compute();
         EXPECT_EQ(decorated->Css().TextDecorationLine, c.line);
-        EXPECT_FLOAT_EQ(decorated->Css().TextDecorationThickness.Val(), c.thickness);
+        EXPECT_FLOAT_EQ(decorated->Css().Rare().TextDecorationThickness.Val(), c.thickness);
     }
 }
 
@@ -505,7 +505,7 @@ TEST(TTovikCssProperties, DecorationsReachInFlowInlineContentOnly) {
         styled.Compute();
         EXPECT_EQ(inner->Css().TextDecorationLine, c.line);
         if (c.line == 0) {
-            EXPECT_TRUE(inner->Css().TextDecorationThickness.IsPredefined());
+            EXPECT_TRUE(inner->Css().Rare().TextDecorationThickness.IsPredefined());
             continue;
         }
         // The decoration keeps the decorating element's colour (currentColor resolved there).
@@ -518,11 +518,11 @@ TEST(TTovikCssProperties, EmphasisMarksAreInheritedAndCombined) {
     TTovikHtmlTag* outer = styled.Add(styled.Root, "text-emphasis: dot red; text-emphasis-position: over right");
     TTovikHtmlTag* inner = styled.Add(outer, "text-emphasis-position: under left");
     styled.Compute();
-    EXPECT_EQ(inner->Css().TextEmphasisStyle, outer->Css().TextEmphasisStyle);
-    EXPECT_FALSE(inner->Css().TextEmphasisStyle.empty());
+    EXPECT_EQ(inner->Css().Rare().TextEmphasisStyle, outer->Css().Rare().TextEmphasisStyle);
+    EXPECT_FALSE(inner->Css().Rare().TextEmphasisStyle.empty());
     // over and right from the parent, under and left of the element's own (the style layer's bits).
-    EXPECT_EQ(inner->Css().TextEmphasisPosition, 0x80000007u);
-    EXPECT_EQ(inner->Css().TextEmphasisColor, TTovikWebColor::Create(255, 0, 0, 255));
+    EXPECT_EQ(inner->Css().Rare().TextEmphasisPosition, 0x80000007u);
+    EXPECT_EQ(inner->Css().Rare().TextEmphasisColor, TTovikWebColor::Create(255, 0, 0, 255));
 }
 
 TEST(TTovikCssProperties, FontsComeFromTheDocumentsCache) {
@@ -600,7 +600,7 @@ TEST(TTovikCssProperties, FlexValues) {
         if (c.setBasis)
             item->OwnStyle.AddParsedProperty(tsid_flex_basis, TTovikPropertyValue::FromLength(c.basis, false));
         styled.Compute();
-        const TTovikCssLength& basis = item->Css().FlexBasis;
+        const TTovikCssLength& basis = item->Css().Rare().FlexBasis;
         EXPECT_EQ(basis.IsPredefined(), c.keyword);
         if (c.keyword)
             continue;
@@ -619,18 +619,18 @@ TEST(TTovikCssProperties, FlexValues) {
     const C& container = flex->Css();
     EXPECT_EQ(container.FlexDirection, 2);
     EXPECT_EQ(container.FlexWrap, 1);
-    EXPECT_EQ(container.RowGap.Val(), 16);
-    EXPECT_EQ(container.RowGap.Units(), cssUnitsPx);
-    EXPECT_EQ(container.ColumnGap.Val(), 2);
+    EXPECT_EQ(container.Rare().RowGap.Val(), 16);
+    EXPECT_EQ(container.Rare().RowGap.Units(), cssUnitsPx);
+    EXPECT_EQ(container.Rare().ColumnGap.Val(), 2);
     EXPECT_EQ(container.AlignItems, 3); // baseline, without its "last" flag
     EXPECT_EQ(container.JustifyContent, 4);
-    EXPECT_EQ(item->Css().FlexGrow, 2);
-    EXPECT_EQ(item->Css().FlexShrink, 3);
-    EXPECT_EQ(item->Css().FlexBasis.Val(), 10);
+    EXPECT_EQ(item->Css().Rare().FlexGrow, 2);
+    EXPECT_EQ(item->Css().Rare().FlexShrink, 3);
+    EXPECT_EQ(item->Css().Rare().FlexBasis.Val(), 10);
     EXPECT_EQ(item->Css().AlignSelf, 4); // center, without its "safe" flag
-    EXPECT_EQ(item->Css().Order, 2);
+    EXPECT_EQ(item->Css().Rare().Order, 2);
     // Item values are read only for flex items; align-self for every element.
-    EXPECT_EQ(outside->Css().FlexGrow, 0);
+    EXPECT_EQ(outside->Css().Rare().FlexGrow, 0);
     EXPECT_EQ(outside->Css().AlignSelf, 6);
 }
 
@@ -642,32 +642,32 @@ TEST(TTovikCssProperties, GridTemplatesAndLines) {
                                      "div");
     TTovikHtmlTag* item = styled.Add(grid, "grid-row-start: 2; grid-column: 1 / span 2; justify-self: start");
     styled.Compute();
-    ASSERT_NE(grid->Css().GridTemplateColumns, nullptr);
-    const std::vector<TTovikCssLength>& columns = *grid->Css().GridTemplateColumns;
+    ASSERT_NE(grid->Css().Rare().GridTemplateColumns, nullptr);
+    const std::vector<TTovikCssLength>& columns = *grid->Css().Rare().GridTemplateColumns;
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(columns[0].Val(), 20);
     EXPECT_EQ(columns[0].Units(), cssUnitsPx);
     EXPECT_EQ(columns[1].Units(), cssUnitsFr);
-    ASSERT_NE(grid->Css().GridTemplateRows, nullptr);
-    EXPECT_EQ(grid->Css().GridTemplateRows->size(), 3u);
+    ASSERT_NE(grid->Css().Rare().GridTemplateRows, nullptr);
+    EXPECT_EQ(grid->Css().Rare().GridTemplateRows->size(), 3u);
     EXPECT_EQ(grid->Css().JustifyItems, 6);
-    EXPECT_EQ(item->Css().GridRowStart.Val(), 2);
-    EXPECT_EQ(item->Css().GridRowStart.Units(), cssUnitsNone);
-    EXPECT_EQ(item->Css().GridColumnEnd.Val(), -2); // span 2, as the parser stores it
+    EXPECT_EQ(item->Css().Rare().GridRowStart.Val(), 2);
+    EXPECT_EQ(item->Css().Rare().GridRowStart.Units(), cssUnitsNone);
+    EXPECT_EQ(item->Css().Rare().GridColumnEnd.Val(), -2); // span 2, as the parser stores it
     EXPECT_EQ(item->Css().JustifySelf, 5);
     EXPECT_EQ(item->Css().Display, tdBlock);
 
     // An element that stops being a grid container keeps its lists, and so does a grid container
     // whose templates are no longer declared.
-    const std::vector<TTovikCssLength>* kept = grid->Css().GridTemplateColumns.get();
+    const std::vector<TTovikCssLength>* kept = grid->Css().Rare().GridTemplateColumns.get();
     grid->OwnStyle.Clear();
     grid->SetAttr("style", "display: block");
     styled.Compute();
-    EXPECT_EQ(grid->Css().GridTemplateColumns.get(), kept);
+    EXPECT_EQ(grid->Css().Rare().GridTemplateColumns.get(), kept);
     grid->SetAttr("style", "display: grid");
     styled.Compute();
-    EXPECT_EQ(grid->Css().GridTemplateColumns.get(), kept);
-    EXPECT_EQ(grid->Css().GridTemplateColumns->size(), 2u);
+    EXPECT_EQ(grid->Css().Rare().GridTemplateColumns.get(), kept);
+    EXPECT_EQ(grid->Css().Rare().GridTemplateColumns->size(), 2u);
 }
 
 } // namespace

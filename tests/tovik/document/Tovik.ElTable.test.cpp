@@ -113,9 +113,9 @@ TEST(TTovikElTable, CellAlignmentAgainstTheCascade) {
     EXPECT_EQ(ElementsOf(*doc, "th")[0]->Css().TextAlign, 2);
     // hsides keeps the master sheet's outset top and bottom and removes left and right.
     const TTovikCssProperties& css = ElementsOf(*doc, "table")[1]->Css();
-    EXPECT_EQ(css.Borders.Top.Style, css.Borders.Bottom.Style);
-    EXPECT_NE(css.Borders.Top.Style, css.Borders.Left.Style);
-    EXPECT_EQ(css.Borders.Left.Style, css.Borders.Right.Style);
+    EXPECT_EQ(css.Borders().Top.Style, css.Borders().Bottom.Style);
+    EXPECT_NE(css.Borders().Top.Style, css.Borders().Left.Style);
+    EXPECT_EQ(css.Borders().Left.Style, css.Borders().Right.Style);
 }
 
 TEST(TTovikElTable, TableKeepsOnlyTheChildrenATableHolds) {

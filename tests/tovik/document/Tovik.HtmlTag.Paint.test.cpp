@@ -61,9 +61,9 @@ TEST(TTovikHtmlTagPaint, AnInlineBoxOverThreeLinesHasItsSideBordersAtItsEnds) {
     TTovikHtmlTag* p = tree.Root("p");
     TTovikHtmlTag* span = tree.Tag(p, "span");
     span->CssW().Display = tdInline;
-    span->CssW().Borders.Left = span->CssW().Borders.Right = Side(3);
-    span->CssW().Borders.Top = span->CssW().Borders.Bottom = Side(1);
-    SetRadii(span->CssW().Borders.Radius, 2);
+    span->CssW().BordersW().Left = span->CssW().BordersW().Right = Side(3);
+    span->CssW().BordersW().Top = span->CssW().BordersW().Bottom = Side(1);
+    SetRadii(span->CssW().BordersW().Radius, 2);
     TSplitBox box(span);
     box.Margins = {5, 5, 0, 0};
     box.Fragments = {{0, 0, 100, 20}, {0, 20, 100, 20}, {0, 40, 60, 20}};
@@ -136,11 +136,11 @@ TEST(TTovikHtmlTagPaint, AnOutlineLiesOutsideTheBorderBoxWithLargerRadii) {
     TTovikHtmlTag* div = tree.Tag(root, "div");
     TTovikCssProperties& css = div->CssW();
     css.Display = tdBlock;
-    css.Borders.Top = Side(1);
-    SetRadii(css.Borders.Radius, 4);
-    css.OutlineWidth = 2;
-    css.OutlineStyle = tbsDashed;
-    css.OutlineColor = TTovikWebColor::Create(255, 0, 0, 255);
+    css.BordersW().Top = Side(1);
+    SetRadii(css.BordersW().Radius, 4);
+    css.RareW().OutlineWidth = 2;
+    css.RareW().OutlineStyle = tbsDashed;
+    css.RareW().OutlineColor = TTovikWebColor::Create(255, 0, 0, 255);
     TTovikRenderNode box(div);
     box.Pos = {10, 10, 100, 50};
     box.Borders = {0, 0, 1, 0};
@@ -152,8 +152,8 @@ TEST(TTovikHtmlTagPaint, AnOutlineLiesOutsideTheBorderBoxWithLargerRadii) {
 
     // Square corners stay square.
     container.Calls.clear();
-    SetRadii(css.Borders.Radius, 0);
-    css.Borders.Top = {};
+    SetRadii(css.BordersW().Radius, 0);
+    css.BordersW().Top = {};
     div->Draw(0, 0, 0, nullptr, &box);
     EXPECT_EQ(container.Calls, std::vector<std::string>{"DrawBorders(0, borders[2 2 2 2], [8 7 104 55], false)"});
 }
@@ -198,7 +198,7 @@ TEST(TTovikHtmlTagPaint, ListMarkersStandBesideTheContent) {
         css.Display = tdListItem;
         css.ListStyleType = c.type;
         css.ListStylePosition = c.position;
-        css.ListStyleImage = c.image;
+        css.RareW().ListStyleImage = c.image;
         container.ImageSizes[c.image] = {40, 20};
         css.Color = TTovikWebColor::Black();
         css.FontSize = TTovikCssLength::Create(16, cssUnitsPx);

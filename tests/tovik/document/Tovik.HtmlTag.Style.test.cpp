@@ -19,22 +19,22 @@ TEST(TTovikHtmlTag, TypedGettersTakeTheOwnValueTheParentsFieldOrTheDefault) {
     TElementTree tree;
     TTovikHtmlTag* parent = tree.Root("div");
     TTovikHtmlTag* child = tree.Tag(parent, "span");
-    parent->CssW().Cursor = "pointer";
+    parent->CssW().RareW().Cursor = "pointer";
     parent->CssW().Margins.Left = TTovikCssLength::Create(7, cssUnitsPx);
     const auto margin = [](const TTovikCssProperties& css) { return css.Margins.Left; };
     const TTovikCssLength zero;
 
-    EXPECT_EQ(child->GetPropertyString(tsid_cursor, true, "auto", &TTovikCssProperties::Cursor), "pointer");
-    EXPECT_EQ(child->GetPropertyString(tsid_cursor, false, "auto", &TTovikCssProperties::Cursor), "auto");
-    EXPECT_EQ(parent->GetPropertyString(tsid_cursor, true, "auto", &TTovikCssProperties::Cursor), "auto");
+    EXPECT_EQ(child->GetPropertyString(tsid_cursor, true, "auto", TovikRareField<&TTovikRareCss::Cursor>), "pointer");
+    EXPECT_EQ(child->GetPropertyString(tsid_cursor, false, "auto", TovikRareField<&TTovikRareCss::Cursor>), "auto");
+    EXPECT_EQ(parent->GetPropertyString(tsid_cursor, true, "auto", TovikRareField<&TTovikRareCss::Cursor>), "auto");
     EXPECT_EQ(child->GetPropertyLength(tsid_margin_left, false, zero, margin).Val(), 0);
     child->OwnStyle.Add("margin-left: inherit; cursor: text; text-align: center; opacity: 0.5", "");
     EXPECT_EQ(child->GetPropertyLength(tsid_margin_left, false, zero, margin).Val(), 7);
-    EXPECT_EQ(child->GetPropertyString(tsid_cursor, true, "auto", &TTovikCssProperties::Cursor), "text");
+    EXPECT_EQ(child->GetPropertyString(tsid_cursor, true, "auto", TovikRareField<&TTovikRareCss::Cursor>), "text");
     EXPECT_EQ(child->GetPropertyInt(tsid_text_align, true, 0, &TTovikCssProperties::TextAlign), 2);
     EXPECT_EQ(child->GetPropertyFloat(tsid_opacity, false, 1, &TTovikCssProperties::Opacity), 0.5f);
     // A value of another kind than the getter's counts as absent.
-    EXPECT_EQ(child->GetPropertyInt(tsid_opacity, false, 9, &TTovikCssProperties::Order), 9);
+    EXPECT_EQ(child->GetPropertyInt(tsid_opacity, false, 9, TovikRareField<&TTovikRareCss::Order>), 9);
     EXPECT_EQ(child->GetPropertyLengthVector(tsid_grid_template_rows, nullptr), nullptr);
     child->OwnStyle.Add("grid-template-rows: 1px 2fr", "");
     ASSERT_NE(child->GetPropertyLengthVector(tsid_grid_template_rows, nullptr), nullptr);

@@ -148,6 +148,48 @@ TEST(TTovikStyleSharing, WhatNoRuleTellsApartCostsNoStyleOfItsOwn) {
     }
 }
 
+TEST(TTovikStyleSharing, AnElementWithAComputedStyleOfItsOwnStaysSmall) {
+    // Elements whose computed values differ (a width or margin each, from a style attribute or
+    // from a rule per id) need a computed style each, but share the parts of it in which they
+    // agree: the rarely set fields, the borders and the background. The build may take at most the
+    // bound per element, so that a page that takes more stops with a message instead of growing
+    // on. A rule per id is in the document too, and a paragraph's declarations hold its margins.
+    constexpr int kElements = 2000;
+    std::string rules = "<style>";
+    for (int i = 0; i < kElements; ++i)
+        rules += "#e" + std::to_string(i) + "{width:" + std::to_string(i) + "px}";
+    rules += "</style>";
+    struct TCase {
+        const char* name;
+        std::string style;
+        const char* tag;
+        std::function<std::string(int)> element;
+        std::size_t most;
+    };
+    const TCase cases[] = {
+        {"a style attribute each", "", "b", [](int i) { return "<b style='width:" + std::to_string(i) + "px'></b>"; },
+         2400},
+        {"a rule per id", rules, "b", [](int i) { return "<b id=e" + std::to_string(i) + "></b>"; }, 2800},
+        {"under a parent with a border and a background",
+         "<div style='border:1px solid red;background:blue;color:green'>", "p",
+         [](int i) { return "<p style='margin-left:" + std::to_string(i) + "px'></p>"; }, 2800},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string page = c.style;
+        for (int i = 0; i < kElements; ++i)
+            page += c.element(i);
+        TFakeContainer container;
+        std::unique_ptr<TTovikDocument> doc;
+        ASSERT_NO_THROW(doc = TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements,
+                                                               kElements * c.most));
+        const std::vector<TTovikElement*> elements = ElementsOf(*doc, c.tag);
+        ASSERT_EQ(elements.size(), std::size_t(kElements));
+        EXPECT_NE(&elements[1]->Css(), &elements[2]->Css());
+        EXPECT_LE(doc->Pool()->LiveBytes() / kElements, c.most);
+    }
+}
+
 TEST(TTovikStyleSharing, GeneratedContentAndCountersStayEachElementsOwn) {
     TFakeContainer container;
     const auto doc = TTovikDocument::CreateFromString(
@@ -189,6 +231,38 @@ TEST(TTovikStyleSharing, AlikeSiblingsShareAStyleThatAHoverMakesTheirOwn) {
         hovered->OnMouseLeave();
         doc->RootElement->FindStylesChanges(nullptr);
         EXPECT_EQ(Colors(items), "k k k");
+    }
+}
+
+TEST(TTovikStyleSharing, AHoverWritesTheSharedPartsOfAComputedStyleForItsElementAlone) {
+    // The p elements have computed styles of their own (a width each) that share their borders,
+    // rarely set fields and background; hovering one gives it a border, an outline, a cursor and a
+    // background that the others never see.
+    TFakeContainer container;
+    const auto doc = TTovikDocument::CreateFromString(
+        "<style>p:hover { border: 2px solid red; outline: 1px solid; cursor: pointer; background: blue }</style>"
+        "<p style='width: 1px'>a</p><p style='width: 2px'>b</p><p style='width: 3px'>c</p>",
+        &container, "", "");
+    const std::vector<TTovikElement*> items = ElementsOf(*doc, "p");
+    ASSERT_EQ(items.size(), 3u);
+    const auto hoverLook = [&] {
+        std::string look;
+        for (const TTovikElement* item : items) {
+            const TTovikCssProperties& css = item->Css();
+            look += std::to_string(int(css.Borders().Top.Width.Val())) + std::to_string(int(css.Rare().OutlineWidth)) +
+                    css.Rare().Cursor + (css.Background->BackgroundColor.Alpha != 0 ? "b" : "-") + " ";
+        }
+        return look;
+    };
+    EXPECT_EQ(hoverLook(), "00auto- 00auto- 00auto- ");
+    for (TTovikElement* hovered : {items[1], items[0]}) {
+        SCOPED_TRACE(hovered == items[0] ? "first" : "second");
+        hovered->OnMouseOver();
+        doc->RootElement->FindStylesChanges(nullptr);
+        EXPECT_EQ(hoverLook(), hovered == items[0] ? "21pointerb 00auto- 00auto- " : "00auto- 21pointerb 00auto- ");
+        hovered->OnMouseLeave();
+        doc->RootElement->FindStylesChanges(nullptr);
+        EXPECT_EQ(hoverLook(), "00auto- 00auto- 00auto- ");
     }
 }
 

@@ -691,8 +691,8 @@ TEST(TTovikRenderItem, RedrawBoxOfARotatedBox) {
         R"(<body style="margin:0"><div id="box" style="width:100px;height:50px;padding:5px"></div>)", container);
     TTovikRenderItem* box = BoxOf(*doc, "box");
     TTovikCssProperties& css = box->Element->CssW();
-    css.TransformOps.push_back({2, {}, {}, {90, 0, 0, 0, 0, 0}});
-    css.TransformOriginX = css.TransformOriginY = TTovikCssLength::Create(50, cssUnitsPercentage);
+    css.RareW().TransformOps.push_back({2, {}, {}, {90, 0, 0, 0, 0, 0}});
+    css.RareW().TransformOriginX = css.RareW().TransformOriginY = TTovikCssLength::Create(50, cssUnitsPercentage);
     // The border box 110 x 60 turned about its centre (55, 30) covers x 25 to 85 and y -25 to 85.
     TTovikPosition redraw{55, 30, 0, 0};
     box->GetRedrawBox(redraw, 0, 0);
@@ -701,7 +701,7 @@ TEST(TTovikRenderItem, RedrawBoxOfARotatedBox) {
     EXPECT_NEAR(redraw.Width, 60, 1e-3);
     EXPECT_NEAR(redraw.Height, 110, 1e-3);
     // A scale of 0 paints nothing.
-    css.TransformOps = {{1, {}, {}, {0, 0, 0, 0, 0, 0}}};
+    css.RareW().TransformOps = {{1, {}, {}, {0, 0, 0, 0, 0, 0}}};
     TTovikPosition none{1, 2, 3, 4};
     box->GetRedrawBox(none, 0, 0);
     EXPECT_EQ(none.X, 1);
