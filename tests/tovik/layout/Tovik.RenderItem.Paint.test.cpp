@@ -143,6 +143,13 @@ TEST(TTovikRenderItemPaint, StackingOrderAndHitsMirrorIt) {
              Square("above", "blue", absolute + "z-index:4"),
          {"lime", "red", "blue"},
          "above"},
+        {"inline content in a table cell is hit above the floats and blocks beside it",
+         std::string(kBody) + "<table style='border-spacing:0'><tr><td id='cell' style='padding:0'>" +
+             Square("float", "lime", "float:left;margin-right:-100px") +
+             "<a id='link' style='display:inline-block;width:100px;height:100px;background:red'></a>" +
+             "</td></tr></table>",
+         {"lime", "red"},
+         "link"},
         {"a positioned box in a table cell holds the point above the cell",
          std::string(kBody) + "<table style='border-spacing:0'><tr><td id='cell' style='padding:0'>" +
              Square("inside", "red", "position:relative;z-index:1") + "</td></tr></table>" +
