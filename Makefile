@@ -34,7 +34,10 @@ LAUNCHER = $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMP
 # keeps them building.
 SANITIZE_FLAGS = -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVANTREL_BENCH=ON
 
-export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# intercept_tls_get_addr=0: the leak checker of Debian 12's GCC misreads the thread-local blocks of
+# modules loaded with dlopen (Pango and GLib, loaded on a page's first text) and can crash its own
+# tracer at exit; without the interception it scans static thread-local storage only.
+export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 
 # The commit whose later changes `make tidy` checks.
