@@ -24,6 +24,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -178,12 +179,18 @@ int main(int argc, char** argv) {
 
     TovikInitialize();
     std::string out;
-    {
+    // A page too large to build (ETovikPageTooLarge) or memory running out is said, not aborted on.
+    try {
         TFileContainer container(htmlPath != nullptr ? std::filesystem::path(htmlPath).parent_path()
                                                      : std::filesystem::current_path());
         const std::unique_ptr<TTovikDocument> document = TTovikDocument::CreateFromString(html, &container, "", user);
         if (document->RootElement != nullptr)
             Print(*document->RootElement, 0, properties, declared, out);
+    } catch (const std::exception& error) {
+        TovikFinalize();
+        std::fprintf(stderr, "tovik-doc-dump: cannot build %s: %s\n", htmlPath != nullptr ? htmlPath : "standard input",
+                     error.what());
+        return 1;
     }
     TovikFinalize();
     std::fwrite(out.data(), 1, out.size(), stdout);
