@@ -67,7 +67,8 @@ inline constexpr std::size_t kTovikMaxPageElements = 2000000;
 // The most memory a page's document may take while it is built, in the document's own accounting
 // of its elements, their declarations and computed styles and its boxes (TTovikPool::LiveBytes).
 // Elements that cascade alike take under 1 KB each, those whose declarations compute alike 1.5 KB;
-// it takes about 400,000 elements that each compute a style of their own (4 KB each) to reach it.
+// it takes about 600,000 elements that each compute a style of their own (about 2.6 KB each) to
+// reach it.
 inline constexpr std::size_t kTovikMaxPageBytes = std::size_t(1536) << 20;
 
 // Raised while a page is built when it would make more elements, or take more memory, than its
