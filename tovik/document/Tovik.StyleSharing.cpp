@@ -128,16 +128,32 @@ TTovikStyleSharing::PositionRules(const TTovikCssSelectorArray* bucket) {
 }
 
 bool TTovikStyleSharing::PositionRulesMatchAlike(TTovikHtmlTag& element, TTovikHtmlTag& twin, TPositions read) {
+    // Many elements take the same twin (every later item of a list takes the first), and what a
+    // rule gives for the twin stays the same while one sheet is matched: the twin's results are
+    // kept while it stays the twin asked about.
+    if (m_matchedTwin != &twin) {
+        m_matchedTwin = &twin;
+        m_twinResults.clear();
+    }
+    const auto twinResult = [&](const TTovikCssSelector& selector, bool applyPseudo) {
+        TTwinResults& kept = m_twinResults[&selector];
+        const uint8_t known = applyPseudo ? kWithPseudo : kWithoutPseudo;
+        if ((kept.Known & known) == 0) {
+            kept.Result[applyPseudo ? 1 : 0] = twin.SelectSel(selector, applyPseudo);
+            kept.Known |= known;
+        }
+        return kept.Result[applyPseudo ? 1 : 0];
+    };
     const auto alike = [&](const TTovikCssSelectorArray* bucket) {
         for (const TPositionRule& rule : PositionRules(bucket)) {
             if ((rule.Positions & read) == 0)
                 continue;
             const TTovikMatchResult matched = element.SelectSel(*rule.Selector, false);
-            if (matched != twin.SelectSel(*rule.Selector, false))
+            if (matched != twinResult(*rule.Selector, false))
                 return false;
             // A rule that matches neither with its dynamic pseudo-classes taken as met is one the
             // cascade passes over for both (see ApplySelector): it need not be matched again.
-            if (matched != 0 && element.SelectSel(*rule.Selector, true) != twin.SelectSel(*rule.Selector, true))
+            if (matched != 0 && element.SelectSel(*rule.Selector, true) != twinResult(*rule.Selector, true))
                 return false;
         }
         return true;
@@ -208,6 +224,8 @@ void TTovikStyleSharing::BeginSheet(TStep step, const TTovikStylesheet& sheet) {
     m_sheet = &sheet;
     m_positionRules.clear();
     m_idsRead.reset();
+    m_matchedTwin = nullptr;
+    m_twinResults.clear();
 }
 
 void TTovikStyleSharing::BeginStep(TStep step) {
@@ -215,6 +233,8 @@ void TTovikStyleSharing::BeginStep(TStep step) {
     m_sheet = nullptr;
     m_positionRules.clear();
     m_idsRead.reset();
+    m_matchedTwin = nullptr;
+    m_twinResults.clear();
 }
 
 bool TTovikStyleSharing::Eligible(const TTovikHtmlTag& element) {
@@ -291,15 +311,12 @@ bool TTovikStyleSharing::SkipsSheet(TTovikHtmlTag& element) {
         if (!Eligible(element))
             return false;
         TTovikHtmlTag* twin = nullptr;
-        if (const auto sibling = m_siblings.find(&element); sibling != m_siblings.end()) {
+        // One insertion per set both looks the key up and files the element when it is new, so
+        // each key is hashed once per set.
+        if (const auto [sibling, first] = m_siblings.insert(&element); !first)
             twin = *sibling;
-        } else {
-            m_siblings.insert(&element);
-            if (const auto cousin = m_cousins.find(&element); cousin != m_cousins.end())
-                twin = *cousin;
-            else
-                m_cousins.insert(&element);
-        }
+        else if (const auto [cousin, firstCousin] = m_cousins.insert(&element); !firstCousin)
+            twin = *cousin;
         if (twin == nullptr)
             return false;
         // The twin is kept even when this step is not shared: the element's children find their

@@ -32,6 +32,7 @@
 #pragma once
 
 #include "Tovik.CssSelector.h"
+#include "Tovik.Element.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -171,6 +172,16 @@ private:
     const TTovikStylesheet* m_sheet = nullptr;
     // The rules that read positions, by the bucket of its index.
     std::unordered_map<const TTovikCssSelectorArray*, std::vector<TPositionRule>> m_positionRules;
+    // The results of the position rules for the twin last compared (see PositionRulesMatchAlike):
+    // by rule, with the dynamic pseudo-classes taken as unmet and as met, each once asked.
+    static constexpr uint8_t kWithoutPseudo = 1;
+    static constexpr uint8_t kWithPseudo = 2;
+    struct TTwinResults {
+        TTovikMatchResult Result[2] = {};
+        uint8_t Known = 0;
+    };
+    const TTovikHtmlTag* m_matchedTwin = nullptr;
+    std::unordered_map<const TTovikCssSelector*, TTwinResults> m_twinResults;
     // What the current sheet reads of ids, once worked out.
     std::optional<TIdsRead> m_idsRead;
     // The elements without a twin by their key under their parent, and by their key under their

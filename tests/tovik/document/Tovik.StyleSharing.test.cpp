@@ -53,6 +53,11 @@ TEST(TTovikStyleSharing, ElementsThatSelectorsTellApartKeepTheirOwnStyles) {
         {"<style>p:only-child { color: red }</style><div><p>a</p></div><div><p>b</p><p>c</p></div>", "r k k"},
         {"<style>p:not(:nth-last-child(1)) { color: red }</style><p>a</p><p>b</p><p>c</p>", "r r k"},
         {"<style>p:empty { color: red }</style><p>a</p><p></p><p>b</p>", "k r k"},
+        // Every later sibling is compared with the same first one, under rules it matches and
+        // rules it does not.
+        {"<style>p:nth-child(3n+1) { color: red } p:last-child { color: red }</style>"
+         "<p>a</p><p>b</p><p>c</p><p>d</p><p>e</p><p>f</p><p>g</p><p>h</p>",
+         "r k k r k k r r"},
         // Rules filed under a class, or under none.
         {"<style>.x:first-child { color: red }</style><p class=x>a</p><p class=x>b</p>", "r k"},
         {"<style>div > :nth-child(2) { color: red }</style><div><p>a</p><p>b</p><p>c</p></div>", "k r k"},
