@@ -52,6 +52,27 @@ float TTovikDocument::ToPixels(const TTovikCssLength& length, const TTovikFontMe
     // calc() and min()/max()/clamp() resolve their percentage parts against the base too.
     if (length.Units() == cssUnitsPercentage || length.Units() == cssUnitsCalc)
         return SanitizePixels(length.CalcPercent(base));
+    switch (length.Units()) {
+    case cssUnitsRem:
+    case cssUnitsVw:
+    case cssUnitsVh:
+    case cssUnitsVmin:
+    case cssUnitsVmax:
+    case cssUnitsCqw:
+    case cssUnitsCqh:
+    case cssUnitsCqi:
+    case cssUnitsCqb:
+    case cssUnitsCqmin:
+    case cssUnitsCqmax:
+        break;
+    default: {
+        // Every other unit converts from the number and the font metrics alone: every box asks for
+        // its margins, paddings and borders, so the document's context is filled only for the
+        // units that read it.
+        static const TComputeContext kNoContext{};
+        return CtxToPixels(length, metrics, kNoContext);
+    }
+    }
     TComputeContext context{};
     context.Container = Container;
     context.MediaFeatures = MediaFeatures;
