@@ -811,9 +811,15 @@ void TTovikHtmlTag::MatchSheet(const TTovikStylesheet& sheet) {
 
 void TTovikHtmlTag::GatherCandidates(const TTovikStylesheet& sheet, TTovikCssSelectorArray& candidates) const {
     if (sheet.IndexBuilt) {
+        // Every bucket of the index is in cascade order (it is filled from the sorted sheet): each
+        // is merged into those gathered before it instead of sorting them all anew.
         const auto gather = [&candidates](const TTovikCssSelectorArray* bucket) {
-            if (bucket != nullptr)
-                candidates.insert(candidates.end(), bucket->begin(), bucket->end());
+            if (bucket == nullptr || bucket->empty())
+                return;
+            const std::size_t middle = candidates.size();
+            candidates.insert(candidates.end(), bucket->begin(), bucket->end());
+            if (middle != 0)
+                TovikMergeSelectorRuns(candidates, middle);
         };
         gather(sheet.GetCandidatesByTag(m_tag));
         // A class written twice is one class: its rules apply once.
@@ -823,7 +829,6 @@ void TTovikHtmlTag::GatherCandidates(const TTovikStylesheet& sheet, TTovikCssSel
         if (m_id != -1)
             gather(sheet.GetCandidatesById(m_id));
         gather(sheet.GetUniversalCandidates());
-        TovikSortSelectorList(candidates);
     } else {
         for (const std::unique_ptr<TTovikCssSelector>& selector : sheet.Selectors) {
             const TTovikCompoundSelector& compound = *selector->Compound;

@@ -443,6 +443,12 @@ TTovikSelectorSpecificity CompoundSpecificity(const TTovikCompoundSelector& comp
     return result;
 }
 
+// Whether b comes before a in cascade order: lower specificity first, then lower Order.
+bool CascadesBefore(const TTovikCssSelector& b, const TTovikCssSelector& a) {
+    const int32_t order = b.Specificity.Compare(a.Specificity);
+    return order < 0 || (order == 0 && b.Order < a.Order);
+}
+
 // Stable bottom-up merge sort of list into cascade order, ping-ponging between the list and one
 // buffer. The buffer is allocated before any entry moves, so a failed allocation leaves the list
 // as it was.
@@ -462,10 +468,7 @@ void SortIntoCascadeOrder(std::vector<TEntry>& list) {
             std::size_t right = middle;
             std::size_t out = low;
             while (left < middle && right < high) {
-                const TTovikCssSelector& a = *source[left];
-                const TTovikCssSelector& b = *source[right];
-                const int32_t order = a.Specificity.Compare(b.Specificity);
-                const bool takeLeft = order < 0 || (order == 0 && a.Order <= b.Order);
+                const bool takeLeft = !CascadesBefore(*source[right], *source[left]);
                 target[out++] = std::move(source[takeLeft ? left++ : right++]);
             }
             while (left < middle)
@@ -568,6 +571,24 @@ void TovikSortSelectorList(TTovikCssSelectorList& list) {
 
 void TovikSortSelectorList(TTovikCssSelectorArray& list) {
     SortIntoCascadeOrder(list);
+}
+
+void TovikMergeSelectorRuns(TTovikCssSelectorArray& list, std::size_t middle) {
+    // Runs already in order (the second starts after the first ends) stay as they are.
+    if (middle == 0 || middle >= list.size() || !CascadesBefore(*list[middle], *list[middle - 1]))
+        return;
+    TTovikCssSelectorArray merged;
+    merged.reserve(list.size());
+    std::size_t left = 0;
+    std::size_t right = middle;
+    // The second run gives only what comes strictly before, as the sort does, so equal keys keep
+    // their order.
+    while (left < middle && right < list.size())
+        merged.push_back(CascadesBefore(*list[right], *list[left]) ? list[right++] : list[left++]);
+    merged.insert(merged.end(), list.begin() + static_cast<std::ptrdiff_t>(left),
+                  list.begin() + static_cast<std::ptrdiff_t>(middle));
+    merged.insert(merged.end(), list.begin() + static_cast<std::ptrdiff_t>(right), list.end());
+    list.swap(merged);
 }
 
 void InitCssSelector() {

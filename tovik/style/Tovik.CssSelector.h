@@ -163,6 +163,9 @@ bool HasSelector(const TTovikCssSelector& selector, TTovikAttrSelectType selectT
 // length; none is freed.
 void TovikSortSelectorList(TTovikCssSelectorList& list);
 void TovikSortSelectorList(TTovikCssSelectorArray& list);
+// Merges the two runs of list, each in cascade order, split at middle, into cascade order, as
+// TovikSortSelectorList would order their entries.
+void TovikMergeSelectorRuns(TTovikCssSelectorArray& list, std::size_t middle);
 
 // Creates and frees the unit's shared end-of-file token, which the parser reads for every position
 // past the end of a token list. Called from TovikInitialize and TovikFinalize.

@@ -305,6 +305,29 @@ TEST(TTovikDocument, SheetsCascadeInTheirOrder) {
     EXPECT_EQ(css.Margins.Left.Val(), 1);
 }
 
+TEST(TTovikDocument, RulesFiledApartCascadeBySpecificityThenSourceOrder) {
+    // The rules that may match the element are filed under its tag, each of its classes, its id
+    // and as universal; whichever files them, the later of two equally specific rules wins, and
+    // the more specific one wins wherever it stands. The green rule wins in each sheet.
+    const char* const sheets[] = {
+        ".a { color: red } [title] { color: green }",
+        "[title] { color: red } .a { color: green }",
+        ".b { color: red } .a { color: green }",
+        ".a { color: red } .b { color: green }",
+        "p { color: red } *|p { color: green }",
+        "#i { color: green } .a.b.c { color: red }",
+        ".a.b { color: green } p.a, .c { color: red }",
+        ".c { color: red } :not(q) { color: red } .b { color: green } p { color: red }",
+    };
+    for (const char* sheet : sheets) {
+        SCOPED_TRACE(sheet);
+        TFakeContainer container;
+        const auto doc = TTovikDocument::CreateFromString(
+            std::string("<style>") + sheet + "</style><p id=i class='c b a' title=t>x</p>", &container, "", "");
+        EXPECT_EQ(Find(*doc, "p")->Css().Color, TTovikWebColor::Create(0, 128, 0, 255));
+    }
+}
+
 TEST(TTovikDocument, ImportedSheetsComeFromTheHostInPlaceOfTheirRule) {
     TFakeContainer container;
     container.Sheets = {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -393,6 +394,33 @@ TEST(TovikSortSelectorList, StableAgainstAReferenceSortAndFreesNothing) {
         ASSERT_EQ(owning.size(), count);
         for (std::size_t i = 0; i < count; ++i)
             EXPECT_EQ(owning[i].get(), expected[i]);
+    }
+}
+
+TEST(TovikMergeSelectorRuns, GivesTheSortsOrderOfTheTwoRuns) {
+    // Two runs, each sorted on its own (as the buckets of a sheet's index are), with keys that
+    // repeat within and across the runs: merged, they are in the order the sort gives their
+    // concatenation, the very same objects.
+    std::mt19937 random(11);
+    for (const auto& [first, second] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {0, 3}, {3, 0}, {1, 1}, {5, 2}, {2, 9}, {40, 33}, {257, 100}}) {
+        SCOPED_TRACE(std::to_string(first) + " + " + std::to_string(second));
+        TTovikCssSelectorList owning;
+        for (std::size_t i = 0; i < first + second; ++i)
+            owning.push_back(Keyed(random() % 2, random() % 3, random() % 4));
+        TTovikCssSelectorArray runs;
+        for (const auto& selector : owning)
+            runs.push_back(selector.get());
+        TTovikCssSelectorArray expected = runs;
+        TovikSortSelectorList(expected);
+        TTovikCssSelectorArray head(runs.begin(), runs.begin() + std::ptrdiff_t(first));
+        TTovikCssSelectorArray tail(runs.begin() + std::ptrdiff_t(first), runs.end());
+        TovikSortSelectorList(head);
+        TovikSortSelectorList(tail);
+        TTovikCssSelectorArray merged = head;
+        merged.insert(merged.end(), tail.begin(), tail.end());
+        TovikMergeSelectorRuns(merged, first);
+        EXPECT_EQ(merged, expected);
     }
 }
 
