@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -191,6 +192,39 @@ void BM_PanelRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Reports how a whole-page paint and a pointer query (moves points, the i-th at point(i)) grow from
+// the small page to the large one: the median ratio of four rounds ("paint x4", "hit x4") and the
+// small page's times.
+template <typename TPoint>
+void ReportPaintAndHitGrowth(benchmark::State& state, TLaidOutPage& small, TLaidOutPage& large, int moves,
+                             TPoint point) {
+    const auto paint = [](TLaidOutPage& page) {
+        return page.PaintSeconds(int32_t(std::min<int64_t>(page.Page.FullHeight(), kPageMaxSide)), 1);
+    };
+    const auto hit = [moves, &point](TLaidOutPage& page) {
+        const TTovikRenderNode& root = *page.Page.Document->RootRender;
+        const double start = ThreadSeconds();
+        for (int i = 0; i < moves; ++i) {
+            const auto [x, y] = point(i);
+            benchmark::DoNotOptimize(root.GetElementByPoint(nullptr, nullptr, x, y, x, y));
+        }
+        return Seconds(start) / moves;
+    };
+    std::vector<double> paintRatios, hitRatios;
+    double paintSmall = 0, hitSmall = 0;
+    for (auto _ : state)
+        for (int round = 0; round < 4; ++round) {
+            paintSmall = paint(small);
+            paintRatios.push_back(paint(large) / paintSmall);
+            hitSmall = hit(small);
+            hitRatios.push_back(hit(large) / hitSmall);
+        }
+    state.counters["paint x4"] = Median(paintRatios);
+    state.counters["hit x4"] = Median(hitRatios);
+    state.counters["paint ms"] = paintSmall * 1000;
+    state.counters["hit ms"] = hitSmall * 1000;
+}
+
 // n absolutely positioned squares of 10 px in rows of 80, box i at z-index (37 i + 11) mod n.
 // With shared, the first half of them are each wrapped in a block of their own and share
 // z-index 0 (one layer walking down to n / 2 boxes through n / 2 blocks), the other half above
@@ -213,35 +247,9 @@ void ZIndexGrowth(benchmark::State& state, bool shared) {
     constexpr int kBoxes = 10000;
     TLaidOutPage small(ZIndexSquares(kBoxes, shared));
     TLaidOutPage large(ZIndexSquares(4 * kBoxes, shared));
-    // Seconds for a whole-page paint and for a pointer move over the page.
-    const auto paint = [](TLaidOutPage& page) {
-        return page.PaintSeconds(int32_t(std::min<int64_t>(page.Page.FullHeight(), kPageMaxSide)), 1);
-    };
-    const auto hit = [](TLaidOutPage& page) {
-        constexpr int kMoves = 50;
-        const TTovikRenderNode& root = *page.Page.Document->RootRender;
-        const double start = ThreadSeconds();
-        // Points over the rows of boxes both pages have.
-        for (int i = 0; i < kMoves; ++i) {
-            const float x = float(5 + i * 37 % 800);
-            const float y = float(i * 53 % 300);
-            benchmark::DoNotOptimize(root.GetElementByPoint(nullptr, nullptr, x, y, x, y));
-        }
-        return Seconds(start) / kMoves;
-    };
-    std::vector<double> paintRatios, hitRatios;
-    double paintSmall = 0, hitSmall = 0;
-    for (auto _ : state)
-        for (int round = 0; round < 4; ++round) {
-            paintSmall = paint(small);
-            paintRatios.push_back(paint(large) / paintSmall);
-            hitSmall = hit(small);
-            hitRatios.push_back(hit(large) / hitSmall);
-        }
-    state.counters["paint x4"] = Median(paintRatios);
-    state.counters["hit x4"] = Median(hitRatios);
-    state.counters["paint ms"] = paintSmall * 1000;
-    state.counters["hit ms"] = hitSmall * 1000;
+    // Points over the rows of boxes both pages have.
+    ReportPaintAndHitGrowth(state, small, large, 50,
+                            [](int i) { return std::pair(float(5 + i * 37 % 800), float(i * 53 % 300)); });
 }
 
 void BM_ZIndexGrowth(benchmark::State& state) {
@@ -275,34 +283,9 @@ void BM_NestedZIndexGrowth(benchmark::State& state) {
     constexpr int kBoxes = 100;
     TLaidOutPage small(NestedZIndexSquares(kBoxes));
     TLaidOutPage large(NestedZIndexSquares(2 * kBoxes));
-    const auto paint = [](TLaidOutPage& page) {
-        return page.PaintSeconds(int32_t(std::min<int64_t>(page.Page.FullHeight(), kPageMaxSide)), 1);
-    };
-    const auto hit = [](TLaidOutPage& page) {
-        constexpr int kMoves = 200;
-        const TTovikRenderNode& root = *page.Page.Document->RootRender;
-        const double start = ThreadSeconds();
-        // Points over the outer boxes both pages have.
-        for (int i = 0; i < kMoves; ++i) {
-            const float x = float(3 + i * 37 % 800);
-            const float y = float(1 + i * 53 % 800);
-            benchmark::DoNotOptimize(root.GetElementByPoint(nullptr, nullptr, x, y, x, y));
-        }
-        return Seconds(start) / kMoves;
-    };
-    std::vector<double> paintRatios, hitRatios;
-    double paintSmall = 0, hitSmall = 0;
-    for (auto _ : state)
-        for (int round = 0; round < 4; ++round) {
-            paintSmall = paint(small);
-            paintRatios.push_back(paint(large) / paintSmall);
-            hitSmall = hit(small);
-            hitRatios.push_back(hit(large) / hitSmall);
-        }
-    state.counters["paint x4"] = Median(paintRatios);
-    state.counters["hit x4"] = Median(hitRatios);
-    state.counters["paint ms"] = paintSmall * 1000;
-    state.counters["hit ms"] = hitSmall * 1000;
+    // Points over the outer boxes both pages have.
+    ReportPaintAndHitGrowth(state, small, large, 200,
+                            [](int i) { return std::pair(float(3 + i * 37 % 800), float(1 + i * 53 % 800)); });
 }
 BENCHMARK(BM_NestedZIndexGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
