@@ -92,6 +92,23 @@ bool IsTextRun(const TTovikRenderItem& box) {
     return box.Css().Display == tdInlineText;
 }
 
+// A table row or row group. Its table paints its background and its cells, whose boxes lie in the
+// table's frame, not in the row's: positioned, it paints in its layer only the positioned boxes it
+// stacks, walked down from the table's frame, and holds no point itself.
+bool IsTableRowPart(const TTovikRenderItem& box) {
+    const TTovikDisplay display = box.Css().Display;
+    return display == tdTableRow || display == tdTableRowGroup || display == tdTableHeaderGroup ||
+           display == tdTableFooterGroup;
+}
+
+// The offset from the frame of box's Pos to the frame its children lie in.
+TTovikPointF ChildFrameOffset(const TTovikRenderItem& box) {
+    if (IsTableRowPart(box))
+        return {0, 0};
+    const TTovikPointF scroll = box.ScrollOffset();
+    return {box.Pos.X - scroll.X, box.Pos.Y - scroll.Y};
+}
+
 // Inline-level boxes that lay out their content themselves, and grid items: painted and hit-tested
 // whole, as a stacking context of their own, never entered by the phase walks of their parent.
 bool IsAtomicInline(const TTovikRenderItem& box) {
@@ -349,7 +366,8 @@ void PaintChild(TTovikContainer& container, uint64_t hdc, float ox, float oy, co
             const float x = IsFixed(child) ? 0 : ox;
             const float y = IsFixed(child) ? 0 : oy;
             if (push(x, y)) {
-                draw(x, y);
+                if (!IsTableRowPart(child))
+                    draw(x, y);
                 child.DrawStackingContext(hdc, x, y, clip, true);
             }
             return;
@@ -437,8 +455,8 @@ TTovikArea TTovikRenderItem::ComputeUntransformedArea() const {
     } else {
         TTovikArea content;
         GrowByContentArea(content);
-        const TTovikPointF scroll = ScrollOffset();
-        content = content.Moved(Pos.X - scroll.X, Pos.Y - scroll.Y);
+        const TTovikPointF offset = ChildFrameOffset(*this);
+        content = content.Moved(offset.X, offset.Y);
         if (css.OverflowX != ovVisible && css.Display != tdInline) {
             // Only overflow-x clips: content is cut at the sides of the padding box.
             content.Left = std::max(content.Left, padding.X);
@@ -689,8 +707,9 @@ void TTovikRenderItem::DrawLayers(uint64_t hdc, float x, float y, const TTovikPo
     };
     while (run != boxes.end() && run->ZIndex < 0)
         drawRun();
-    for (const TTovikDrawPhase phase : {dpBlockBoxes, dpFloatBoxes, dpInlineBoxes})
-        DrawChildren(hdc, x, y, clip, phase, 0);
+    if (!IsTableRowPart(*this))
+        for (const TTovikDrawPhase phase : {dpBlockBoxes, dpFloatBoxes, dpInlineBoxes})
+            DrawChildren(hdc, x, y, clip, phase, 0);
     while (run != boxes.end())
         drawRun();
 }
@@ -701,10 +720,13 @@ void TTovikRenderItem::DrawChildren(uint64_t hdc, float x, float y, const TTovik
     if (container == nullptr)
         return;
     const TTovikCssProperties& css = Css();
-    const float ox = x + Pos.X - ScrollOffset().X;
-    const float oy = y + Pos.Y - ScrollOffset().Y;
+    const TTovikPointF offset = ChildFrameOffset(*this);
+    const float ox = x + offset.X;
+    const float oy = y + offset.Y;
 
-    const bool clipped = (css.Overflow != ovVisible || css.OverflowX != ovVisible) && css.Display != tdInline;
+    // (Overflow does not apply to table rows and row groups.)
+    const bool clipped =
+        (css.Overflow != ovVisible || css.OverflowX != ovVisible) && css.Display != tdInline && !IsTableRowPart(*this);
     const bool deferClip = clipped && phase == dpPositionedBoxes && Parent != nullptr;
     if (clipped) {
         TTovikPosition rect{x + Pos.X - Paddings.Left, y + Pos.Y - Paddings.Top, Pos.Width + Paddings.Width(),
@@ -926,7 +948,8 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
             GetLayerByPoint(x, y, clientX, clientY, boxes != nullptr ? *boxes : kNoLayerBoxes, filter, data))
         return hit;
     const bool fixed = IsFixed(*this);
-    if (IsPointInside(fixed ? clientX : x, fixed ? clientY : y) && Accepts(filter, data, this))
+    if (!IsTableRowPart(*this) && IsPointInside(fixed ? clientX : x, fixed ? clientY : y) &&
+        Accepts(filter, data, this))
         return Element;
     return nullptr;
 }
@@ -938,8 +961,9 @@ TTovikElement* TTovikRenderItem::GetLayerByPoint(float x, float y, float clientX
     // boxes whose area holds the point, and a z-index without one is passed over, so that a query
     // reads the list once and walks down to the few boxes under the point.
     TRouteScope route;
-    const float lx = x - Pos.X + ScrollOffset().X;
-    const float ly = y - Pos.Y + ScrollOffset().Y;
+    const TTovikPointF offset = ChildFrameOffset(*this);
+    const float lx = x - offset.X;
+    const float ly = y - offset.Y;
     std::vector<TTovikLayerBox> candidates;
     auto run = boxes.end();
     const auto queryRun = [&]() -> TTovikElement* {
@@ -960,9 +984,10 @@ TTovikElement* TTovikRenderItem::GetLayerByPoint(float x, float y, float clientX
     while (run != boxes.begin() && std::prev(run)->ZIndex >= 0)
         if (TTovikElement* hit = queryRun())
             return hit;
-    for (const TTovikDrawPhase phase : {dpInlineBoxes, dpFloatBoxes, dpBlockBoxes})
-        if (TTovikElement* hit = GetChildByPoint(x, y, clientX, clientY, phase, 0, filter, data))
-            return hit;
+    if (!IsTableRowPart(*this))
+        for (const TTovikDrawPhase phase : {dpInlineBoxes, dpFloatBoxes, dpBlockBoxes})
+            if (TTovikElement* hit = GetChildByPoint(x, y, clientX, clientY, phase, 0, filter, data))
+                return hit;
     while (run != boxes.begin())
         if (TTovikElement* hit = queryRun())
             return hit;
@@ -990,13 +1015,14 @@ TTovikElement* TTovikRenderItem::GetChildByPoint(float x, float y, float clientX
     // Outside the clip only absolute and fixed boxes whose containing block lies outside this box
     // can hold the point (see g_deferredClips).
     const TEscapingBoxes escaping = g_escapingBoxes;
-    if (IsPointClipped(x, y)) {
+    if (!IsTableRowPart(*this) && IsPointClipped(x, y)) {
         if (phase != dpPositionedBoxes || Parent == nullptr)
             return nullptr;
         g_escapingBoxes = std::max(escaping, ContainsAbsolute(*this) ? ebFixed : ebAbsoluteAndFixed);
     }
-    const float lx = x - Pos.X + ScrollOffset().X;
-    const float ly = y - Pos.Y + ScrollOffset().Y;
+    const TTovikPointF offset = ChildFrameOffset(*this);
+    const float lx = x - offset.X;
+    const float ly = y - offset.Y;
     TTovikElement* result = nullptr;
     const auto query = [&](const TTovikRenderItem* child) {
         ++g_walkVisits;
@@ -1022,7 +1048,8 @@ TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, flo
     float py = ly;
     ChildPoint(*child, false, px, py);
     const auto itself = [&](float qx, float qy) -> TTovikElement* {
-        return child->IsPointInside(qx, qy) && Accepts(filter, data, child) ? child->Element : nullptr;
+        return !IsTableRowPart(*child) && child->IsPointInside(qx, qy) && Accepts(filter, data, child) ? child->Element
+                                                                                                       : nullptr;
     };
     if (IsOpacityGroup(*child)) {
         // Painted whole among the blocks, positioned boxes inside included: hit the same way.

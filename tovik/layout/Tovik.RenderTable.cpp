@@ -942,6 +942,17 @@ void MapInto(const TTovikRenderItem* box, float& x, float& y) {
         box->MapPointInverse(x, y);
 }
 
+// A positioned cell in a positioned row or row group is stacked by it: painted and hit in its layer,
+// not by the table's walk.
+bool StackedByRowPart(const TTovikRenderItem* cell) {
+    for (const TTovikRenderItem* part = cell->ParentItem();
+         part != nullptr && (DisplayOf(part) == tdTableRow || IsRowGroupDisplay(DisplayOf(part)));
+         part = part->ParentItem())
+        if (part->Positioned)
+            return true;
+    return false;
+}
+
 // A table that clips its overflow answers no point outside its content box.
 bool ClipsOut(const TTovikRenderItem& table, float x, float y) {
     return table.Css().Overflow != ovVisible && !table.Pos.IsPointInside(x, y);
@@ -963,7 +974,7 @@ void TTovikRenderTable::DrawChildren(uint64_t hdc, float x, float y, const TTovi
     const auto drawContent = [&](TTovikRenderItem* part) {
         if (!part->Positioned)
             part->DrawChildren(hdc, ox, oy, clip, phase, zIndex);
-        else if (phase == dpPositionedBoxes && container != nullptr)
+        else if (phase == dpPositionedBoxes && container != nullptr && !StackedByRowPart(part))
             DrawChild(*container, hdc, ox, oy, clip, phase, zIndex, *part);
     };
     for (TTovikRenderItem* caption : grid.GetCaptions()) {
@@ -1000,6 +1011,27 @@ void TTovikRenderTable::DrawChildren(uint64_t hdc, float x, float y, const TTovi
         forEachCell(drawContent);
         return;
     }
+    if (phase == dpPositionedBoxes && container != nullptr) {
+        // A positioned row or row group paints the positioned boxes it stacks in its layer, before
+        // its cells as in tree order (its background and cells stay with the table's parts).
+        const TTovikRenderItem* group = nullptr;
+        for (int32_t r = 0; r < grid.RowsCount(); ++r) {
+            if (TTovikRenderItem* row = grid.GetRowPtr(r)->Box) {
+                TTovikRenderItem* parent = row->ParentItem();
+                if (parent != group && parent != this && IsRowGroupDisplay(DisplayOf(parent))) {
+                    group = parent;
+                    if (parent->Positioned)
+                        DrawChild(*container, hdc, ox, oy, clip, phase, zIndex, *parent);
+                }
+                if (row->Positioned)
+                    DrawChild(*container, hdc, ox, oy, clip, phase, zIndex, *row);
+            }
+            for (int32_t k = 0; k < grid.ColumnsCount(); ++k)
+                if (TTovikRenderItem* cell = grid.GetCell(k, r)->Box)
+                    drawContent(cell);
+        }
+        return;
+    }
     forEachCell([&](TTovikRenderItem* cell) {
         if (phase == dpBlockBoxes && !cell->Positioned && cell->PaintsSelf())
             cell->Element->Draw(hdc, ox, oy, clip, cell);
@@ -1021,7 +1053,8 @@ TTovikElement* TTovikRenderTable::GetChildByPoint(float x, float y, float client
         if (box->IsSkipped())
             return nullptr;
         if (box->Positioned) {
-            if (phase != dpPositionedBoxes || !box->PaintedArea().Holds(lx, ly) || box->HasDegenerateTransform())
+            if (phase != dpPositionedBoxes || !box->PaintedArea().Holds(lx, ly) || box->HasDegenerateTransform() ||
+                StackedByRowPart(box))
                 return nullptr;
             return ChildByPoint(box, lx, ly, clientX, clientY, phase, zIndex, filter, data);
         }
@@ -1034,11 +1067,29 @@ TTovikElement* TTovikRenderTable::GetChildByPoint(float x, float y, float client
             return box->Element;
         return nullptr;
     };
-    for (int32_t r = grid.RowsCount() - 1; r >= 0; --r)
+    // The group of row r, or null.
+    const auto groupOf = [&](int32_t r) -> const TTovikRenderItem* {
+        const TTovikRenderItem* row = r >= 0 ? grid.GetRowPtr(r)->Box : nullptr;
+        const TTovikRenderItem* parent = row != nullptr ? row->ParentItem() : nullptr;
+        return parent != nullptr && parent != this && IsRowGroupDisplay(DisplayOf(parent)) ? parent : nullptr;
+    };
+    for (int32_t r = grid.RowsCount() - 1; r >= 0; --r) {
         for (int32_t k = grid.ColumnsCount() - 1; k >= 0; --k)
             if (const TTovikRenderItem* cell = grid.GetCell(k, r)->Box)
                 if (TTovikElement* found = query(cell))
                     return found;
+        // A positioned row, then its group before its first row, holds the points of the positioned
+        // boxes it stacks in its layer.
+        if (phase != dpPositionedBoxes)
+            continue;
+        if (const TTovikRenderItem* row = grid.GetRowPtr(r)->Box; row != nullptr && row->Positioned)
+            if (TTovikElement* found = query(row))
+                return found;
+        const TTovikRenderItem* group = groupOf(r);
+        if (group != nullptr && group->Positioned && group != groupOf(r - 1))
+            if (TTovikElement* found = query(group))
+                return found;
+    }
     const std::vector<TTovikRenderItem*>& captions = grid.GetCaptions();
     for (auto it = captions.rbegin(); it != captions.rend(); ++it)
         if (TTovikElement* found = query(*it))

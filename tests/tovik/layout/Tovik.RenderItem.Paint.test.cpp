@@ -162,6 +162,43 @@ TEST(TTovikRenderItemPaint, StackingOrderAndHitsMirrorIt) {
              "</td></tr></table>" + Square("between", "lime", absolute + "z-index:1"),
          {"lime", "yellow", "red", "blue"},
          "flow"},
+        {"a relative table row paints the absolute box in its cell, which holds the point",
+         std::string(kBody) + "<table style='border-spacing:0'><tr style='position:relative'><td style='padding:0'>" +
+             Square("flow", "yellow") + Square("held", "red", absolute) + "</td></tr></table>",
+         {"yellow", "red"},
+         "held"},
+        {"a relative table row with a z-index paints the boxes it holds in its layer",
+         std::string(kBody) + "<table style='border-spacing:0'><tr style='position:relative;z-index:2'>" +
+             "<td style='padding:0'>" + Square("flow", "yellow") + Square("held", "red", absolute + "z-index:-1") +
+             "</td></tr></table>" + Square("between", "lime", absolute + "z-index:1"),
+         {"yellow", "lime", "red"},
+         "held"},
+        {"a relative row group paints its absolute boxes in tree order among the layers of z-index 0",
+         std::string(kBody) + Square("under", "lime", absolute) +
+             "<table style='border-spacing:0'><tbody style='position:relative'><tr><td style='padding:0'>" +
+             Square("flow", "yellow") + Square("held", "red", absolute) + "</td></tr></tbody></table>" +
+             Square("above", "blue", absolute + "z-index:1;left:60px"),
+         {"yellow", "lime", "red", "blue"},
+         "held"},
+        {"a relative row group with a z-index paints the boxes it holds in its layer",
+         std::string(kBody) + "<table style='border-spacing:0'><tbody style='position:relative;z-index:2'><tr>" +
+             "<td style='padding:0'>" + Square("flow", "yellow") + Square("held", "red", absolute + "z-index:-1") +
+             "</td></tr></tbody></table>" + Square("between", "lime", absolute + "z-index:1"),
+         {"yellow", "lime", "red"},
+         "held"},
+        {"a positioned cell in a relative row paints once, in the row's layer",
+         std::string(kBody) + "<table style='border-spacing:0'><tr style='position:relative;z-index:1'>" +
+             "<td style='padding:0;position:relative;background:yellow'>" + Square("flow", "blue") +
+             Square("held", "red", absolute) + "</td></tr></table>" + Square("under", "lime", absolute),
+         {"lime", "yellow", "blue", "red"},
+         "held"},
+        {"a positioned cell in a relative row without a z-index paints once, in the row's layer",
+         std::string(kBody) + Square("under", "lime", absolute) +
+             "<table style='border-spacing:0'><tr style='position:relative'>" +
+             "<td style='padding:0;position:relative;background:yellow'>" + Square("flow", "blue") +
+             Square("held", "red", absolute) + "</td></tr></table>",
+         {"lime", "yellow", "blue", "red"},
+         "held"},
         {"a positioned box inside an opacity group paints in the group",
          std::string(kBody) + "<div id='group' style='opacity:0.5'>" + Square("inner", "red", absolute + "z-index:2") +
              "</div>" + Square("outer", "lime", absolute + "z-index:1"),
