@@ -101,6 +101,12 @@ bool IsTableRowPart(const TTovikRenderItem& box) {
            display == tdTableFooterGroup;
 }
 
+// The layers of a box that stacks no positioned box: one empty list, shared.
+const std::shared_ptr<const std::vector<TTovikLayerBox>>& NoLayerBoxes() {
+    static const auto none = std::make_shared<const std::vector<TTovikLayerBox>>();
+    return none;
+}
+
 // The offset from the frame of box's Pos to the frame its children lie in.
 TTovikPointF ChildFrameOffset(const TTovikRenderItem& box) {
     if (IsTableRowPart(box))
@@ -126,9 +132,6 @@ bool IsFixed(const TTovikRenderItem& box) {
 }
 
 using TLayerIterator = std::vector<TTovikLayerBox>::const_iterator;
-
-// The layers of a box that stacks no positioned box.
-const std::vector<TTovikLayerBox> kNoLayerBoxes;
 
 // The end of the run of boxes from first on that share its z-index.
 TLayerIterator ZIndexRunEnd(TLayerIterator first, TLayerIterator last) {
@@ -617,13 +620,11 @@ void TTovikRenderItem::DrawStackingContext(uint64_t hdc, float x, float y, const
     // exception may have left some).
     if (Parent == nullptr)
         g_deferredClips.clear();
-    const auto boxes = withPositioned ? LayerBoxes(false) : nullptr;
-    DrawLayers(hdc, x, y, clip, boxes != nullptr ? *boxes : kNoLayerBoxes);
+    DrawLayers(hdc, x, y, clip, *(withPositioned ? LayerBoxes(false) : NoLayerBoxes()));
 }
 
 void TTovikRenderItem::DrawOpacityContext(uint64_t hdc, float x, float y, const TTovikPosition* clip) {
-    const auto boxes = LayerBoxes(true);
-    DrawLayers(hdc, x, y, clip, boxes != nullptr ? *boxes : kNoLayerBoxes);
+    DrawLayers(hdc, x, y, clip, *LayerBoxes(true));
 }
 
 std::shared_ptr<const std::vector<TTovikLayerBox>> TTovikRenderItem::LayerBoxes(bool group) const {
@@ -637,7 +638,7 @@ std::shared_ptr<const std::vector<TTovikLayerBox>> TTovikRenderItem::LayerBoxes(
     }
     const std::vector<TTovikRenderItem*>* boxes = stack != nullptr ? stack->PositionedBoxes.get() : nullptr;
     if (boxes == nullptr || boxes->empty())
-        return nullptr;
+        return NoLayerBoxes();
     const uint64_t generation = TovikPaintedAreasGeneration();
     if (!m_layerBoxes)
         m_layerBoxes = std::make_unique<TTovikLayerBoxes>();
@@ -943,9 +944,7 @@ TTovikElement* TTovikRenderItem::GetElementByPoint(TTovikRenderFilter filter, vo
         return nullptr;
     if (Parent == nullptr)
         g_escapingBoxes = ebAnyBox;
-    const auto boxes = LayerBoxes(false);
-    if (TTovikElement* hit =
-            GetLayerByPoint(x, y, clientX, clientY, boxes != nullptr ? *boxes : kNoLayerBoxes, filter, data))
+    if (TTovikElement* hit = GetLayerByPoint(x, y, clientX, clientY, *LayerBoxes(false), filter, data))
         return hit;
     const bool fixed = IsFixed(*this);
     if (!IsTableRowPart(*this) && IsPointInside(fixed ? clientX : x, fixed ? clientY : y) &&
@@ -1055,9 +1054,8 @@ TTovikElement* TTovikRenderItem::ChildByPoint(const TTovikRenderItem* child, flo
         // Painted whole among the blocks, positioned boxes inside included: hit the same way.
         if (phase != dpBlockBoxes)
             return nullptr;
-        const auto boxes = child->LayerBoxes(true);
-        if (TTovikElement* hit = child->GetLayerByPoint(px, py, clientX, clientY,
-                                                        boxes != nullptr ? *boxes : kNoLayerBoxes, filter, data))
+        if (TTovikElement* hit =
+                child->GetLayerByPoint(px, py, clientX, clientY, *child->LayerBoxes(true), filter, data))
             return hit;
         return itself(px, py);
     }

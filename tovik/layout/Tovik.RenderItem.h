@@ -410,9 +410,9 @@ private:
                                    const std::vector<TTovikLayerBox>& boxes, TTovikRenderFilter filter,
                                    void* data) const;
     // The positioned boxes whose layers this box paints, by z-index, equal z-indexes in tree order:
-    // those it stacks, or with group (an opacity group) those inside it; null for none. Kept until
-    // the painted areas change, so that the z-indexes and areas are not read again for every paint
-    // and point query; nothing done while painting changes the list the caller holds.
+    // those it stacks, or with group (an opacity group) those inside it; an empty list for none.
+    // Kept until the painted areas change, so that the z-indexes and areas are not read again for
+    // every paint and point query; nothing done while painting changes the list the caller holds.
     std::shared_ptr<const std::vector<TTovikLayerBox>> LayerBoxes(bool group) const;
     mutable std::unique_ptr<TTovikLayerBoxes> m_layerBoxes;
     // The painted area of box, a descendant, in this box's content frame, a pixel wider all round

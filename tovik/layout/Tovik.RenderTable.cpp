@@ -953,6 +953,12 @@ bool StackedByRowPart(const TTovikRenderItem* cell) {
     return false;
 }
 
+// The row group that holds row, a row of table, or null.
+TTovikRenderItem* RowGroupOf(const TTovikRenderItem* table, const TTovikRenderItem* row) {
+    TTovikRenderItem* parent = row != nullptr ? row->ParentItem() : nullptr;
+    return parent != nullptr && parent != table && IsRowGroupDisplay(DisplayOf(parent)) ? parent : nullptr;
+}
+
 // A table that clips its overflow answers no point outside its content box.
 bool ClipsOut(const TTovikRenderItem& table, float x, float y) {
     return table.Css().Overflow != ovVisible && !table.Pos.IsPointInside(x, y);
@@ -1017,8 +1023,8 @@ void TTovikRenderTable::DrawChildren(uint64_t hdc, float x, float y, const TTovi
         const TTovikRenderItem* group = nullptr;
         for (int32_t r = 0; r < grid.RowsCount(); ++r) {
             if (TTovikRenderItem* row = grid.GetRowPtr(r)->Box) {
-                TTovikRenderItem* parent = row->ParentItem();
-                if (parent != group && parent != this && IsRowGroupDisplay(DisplayOf(parent))) {
+                TTovikRenderItem* parent = RowGroupOf(this, row);
+                if (parent != nullptr && parent != group) {
                     group = parent;
                     if (parent->Positioned)
                         DrawChild(*container, hdc, ox, oy, clip, phase, zIndex, *parent);
@@ -1068,11 +1074,7 @@ TTovikElement* TTovikRenderTable::GetChildByPoint(float x, float y, float client
         return nullptr;
     };
     // The group of row r, or null.
-    const auto groupOf = [&](int32_t r) -> const TTovikRenderItem* {
-        const TTovikRenderItem* row = r >= 0 ? grid.GetRowPtr(r)->Box : nullptr;
-        const TTovikRenderItem* parent = row != nullptr ? row->ParentItem() : nullptr;
-        return parent != nullptr && parent != this && IsRowGroupDisplay(DisplayOf(parent)) ? parent : nullptr;
-    };
+    const auto groupOf = [&](int32_t r) { return RowGroupOf(this, r >= 0 ? grid.GetRowPtr(r)->Box : nullptr); };
     for (int32_t r = grid.RowsCount() - 1; r >= 0; --r) {
         for (int32_t k = grid.ColumnsCount() - 1; k >= 0; --k)
             if (const TTovikRenderItem* cell = grid.GetCell(k, r)->Box)
