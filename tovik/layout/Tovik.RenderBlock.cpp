@@ -167,7 +167,9 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
     // no more of it: the content at the limited width would be thrown away.
     const bool shrinks = (cb.SizeMode & kTovikSizeModeFirstLayout) != 0 && css.Width.IsPredefined() &&
                          contentWidth + ContentOffsetWidth() < MarginBoxWidth();
-    if (secondLayout && !secondPass && Parent != nullptr && !shrinks) {
+    // A measure of widths alone reads none of it either: the answer and the box's width are known.
+    const bool widthsOnly = (cb.SizeMode & TTovikContainingBlockContext::kSizeModeWidthsOnly) != 0;
+    if (secondLayout && !secondPass && Parent != nullptr && !shrinks && !widthsOnly) {
         // The floats this subtree placed in the first layout are placed again.
         if (fmt != nullptr) {
             if (Element != nullptr && Element->IsBlockFormattingContext())

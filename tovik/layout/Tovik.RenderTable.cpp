@@ -18,6 +18,7 @@ constexpr float kLengthLimit = 10'000'000;
 constexpr uint32_t kContentMode = TTovikContainingBlockContext::kSizeModeContent;
 // The cells' layouts of MeasureCells only measure them: RowHeights lays every cell out again.
 constexpr uint32_t kMeasure = TTovikContainingBlockContext::kSizeModeMeasure;
+constexpr uint32_t kMeasureWidths = kContentMode | kMeasure | TTovikContainingBlockContext::kSizeModeWidthsOnly;
 
 std::unique_ptr<TTovikRenderNode> MakeTable(TTovikElement* element) {
     return std::make_unique<TTovikRenderTable>(element);
@@ -732,10 +733,8 @@ void TTovikRenderTable::MeasureCells(TLayoutPass& pass) {
                 cell.MinWidth = cell.MaxWidth = std::max(w, r);
                 box->Pos.Width = cell.MinWidth - box->ContentOffsetWidth();
             } else {
-                cell.MinWidth =
-                    box->Render(0, 0, ctx.NewWidth(box->ContentOffsetWidth(), kContentMode | kMeasure), fmt, false);
-                cell.MaxWidth =
-                    box->Render(0, 0, ctx.NewWidth(availWidth - spacingH, kContentMode | kMeasure), fmt, false);
+                cell.MinWidth = box->Render(0, 0, ctx.NewWidth(box->ContentOffsetWidth(), kMeasureWidths), fmt, false);
+                cell.MaxWidth = box->Render(0, 0, ctx.NewWidth(availWidth - spacingH, kMeasureWidths), fmt, false);
             }
         });
     }

@@ -279,6 +279,41 @@ TEST(TTovikRenderItem, FlexColumnAndGridNestsLayEachLevelOutABoundedNumberOfTime
     }
 }
 
+TEST(TTovikRenderItem, TableCellNestsLayEachLevelOutABoundedNumberOfTimes) {
+    // Each level is a table whose one cell holds an image, a few words and the next level, so that
+    // the image's size is asked once for every layout of the cell. The table measures each cell at
+    // its narrowest and in the width it has, then lays it out in its column. Past about 40 levels
+    // the nest no longer fits in the page and each level is measured in the width its content
+    // leaves. A cell of a percentage max-width measured there laid its content out again at 99% of
+    // that width, which the table measuring it reads nothing of, and every level below was measured
+    // at a width of its own for each level above: 64 levels asked 2,900 times. The measures
+    // of a cell now read its widths alone, and what nothing reads is not laid out: about 10 times a
+    // level.
+    struct TCase {
+        const char* name;
+        const char* style;
+    };
+    const TCase cases[] = {
+        {"plain cells", ""},
+        {"cells with paddings", ";padding:0 50px"},
+        {"cells of a percentage max-width", ";max-width:99%"},
+        {"cells of a percentage min-width", ";min-width:1%"},
+    };
+    constexpr int kDepth = 64;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeContainer container;
+        container.ImageSizeCallLimit = 4000;
+        const std::string open =
+            std::string("<table><tr><td style='vertical-align:top") + c.style + "'><img src=b.png> a b ";
+        const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
+            Nest(open, "</td></tr></table>", kDepth, "x y z <img src=a.png>"), &container, "", "");
+        EXPECT_NO_THROW(LayoutDocument(*doc));
+        EXPECT_GT(container.ImageSizeCalls, kDepth);
+        EXPECT_LE(container.ImageSizeCalls, 15 * kDepth);
+    }
+}
+
 TEST(TTovikRenderItem, AMeasureOfWidthsAloneAnswersAsAWholeMeasure) {
     // The box "m" measured in content mode at a few widths, whole and for its widths alone: the
     // same answer, width and minimum content width. Floats place what follows them by heights, a
