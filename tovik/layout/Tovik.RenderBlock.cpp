@@ -99,9 +99,10 @@ TTovikContainingBlockContext TTovikRenderBlock::WidthLimited(const TTovikContain
     TTovikContainingBlockContext measuring = ret;
     measuring.SizeMode |= TTovikContainingBlockContext::kSizeModeMeasure;
     // Of that layout only the width the content asks is kept, which a flex row finds from its
-    // items' measures alone.
+    // items' measures alone, and a grid from its items' contributions to its columns.
     const TTovikCssProperties& css = Css();
-    if ((css.Display == tdFlex || css.Display == tdInlineFlex) && css.FlexDirection < fdColumn)
+    if (((css.Display == tdFlex || css.Display == tdInlineFlex) && css.FlexDirection < fdColumn) ||
+        css.Display == tdGrid || css.Display == tdInlineGrid)
         measuring.SizeMode |= TTovikContainingBlockContext::kSizeModeWidthsOnly;
     return measuring;
 }

@@ -156,9 +156,17 @@ float TTovikRenderGrid::MaxContentContribution(TTovikGridItem& item, const TCb& 
     const float width = item.Box->MarginBoxWidth();
     if (TovikPercentResolutions() == percentages && width < kUnlimitedWidth / 2)
         return width;
-    // Content that follows the width offered (percentages, or boxes that fill the line such as
-    // auto margins and right floats) has no size of its own without a limit: it is measured within
-    // the width of the grid.
+    // Percentages resolved inside the measure may be of widths the content itself decided (a
+    // nested grid's cells, a box of a width of its own), which no unlimited width changes: measured
+    // again at twice that width, such content keeps its width, and the measure holds as well.
+    if (width < kUnlimitedWidth / 2) {
+        RenderItem(item, 2 * kUnlimitedWidth, 0, kMeasureContent, false, cb, fmt);
+        if (item.Box->MarginBoxWidth() == width)
+            return width;
+    }
+    // Content that follows the width offered (percentages of it, or boxes that fill the line such
+    // as auto margins and right floats) has no size of its own without a limit: it is measured
+    // within the width of the grid.
     RenderItem(item, cb.RenderWidth.Value - ItemOutlineWidth(*item.Box), 0, kMeasureContent, false, cb, fmt);
     return item.Box->MarginBoxWidth();
 }
@@ -268,6 +276,12 @@ float TTovikRenderGrid::_RenderContent(float, float, bool, const TCb& cb, TTovik
         SizeTracks(*ColumnTracks, columnGap, *Items, true, width, true, stretchColumns);
     if (!contentMode)
         JustifyTracks(*ColumnTracks, width, css.JustifyContent);
+    if ((cb.SizeMode & TCb::kSizeModeWidthsOnly) != 0) {
+        // Only widths are read of this layout: the answer is the columns' span, which the items'
+        // contributions alone decide, whatever the items' layouts in their cells.
+        Pos.Height = 0;
+        return TrackSpanSize(*ColumnTracks, 0, columnCount);
+    }
 
     for (const std::unique_ptr<TTovikGridItem>& item : *Items) {
         RenderItemInCell(*item, cb, fmt, false);

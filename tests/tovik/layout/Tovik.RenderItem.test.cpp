@@ -265,6 +265,13 @@ TEST(TTovikRenderItem, FlexColumnAndGridNestsLayEachLevelOutABoundedNumberOfTime
         {"grids of a percentage min-width",
          "<div style='display:grid;grid-template-columns:repeat(auto-fit,minmax(min-content,1fr));min-width:1%'>"
          "<div>a b</div><div><img src=b.png>"},
+        // A grid limited by a percentage max-width laid its items out in their cells at the full
+        // room only to learn its columns' span, and measured an item whose content resolved a
+        // percentage within the grid's width: every level was laid out at one more width
+        // (R, 0.99 R, 0.98 R, ...), and 64 levels asked more than 4,000 times.
+        {"grids of a percentage max-width",
+         "<div style='display:grid;grid-template-columns:repeat(auto-fit,minmax(min-content,1fr));max-width:99%'>"
+         "<div>a b</div><div><img src=b.png>"},
     };
     constexpr int kDepth = 64;
     for (const TCase& c : cases) {
@@ -334,6 +341,9 @@ TEST(TTovikRenderItem, AMeasureOfWidthsAloneAnswersAsAWholeMeasure) {
         "<div>a b c d</div><div>e f</div></div></div>",
         "<div id=m style='display:flow-root'><div style='display:flex'><span style='float:right'>a b</span>"
         "<div>c d e</div></div></div>",
+        "<div id=m style='display:flow-root'><div style='display:flex'><div style='display:grid;"
+        "grid-template-columns:repeat(auto-fit,minmax(min-content,1fr));column-gap:4px'><div>a b c</div>"
+        "<div>d</div></div><div style='display:grid;grid-template-columns:auto 20px'><div>e f</div></div></div></div>",
     };
     constexpr uint32_t kMeasure =
         TTovikContainingBlockContext::kSizeModeContent | TTovikContainingBlockContext::kSizeModeMeasure;
