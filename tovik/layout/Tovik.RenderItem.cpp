@@ -1150,10 +1150,18 @@ TTovikPointF TTovikRenderItem::ElementStaticOffset(const TTovikRenderItem* box) 
         while (container->Parent != nullptr)
             container = container->Parent;
     // Table-internal boxes hold Pos in their table's coordinates: the chain of position parents
-    // steps from them straight to the table.
+    // steps from them straight to the table. So it passes over a containing row or row group and
+    // meets the table instead, in whose frame the row's own Pos lies: the offset is then taken from
+    // the row's place in it.
+    const TTovikRenderNode* frame = !fixed && TovikIsTableInternal(Css().Display) ? PositionParent() : nullptr;
     TTovikPointF offset{0, 0};
     for (const TTovikRenderNode* node = box->PositionParent(); node != nullptr && node != container;
          node = node->PositionParent()) {
+        if (node == frame) {
+            offset.X -= container->Pos.X;
+            offset.Y -= container->Pos.Y;
+            break;
+        }
         offset.X += node->Pos.X;
         offset.Y += node->Pos.Y;
     }
