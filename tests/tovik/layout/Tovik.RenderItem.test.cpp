@@ -449,12 +449,23 @@ TEST(TTovikRenderItem, EndingThePassLaysOutABoxLeftWithARememberedLayout) {
 
 TEST(TTovikRenderItem, ALayoutThatReadAPercentageOfAHeightIsRememberedForThatHeight) {
     // The root measured at one width in two auto heights, each page reading a percentage of the
-    // room's height below a box of auto height (a column item's min-height, a relative offset):
-    // the second layout is laid out again, not answered from the first, and the boxes stand as
-    // without remembered layouts.
-    const char* pages[] = {
-        "<div style='display:flex;flex-direction:column'><div style='min-height:50%'>a</div></div>",
-        "<div><div style='position:relative;top:10%'>a</div></div>",
+    // room's height below a box of auto height (a column item's min-height, a relative offset, a
+    // table's min-height, which it takes of the height offered whatever its type): the second
+    // layout is laid out again, not answered from the first, and the boxes stand as without
+    // remembered layouts. A table's cells answered from memory are aligned in their rows only
+    // when the pass ends, so that until then the root and the table stand as without remembered
+    // layouts, and everything once the pass has ended. A table whose min-height was counted as a
+    // percentage of the room alone left the root at the first layout's height (133 where 73).
+    struct TCase {
+        const char* page;
+        bool cellsAlignedAtTheEnd;
+    };
+    const TCase cases[] = {
+        {"<div style='display:flex;flex-direction:column'><div style='min-height:50%'>a</div></div>", false},
+        {"<div><div style='position:relative;top:10%'>a</div></div>", false},
+        {"<table style='min-height:20%'></table>", false},
+        {"<table style='min-height:20%'><tr><td>a</td></tr></table>", true},
+        {"<div style='display:flex'><table style='min-height:20%'><tr><td>a</td></tr></table></div>", true},
     };
     constexpr uint32_t kMeasure = TTovikContainingBlockContext::kSizeModeMeasure;
     const auto layOut = [](TTovikDocument& doc, bool remember) {
@@ -470,15 +481,24 @@ TEST(TTovikRenderItem, ALayoutThatReadAPercentageOfAHeightIsRememberedForThatHei
         }
         return DumpLayout(doc);
     };
-    for (const char* page : pages) {
-        SCOPED_TRACE(page);
+    // The dump's lines down to the table's.
+    const auto outerBoxes = [](const std::string& dump) {
+        return dump.substr(0, dump.find('\n', dump.find("table ")));
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.page);
         TFakeContainer container;
-        const std::unique_ptr<TTovikDocument> plain = TTovikDocument::CreateFromString(page, &container, "", "");
-        const std::unique_ptr<TTovikDocument> remembered = TTovikDocument::CreateFromString(page, &container, "", "");
+        const std::unique_ptr<TTovikDocument> plain = TTovikDocument::CreateFromString(c.page, &container, "", "");
+        const std::unique_ptr<TTovikDocument> remembered = TTovikDocument::CreateFromString(c.page, &container, "", "");
         const std::string expected = layOut(*plain, false);
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(layOut(*remembered, true), expected);
+        const std::string laidOut = layOut(*remembered, true);
+        if (c.cellsAlignedAtTheEnd)
+            EXPECT_EQ(outerBoxes(laidOut), outerBoxes(expected));
+        else
+            EXPECT_EQ(laidOut, expected);
         remembered->RootRender->EndLayoutPass();
+        EXPECT_EQ(DumpLayout(*remembered), expected);
     }
 }
 
