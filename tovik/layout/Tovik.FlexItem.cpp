@@ -393,7 +393,10 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
     AutoMarginCrossEnd = css.Margins.Right.IsPredefined();
 
     if (!css.MinHeight.IsPredefined()) {
-        MinSize = TovikHeightPercent(css.MinHeight, h) + ItemOutlineHeight();
+        // A percentage of a container whose height waits on its items sets no minimum, as in a
+        // block (CSS 2.1 §10.7: it is taken as 0).
+        const bool resolves = !(css.MinHeight.PercentRelative() && autoHeight);
+        MinSize = (resolves ? TovikHeightPercent(css.MinHeight, h) : 0) + ItemOutlineHeight();
     } else {
         Measure(cb.NewWidth(cb.RenderWidth.Value, kMeasureContent), fmt);
         MinSize = Box->MarginBoxHeight();

@@ -867,7 +867,9 @@ bool TTovikRenderItem::IsGridItem() const {
 namespace {
 
 // The offset of a box of the style: its left or right, top or bottom offsets when it is relatively
-// positioned, added to dx and dy.
+// positioned, added to dx and dy. A percentage of a containing block whose height is auto, which
+// waits on its content, resolves to nothing: that offset is taken as auto, as a percentage height
+// is (CSS 2.1 §10.5).
 void AddRelativeOffset(const TTovikCssProperties& css, const TTovikContainingBlockContext& cb, float& dx, float& dy) {
     if (css.Position != epRelative)
         return;
@@ -875,9 +877,12 @@ void AddRelativeOffset(const TTovikCssProperties& css, const TTovikContainingBlo
         dx += css.Offsets.Left.CalcPercent(cb.Width.Value);
     else if (!css.Offsets.Right.IsPredefined())
         dx -= css.Offsets.Right.CalcPercent(cb.Width.Value);
-    if (!css.Offsets.Top.IsPredefined())
+    const auto set = [&cb](const TTovikCssLength& offset) {
+        return !offset.IsPredefined() && !(offset.PercentRelative() && cb.Height.ValueType == cbcAuto);
+    };
+    if (set(css.Offsets.Top))
         dy += TovikHeightPercent(css.Offsets.Top, cb.Height.Value);
-    else if (!css.Offsets.Bottom.IsPredefined())
+    else if (set(css.Offsets.Bottom))
         dy -= TovikHeightPercent(css.Offsets.Bottom, cb.Height.Value);
 }
 

@@ -448,14 +448,15 @@ TEST(TTovikRenderItem, EndingThePassLaysOutABoxLeftWithARememberedLayout) {
 }
 
 TEST(TTovikRenderItem, ALayoutThatReadAPercentageOfAHeightIsRememberedForThatHeight) {
-    // The root measured at one width in two auto heights, each page reading a percentage of the
-    // room's height below a box of auto height (a column item's min-height, a relative offset, a
-    // table's min-height, which it takes of the height offered whatever its type): the second
-    // layout is laid out again, not answered from the first, and the boxes stand as without
-    // remembered layouts. A table's cells answered from memory are aligned in their rows only
-    // when the pass ends, so that until then the root and the table stand as without remembered
-    // layouts, and everything once the pass has ended. A table whose min-height was counted as a
-    // percentage of the room alone left the root at the first layout's height (133 where 73).
+    // The root measured at one width in two auto heights, each page with a percentage of a height
+    // below a box of auto height. A table takes its min-height of the height offered whatever its
+    // type: the second layout is laid out again, not answered from the first. A column item's
+    // min-height and a relative offset resolve to nothing there and read none of it. Either way
+    // the boxes stand as without remembered layouts. A table's cells answered from memory are
+    // aligned in their rows only when the pass ends, so that until then the root and the table
+    // stand as without remembered layouts, and everything once the pass has ended. A table whose
+    // min-height was counted as a percentage of the room alone left the root at the first
+    // layout's height (133 where 73).
     struct TCase {
         const char* page;
         bool cellsAlignedAtTheEnd;
@@ -610,6 +611,46 @@ TEST(TTovikRenderItem, OutlinesRelativeShiftAndCollapsePredicates) {
     EXPECT_TRUE(box->IsFlexItem());
     EXPECT_FALSE(box->CollapseTopMargin());
     EXPECT_FALSE(box->CollapseBottomMargin());
+}
+
+TEST(TTovikRenderItem, PercentagesOfAHeightThatWaitsOnContentResolveToNothing) {
+    // The box x (one 16px line) in a parent of auto height, whose height waits on its content,
+    // and in one of 200px. A percentage min-height of the auto height sets no minimum, in a block
+    // as in a flex column; a percentage top or bottom of it is taken as auto (the other offset
+    // then applies). The page is 600px high, whose percentages they took before.
+    struct TCase {
+        const char* parent;
+        const char* style;
+        float y;
+        float height;
+    };
+    const TCase cases[] = {
+        {"", "min-height:50%", 0, 16},
+        {"display:flex;flex-direction:column", "min-height:50%", 0, 16},
+        {"display:flex;flex-direction:column", "min-height:calc(50% + 10px)", 0, 16},
+        {"height:200px", "min-height:50%", 0, 100},
+        {"display:flex;flex-direction:column;height:200px", "min-height:50%", 0, 100},
+        {"display:flex;flex-direction:column", "min-height:20px", 0, 20},
+        {"", "position:relative;top:10%", 0, 16},
+        {"", "position:relative;bottom:10%", 0, 16},
+        {"", "position:relative;top:10%;bottom:5px", -5, 16},
+        {"", "position:relative;top:calc(10% + 2px)", 0, 16},
+        {"", "position:relative;top:3px;bottom:10%", 3, 16},
+        {"height:200px", "position:relative;top:10%", 20, 16},
+        {"height:200px", "position:relative;bottom:10%", -20, 16},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.parent) + " | " + c.style);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc =
+            LayoutHtml("<!DOCTYPE html><body style='margin:0'><div style='" + std::string(c.parent) +
+                           "'><div id=x style='" + c.style + "'>a</div></div>",
+                       container);
+        const TTovikRenderItem* box = BoxOf(*doc, "x");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Pos.Y, c.y);
+        EXPECT_EQ(box->Pos.Height, c.height);
+    }
 }
 
 TEST(TTovikRenderItem, ContainingBlockOfferedToTheContent) {
