@@ -469,9 +469,10 @@ TTovikArea TTovikRenderItem::ComputeUntransformedArea() const {
         area.Unite(content);
     }
 
-    // A sticky box moves while painting, within its parent's content box.
+    // A sticky box moves while painting, within its parent's content box (a cell within its
+    // table's, in whose frame it lies).
     if (css.Position == epSticky) {
-        if (const TTovikRenderItem* parent = ParentItem()) {
+        if (const auto* parent = static_cast<const TTovikRenderItem*>(PositionParent())) {
             const float width = area.Right - area.Left;
             const float height = area.Bottom - area.Top;
             area.Unite({-width, -height, parent->Pos.Width + width, parent->Pos.Height + height});
@@ -783,8 +784,10 @@ void TTovikRenderItem::DrawChild(TTovikContainer& container, uint64_t hdc, float
     // A sticky box is shifted while its layer paints; the shift stays for hit testing.
     float dx = 0;
     float dy = 0;
-    // (A table's cells hold their places in the table's frame, not in their rows': they keep theirs.)
-    if (childCss.Position == epSticky && phase == dpPositionedBoxes && !TovikIsTableInternal(childCss.Display)) {
+    // (A table's rows, row groups and columns hold no place of their own to move: the table paints
+    // their backgrounds and their cells where the cells lie.)
+    if (childCss.Position == epSticky && phase == dpPositionedBoxes &&
+        (childCss.Display == tdTableCell || !TovikIsTableInternal(childCss.Display))) {
         child.ComputeStickyShift(container, ox, oy, dx, dy);
         child.StickyShiftX = dx;
         child.StickyShiftY = dy;
@@ -845,7 +848,9 @@ void TTovikRenderItem::DrawChild(TTovikContainer& container, uint64_t hdc, float
 void TTovikRenderItem::ComputeStickyShift(TTovikContainer& container, float x, float y, float& dx, float& dy) const {
     dx = 0;
     dy = 0;
-    const TTovikRenderItem* parent = ParentItem();
+    // The box in whose content box Pos lies: the parent, or a cell's table, which is the cell's
+    // containing block too.
+    const auto* parent = static_cast<const TTovikRenderItem*>(PositionParent());
     if (parent == nullptr)
         return;
     const TTovikCssOffsets& offsets = Css().Offsets;

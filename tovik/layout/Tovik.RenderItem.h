@@ -332,8 +332,8 @@ public:
     void DrawStackingContext(uint64_t hdc, float x, float y, const TTovikPosition* clip, bool withPositioned) override;
     // Paints an opacity group whole, with the positioned boxes inside it, whatever stacks them.
     void DrawOpacityContext(uint64_t hdc, float x, float y, const TTovikPosition* clip);
-    // The shift that keeps a sticky box within the viewport and its parent's content box, the
-    // parent's content origin being at (x, y) on the canvas.
+    // The shift that keeps a sticky box within the viewport and its parent's content box (a cell's
+    // table's, in whose frame the cell lies), that content origin being at (x, y) on the canvas.
     void ComputeStickyShift(TTovikContainer& container, float x, float y, float& dx, float& dy) const;
     // Paints the overlay scroll thumbs of the box's scroll view within rect, its content box.
     void DrawScrollbars(uint64_t hdc, TTovikContainer& container, const TTovikPosition& rect) const;

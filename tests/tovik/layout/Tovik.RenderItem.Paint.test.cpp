@@ -583,6 +583,45 @@ TEST(TTovikRenderItemPaint, StickyShiftsKeepTheBoxInViewAndInItsParent) {
     }
 }
 
+TEST(TTovikRenderItemPaint, StickyCellsKeepInViewAndInTheirTable) {
+    // The table t reaches from 100 to 940 on the page (the viewport is 600 high) and is 200px wide:
+    // a head cell of 20px at its top, a body cell of 800px, a foot cell of 20px at its end, each
+    // 100px wide beside another. A sticky cell is kept in view within its table, its containing
+    // block, not within its row.
+    struct TCase {
+        const char* cell;
+        const char* style;
+        float scroll, dx, dy;
+        // A document point on the cell where the shift puts it.
+        float hitY;
+    };
+    const TCase cases[] = {
+        {"head", "top:0", 0, 0, 0, 105},       {"head", "top:0", 150, 0, 50, 155},
+        {"head", "top:10px", 150, 0, 60, 165}, {"head", "top:0", 900, 0, 800, 905},
+        {"foot", "bottom:0", 0, 0, -340, 585}, {"foot", "bottom:0", 400, 0, 0, 925},
+        {"head", "left:10px", 0, 10, 0, 105},  {"foot", "bottom:0", 60, 0, -280, 645},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cell << " " << c.style << " at " << c.scroll);
+        const auto cell = [&](std::string_view name, float height) {
+            const bool sticky = name == c.cell;
+            return "<td id='" + std::string(name) +
+                   "' style='padding:0;width:100px;height:" + std::to_string(int(height)) + "px;" +
+                   (sticky ? "position:sticky;background:red;" + std::string(c.style) : std::string()) +
+                   "'></td><td style='padding:0;width:100px'></td>";
+        };
+        TPage page(std::string(kBody) + "<div style='height:100px'></div><table id='t' style='border-spacing:0'>" +
+                   "<thead><tr>" + cell("head", 20) + "</tr></thead><tbody><tr>" + cell("body", 800) +
+                   "</tr></tbody><tfoot><tr>" + cell("foot", 20) + "</tr></tfoot></table>" +
+                   "<div style='height:2000px'></div>");
+        const TCalls calls = page.Paint(0, -c.scroll);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "fill red"), 1);
+        EXPECT_EQ(page.Box(c.cell)->StickyShiftX, c.dx);
+        EXPECT_EQ(page.Box(c.cell)->StickyShiftY, c.dy);
+        EXPECT_EQ(page.Hit(5 + c.dx, c.hitY), c.cell);
+    }
+}
+
 TEST(TTovikRenderItemPaint, FixedBoxesPaintAndHitInTheViewport) {
     TPage page(std::string(kBody) + Square("fixed", "red", "position:fixed;top:0;left:0") +
                Square("moved", "lime", "position:fixed;top:200px;left:0;transform:translate(100px,0)") +
