@@ -650,7 +650,10 @@ float TTovikRenderItem::RenderFirstLayout(float x, float y, const TTovikContaini
 
 void TTovikRenderItem::FinishFirstLayout(float x, float y, const TTovikContainingBlockContext& cb,
                                          TTovikFormattingContext* fmt, uint64_t answers) {
-    if (TTovikLayoutPass::Answers() != answers)
+    // In a measuring room the layout again would measure as well, and lay the content out as the
+    // first one did (a first layout that did not shrink the box is like any other): the layout
+    // around the box lays it out for good, and that layout finishes it.
+    if (TTovikLayoutPass::Answers() != answers && (cb.SizeMode & TTovikContainingBlockContext::kSizeModeMeasure) == 0)
         Render(x, y, cb, fmt, false);
 }
 

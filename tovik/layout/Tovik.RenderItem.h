@@ -242,8 +242,9 @@ public:
     // The first layout of a box whose answer may call for a second one at another width (shrink to
     // fit): a measuring layout at the width available in cb, so that boxes laid out more than once
     // inside it answer from memory. FinishFirstLayout then lays it out again without the flag when
-    // no second layout followed and a box answered from memory since answers, which
-    // TTovikLayoutPass::Answers gave before the first layout; otherwise the first stands. A first
+    // no second layout followed, a box answered from memory since answers, which
+    // TTovikLayoutPass::Answers gave before the first layout, and cb is not itself measuring (the
+    // layout around the box then lays it out again); otherwise the first stands. A first
     // layout that shrank the box to its content and HoldsForWiderRoom answers every first layout in
     // a wider room of the pass from memory, so that a box costs a bounded number of layouts of its
     // content whatever the rooms the boxes around it are measured in.

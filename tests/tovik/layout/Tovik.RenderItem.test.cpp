@@ -202,6 +202,39 @@ TEST(TTovikRenderItem, InlineBlockNestsLayEachLevelOutThreeTimes) {
     EXPECT_LE(container.ImageSizeCalls, 3 * kDepth);
 }
 
+TEST(TTovikRenderItem, ShrinkToFitLevelsWiderThanTheirLimitAreLaidOutOnceInEachMeasuringRoom) {
+    // Each level holds an image and more words than its max-width holds, so that its first layout
+    // keeps the width its limit gives it instead of shrinking: that first layout stands. Inside the
+    // first layout of the level above, which only measures, each level was laid out a second time
+    // alike in the same room, still measuring, before the level above was laid out for good: 32
+    // levels asked the images' sizes 281 (inline-blocks) and 343 (floats) times, 9 and 11 times a
+    // level. Left to the layout for good, which lays the level out again in any case, they ask 189
+    // and 221 times.
+    struct TCase {
+        const char* name;
+        const char* open;
+        int perLevel;
+    };
+    const TCase cases[] = {
+        {"inline-blocks", "<div style='display:inline-block;max-width:60px'>", 6},
+        {"floats", "<div style='float:left;max-width:60px'>", 7},
+    };
+    constexpr int kDepth = 32;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeContainer container;
+        container.ImageSizeCallLimit = 5000;
+        const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
+            Nest(std::string(c.open) +
+                     "one two three four five six seven eight nine ten eleven twelve <img src=a.png> ",
+                 "</div>", kDepth, "x"),
+            &container, "", "");
+        EXPECT_NO_THROW(LayoutDocument(*doc));
+        EXPECT_GE(container.ImageSizeCalls, kDepth);
+        EXPECT_LE(container.ImageSizeCalls, c.perLevel * kDepth);
+    }
+}
+
 TEST(TTovikRenderItem, FlexRowNestsLayEachLevelOutABoundedNumberOfTimes) {
     // Each level is a row of a wrappable item beside the item that holds the next level. The row
     // measures its items (their narrowest and widest layouts), lays them out at their flexed widths
