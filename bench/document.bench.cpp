@@ -15,7 +15,8 @@
 // (a style attribute each); paragraphs with a ::after of the same content, and the same paragraphs
 // without it. BM_PageMemory/<shape> builds 250,000 elements of a shape and reports the megabytes
 // (10^6 bytes) the document accounts for: ids that no rule names, and style attributes of their own
-// that compute alike (a custom property each) and that do not (a width each).
+// that compute alike (a custom property each) and that do not (a width each), and paragraphs with
+// a width of their own, from a style attribute or from a rule per id.
 #include "DocFiles.h"
 #include "FakeContainer.h"
 #include "FileContainer.h"
@@ -95,23 +96,28 @@ void BM_BuildManualPages(benchmark::State& state) {
 
 struct TMemoryShape {
     const char* name;
-    const char* style;
+    std::string (*style)();
     std::string (*element)(int index);
 };
 
+std::string NoStyle() {
+    return {};
+}
+
 const TMemoryShape kMemoryShapes[] = {
-    {"alike", "", [](int) { return std::string("<b></b>"); }},
-    {"ids", "", [](int i) { return "<b id=e" + std::to_string(i) + "></b>"; }},
-    {"classes", "", [](int i) { return "<b class=c" + std::to_string(i) + "></b>"; }},
-    {"own styles", "", [](int i) { return "<b style='--n:" + std::to_string(i) + "'></b>"; }},
-    {"p::after", "<style>p::after{content:\"1\"}</style>", [](int) { return std::string("<p></p>"); }},
-    {"p", "", [](int) { return std::string("<p></p>"); }},
+    {"alike", NoStyle, [](int) { return std::string("<b></b>"); }},
+    {"ids", NoStyle, [](int i) { return "<b id=e" + std::to_string(i) + "></b>"; }},
+    {"classes", NoStyle, [](int i) { return "<b class=c" + std::to_string(i) + "></b>"; }},
+    {"own styles", NoStyle, [](int i) { return "<b style='--n:" + std::to_string(i) + "'></b>"; }},
+    {"p::after", [] { return std::string("<style>p::after{content:\"1\"}</style>"); },
+     [](int) { return std::string("<p></p>"); }},
+    {"p", NoStyle, [](int) { return std::string("<p></p>"); }},
 };
 
 constexpr int kMemoryElements = 50000;
 
 double BytesPerElement(const TMemoryShape& shape) {
-    std::string page = shape.style;
+    std::string page = shape.style();
     for (int i = 0; i < kMemoryElements; ++i)
         page += shape.element(i);
     TFakeContainer container;
@@ -133,19 +139,29 @@ void BM_ElementMemory(benchmark::State& state) {
     state.counters["x alike"] = bytes / alike;
 }
 
-const TMemoryShape kPageShapes[] = {
-    {"ids", "", [](int i) { return "<b id=e" + std::to_string(i) + "></b>"; }},
-    {"custom properties", "", [](int i) { return "<b style='--n:" + std::to_string(i) + "'></b>"; }},
-    {"widths", "", [](int i) { return "<b style='width:" + std::to_string(i) + "px'></b>"; }},
-};
-
 constexpr int kPageElements = 250000;
+
+// A rule for each element's id, which gives it a width of its own.
+std::string RulePerId() {
+    std::string rules = "<style>";
+    for (int i = 0; i < kPageElements; ++i)
+        rules += "#e" + std::to_string(i) + "{width:" + std::to_string(i) + "px}";
+    return rules + "</style>";
+}
+
+const TMemoryShape kPageShapes[] = {
+    {"ids", NoStyle, [](int i) { return "<b id=e" + std::to_string(i) + "></b>"; }},
+    {"custom properties", NoStyle, [](int i) { return "<b style='--n:" + std::to_string(i) + "'></b>"; }},
+    {"widths", NoStyle, [](int i) { return "<b style='width:" + std::to_string(i) + "px'></b>"; }},
+    {"p widths", NoStyle, [](int i) { return "<p style='width:" + std::to_string(i) + "px'></p>"; }},
+    {"p rule per id", RulePerId, [](int i) { return "<p id=e" + std::to_string(i) + "></p>"; }},
+};
 
 void BM_PageMemory(benchmark::State& state) {
     TovikInitialize();
     const TMemoryShape& shape = kPageShapes[state.range(0)];
     state.SetLabel(shape.name);
-    std::string page = shape.style;
+    std::string page = shape.style();
     for (int i = 0; i < kPageElements; ++i)
         page += shape.element(i);
     double megabytes = 0;

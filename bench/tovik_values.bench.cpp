@@ -119,7 +119,7 @@ void BM_DispatchDeclarations(benchmark::State& state) {
         style.Clear();
         for (const auto& [id, tokens] : declarations)
             style.AddProperty(id, TTovikCssTokenSpan(tokens), "", false);
-        benchmark::DoNotOptimize(style.Properties().size());
+        benchmark::DoNotOptimize(style.Size());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * declarations.size()));
 }

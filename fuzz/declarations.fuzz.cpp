@@ -11,11 +11,11 @@
 namespace {
 
 void CheckBlock(const TTovikStyle& style) {
-    for (const auto& [id, value] : style.Properties()) {
+    style.ForEachProperty([&style](int32_t id, const TTovikPropertyValue& value) {
         Check(value.Kind != pkInvalid);
-        Check(value.Order >= 1 && value.Order <= style.OrderCounter);
+        Check(style.OrderOf(id) >= 1 && style.OrderOf(id) <= style.OrderCounter);
         Check(value.LengthVec().size() <= 10000);
-    }
+    });
 }
 
 } // namespace

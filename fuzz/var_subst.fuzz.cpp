@@ -13,8 +13,9 @@ namespace {
 
 void CheckBlock(const TTovikStyle& style) {
     Check(style.OrderOverride == 0);
-    for (const auto& [id, value] : style.Properties())
-        Check(value.Order >= 1 && value.Order <= style.OrderCounter);
+    style.ForEachProperty([&style](int32_t id, const TTovikPropertyValue&) {
+        Check(style.OrderOf(id) >= 1 && style.OrderOf(id) <= style.OrderCounter);
+    });
 }
 
 // The text up to the next "|" (or to the end), which the text then loses with the "|".

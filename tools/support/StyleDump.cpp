@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -132,14 +133,16 @@ std::string TovikStyleDumpValue(const TTovikPropertyValue& value) {
 }
 
 std::string TovikStyleDump(const TTovikStyle& style, std::string_view separator) {
-    std::vector<std::pair<const TTovikPropertyValue*, int32_t>> entries;
-    for (const auto& [id, value] : style.Properties())
-        entries.emplace_back(&value, id);
+    // Each value with the order the block gave it (a value it refers to has another in its own
+    // block), then its id.
+    std::vector<std::tuple<int32_t, int32_t, const TTovikPropertyValue*>> entries;
+    style.ForEachProperty(
+        [&](int32_t id, const TTovikPropertyValue& value) { entries.emplace_back(style.OrderOf(id), id, &value); });
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.first->Order != b.first->Order ? a.first->Order < b.first->Order : a.second < b.second;
+        return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) < std::get<0>(b) : std::get<1>(a) < std::get<1>(b);
     });
     std::string out;
-    for (const auto& [value, id] : entries) {
+    for (const auto& [order, id, value] : entries) {
         if (!out.empty())
             out += separator;
         out += TovikStr(id) + ": " + TovikStyleDumpValue(*value);

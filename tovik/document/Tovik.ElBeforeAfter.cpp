@@ -81,6 +81,11 @@ void TTovikElBeforeAfterBase::AddStyle(const TTovikStyle& style) {
     SetContent(style.GetProperty(tsid_content), false);
 }
 
+void TTovikElBeforeAfterBase::AddRuleStyle(const TTovikStyle& block) {
+    TTovikHtmlTag::AddRuleStyle(block);
+    SetContent(block.GetProperty(tsid_content), false);
+}
+
 bool TTovikElBeforeAfterBase::ShowsCounters() const {
     return TovikLowerCase(LastContent).find("counter") != std::string::npos;
 }

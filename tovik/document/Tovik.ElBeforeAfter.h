@@ -42,6 +42,7 @@ public:
     // Merges the block into the own style and, when the block's content gives children that show
     // something else than the current ones, puts them in place of those (which are retired).
     void AddStyle(const TTovikStyle& style) override;
+    void AddRuleStyle(const TTovikStyle& block) override;
     // Whether the content shows the value of a counter (counter() or counters()).
     bool ShowsCounters() const;
     // Builds the children again from the content of the own style with the counter values now in

@@ -120,7 +120,7 @@ void TTovikElSvg::SerializeElement(const TTovikElement* element, std::string& te
         AppendAttribute(tag, attribute, value, text);
     // Most elements of a picture declare nothing of their own: their style is not searched.
     std::string inherit;
-    if (!tag->OwnStyle.Properties().empty())
+    if (!tag->OwnStyle.Empty())
         for (const TTovikStringId id : TovikSvgPresentationPropIds) {
             const std::string* declared = DeclaredText(tag->OwnStyle, id, inherit);
             if (declared == nullptr)

@@ -857,7 +857,7 @@ void TTovikHtmlTag::ApplySelector(const TTovikCssSelector& selector, TTovikUsedS
     if ((result & (kTovikMatchBefore | kTovikMatchAfter)) != 0)
         ApplyPseudoElementRule(selector, result, true);
     else
-        AddStyle(*selector.Style);
+        AddRuleStyle(*selector.Style);
     used[index].Used = true;
 }
 
@@ -868,7 +868,7 @@ void TTovikHtmlTag::ApplyPseudoElementRule(const TTovikCssSelector& selector, TT
     // cascade order: at load, when the sheet reaches it right after its decorated element, and in
     // its own refresh, which comes before its decorated element's.
     if (m_tag == (after ? tsid__tag_after : tsid__tag_before)) {
-        AddStyle(*selector.Style);
+        AddRuleStyle(*selector.Style);
         return;
     }
     // The decorated element only makes the generated element, or removes it for a content of none;
@@ -936,7 +936,7 @@ void TTovikHtmlTag::RefreshStyles() {
             if (const TGeneratedEffect effect = GeneratedEffect(selector); effect != geKeep)
                 generated[(result & kTovikMatchAfter) != 0 ? 1 : 0] = effect == geMake;
         } else {
-            AddStyle(*selector.Style);
+            AddRuleStyle(*selector.Style);
         }
         // A pseudo-element rule counts as applied too, so that the next change of state finds it
         // when it stops matching and takes its block away again.
@@ -963,6 +963,11 @@ void TTovikHtmlTag::RefreshStyles() {
 void TTovikHtmlTag::AddStyle(const TTovikStyle& style) {
     OwnStyle.Combine(style);
     HandleCounterProperties(style);
+}
+
+void TTovikHtmlTag::AddRuleStyle(const TTovikStyle& block) {
+    OwnStyle.Refer(block);
+    HandleCounterProperties(block);
 }
 
 void TTovikHtmlTag::ResetStyle() {

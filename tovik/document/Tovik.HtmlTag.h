@@ -99,7 +99,8 @@ public:
     explicit TTovikHtmlTag(TTovikDocument* document);
     ~TTovikHtmlTag() override;
 
-    // The element's own declaration block.
+    // The element's own declaration block: the values of the rules that apply, referred to, and the
+    // element's own (presentational attributes, style attribute, substituted var() values), held.
     TTovikStyle OwnStyle;
 
     const TTovikAttributeMap& Attributes() const { return m_attributes; }
@@ -275,6 +276,10 @@ public:
     void ParseAttributes() override;
     void GetContentSize(TTovikSize& size, float availableWidth) override;
     void AddStyle(const TTovikStyle& style) override;
+    // Merges the block of a style rule that applies, as AddStyle does, but the own style refers to
+    // the block's values instead of copying them: the rule's style sheet keeps them unchanged, and
+    // outlives the element's declarations (a rebuild clears them before it drops the author sheet).
+    virtual void AddRuleStyle(const TTovikStyle& block);
     void SelectAll(const TTovikCssSelector& selector, std::vector<TTovikElement*>& result) override;
     bool IsNthChild(const TTovikElement* element, int32_t a, int32_t b, bool ofType,
                     const TTovikCssSelectorList* of) override;

@@ -425,33 +425,33 @@ std::size_t TTovikStyleSharing::ValuesKey(const TTovikHtmlTag& element) {
     HashInto(seed, static_cast<std::size_t>(element.GetTag()));
     // A sum, so that the order in which the values were stored does not count.
     std::size_t values = 0;
-    for (const auto& [id, value] : element.OwnStyle.Properties()) {
+    element.OwnStyle.ForEachProperty([&values](int32_t id, const TTovikPropertyValue& value) {
         if (IsCustomPropertyId(id))
-            continue;
+            return;
         std::size_t one = std::hash<int32_t>()(id);
         HashInto(one, value.Kind);
         HashInto(one, std::hash<int32_t>()(value.IntVal));
         HashInto(one, std::hash<float>()(value.LengthVal.Val()));
         HashInto(one, std::hash<std::string_view>()(value.StrVal));
         values += one;
-    }
+    });
     HashInto(seed, values);
     return seed;
 }
 
 bool TTovikStyleSharing::SameValues(const TTovikHtmlTag& a, const TTovikHtmlTag& b, bool custom) {
-    const auto& first = a.OwnStyle.Properties();
-    const auto& second = b.OwnStyle.Properties();
-    if (&first == &second)
+    const TTovikStyle& first = a.OwnStyle;
+    const TTovikStyle& second = b.OwnStyle;
+    if (first.SharesValuesWith(second))
         return true;
     // Every value of each is in the other, so the two hold the same.
-    const auto within = [custom](const TTovikStyle::TPropertyMap& from, const TTovikStyle::TPropertyMap& in) {
-        return std::all_of(from.begin(), from.end(), [&in, custom](const auto& entry) {
-            if (!custom && IsCustomPropertyId(entry.first))
-                return true;
-            const auto found = in.find(entry.first);
-            return found != in.end() && found->second.SameValue(entry.second);
+    const auto within = [custom](const TTovikStyle& from, const TTovikStyle& in) {
+        bool same = true;
+        from.ForEachProperty([&](int32_t id, const TTovikPropertyValue& value) {
+            if (same && (custom || !IsCustomPropertyId(id)))
+                same = in.GetProperty(id).Kind != pkInvalid && in.GetProperty(id).SameValue(value);
         });
+        return same;
     };
     return within(first, second) && within(second, first);
 }

@@ -5,7 +5,9 @@
 #include "Tovik.CssParser.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -162,6 +164,140 @@ const TTovikStyle::TPropertyMap& TTovikStyle::EmptyProperties() {
     return kEmpty;
 }
 
+// The references of a block: a hash table with open addressing and linear probing, whose slots are
+// one array of the pool, so that an element that refers to a few values of its rules costs a few
+// words for each instead of a node of a map and a copy of the value.
+class TTovikStyle::TReferences {
+public:
+    struct TSlot {
+        int32_t Id;
+        int32_t Order;
+        // Null in an empty slot.
+        const TTovikPropertyValue* Value;
+    };
+
+    TReferences() = default;
+    TReferences(const TReferences& other) : m_capacity(other.m_capacity), m_size(other.m_size) {
+        if (m_capacity == 0)
+            return;
+        m_slots = static_cast<TSlot*>(TTovikPool::Allocate(m_capacity * sizeof(TSlot)));
+        std::copy_n(other.m_slots, m_capacity, m_slots);
+    }
+    TReferences& operator=(const TReferences&) = delete;
+    ~TReferences() { TTovikPool::Free(m_slots); }
+
+    std::size_t Size() const { return m_size; }
+
+    TSlot* Find(int32_t id) const {
+        if (m_size == 0)
+            return nullptr;
+        for (uint32_t i = Home(id);; i = (i + 1) & (m_capacity - 1)) {
+            TSlot& slot = m_slots[i];
+            if (slot.Value == nullptr)
+                return nullptr;
+            if (slot.Id == id)
+                return &slot;
+        }
+    }
+
+    // Adds a reference for an id that has none.
+    void Insert(int32_t id, int32_t order, const TTovikPropertyValue* value) {
+        // At most three quarters of the slots are taken, so that probes stay short.
+        if ((m_size + 1) * 4 > m_capacity * 3)
+            Grow();
+        Place(TSlot{id, order, value});
+        ++m_size;
+    }
+
+    // Removes the reference of id, when there is one. The slots after it in its probe run move up
+    // into the hole where their own probe allows it, so that no search stops early.
+    void Erase(int32_t id) {
+        TSlot* found = Find(id);
+        if (found == nullptr)
+            return;
+        const uint32_t mask = m_capacity - 1;
+        auto hole = static_cast<uint32_t>(found - m_slots);
+        for (uint32_t next = (hole + 1) & mask; m_slots[next].Value != nullptr; next = (next + 1) & mask) {
+            const uint32_t home = Home(m_slots[next].Id);
+            // The slot may move to the hole when its home does not lie after the hole, up to it.
+            const bool between = hole <= next ? hole < home && home <= next : hole < home || home <= next;
+            if (!between) {
+                m_slots[hole] = m_slots[next];
+                hole = next;
+            }
+        }
+        m_slots[hole].Value = nullptr;
+        --m_size;
+    }
+
+    template <typename TVisit>
+    void ForEach(const TVisit& visit) const {
+        for (uint32_t i = 0; i < m_capacity; ++i)
+            if (m_slots[i].Value != nullptr)
+                visit(m_slots[i]);
+    }
+
+private:
+    uint32_t Home(int32_t id) const {
+        // A multiplication by an odd constant spreads consecutive ids over distinct slots.
+        return (static_cast<uint32_t>(id) * 2654435769U) & (m_capacity - 1);
+    }
+
+    void Place(const TSlot& slot) {
+        uint32_t i = Home(slot.Id);
+        while (m_slots[i].Value != nullptr)
+            i = (i + 1) & (m_capacity - 1);
+        m_slots[i] = slot;
+    }
+
+    void Grow() {
+        constexpr uint32_t kFirstCapacity = 4;
+        const uint32_t capacity = m_capacity == 0 ? kFirstCapacity : m_capacity * 2;
+        auto* slots = static_cast<TSlot*>(TTovikPool::Allocate(capacity * sizeof(TSlot)));
+        std::fill_n(slots, capacity, TSlot{0, 0, nullptr});
+        TSlot* old = std::exchange(m_slots, slots);
+        const uint32_t oldCapacity = std::exchange(m_capacity, capacity);
+        for (uint32_t i = 0; i < oldCapacity; ++i)
+            if (old[i].Value != nullptr)
+                Place(old[i]);
+        TTovikPool::Free(old);
+    }
+
+    TSlot* m_slots = nullptr;
+    uint32_t m_capacity = 0;
+    uint32_t m_size = 0;
+};
+
+TTovikStyle::TReferences& TTovikStyle::WritableReferences() {
+    if (m_references == nullptr)
+        m_references = std::allocate_shared<TReferences>(TTovikPoolAllocator<TReferences>());
+    else if (m_references.use_count() > 1)
+        m_references = std::allocate_shared<TReferences>(TTovikPoolAllocator<TReferences>(), *m_references);
+    return *m_references;
+}
+
+std::size_t TTovikStyle::Size() const {
+    return OwnValues().size() + (m_references != nullptr ? m_references->Size() : 0);
+}
+
+void TTovikStyle::ForEachProperty(const std::function<void(int32_t, const TTovikPropertyValue&)>& visit) const {
+    for (const auto& [id, value] : OwnValues())
+        visit(id, value);
+    if (m_references != nullptr)
+        m_references->ForEach([&visit](const TReferences::TSlot& slot) { visit(slot.Id, *slot.Value); });
+}
+
+TTovikPropertyValue& TTovikStyle::WritableValue(int32_t id) {
+    if (m_references != nullptr)
+        if (const TReferences::TSlot* found = m_references->Find(id); found != nullptr) {
+            TTovikPropertyValue copy = found->Value->Clone();
+            copy.Order = found->Order;
+            WritableReferences().Erase(id);
+            return WritableProperties().try_emplace(id, std::move(copy)).first->second;
+        }
+    return WritableProperties().find(id)->second;
+}
+
 TTovikStyle::TPropertyMap& TTovikStyle::WritableProperties() {
     if (m_properties == nullptr) {
         m_properties = std::allocate_shared<TPropertyMap>(TTovikPoolAllocator<TPropertyMap>());
@@ -177,6 +313,7 @@ TTovikStyle::TPropertyMap& TTovikStyle::WritableProperties() {
 
 void TTovikStyle::Clear() {
     m_properties.reset();
+    m_references.reset();
     OrderCounter = 0;
     HasVars = false;
     HasDeferredCalcs = false;
@@ -219,16 +356,30 @@ void TTovikStyle::AddProperty(int32_t id, std::string_view text, std::string_vie
 
 const TTovikPropertyValue& TTovikStyle::GetProperty(int32_t id) const {
     static const TTovikPropertyValue kNone;
-    if (m_properties == nullptr)
-        return kNone;
-    const auto found = m_properties->find(id);
-    return found == m_properties->end() ? kNone : found->second;
+    if (m_properties != nullptr)
+        if (const auto found = m_properties->find(id); found != m_properties->end())
+            return found->second;
+    if (m_references != nullptr)
+        if (const TReferences::TSlot* found = m_references->Find(id); found != nullptr)
+            return *found->Value;
+    return kNone;
+}
+
+int32_t TTovikStyle::OrderOf(int32_t id) const {
+    if (m_properties != nullptr)
+        if (const auto found = m_properties->find(id); found != m_properties->end())
+            return found->second.Order;
+    if (m_references != nullptr)
+        if (const TReferences::TSlot* found = m_references->Find(id); found != nullptr)
+            return found->Order;
+    return 0;
 }
 
 void TTovikStyle::ShareValues(const TTovikStyle& other) {
     if (&other == this)
         return;
     m_properties = other.m_properties;
+    m_references = other.m_references;
     OrderCounter = other.OrderCounter;
     HasVars = other.HasVars;
     HasDeferredCalcs = other.HasDeferredCalcs;
@@ -241,10 +392,34 @@ void TTovikStyle::Combine(const TTovikStyle& other) {
         if (m_properties != nullptr)
             for (auto& [id, value] : WritableProperties())
                 value.Order = AddOrders(OrderCounter, value.Order);
+        if (m_references != nullptr) {
+            TReferences& references = WritableReferences();
+            references.ForEach([&references, this](const TReferences::TSlot& slot) {
+                references.Find(slot.Id)->Order = AddOrders(OrderCounter, slot.Order);
+            });
+        }
     } else {
-        for (const auto& [id, value] : other.Properties())
+        for (const auto& [id, value] : other.OwnValues())
             StoreProperty(id, value.Clone(), AddOrders(OrderCounter, value.Order));
+        if (other.m_references != nullptr)
+            other.m_references->ForEach([this](const TReferences::TSlot& slot) {
+                StoreProperty(slot.Id, slot.Value->Clone(), AddOrders(OrderCounter, slot.Order));
+            });
     }
+    OrderCounter = AddOrders(OrderCounter, other.OrderCounter);
+}
+
+void TTovikStyle::Refer(const TTovikStyle& other) {
+    if (&other == this) {
+        Combine(other);
+        return;
+    }
+    for (const auto& [id, value] : other.OwnValues())
+        ReferProperty(id, value, AddOrders(OrderCounter, value.Order));
+    if (other.m_references != nullptr)
+        other.m_references->ForEach([this](const TReferences::TSlot& slot) {
+            ReferProperty(slot.Id, *slot.Value, AddOrders(OrderCounter, slot.Order));
+        });
     OrderCounter = AddOrders(OrderCounter, other.OrderCounter);
 }
 
@@ -265,19 +440,56 @@ void TTovikStyle::AddParsedProperty(int32_t id, TTovikPropertyValue&& value) {
     StoreProperty(id, std::move(value), OrderCounter);
 }
 
+namespace {
+
+// The cascade rule: whether a value of importance and order replaces a stored one.
+bool Replaces(bool storedImportant, int32_t storedOrder, bool important, int32_t order) {
+    const bool importanceAllows = !storedImportant || important;
+    const bool orderAllows = storedOrder <= order || storedImportant != important;
+    return importanceAllows && orderAllows;
+}
+
+} // namespace
+
 void TTovikStyle::StoreProperty(int32_t id, TTovikPropertyValue&& value, int32_t order) {
     value.Order = order;
     if (value.HasVar)
         HasVars = true;
     if (value.DeferredCalc)
         HasDeferredCalcs = true;
+    if (m_references != nullptr)
+        if (const TReferences::TSlot* found = m_references->Find(id); found != nullptr) {
+            if (!Replaces(found->Value->Important, found->Order, value.Important, order))
+                return;
+            WritableReferences().Erase(id);
+            if (m_references->Size() == 0)
+                m_references.reset();
+        }
     // try_emplace leaves value alone when the id is already there.
     const auto [slot, inserted] = WritableProperties().try_emplace(id, std::move(value));
     if (inserted)
         return;
     TTovikPropertyValue& stored = slot->second;
-    const bool importanceAllows = !stored.Important || value.Important;
-    const bool orderAllows = stored.Order <= order || stored.Important != value.Important;
-    if (importanceAllows && orderAllows)
+    if (Replaces(stored.Important, stored.Order, value.Important, order))
         stored = std::move(value);
+}
+
+void TTovikStyle::ReferProperty(int32_t id, const TTovikPropertyValue& value, int32_t order) {
+    if (value.HasVar)
+        HasVars = true;
+    if (value.DeferredCalc)
+        HasDeferredCalcs = true;
+    if (m_properties != nullptr)
+        if (const auto found = m_properties->find(id); found != m_properties->end()) {
+            if (!Replaces(found->second.Important, found->second.Order, value.Important, order))
+                return;
+            WritableProperties().erase(id);
+            if (m_properties->empty())
+                m_properties.reset();
+        }
+    TReferences& references = WritableReferences();
+    if (TReferences::TSlot* found = references.Find(id); found == nullptr)
+        references.Insert(id, order, &value);
+    else if (Replaces(found->Value->Important, found->Order, value.Important, order))
+        *found = TReferences::TSlot{id, order, &value};
 }

@@ -133,7 +133,7 @@ bool ParsesWithCalcContext(int32_t id, TTovikCssTokenSpan tokens, std::string_vi
     const TCalcContextScope scope(kPlaceholder);
     TTovikStyle trial;
     trial.AddProperty(id, tokens, baseUrl, false);
-    return !trial.Properties().empty();
+    return !trial.Empty();
 }
 
 } // namespace

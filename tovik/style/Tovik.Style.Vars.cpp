@@ -334,8 +334,10 @@ bool IsWaiting(const TTovikPropertyValue& value, bool deferredCalc) {
 // them back.
 template <typename TPrepare>
 void ParseWaitingValue(TTovikStyle& style, int32_t id, bool deferredCalc, const TPrepare& prepare) {
-    // References to the values of an unordered map stay valid while other values are added.
-    TTovikPropertyValue& stored = style.WritableProperties().find(id)->second;
+    // The value is the block's own from here (a value of a rule is copied in, and the rule keeps
+    // its own); references to the values of an unordered map stay valid while other values are
+    // added.
+    TTovikPropertyValue& stored = style.WritableValue(id);
     TTovikVarCache::TSharedTokens tokens = std::move(stored.Tokens);
     std::string baseUrl = std::move(stored.StrVal);
     stored.Tokens.reset();
@@ -357,9 +359,8 @@ void ParseWaitingValue(TTovikStyle& style, int32_t id, bool deferredCalc, const 
 // The ids of the block's values, taken before re-parsing adds more, in a fixed order.
 std::vector<int32_t> PropertyIds(const TTovikStyle& style) {
     std::vector<int32_t> ids;
-    ids.reserve(style.Properties().size());
-    for (const auto& entry : style.Properties())
-        ids.push_back(entry.first);
+    ids.reserve(style.Size());
+    style.ForEachProperty([&ids](int32_t id, const TTovikPropertyValue&) { ids.push_back(id); });
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -449,7 +450,7 @@ void TTovikStyle::SubstVars(const TTovikStyleNode* element, TTovikVarCache* cach
     if (!HasVars)
         return;
     for (const int32_t id : PropertyIds(*this)) {
-        const TTovikPropertyValue& value = Properties().find(id)->second;
+        const TTovikPropertyValue& value = GetProperty(id);
         if (!IsWaiting(value, false) || value.TokenVec().empty())
             continue;
         ParseWaitingValue(*this, id, false, [&](const TTovikVarCache::TSharedTokens& tokens, std::string& baseUrl) {
@@ -459,8 +460,7 @@ void TTovikStyle::SubstVars(const TTovikStyleNode* element, TTovikVarCache* cach
 }
 
 void TTovikStyle::ResolveCalcForKey(int32_t id, const TCalcContext& context) {
-    const auto found = Properties().find(id);
-    if (found == Properties().end() || !IsWaiting(found->second, true))
+    if (!IsWaiting(GetProperty(id), true))
         return;
     const TCalcContextScope scope(context);
     ParseWaitingValue(*this, id, true,

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -309,16 +310,36 @@ class TTovikVarCache;
 // units; those wait for the document layer, which calls SubstVars once the block's element is known
 // and ResolveCalc (or ResolveCalcForKey) once the sizes behind the units are. A content value that
 // holds a url() is a token list too, which keeps the declaration's base URL in StrVal.
+//
+// A block holds its values itself, or refers to those of another block (Refer): an element's
+// declarations refer to the values of the style rules that matched it, which their style sheet
+// keeps, and hold only what is the element's alone (its style attribute, its presentational
+// attributes, the values its var() substitutions give), instead of a copy of every rule's values.
+// The two kinds of value take part in the cascade rule alike.
 class TTovikStyle {
 public:
     using TPropertyMap = TTovikPoolIdMap<TTovikPropertyValue>;
 
-    // Property id to value; written only through StoreProperty. A block that took another block's
-    // values (ShareValues) reads that block's map until either of them writes.
-    const TPropertyMap& Properties() const { return m_properties != nullptr ? *m_properties : EmptyProperties(); }
-    // The map for writing in place: the block's own, copied first when it is shared with another
-    // block.
+    // Property id to the values the block holds itself; the values it refers to (Refer) are kept
+    // apart, and an id is among one of the two at most. Written only through StoreProperty and
+    // Refer. A block that took another block's values (ShareValues) reads that block's values until
+    // either of them writes.
+    const TPropertyMap& OwnValues() const { return m_properties != nullptr ? *m_properties : EmptyProperties(); }
+    // The number of properties stored, held or referred to, and whether there are none.
+    std::size_t Size() const;
+    bool Empty() const { return Size() == 0; }
+    // Calls visit(id, value) for every stored value, held or referred to, in no particular order.
+    void ForEachProperty(const std::function<void(int32_t, const TTovikPropertyValue&)>& visit) const;
+    // Whether the two blocks read the same values (one took the other's, and neither wrote since).
+    bool SharesValuesWith(const TTovikStyle& other) const {
+        return m_properties == other.m_properties && m_references == other.m_references;
+    }
+    // The map of held values for writing in place: the block's own, copied first when it is shared
+    // with another block.
     TPropertyMap& WritableProperties();
+    // The stored value of id, held by the block, for writing in place: a value the block refers to
+    // is copied in first, with the order the block gave it. id must be stored.
+    TTovikPropertyValue& WritableValue(int32_t id);
     // Starts at 0 and only grows between clears.
     int32_t OrderCounter = 0;
     // While not 0, every value stored through AddParsedProperty takes this order and the counter
@@ -360,12 +381,19 @@ public:
                            std::string_view baseUrl, bool important);
 
     // The stored value of id, or a value of kind pkInvalid. The reference stays valid until the block
-    // is cleared or destroyed; a later store for the same id changes what it shows.
+    // stores another value for the same id, is cleared or destroyed (a value referred to, while the
+    // block that holds it keeps it). Its Order is the one of the block that holds it.
     const TTovikPropertyValue& GetProperty(int32_t id) const;
+    // The cascade order this block gave the stored value of id; 0 when none is stored.
+    int32_t OrderOf(int32_t id) const;
 
     // Merges a deep copy of every value of other, each with this block's counter plus its own order,
     // then raises the counter by other's counter. other is not changed.
     void Combine(const TTovikStyle& other);
+    // Merges other as Combine does, but refers to other's values instead of copying them: other
+    // must keep them unchanged, and outlive this block or its next Clear, as a style sheet keeps the
+    // blocks of its rules.
+    void Refer(const TTovikStyle& other);
 
     // Stores "inherit" for id, or for each longhand when id is a shorthand of the shorthand map.
     void InheritProperty(int32_t id, bool important);
@@ -416,8 +444,17 @@ public:
 private:
     static const TPropertyMap& EmptyProperties();
 
-    // Null while the block holds nothing.
+    // The values the block refers to, by id, each with the order the block gave it.
+    class TReferences;
+    // Null while the block holds, or refers to, nothing.
     std::shared_ptr<TPropertyMap> m_properties;
+    std::shared_ptr<TReferences> m_references;
+
+    // The references for writing, copied first when they are shared with another block.
+    TReferences& WritableReferences();
+    // The cascade rule for a value of another block: refers to it under id with order unless the
+    // stored value wins; a held value that loses is freed.
+    void ReferProperty(int32_t id, const TTovikPropertyValue& value, int32_t order);
 
     // While a substituted value is parsed again: its tokens as a shared list, which AddTokenList
     // stores instead of a copy when it stores the whole of it.

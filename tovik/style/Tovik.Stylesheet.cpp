@@ -23,7 +23,7 @@ bool SupportsDeclaration(const TTovikCssToken& name, TTovikCssTokenSpan declarat
         return false;
     TTovikStyle block;
     block.Add(declaration, {});
-    return !block.Properties().empty();
+    return !block.Empty();
 }
 
 // The contents of parentheses: a declaration "name: value", else a nested condition.

@@ -158,7 +158,8 @@ TEST(TTovikStyleSharing, AnElementWithAComputedStyleOfItsOwnStaysSmall) {
     // from a rule per id) need a computed style each, but share the parts of it in which they
     // agree: the rarely set fields, the borders and the background. The build may take at most the
     // bound per element, so that a page that takes more stops with a message instead of growing
-    // on. A rule per id is in the document too, and a paragraph's declarations hold its margins.
+    // on. A rule per id is in the document too, and a paragraph's declarations hold its margins
+    // (which its declarations refer to in the rule, rather than copy).
     constexpr int kElements = 2000;
     std::string rules = "<style>";
     for (int i = 0; i < kElements; ++i)
@@ -174,10 +175,12 @@ TEST(TTovikStyleSharing, AnElementWithAComputedStyleOfItsOwnStaysSmall) {
     const TCase cases[] = {
         {"a style attribute each", "", "b", [](int i) { return "<b style='width:" + std::to_string(i) + "px'></b>"; },
          2400},
-        {"a rule per id", rules, "b", [](int i) { return "<b id=e" + std::to_string(i) + "></b>"; }, 2800},
+        {"a rule per id", rules, "b", [](int i) { return "<b id=e" + std::to_string(i) + "></b>"; }, 2400},
+        {"a paragraph and a rule per id", rules, "p", [](int i) { return "<p id=e" + std::to_string(i) + "></p>"; },
+         2400},
         {"under a parent with a border and a background",
          "<div style='border:1px solid red;background:blue;color:green'>", "p",
-         [](int i) { return "<p style='margin-left:" + std::to_string(i) + "px'></p>"; }, 2800},
+         [](int i) { return "<p style='margin-left:" + std::to_string(i) + "px'></p>"; }, 2400},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +226,7 @@ TEST(TTovikStyleSharing, AlikeSiblingsShareAStyleThatAHoverMakesTheirOwn) {
     EXPECT_EQ(items[1]->UsedSelectors(), items[0]->UsedSelectors());
     // The declarations too are the first one's, not copies of them.
     for (const TTovikElement* item : {items[1], items[2]})
-        EXPECT_EQ(&item->DeclaredStyle()->Properties(), &items[0]->DeclaredStyle()->Properties());
+        EXPECT_TRUE(item->DeclaredStyle()->SharesValuesWith(*items[0]->DeclaredStyle()));
     // Hovering the element the others took their style from, then one of those, changes that one
     // alone.
     for (TTovikElement* hovered : {items[0], items[1]}) {

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -90,6 +92,76 @@ TEST(TTovikStyleCascade, CombineOrdersFollowTheMergedBlock) {
     EXPECT_EQ(element.GetProperty(tsid_margin_left).Order, 6 + 6);
 }
 
+TEST(TTovikStyleCascade, ReferringToABlockCascadesAsCopyingIt) {
+    // An element's declarations built from rule blocks and values of its own, once with every rule
+    // block copied in (Combine) and once referred to (Refer): the two hold the same values at the
+    // same orders, whatever importance and order meet in which kind of value.
+    struct TStep {
+        char kind; // 'r' a rule block, 'o' declarations of the element's own
+        const char* declarations;
+    };
+    struct TCase {
+        const char* name;
+        std::vector<TStep> steps;
+    };
+    const TCase cases[] = {
+        {"later rules win", {{'r', "color: red; width: 1px"}, {'r', "color: blue"}, {'r', "width: 2px; height: 3px"}}},
+        {"important stays", {{'r', "color: red !important"}, {'r', "color: blue"}, {'o', "color: green"}}},
+        {"own values between rules", {{'o', "width: 1px; color: red"}, {'r', "width: 2px"}, {'o', "color: blue"}}},
+        {"an own important value",
+         {{'o', "width: 1px !important"}, {'r', "width: 2px"}, {'r', "width: 3px !important"}}},
+        {"shorthands", {{'r', "margin: 1px"}, {'o', "margin-left: 2px"}, {'r', "margin: 3px 4px"}}},
+        {"a rule twice", {{'r', "color: red"}, {'r', "color: blue"}, {'r', "color: red"}}},
+        {"custom properties", {{'r', "--a: 1px; width: var(--a)"}, {'o', "--a: 2px"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<TTovikStyle>> rules;
+        TTovikStyle copied;
+        TTovikStyle referred;
+        for (const TStep& step : c.steps) {
+            if (step.kind == 'o') {
+                copied.Add(step.declarations, "");
+                referred.Add(step.declarations, "");
+                continue;
+            }
+            rules.push_back(std::make_unique<TTovikStyle>());
+            rules.back()->Add(step.declarations, "");
+            copied.Combine(*rules.back());
+            referred.Refer(*rules.back());
+        }
+        EXPECT_EQ(TovikStyleDump(referred), TovikStyleDump(copied));
+        EXPECT_EQ(referred.OrderCounter, copied.OrderCounter);
+        EXPECT_EQ(referred.HasVars, copied.HasVars);
+        // Every value of a rule that won is the rule's own, not a copy.
+        for (const auto& rule : rules)
+            rule->ForEachProperty([&](int32_t id, const TTovikPropertyValue&) {
+                if (!referred.GetProperty(id).SameValue(rule->GetProperty(id)))
+                    return;
+                EXPECT_TRUE(referred.OwnValues().find(id) == referred.OwnValues().end()) << TovikStr(id);
+            });
+    }
+}
+
+TEST(TTovikStyleCascade, WritingAReferredValueLeavesTheRuleAsItWas) {
+    TTovikStyle rule;
+    rule.Add("margin-left: var(--m, 5px); height: calc(2em + 1px); width: 3px", "");
+    const std::string before = TovikStyleDump(rule);
+    TTovikStyle element;
+    element.Refer(rule);
+    EXPECT_EQ(&element.GetProperty(tsid_width), &rule.GetProperty(tsid_width));
+    element.SubstVars(nullptr);
+    element.ResolveCalc({10, 10, 5, 5, 800, 600});
+    EXPECT_EQ(TovikStyleDump(element), "margin-left: 5px; height: 21px; width: 3px");
+    EXPECT_EQ(TovikStyleDump(rule), before);
+    // The value neither wrote is still the rule's.
+    EXPECT_EQ(&element.GetProperty(tsid_width), &rule.GetProperty(tsid_width));
+    // Clearing the element lets go of the rule's values and leaves them as they were.
+    element.Clear();
+    EXPECT_TRUE(element.Empty());
+    EXPECT_EQ(TovikStyleDump(rule), before);
+}
+
 TEST(TTovikStyleCascade, OrdersSaturateInsteadOfWrapping) {
     TTovikStyle block;
     block.Add("width: 1px", "");
@@ -125,6 +197,13 @@ TEST(TTovikStyle, SharedValuesAreCopiedByTheFirstBlockThatWrites) {
              style.Combine(other);
          }},
         {"Combine with itself", [](TTovikStyle& style) { style.Combine(style); }},
+        {"Refer",
+         [](TTovikStyle& style) {
+             static TTovikStyle g_rule;
+             if (g_rule.Empty())
+                 g_rule.Add("color: green; width: 1px !important", "");
+             style.Refer(g_rule);
+         }},
         {"Clear", [](TTovikStyle& style) { style.Clear(); }},
         {"SubstVars", [](TTovikStyle& style) { style.SubstVars(nullptr); }},
         {"ResolveCalc",
@@ -143,7 +222,7 @@ TEST(TTovikStyle, SharedValuesAreCopiedByTheFirstBlockThatWrites) {
             source.Add("color: red; margin-left: var(--m, 2px); height: calc(2em + 1px)", "");
             TTovikStyle sharer;
             sharer.ShareValues(source);
-            EXPECT_EQ(&sharer.Properties(), &source.Properties());
+            EXPECT_TRUE(sharer.SharesValuesWith(source));
             EXPECT_EQ(TovikStyleDump(sharer), before);
             EXPECT_EQ(sharer.OrderCounter, source.OrderCounter);
             EXPECT_TRUE(sharer.HasVars);
@@ -198,7 +277,7 @@ TEST(TTovikStyle, ClearStartsTheOrdersAgain) {
     style.Add("width: var(--w); height: 1px", "");
     style.OrderOverride = 7;
     style.Clear();
-    EXPECT_TRUE(style.Properties().empty());
+    EXPECT_TRUE(style.Empty());
     EXPECT_EQ(style.OrderCounter, 0);
     EXPECT_FALSE(style.HasVars);
     EXPECT_EQ(style.OrderOverride, 7); // the override is its user's to reset
