@@ -48,15 +48,14 @@ TEST(TTovikRenderGrid, ColumnsFromTheTemplate) {
 
 TEST(TTovikRenderGrid, MaxContentColumnsOfContentThatResolvesPercentages) {
     ExpectBoxes({
-        // Without a limit the percentage would make the column 100,000 px wide; within the grid's
-        // width it is cyclic, and the column keeps the item's content.
-        {"a percentage of a width the grid's columns wait on is measured within the grid",
-         "<div style='display:grid;width:400px;grid-template-columns:max-content 1fr'><div><p style='margin:0;"
-         "width:10%;height:10px'></p></div><p style='margin:0;height:10px'></p></div>",
+        // Measured without a limit the item's percentage text-indent would make the column 20 px
+        // wider.
+        {"a percentage of the width the item is measured in follows it: the item is measured within the grid",
+         "<div style='display:grid;width:400px;grid-template-columns:max-content 1fr'><p style='margin:0;"
+         "text-indent:0.002%;height:10px'>ab</p><p style='margin:0;height:10px'></p></div>",
          "    grid div 0,0 400x10\n"
-         "      bfc div 0,0 0x10\n"
-         "        ifc p 0,0 0x10\n"
-         "      ifc p 0,0 400x10\n"},
+         "      ifc p 0,0 16.008x10\n"
+         "      ifc p 16.008,0 383.992x10\n"},
         {"a percentage of a nested grid's cell follows the content alone",
          "<div style='display:grid;width:400px;grid-template-columns:max-content 1fr'><div><div style='display:grid;"
          "grid-template-columns:60px'><p style='margin:0;width:50%;height:10px'></p></div></div>"
