@@ -359,6 +359,12 @@ TEST(TTovikRenderItem, AMeasureOfWidthsAloneAnswersAsAWholeMeasure) {
     // same answer, width and minimum content width. Floats place what follows them by heights, a
     // column wraps its items by their heights, and a row limited by a max-width is laid out again.
     const char* pages[] = {
+        // Blocks whose limits or fit-content change their width, and a table whose cells are measured
+        // so: the content is not laid out again at the limited width.
+        "<div id=m style='display:flow-root'><div style='max-width:30px;padding:0 3px'>a b c d</div>"
+        "<div style='min-width:150px'>e f</div><div style='width:fit-content;margin:0 5px'>g h i</div></div>",
+        "<div id=m style='display:flow-root'><table><tr><td style='max-width:40%'>a b c d e f</td>"
+        "<td style='min-width:60px'><div style='max-width:20px'>g h i</div></td></tr></table></div>",
         "<div id=m style='display:flow-root'><div style='display:flex'><div>a b</div><div>"
         "<div style='display:flex;column-gap:5px'><div>c d e</div><div>f</div></div></div></div></div>",
         "<div id=m style='display:flow-root'><div style='float:left;width:100px;height:20px'></div>"
