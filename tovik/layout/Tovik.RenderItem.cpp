@@ -299,6 +299,16 @@ bool TovikZeroMarginDisplay(TTovikDisplay display) {
     return display != tdTableCaption && TovikIsTableInternal(display);
 }
 
+namespace {
+
+// Rows, row groups, columns and column groups have no paddings (CSS 2.1 §8.4): their boxes are the
+// area of the cells they hold, which is also the padding box an absolute box inside takes.
+bool ZeroPaddingDisplay(TTovikDisplay display) {
+    return display != tdTableCaption && display != tdTableCell && TovikIsTableInternal(display);
+}
+
+} // namespace
+
 bool TovikIsAbsoluteOrFixed(const TTovikCssProperties& css) {
     return css.Position == epAbsolute || css.Position == epFixed;
 }
@@ -323,6 +333,8 @@ TTovikRenderItem::TTovikRenderItem(TTovikElement* element) : TTovikRenderNode(el
                BorderWidth(css.Borders().Top.Width, *this), BorderWidth(css.Borders().Bottom.Width, *this)};
     if (TovikZeroMarginDisplay(css.Display))
         Margins.Init();
+    if (ZeroPaddingDisplay(css.Display))
+        Paddings.Init();
 }
 
 TTovikRenderItem::~TTovikRenderItem() = default;
@@ -684,6 +696,8 @@ void TTovikRenderItem::CalcOutlines(float parentWidth) {
     Paddings.Bottom = css.Paddings.Bottom.CalcPercent(parentWidth);
     if (TovikZeroMarginDisplay(css.Display))
         Margins.Init();
+    if (ZeroPaddingDisplay(css.Display))
+        Paddings.Init();
 }
 
 void TTovikRenderItem::CalcCBLength(const TTovikCssLength& length, float base, TTovikTypedPixel& t) const {

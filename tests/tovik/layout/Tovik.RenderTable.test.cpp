@@ -422,7 +422,8 @@ TEST(TTovikRenderTable, AbsoluteBoxesInAPositionedRowOrRowGroup) {
     // The table's content box starts at (23, 33); with 5px spacing around cells of 100 x 20 its
     // rows lie at y 5 (the head), 30 and 55 (the body) and 80 (the foot), x 5 to 105. A relative
     // row or row group is the containing block of the absolute box in its last cell (CSS 2.1
-    // §10.1): the box is placed from the row's or group's padding box, and hit there.
+    // §10.1): the box is placed from the row's or group's padding box, and hit there. Paddings do
+    // not apply to rows and row groups (CSS 2.1 §8.4): a padded one takes its box the same.
     struct TCase {
         const char* part;
         float left;
@@ -449,34 +450,36 @@ TEST(TTovikRenderTable, AbsoluteBoxesInAPositionedRowOrRowGroup) {
         {"right:20%;bottom:10%", [](float w) { return w * 0.8f - 10; }, [](float h) { return h * 0.9f - 10; }},
     };
     for (const TCase& part : parts)
-        for (const TOffsets& offset : offsets) {
-            SCOPED_TRACE(std::string(part.part) + " " + offset.style);
-            const std::string box =
-                "<div id=abs style='position:absolute;width:10px;height:10px;" + std::string(offset.style) + "'></div>";
-            const auto attrs = [&](std::string_view name) {
-                return std::string(name == part.part ? " style='position:relative'" : "");
-            };
-            const auto cell = [&](std::string_view name) {
-                return "<td style='width:100px;height:20px;padding:0'>" +
-                       std::string(
-                           name == part.part || (name == "row" && std::string_view(part.part) == "tbody") ? box : "") +
-                       "</td>";
-            };
-            TPaintedPage page("<p style='height:30px;margin:0'></p><table style='margin-left:20px;border:3px solid;"
-                              "border-spacing:5px'><thead" +
-                              attrs("thead") + "><tr>" + cell("thead") + "</tr></thead><tbody" + attrs("tbody") +
-                              "><tr>" + cell("") + "</tr><tr" + attrs("row") + ">" + cell("row") +
-                              "</tr></tbody><tfoot" + attrs("tfoot") + "><tr>" + cell("tfoot") +
-                              "</tr></tfoot></table>");
-            const TTovikPosition placed = ById(page.Doc(), "abs")->GetRenderItem()->AbsolutePos();
-            const float x = 23 + part.left + offset.x(part.width);
-            const float y = 33 + part.top + offset.y(part.height);
-            EXPECT_FLOAT_EQ(placed.X, x);
-            EXPECT_FLOAT_EQ(placed.Y, y);
-            EXPECT_EQ(placed.Width, 10);
-            EXPECT_EQ(placed.Height, 10);
-            EXPECT_EQ(page.Hit(x + 5, y + 5), "abs");
-        }
+        for (const TOffsets& offset : offsets)
+            for (const char* partStyle : {"position:relative", "position:relative;padding:6px 3px"}) {
+                SCOPED_TRACE(std::string(part.part) + " " + partStyle + " " + offset.style);
+                const std::string box = "<div id=abs style='position:absolute;width:10px;height:10px;" +
+                                        std::string(offset.style) + "'></div>";
+                const auto attrs = [&](std::string_view name) {
+                    return name == part.part ? " style='" + std::string(partStyle) + "'" : std::string();
+                };
+                const auto cell = [&](std::string_view name) {
+                    return "<td style='width:100px;height:20px;padding:0'>" +
+                           std::string(name == part.part || (name == "row" && std::string_view(part.part) == "tbody")
+                                           ? box
+                                           : "") +
+                           "</td>";
+                };
+                TPaintedPage page("<p style='height:30px;margin:0'></p><table style='margin-left:20px;border:3px solid;"
+                                  "border-spacing:5px'><thead" +
+                                  attrs("thead") + "><tr>" + cell("thead") + "</tr></thead><tbody" + attrs("tbody") +
+                                  "><tr>" + cell("") + "</tr><tr" + attrs("row") + ">" + cell("row") +
+                                  "</tr></tbody><tfoot" + attrs("tfoot") + "><tr>" + cell("tfoot") +
+                                  "</tr></tfoot></table>");
+                const TTovikPosition placed = ById(page.Doc(), "abs")->GetRenderItem()->AbsolutePos();
+                const float x = 23 + part.left + offset.x(part.width);
+                const float y = 33 + part.top + offset.y(part.height);
+                EXPECT_FLOAT_EQ(placed.X, x);
+                EXPECT_FLOAT_EQ(placed.Y, y);
+                EXPECT_EQ(placed.Width, 10);
+                EXPECT_EQ(placed.Height, 10);
+                EXPECT_EQ(page.Hit(x + 5, y + 5), "abs");
+            }
 }
 
 TEST(TTovikRenderTable, TableWithoutGridPaintsAndHitsNothing) {
