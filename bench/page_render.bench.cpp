@@ -12,7 +12,7 @@
 // (painting shapes and rasterises every word, where layout mostly hits the width cache). With
 // VANTREL_BENCH_PAGES set it lists every page (size, layout ms, viewport and whole ratios, path) on
 // standard error. BM_FirstRenderAgainstSecond times a whole first render (build included) against
-// the second in the same process.
+// the second in the same process, of Python's os.html and of the largest page of the sample.
 #include "DocFiles.h"
 #include "HtmlPage.h"
 #include "Platform.Stream.h"
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,38 +104,81 @@ void BM_DrawAgainstLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawAgainstLayout)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The first render of a page in a process against the second, as tovik-render makes them: the
-// largest page of at most 1 MB that the benchmark reads built, laid out and painted (first 800 x
-// 600 pixels, PNG) twice on one canvas, each time in a new page. The first pays for the cold
-// text-measuring caches and for growing the heap; "first/second" is its time against the
-// second's. Meaningful only in a fresh process: run it alone (--benchmark_filter=BM_FirstRender).
-void BM_FirstRenderAgainstSecond(benchmark::State& state) {
-    TovikInitialize();
-    const std::vector<TDocFile> pages = ReadDocFilesUnder("/usr/share/doc", {".html", ".htm"}, kMaxSample);
+// The page our first-render target is stated for: Python's library reference of the os module, as
+// Debian installs it in /usr/share/doc/python3.N (the newest N); empty when none is installed.
+std::filesystem::path PythonOsPage() {
+    std::filesystem::path newest;
+    long newestMinor = -1;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/usr/share/doc", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        // Only the folder of the interpreter's own package: python3.N-venv and the like are links
+        // to it or hold other documents.
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with("python3.") || name.size() == 8 ||
+            name.find_first_not_of("0123456789", 8) != std::string::npos)
+            continue;
+        const std::filesystem::path page = it->path() / "html" / "library" / "os.html";
+        const long minor = std::strtol(name.c_str() + 8, nullptr, 10);
+        if (minor > newestMinor && std::filesystem::is_regular_file(page, ec)) {
+            newest = page;
+            newestMinor = minor;
+        }
+    }
+    return newest;
+}
+
+// The largest HTML page of at most 1 MB of the benchmark's sample; null when there is none.
+const TDocFile* LargestPage(const std::vector<TDocFile>& pages) {
     const TDocFile* largest = nullptr;
     for (const TDocFile& file : pages)
         if (file.Text.size() <= (1u << 20) && PageTextKind(file.Text) == ptkHtml &&
             (largest == nullptr || file.Text.size() > largest->Text.size()))
             largest = &file;
-    if (largest == nullptr) {
-        state.SkipWithError("no HTML files under /usr/share/doc");
-        return;
+    return largest;
+}
+
+// The first render of a page in a process against the second, as tovik-render makes them: the page
+// built, laid out and painted (first 800 x 600 pixels, PNG) twice on one canvas, each time in a new
+// page. The first pays for the cold text-measuring caches and for growing the heap; "first/second"
+// is its time against the second's. Argument 0 renders Python's os.html (read alone, so that the
+// heap is a fresh process's), or the largest page of the sample where Python's documentation is
+// not installed; argument 1 renders the largest page of at most 1 MB of the sample (Node's fs.html
+// here), whose first render pays more in page faults. The label names the page. Meaningful only in
+// a fresh process: run each argument alone (--benchmark_filter=BM_FirstRender.*/0/, then /1/).
+void BM_FirstRenderAgainstSecond(benchmark::State& state) {
+    TovikInitialize();
+    TDocFile named;
+    named.Path = state.range(0) == 0 ? PythonOsPage() : std::filesystem::path();
+    // The sample stays read while the page renders, as it was when this benchmark timed only it.
+    std::vector<TDocFile> pages;
+    const TDocFile* chosen = &named;
+    if (named.Path.empty() || ReadPageFile(named.Path.string(), named.Text) != prRead ||
+        PageTextKind(named.Text) != ptkHtml) {
+        pages = ReadDocFilesUnder("/usr/share/doc", {".html", ".htm"}, kMaxSample);
+        chosen = LargestPage(pages);
+        if (chosen == nullptr) {
+            state.SkipWithError("no HTML files under /usr/share/doc");
+            return;
+        }
     }
+    const TDocFile& page = *chosen;
     TTovikCGCanvas canvas;
     double seconds[2] = {};
     for (auto _ : state)
         for (double& time : seconds) {
             const double start = ThreadSeconds();
-            THtmlPage page(canvas, largest->Path.parent_path().string(), true);
-            page.Load(largest->Text, kWidth, kHeight);
-            page.Layout();
-            PaintToPng(page, kHeight);
+            THtmlPage html(canvas, page.Path.parent_path().string(), true);
+            html.Load(page.Text, kWidth, kHeight);
+            html.Layout();
+            PaintToPng(html, kHeight);
             time = Seconds(start);
         }
-    state.counters["KB"] = double(largest->Text.size()) / 1024;
+    state.SetLabel(page.Path.string());
+    state.counters["KB"] = double(page.Text.size()) / 1024;
     state.counters["first s"] = seconds[0];
     state.counters["first/second"] = seconds[0] / std::max(seconds[1], 1e-9);
 }
-BENCHMARK(BM_FirstRenderAgainstSecond)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirstRenderAgainstSecond)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
