@@ -58,7 +58,7 @@ std::shared_ptr<TTovikCssProperties> SharedTextCss(TTovikElement& parent) {
 } // namespace
 
 TTovikElText::TTovikElText(std::string_view text, TTovikDocument* document)
-    : TTovikElement(document, InitialTextCss()), m_text(text), m_firstClass(tbcOther), m_lastClass(tbcOther) {
+    : TTovikElement(document, InitialTextCss()), m_firstClass(tbcOther), m_lastClass(tbcOther), m_text(text) {
     if (m_text.empty())
         return;
     std::size_t position = 0;
@@ -95,7 +95,14 @@ void TTovikElText::GetText(std::string& text) const {
 }
 
 std::string_view TTovikElText::GetDisplayText() const {
-    return m_useDisplayText ? m_displayText : m_text;
+    switch (m_display) {
+    case dkSpace:
+        return " ";
+    case dkOwn:
+        return *m_displayText;
+    default:
+        return m_text;
+    }
 }
 
 void TTovikElText::GetContentSize(TTovikSize& size, float) {
@@ -156,33 +163,34 @@ void TTovikElText::ComputeStyles(bool) {
     const TTovikHtmlTag* tag = parent->AsHtmlTag();
     TTovikContainer* container = tag != nullptr ? tag->GetDocContainer() : nullptr;
 
-    m_useDisplayText = false;
-    if (css.TextTransform != tttNone) {
-        m_displayText = m_text;
-        if (container != nullptr)
-            container->TransformText(m_displayText, static_cast<TTovikTextTransform>(css.TextTransform));
-        m_useDisplayText = true;
-    }
-    if (!IsWhiteSpace()) {
-        if (!m_useDisplayText)
-            m_displayText = m_text;
-        if (m_displayText.find('\t') != std::string::npos) {
-            std::string expanded;
-            for (const char c : m_displayText)
-                expanded += c == '\t' ? std::string_view("    ") : std::string_view(&c, 1);
-            m_displayText = std::move(expanded);
-            m_useDisplayText = true;
-        }
-        if (css.WhiteSpace == wsNormal) {
-            for (const char dropped : {'\n', '\r'}) {
-                m_displayText.erase(std::remove(m_displayText.begin(), m_displayText.end(), dropped),
-                                    m_displayText.end());
-                m_useDisplayText = true;
+    // The display text is made only where it differs from the text: most words are shown as
+    // written, and a collapsing space is one space.
+    m_display = dkText;
+    m_displayText.reset();
+    if (IsWhiteSpace()) {
+        m_display = dkSpace;
+    } else {
+        const bool transform = css.TextTransform != tttNone && container != nullptr;
+        const bool tabs = m_text.find('\t') != std::string::npos;
+        const bool dropBreaks = css.WhiteSpace == wsNormal && m_text.find_first_of("\n\r") != std::string::npos;
+        if (transform || tabs || dropBreaks) {
+            std::string display = m_text;
+            if (transform)
+                container->TransformText(display, static_cast<TTovikTextTransform>(css.TextTransform));
+            if (display.find('\t') != std::string::npos) {
+                std::string expanded;
+                for (const char c : display)
+                    expanded += c == '\t' ? std::string_view("    ") : std::string_view(&c, 1);
+                display = std::move(expanded);
+            }
+            if (css.WhiteSpace == wsNormal)
+                for (const char dropped : {'\n', '\r'})
+                    display.erase(std::remove(display.begin(), display.end(), dropped), display.end());
+            if (display != m_text) {
+                m_displayText = std::make_unique<std::string>(std::move(display));
+                m_display = dkOwn;
             }
         }
-    } else {
-        m_displayText = " ";
-        m_useDisplayText = true;
     }
 
     m_size = {0, 0};

@@ -9,6 +9,7 @@
 #include "Tovik.Utf8.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,13 +59,19 @@ protected:
     // The dump of the text after the kind's name.
     std::string QuotedText() const;
 
-    std::string m_text;
-    std::string m_displayText;
-    TTovikSize m_size{};
-    bool m_useDisplayText = false;
-    bool m_metricsFlag = true;
+    // What the display text is: the text itself, a single space (collapsed white space), or the
+    // text made for display, kept apart since few texts need one.
+    enum TDisplayKind : uint8_t { dkText, dkSpace, dkOwn };
+
+    // The one-byte fields come first, where they fill the element base's tail padding.
     TTovikBreakClass m_firstClass;
     TTovikBreakClass m_lastClass;
+    bool m_metricsFlag = true;
+    TDisplayKind m_display = dkText;
+    TTovikSize m_size{};
+    std::string m_text;
+    // The display text when m_display is dkOwn; null otherwise.
+    std::unique_ptr<std::string> m_displayText;
 };
 
 class TTovikElSpace : public TTovikElText {

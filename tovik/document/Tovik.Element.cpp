@@ -737,7 +737,7 @@ std::unique_ptr<TTovikRenderNode> TTovikElement::CreateRenderItem(TTovikRenderNo
 }
 
 void TTovikElement::ClearRenders() {
-    m_renders.clear();
+    m_render = nullptr;
 }
 
 void TTovikElement::ResetStyle() {}

@@ -1,5 +1,5 @@
 // The node of the document tree and the base of every element kind: the tree links, the computed
-// style, the render boxes made for the element, the selectors that matched it when the style
+// style, the render box made for the element, the selectors that matched it when the style
 // sheets were applied (kept for restyling after a change of state), and the CSS counters it
 // carries. Its virtual operations are the neutral answers that the element kinds override: the
 // HTML element (TTovikHtmlTag) overrides most of them and is the base of every tag element; text,
@@ -109,9 +109,6 @@ private:
     std::size_t m_sweepAt = 1024;
 };
 
-// The boxes made for one element, in the order they were made.
-using TTovikElementRenders = TTovikPoolVector<TTovikRenderNode*>;
-
 // The result of matching a selector against an element, a bit set; 0 is no match.
 using TTovikMatchResult = uint32_t;
 inline constexpr TTovikMatchResult kTovikMatchMatched = 1;
@@ -187,10 +184,14 @@ public:
     bool IsTableSkip() const;
 
     // ---- Render boxes ----
-    void AddRender(TTovikRenderNode* item) { m_renders.push_back(item); }
+    // Records a box made for the element; only the first is kept, the one GetRenderItem answers
+    // until ClearRenders.
+    void AddRender(TTovikRenderNode* item) {
+        if (m_render == nullptr)
+            m_render = item;
+    }
     // The first box made for the element, or null.
-    TTovikRenderNode* GetRenderItem() const { return m_renders.empty() ? nullptr : m_renders.front(); }
-    const TTovikElementRenders& Renders() const { return m_renders; }
+    TTovikRenderNode* GetRenderItem() const { return m_render; }
 
     // ---- Used selectors and counters ----
     // The selectors that matched when the style sheets were applied; null before the first.
@@ -391,8 +392,7 @@ private:
     std::vector<TTovikElement*> m_children;
     std::shared_ptr<TTovikCssProperties> m_css;
     std::shared_ptr<TTovikCssProperties> m_textChildCss;
-    bool m_ownsCss;
-    TTovikElementRenders m_renders;
+    TTovikRenderNode* m_render = nullptr;
     std::shared_ptr<const TTovikUsedSelectorList> m_usedSelectors;
     std::unique_ptr<TTovikCounterMap> m_counters;
     // What is kept about the children for the structural pseudo-classes and the counters' scopes;
@@ -402,6 +402,8 @@ private:
     // numbered.
     mutable uint32_t m_indexInParent = 0;
     mutable bool m_childrenNumbered = false;
+    // Last, beside the flag above: the one-byte fields share what would be padding.
+    bool m_ownsCss;
 };
 
 // The counter value in a list style given by name (exactly as in the list-style-type keywords);

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -74,6 +75,35 @@ TEST(TTovikElText, TheDisplayTextFollowsTheParentsTextProperties) {
         EXPECT_EQ(size.Height, c.width == 0 ? 0 : 16);
         EXPECT_EQ(text->Css().Position, epRelative);
         EXPECT_EQ(text->Css().Offsets.Left.Val(), 3);
+    }
+}
+
+// One text restyled again and again: each display text is made from the text under the parent's
+// properties of the moment, never from what an earlier style left.
+TEST(TTovikElText, EachRestyleMakesTheDisplayTextAnew) {
+    struct TStep {
+        TTovikWhiteSpace whiteSpace;
+        TTovikTextTransform transform;
+        const char* display;
+    };
+    const TStep steps[] = {
+        {wsNormal, tttUppercase, "A    B"}, {wsNormal, tttNone, "a    b"},      {wsPre, tttNone, "a    b\n"},
+        {wsPre, tttUppercase, "A    B\n"},  {wsNormal, tttUppercase, "A    B"},
+    };
+    TFakeContainer container;
+    TElementTree tree(&container);
+    TTovikHtmlTag* p = tree.Root("p");
+    GiveFont(container, tree.Doc, p);
+    TTovikElText* text = tree.Text(p, "a\tb\n");
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.display);
+        p->CssW().WhiteSpace = step.whiteSpace;
+        p->CssW().TextTransform = step.transform;
+        text->ComputeStyles(true);
+        EXPECT_EQ(text->GetDisplayText(), step.display);
+        TTovikSize size{};
+        text->GetContentSize(size, 0);
+        EXPECT_EQ(size.Width, 8.0f * float(std::string_view(step.display).size()));
     }
 }
 
