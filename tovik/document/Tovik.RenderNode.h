@@ -71,6 +71,10 @@ uint64_t TovikPaintedAreasGeneration();
 
 // Boxes come from the pool of the document being laid out (see TTovikPool).
 class TTovikRenderNode : public TTovikPooled {
+    // The child boxes in document order; the list owns them. First, so that the one-byte flag at
+    // the end leaves the derived boxes its padding.
+    TTovikRenderNodeList m_children;
+
 public:
     explicit TTovikRenderNode(TTovikElement* element) : Element(element) {}
     virtual ~TTovikRenderNode() = default;
@@ -191,9 +195,6 @@ public:
 
     // The margin box's height: the content height plus the vertical paddings, borders and margins.
     float MarginBoxHeight() const { return Pos.Height + Paddings.Height() + Borders.Height() + Margins.Height(); }
-
-private:
-    TTovikRenderNodeList m_children;
 };
 
 // The displays of the boxes a table lays out in its own content coordinates: captions, row groups,

@@ -25,9 +25,18 @@ void TovikDumpRect(std::string& out, const TTovikPosition& rect) {
     TovikDumpNumber(out, rect.Height);
 }
 
-float TTovikRenderInline::_GetFirstBaseline() const {
-    const TTovikFontMetrics& fm = Css().FontMetrics;
+namespace {
+
+// The baseline of an inline box or text run: the element's font height less its descent.
+float InlineBaseline(const TTovikRenderItem& box) {
+    const TTovikFontMetrics& fm = box.Css().FontMetrics;
     return fm.Height - fm.Descent;
+}
+
+} // namespace
+
+float TTovikRenderInline::_GetFirstBaseline() const {
+    return InlineBaseline(*this);
 }
 
 float TTovikRenderInline::_GetLastBaseline() const {
@@ -56,6 +65,19 @@ void TTovikRenderInline::YShift(float dy) {
         TTovikRenderItem::YShift(dy);
     for (TTovikPosition& box : m_inlineBoxes)
         box.Y += dy;
+}
+
+float TTovikRenderText::_GetFirstBaseline() const {
+    return InlineBaseline(*this);
+}
+
+float TTovikRenderText::_GetLastBaseline() const {
+    return InlineBaseline(*this);
+}
+
+void TTovikRenderText::YShift(float dy) {
+    if (Element != nullptr && Element->Css().Display == tdInlineText)
+        TTovikRenderItem::YShift(dy);
 }
 
 std::unique_ptr<TTovikRenderItem> TTovikRenderText::Clone() const {

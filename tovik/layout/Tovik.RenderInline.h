@@ -39,12 +39,14 @@ private:
     TTovikPoolVector<TTovikPosition> m_inlineBoxes;
 };
 
-class TTovikRenderText : public TTovikRenderInline {
+// A text run is not an inline box: it has no fragments of its own (its line is its own), so it
+// derives from the plain box and keeps no fragment list; its baseline is the inline box's.
+class TTovikRenderText : public TTovikRenderItem {
 public:
     // The end of a run that reaches to the end of its text.
     static constexpr int32_t kToTheEnd = std::numeric_limits<int32_t>::max();
 
-    explicit TTovikRenderText(TTovikElement* element) : TTovikRenderInline(element) {}
+    explicit TTovikRenderText(TTovikElement* element) : TTovikRenderItem(element) {}
 
     // The 0-based byte offset of the run's first byte in the element's display text, and the offset
     // one past its last byte (kToTheEnd: to the end of the text).
@@ -55,10 +57,13 @@ public:
     TTovikRenderText* PreviousPart = nullptr;
     TTovikRenderText* NextPart = nullptr;
 
+    // The element's font height less its descent, as for an inline box.
+    float _GetFirstBaseline() const override;
+    float _GetLastBaseline() const override;
     std::unique_ptr<TTovikRenderItem> Clone() const override;
+    // Moves the run down when its element is displayed as text.
+    void YShift(float dy) override;
     std::string_view DumpKind() const override { return "text"; }
-    // A run's line is its own; it has no fragments to list.
-    void DumpExtra(std::string&, int) const override {}
 
     int32_t TextStart() const override { return Start; }
     bool IsWhole() const { return Start == 0 && End == kToTheEnd; }
