@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -39,6 +40,14 @@ constexpr int32_t kHeight = 600;
 // shared machine disturbs less than the wall clock.
 double Seconds(double start) {
     return ThreadSeconds() - start;
+}
+
+// The page faults the thread has taken that needed no reading from disk: mostly the first touch of
+// memory the process was given, which a first render pays for and a second one mostly reuses.
+double MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_minflt);
 }
 
 // A stream that takes what is written and keeps only its length, in place of the PNG file.
@@ -141,7 +150,8 @@ const TDocFile* LargestPage(const std::vector<TDocFile>& pages) {
 // The first render of a page in a process against the second, as tovik-render makes them: the page
 // built, laid out and painted (first 800 x 600 pixels, PNG) twice on one canvas, each time in a new
 // page. The first pays for the cold text-measuring caches and for growing the heap; "first/second"
-// is its time against the second's. Argument 0 renders Python's os.html (read alone, so that the
+// is its time against the second's, and "first faults K" and "second faults K" count the page
+// faults of each (thousands). Argument 0 renders Python's os.html (read alone, so that the
 // heap is a fresh process's), or the largest page of the sample where Python's documentation is
 // not installed; argument 1 renders the largest page of at most 1 MB of the sample (Node's fs.html
 // here), whose first render pays more in page faults. The label names the page. Meaningful only in
@@ -165,19 +175,24 @@ void BM_FirstRenderAgainstSecond(benchmark::State& state) {
     const TDocFile& page = *chosen;
     TTovikCGCanvas canvas;
     double seconds[2] = {};
+    double faults[2] = {};
     for (auto _ : state)
-        for (double& time : seconds) {
+        for (int i = 0; i < 2; ++i) {
+            const double startFaults = MinorFaults();
             const double start = ThreadSeconds();
             THtmlPage html(canvas, page.Path.parent_path().string(), true);
             html.Load(page.Text, kWidth, kHeight);
             html.Layout();
             PaintToPng(html, kHeight);
-            time = Seconds(start);
+            seconds[i] = Seconds(start);
+            faults[i] = MinorFaults() - startFaults;
         }
     state.SetLabel(page.Path.string());
     state.counters["KB"] = double(page.Text.size()) / 1024;
     state.counters["first s"] = seconds[0];
     state.counters["first/second"] = seconds[0] / std::max(seconds[1], 1e-9);
+    state.counters["first faults K"] = faults[0] / 1000;
+    state.counters["second faults K"] = faults[1] / 1000;
 }
 BENCHMARK(BM_FirstRenderAgainstSecond)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
