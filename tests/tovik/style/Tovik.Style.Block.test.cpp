@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -98,13 +100,37 @@ TEST(TTovikStyleCascade, ReferringToABlockCascadesAsCopyingIt) {
     // same orders, whatever importance and order meet in which kind of value.
     struct TStep {
         char kind; // 'r' a rule block, 'o' declarations of the element's own
-        const char* declarations;
+        std::string declarations;
     };
     struct TCase {
         const char* name;
         std::vector<TStep> steps;
     };
+    // Custom properties whose ids fall on two slots of a table of sixteen (nine and three of them),
+    // so that the references of each run on past each other, and the element's own values and a
+    // later rule take some of them away from the middle of such a run.
+    std::vector<std::string> crowded;
+    for (int i = 0; crowded.size() < 12 && i < 4096; ++i) {
+        const std::string name = "--crowd" + std::to_string(i);
+        const int32_t id = TovikId(name);
+        const std::size_t onFirst =
+            std::count_if(crowded.begin(), crowded.end(), [](const std::string& n) { return TovikId(n) % 16 == 0; });
+        if ((id % 16 == 0 && onFirst < 9) || (id % 16 == 1 && crowded.size() - onFirst < 3))
+            crowded.push_back(name);
+    }
+    ASSERT_EQ(crowded.size(), 12u);
+    std::string all;
+    std::string everyThird;
+    std::string everyFourth;
+    for (std::size_t i = 0; i < crowded.size(); ++i) {
+        all += crowded[i] + ": r" + std::to_string(i) + "; ";
+        if (i % 3 == 0)
+            everyThird += crowded[i] + ": o" + std::to_string(i) + "; ";
+        if (i % 4 == 1)
+            everyFourth += crowded[i] + ": s" + std::to_string(i) + " !important; ";
+    }
     const TCase cases[] = {
+        {"values on crowded slots", {{'r', all}, {'o', everyThird}, {'r', everyFourth}, {'r', all}}},
         {"later rules win", {{'r', "color: red; width: 1px"}, {'r', "color: blue"}, {'r', "width: 2px; height: 3px"}}},
         {"important stays", {{'r', "color: red !important"}, {'r', "color: blue"}, {'o', "color: green"}}},
         {"own values between rules", {{'o', "width: 1px; color: red"}, {'r', "width: 2px"}, {'o', "color: blue"}}},
@@ -130,6 +156,7 @@ TEST(TTovikStyleCascade, ReferringToABlockCascadesAsCopyingIt) {
             copied.Combine(*rules.back());
             referred.Refer(*rules.back());
         }
+        EXPECT_EQ(referred.Size(), copied.Size());
         EXPECT_EQ(TovikStyleDump(referred), TovikStyleDump(copied));
         EXPECT_EQ(referred.OrderCounter, copied.OrderCounter);
         EXPECT_EQ(referred.HasVars, copied.HasVars);
