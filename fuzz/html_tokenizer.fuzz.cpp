@@ -12,10 +12,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace {
 
-void CheckUtf8(const std::string& text) {
+void CheckUtf8(std::string_view text) {
     Check(TovikSanitizeUtf8(text) == text);
 }
 

@@ -202,15 +202,9 @@ ETovikPageTooLarge ETovikPageTooLarge::ForMemory(std::size_t limit) {
     return ETovikPageTooLarge("Page too large: it takes more than " + std::to_string(limit >> 20) + " MB of memory");
 }
 
-void TTovikDocument::CheckPageMemory() const {
-    if (m_maxBytes != SIZE_MAX && Pool()->LiveBytes() > m_maxBytes)
-        throw ETovikPageTooLarge::ForMemory(m_maxBytes);
-}
-
 void TTovikDocument::AddTextElement(std::string_view text, bool space, TTovikPoolVector<TTovikElement*>& list) {
     if (Elements.size() >= m_maxElements)
         throw ETovikPageTooLarge(m_maxElements);
-    CheckPageMemory();
     if (space)
         list.push_back(RegisterElement(std::make_unique<TTovikElSpace>(text, this)));
     else
@@ -220,7 +214,6 @@ void TTovikDocument::AddTextElement(std::string_view text, bool space, TTovikPoo
 void TTovikDocument::CreateNode(const TTovikHtmlNode& node, TTovikPoolVector<TTovikElement*>& list, bool splitText) {
     if (Elements.size() >= m_maxElements)
         throw ETovikPageTooLarge(m_maxElements);
-    CheckPageMemory();
     switch (node.NodeType) {
     case hntElement: {
         TTovikAttributeMap attributes;
@@ -328,10 +321,22 @@ std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_vie
     // Owned from the start: a step that throws frees the half-built document.
     auto document = std::make_unique<TTovikDocument>(container);
     TTovikDocument& doc = *document;
+    // What the document's pool takes from the system allocator while the page is built is charged
+    // to the page's budget: the allocation that would pass the limit throws instead, so that the
+    // build stops at the limit whichever step makes the memory grow.
+    TTovikPoolBudget budget(maxBytes, [](std::size_t limit) { throw ETovikPageTooLarge::ForMemory(limit); });
+    const TTovikPoolCharge charge(doc.Pool(), budget);
     const TTovikPoolScope pool(doc.Pool());
-    doc.m_maxBytes = maxBytes;
     {
-        std::unique_ptr<TTovikHtmlNode> tree = TovikParseHtml(std::string(html));
+        // The parse tree comes from a pool of its own, charged to the same budget while it lives:
+        // it is counted with the elements made from it and gives its memory back when it goes.
+        const TTovikPoolHandle treePool;
+        const TTovikPoolCharge treeCharge(treePool.Get(), budget);
+        std::unique_ptr<TTovikHtmlNode> tree;
+        {
+            const TTovikPoolScope parsing(treePool.Get());
+            tree = TovikParseHtml(std::string(html));
+        }
         doc.Mode = tree->DocumentMode;
         TTovikPoolVector<TTovikElement*> list;
         doc.m_maxElements = maxElements;
@@ -351,9 +356,7 @@ std::unique_ptr<TTovikDocument> TTovikDocument::CreateFromString(std::string_vie
     if (doc.RootElement != nullptr) {
         doc.Cascade(true);
         doc.RenderTreeDirty = false;
-        doc.CheckPageMemory();
     }
-    doc.m_maxBytes = SIZE_MAX;
     return document;
 }
 

@@ -64,8 +64,9 @@ struct TTovikFontItem {
 // own, so 4 MB of prose in two-letter words reaches it, and about 6 MB of ordinary prose; a larger
 // page is refused before its elements fill the memory.
 inline constexpr std::size_t kTovikMaxPageElements = 2000000;
-// The most memory a page's document may take while it is built, in the document's own accounting
-// of its elements, their declarations and computed styles and its boxes (TTovikPool::LiveBytes).
+// The most memory a page's document may take while it is built: what its pool and the pool of its
+// parse tree take from the system allocator (TTovikPool::Footprint), the elements, their
+// declarations and computed styles, its boxes and the parse tree, blocks kept for reuse included.
 // Elements that cascade alike take under 1 KB each, those whose declarations compute alike 1.5 KB;
 // it takes about 600,000 elements that each compute a style of their own (about 2.6 KB each) to
 // reach it.
@@ -102,9 +103,6 @@ public:
                                                             std::string_view masterCss, std::string_view userCss,
                                                             std::size_t maxElements = kTovikMaxPageElements,
                                                             std::size_t maxBytes = kTovikMaxPageBytes);
-    // While the document is built: raises ETovikPageTooLarge when it takes more memory than its
-    // limit. Nothing at any other time.
-    void CheckPageMemory() const;
 
     // The root of the element tree; null when the document has no element.
     TTovikElement* RootElement = nullptr;
@@ -411,8 +409,6 @@ private:
     bool m_titleScratch = false;
     // The limit of the elements made from the parse tree, while it is converted.
     std::size_t m_maxElements = SIZE_MAX;
-    // The limit of the document's memory, while it is built.
-    std::size_t m_maxBytes = SIZE_MAX;
     // The document size from the last Render.
     float m_width = 0;
     float m_height = 0;

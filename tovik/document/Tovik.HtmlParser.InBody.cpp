@@ -28,10 +28,10 @@ void TTovikTreeBuilder::MergeAttributes(TMergedNames& names, TTovikHtmlNode& ele
         names.Node = &element;
         names.Names.clear();
         for (const TTovikHtmlAttribute& attribute : element.Attributes)
-            names.Names.insert(attribute.Name);
+            names.Names.emplace(attribute.Name);
     }
     for (const TTovikHtmlAttribute& attribute : token.Attributes)
-        if (names.Names.insert(attribute.Name).second)
+        if (names.Names.emplace(attribute.Name).second)
             element.Attributes.push_back(attribute);
 }
 
@@ -441,8 +441,9 @@ void TTovikTreeBuilder::InBodyEndTag(TTovikToken& token) {
 void TTovikTreeBuilder::InBodyAnyOtherEndTag(const TTovikToken& token) {
     for (std::size_t i = m_openElements.size(); i-- > 0;) {
         const TEntry& entry = m_openElements[i];
-        const bool sameName =
-            m_tag != tagOther ? entry.Tag == m_tag : entry.Tag == tagOther && entry.Node->Name == token.Name;
+        const bool sameName = m_tag != tagOther
+                                  ? entry.Tag == m_tag
+                                  : entry.Tag == tagOther && std::string_view(entry.Node->Name) == token.Name;
         if (sameName) {
             GenerateImpliedEndTags(m_tag);
             while (m_openElements.size() > i)

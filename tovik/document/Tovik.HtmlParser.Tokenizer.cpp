@@ -7,6 +7,7 @@
 #include "Tovik.Utils.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -38,23 +39,34 @@ constexpr TTovikLexState TextStateOf(TTovikLexState state) {
     return lsScriptDataEscaped;
 }
 
-inline void AppendCodePoint(std::string& text, int32_t codePoint) {
-    if (codePoint < 0x80)
+// Appends the UTF-8 of codePoint to a token's string or to an attribute's, which comes from the
+// current pool.
+template <class TString>
+inline void AppendCodePoint(TString& text, int32_t codePoint) {
+    if (codePoint < 0x80) {
         text.push_back(char(codePoint));
-    else
+    } else if constexpr (std::is_same_v<TString, std::string>) {
         AppendUtf8Char(text, uint32_t(codePoint));
+    } else {
+        // At most four bytes: they stay in the short string's own buffer.
+        std::string bytes;
+        AppendUtf8Char(bytes, uint32_t(codePoint));
+        text += bytes;
+    }
 }
 
 // Appends c, with A-Z mapped to a-z, and NUL as U+FFFD: what the tag name, attribute name and
 // DOCTYPE name states do with every character they keep.
-inline void AppendNameChar(std::string& text, int32_t c) {
+template <class TString>
+inline void AppendNameChar(TString& text, int32_t c) {
     if (c == 0)
         c = kReplacement;
     AppendCodePoint(text, TovikToLower(c));
 }
 
 // Appends c with NUL as U+FFFD: what the attribute value, comment and DOCTYPE identifier states do.
-inline void AppendDataChar(std::string& text, int32_t c) {
+template <class TString>
+inline void AppendDataChar(TString& text, int32_t c) {
     AppendCodePoint(text, c == 0 ? kReplacement : c);
 }
 
@@ -156,8 +168,8 @@ bool TTovikTokenizer::IsNewAttributeName() {
                             [this](const TTovikHtmlAttribute& attribute) { return attribute.Name == m_attrName; });
     if (m_attributeNames.empty())
         for (const TTovikHtmlAttribute& attribute : m_attributes)
-            m_attributeNames.insert(attribute.Name);
-    return m_attributeNames.insert(m_attrName).second;
+            m_attributeNames.emplace(attribute.Name);
+    return m_attributeNames.emplace(m_attrName).second;
 }
 
 bool TTovikTokenizer::IsAppropriateEndTag() const {

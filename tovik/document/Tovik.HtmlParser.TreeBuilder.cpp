@@ -213,9 +213,9 @@ static_assert(SVGAttributeNamesAreSorted());
 
 void AdjustSVGAttributes(TTovikHtmlAttributes& attributes) {
     for (TTovikHtmlAttribute& attribute : attributes) {
-        const auto found =
-            std::lower_bound(std::begin(kSVGAttributeNames), std::end(kSVGAttributeNames), attribute.Name,
-                             [](const TNameAdjustment& entry, const std::string& name) { return entry.Lower < name; });
+        const auto found = std::lower_bound(
+            std::begin(kSVGAttributeNames), std::end(kSVGAttributeNames), std::string_view(attribute.Name),
+            [](const TNameAdjustment& entry, std::string_view name) { return entry.Lower < name; });
         if (found != std::end(kSVGAttributeNames) && found->Lower == attribute.Name)
             attribute.Name = found->Adjusted;
     }

@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Tovik.Pool.h"
 #include "Tovik.Types.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -36,13 +37,13 @@ enum TTovikNamespace : uint8_t { tnsHtml, tnsSvg, tnsMathMl };
 // An attribute as written: the name with its ASCII letters in lower case (only the foreign-content
 // adjustments put upper-case letters into names) and the value with its references decoded.
 struct TTovikHtmlAttribute {
-    std::string Name;
-    std::string Value;
+    TTovikPoolString Name;
+    TTovikPoolString Value;
 
     bool operator==(const TTovikHtmlAttribute&) const = default;
 };
 
-using TTovikHtmlAttributes = std::vector<TTovikHtmlAttribute>;
+using TTovikHtmlAttributes = TTovikPoolVector<TTovikHtmlAttribute>;
 
 // The DOCTYPE of a parsed document. It is kept on the document node for tools that print the tree
 // (TovikDumpHtmlTree); it is no node, so the document that walks the tree never meets it.
@@ -56,10 +57,13 @@ struct TTovikHtmlDoctype {
 // A node of the parse tree. A node owns its children; destroying a node destroys its subtree
 // (iteratively, so neither depth nor width of the tree uses the call stack).
 //
+// A node, its strings and its lists come from the pool current where they are made, so that a
+// tree parsed with a pool of its own is counted by that pool and goes with it.
+//
 // Ownership of a node that has no parent passes to the node it is appended to or inserted into;
 // a node that already has a parent is moved. A node taken out with RemoveChild belongs to the
 // caller again.
-class TTovikHtmlNode {
+class TTovikHtmlNode : public TTovikPooled {
 public:
     explicit TTovikHtmlNode(TTovikHtmlNodeType nodeType);
     ~TTovikHtmlNode();
@@ -69,14 +73,14 @@ public:
     // Fixed at creation, except that the tree builder turns a white-space text node into a text
     // node when it appends text that is not white space.
     TTovikHtmlNodeType NodeType;
-    std::string Name; // the element name in lower case; empty for other kinds (except the marker)
-    std::string Data; // the text of text, white-space text and comment nodes
+    TTovikPoolString Name; // the element name in lower case; empty for other kinds (except the marker)
+    TTovikPoolString Data; // the text of text, white-space text and comment nodes
     TTovikNamespace Namespace = tnsHtml;
     TTovikHtmlAttributes Attributes;               // in source order, no two with the same name
     TTovikDocumentMode DocumentMode = tdmNoQuirks; // meaningful on the document node only
     std::unique_ptr<TTovikHtmlDoctype> Doctype;    // document node only: its DOCTYPE, if it had one
 
-    const std::vector<std::unique_ptr<TTovikHtmlNode>>& Children() const { return m_children; }
+    const TTovikPoolVector<std::unique_ptr<TTovikHtmlNode>>& Children() const { return m_children; }
     TTovikHtmlNode* Parent() const { return m_parent; }
 
     // Takes child out of its parent (if any) and appends it here; appending a node to its own
@@ -105,7 +109,7 @@ private:
     // taken over as it is).
     static std::unique_ptr<TTovikHtmlNode> Detach(TTovikHtmlNode* child);
 
-    std::vector<std::unique_ptr<TTovikHtmlNode>> m_children;
+    TTovikPoolVector<std::unique_ptr<TTovikHtmlNode>> m_children;
     TTovikHtmlNode* m_parent = nullptr;
 };
 
@@ -295,8 +299,8 @@ private:
     bool m_selfClosing = false;
     TTovikHtmlAttributes m_attributes;
     std::unordered_set<std::string> m_attributeNames; // duplicate test beyond 16 attributes
-    std::string m_attrName;
-    std::string m_attrValue;
+    TTovikPoolString m_attrName;
+    TTovikPoolString m_attrValue;
     std::string m_comment;
     std::string m_doctypeName;
     std::string m_publicIdentifier;

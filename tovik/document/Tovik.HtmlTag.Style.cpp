@@ -25,8 +25,6 @@ void TTovikHtmlTag::ComputeStyles(bool recursive) {
     }
     if (sharing != nullptr)
         sharing->Styled(*this);
-    if (TTovikDocument* document = GetDocument())
-        document->CheckPageMemory();
     if (Css().Display != display && GetDocument() != nullptr)
         GetDocument()->MarkRenderTreeDirty();
     if (!recursive)

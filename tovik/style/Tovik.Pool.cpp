@@ -34,15 +34,25 @@ TBlockHeader* HeaderOf(void* block) {
     return static_cast<TBlockHeader*>(block) - 1;
 }
 
-void* SystemBlock(TTovikPool* pool, uint32_t sizeClass, std::size_t size) {
-    void* raw = std::malloc(sizeof(TBlockHeader) + size);
+// The bytes of a block of size bytes from the system allocator, with its header: its size rounded
+// up to the alignment. A size whose steps do not fit the header cannot be had.
+std::size_t SystemBlockBytes(std::size_t size) {
+    const std::size_t steps = size / TTovikPool::kAlignment + (size % TTovikPool::kAlignment != 0 ? 1 : 0);
+    if (steps > std::numeric_limits<uint32_t>::max())
+        throw std::bad_alloc();
+    return sizeof(TBlockHeader) + steps * TTovikPool::kAlignment;
+}
+
+// A block from the system allocator of bytes (from SystemBlockBytes) with its header; sizeClass is
+// the pool's mark of such blocks.
+void* SystemBlock(TTovikPool* pool, uint32_t sizeClass, std::size_t bytes) {
+    void* raw = std::malloc(bytes);
     if (raw == nullptr)
         throw std::bad_alloc();
     auto* header = static_cast<TBlockHeader*>(raw);
     header->Pool = pool;
     header->SizeClass = sizeClass;
-    header->SystemSteps = static_cast<uint32_t>(std::min<std::size_t>(
-        (size + TTovikPool::kAlignment - 1) / TTovikPool::kAlignment, std::numeric_limits<uint32_t>::max()));
+    header->SystemSteps = static_cast<uint32_t>((bytes - sizeof(TBlockHeader)) / TTovikPool::kAlignment);
     return header + 1;
 }
 
@@ -79,18 +89,29 @@ TTovikPool* TTovikPool::Current() noexcept {
 
 void* TTovikPool::Allocate(std::size_t size) {
     if (g_currentPool == nullptr)
-        return SystemBlock(nullptr, kSystemClass, size);
+        return SystemBlock(nullptr, kSystemClass, SystemBlockBytes(size));
     return g_currentPool->AllocateHere(size);
 }
 
 void* TTovikPool::AllocateHere(std::size_t size) {
     if (!m_open)
-        return SystemBlock(nullptr, kSystemClass, size);
+        return SystemBlock(nullptr, kSystemClass, SystemBlockBytes(size));
     if (m_passThrough || size > kLargestPooled) {
-        void* block = SystemBlock(this, kSystemClass, size);
+        const std::size_t bytes = SystemBlockBytes(size);
+        if (m_budget != nullptr)
+            m_budget->Charge(bytes);
+        void* block = nullptr;
+        try {
+            block = SystemBlock(this, kSystemClass, bytes);
+        } catch (...) {
+            if (m_budget != nullptr)
+                m_budget->Credit(bytes);
+            throw;
+        }
         ++m_references;
         ++m_liveBlocks;
-        m_liveBytes += sizeof(TBlockHeader) + std::size_t(HeaderOf(block)->SystemSteps) * kAlignment;
+        m_liveBytes += bytes;
+        m_systemBytes += bytes;
         return block;
     }
     const std::size_t sizeClass = (std::max<std::size_t>(size, 1) + kAlignment - 1) / kAlignment;
@@ -119,9 +140,14 @@ void TTovikPool::AddChunk(std::size_t bytes) {
     // The chunk's first block of the alignment holds the link to the chunk before it and the
     // chunk's size.
     const std::size_t size = std::max(m_nextChunk, bytes + kAlignment);
+    if (m_budget != nullptr)
+        m_budget->Charge(size);
     auto** chunk = static_cast<void**>(std::malloc(size));
-    if (chunk == nullptr)
+    if (chunk == nullptr) {
+        if (m_budget != nullptr)
+            m_budget->Credit(size);
         throw std::bad_alloc();
+    }
     chunk[0] = m_chunks;
     chunk[1] = reinterpret_cast<void*>(size);
     m_chunks = chunk;
@@ -138,8 +164,9 @@ void TTovikPool::Free(void* block) noexcept {
         return;
     TBlockHeader* header = HeaderOf(block);
     TTovikPool* pool = header->Pool;
-    const uint32_t steps = header->SizeClass == kSystemClass ? header->SystemSteps : header->SizeClass;
-    if (header->SizeClass == kSystemClass) {
+    const bool fromSystem = header->SizeClass == kSystemClass;
+    const uint32_t steps = fromSystem ? header->SystemSteps : header->SizeClass;
+    if (fromSystem) {
         std::free(header);
     } else if (pool->m_open) {
         const std::size_t bytes = header->SizeClass * kAlignment;
@@ -151,10 +178,45 @@ void TTovikPool::Free(void* block) noexcept {
         TOVIK_POISON(block, header->SizeClass * kAlignment);
     }
     if (pool != nullptr) {
+        const std::size_t bytes = sizeof(TBlockHeader) + std::size_t(steps) * kAlignment;
         --pool->m_liveBlocks;
-        pool->m_liveBytes -= sizeof(TBlockHeader) + std::size_t(steps) * kAlignment;
+        pool->m_liveBytes -= bytes;
+        if (fromSystem) {
+            pool->m_systemBytes -= bytes;
+            if (pool->m_budget != nullptr)
+                pool->m_budget->Credit(bytes);
+        }
         pool->Release();
     }
+}
+
+void TTovikPoolBudget::Charge(std::size_t bytes) {
+    if (bytes > m_limit - std::min(m_used, m_limit)) {
+        if (m_exceeded != nullptr)
+            m_exceeded(m_limit);
+        throw std::bad_alloc();
+    }
+    m_used += bytes;
+}
+
+void TTovikPool::SetBudget(TTovikPoolBudget* budget) {
+    if (budget == m_budget)
+        return;
+    if (budget != nullptr)
+        budget->Charge(Footprint());
+    if (m_budget != nullptr)
+        m_budget->Credit(Footprint());
+    m_budget = budget;
+}
+
+TTovikPoolCharge::TTovikPoolCharge(TTovikPool* pool, TTovikPoolBudget& budget) : m_pool(pool) {
+    pool->SetBudget(&budget);
+    pool->Retain();
+}
+
+TTovikPoolCharge::~TTovikPoolCharge() {
+    m_pool->SetBudget(nullptr);
+    m_pool->Release();
 }
 
 TTovikPoolScope::TTovikPoolScope(TTovikPool* pool) noexcept : m_pool(pool), m_previous(g_currentPool) {

@@ -12,12 +12,17 @@
 //
 // Under AddressSanitizer the documents' pools pass every block to the system allocator, so that
 // the sanitizer sees each use after free and each leak exactly as it would without pools.
+//
+// A pool may be charged to a budget (TTovikPoolBudget): what it takes from the system allocator,
+// its chunks and the blocks it passes on, is charged before it is taken, so that a document being
+// built stops at its memory limit however its memory is used.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,6 +32,32 @@ inline constexpr bool kTovikPoolPassThrough = true;
 #else
 inline constexpr bool kTovikPoolPassThrough = false;
 #endif
+
+// What one or more pools may take from the system allocator together: the bytes of their chunks and
+// of the blocks they pass to the system allocator, each with its header. A charge that would pass
+// the limit takes nothing and calls the handler, which throws the owner's exception (std::bad_alloc
+// when it returns). Used by one thread at a time, like its pools; it must outlive their charging
+// (TTovikPoolCharge).
+class TTovikPoolBudget {
+public:
+    using TExceeded = void (*)(std::size_t limit);
+
+    TTovikPoolBudget(std::size_t limit, TExceeded exceeded) noexcept : m_limit(limit), m_exceeded(exceeded) {}
+    TTovikPoolBudget(const TTovikPoolBudget&) = delete;
+    TTovikPoolBudget& operator=(const TTovikPoolBudget&) = delete;
+
+    // Adds bytes to what is used, or throws when that would pass the limit.
+    void Charge(std::size_t bytes);
+    // Takes back bytes that were charged.
+    void Credit(std::size_t bytes) noexcept { m_used -= bytes; }
+    std::size_t Used() const { return m_used; }
+    std::size_t Limit() const { return m_limit; }
+
+private:
+    std::size_t m_limit;
+    std::size_t m_used = 0;
+    TExceeded m_exceeded;
+};
 
 class TTovikPool {
 public:
@@ -67,6 +98,14 @@ public:
     std::size_t LiveBytes() const { return m_liveBytes; }
     // Bytes the pool holds in chunks.
     std::size_t ChunkBytes() const { return m_chunkBytes; }
+    // What the pool has taken from the system allocator and not given back: its chunks, and the
+    // blocks it passed on with their headers. Freed blocks kept for reuse count too.
+    std::size_t Footprint() const { return m_chunkBytes + m_systemBytes; }
+    // Charges the pool's footprint, now and as it grows, to budget, or to none when null; the
+    // footprint charged to the budget before is credited back. Throws, charging nothing, when the
+    // footprint does not fit in the budget.
+    void SetBudget(TTovikPoolBudget* budget);
+    TTovikPoolBudget* Budget() const { return m_budget; }
     bool IsOpen() const { return m_open; }
 
 private:
@@ -85,6 +124,9 @@ private:
     std::size_t m_liveBlocks = 0;
     std::size_t m_liveBytes = 0;
     std::size_t m_chunkBytes = 0;
+    // The bytes of the live blocks that came from the system allocator, with their headers.
+    std::size_t m_systemBytes = 0;
+    TTovikPoolBudget* m_budget = nullptr;
     bool m_open = true;
     bool m_passThrough;
     // The chunks, each starting with a link to the one made before it.
@@ -112,6 +154,19 @@ public:
         if (m_pool != nullptr)
             std::exchange(m_pool, nullptr)->Close();
     }
+
+private:
+    TTovikPool* m_pool;
+};
+
+// Charges a pool to a budget for the scope's lifetime (see TTovikPool::SetBudget) and keeps the
+// pool alive meanwhile; at the end the pool is charged to no budget.
+class TTovikPoolCharge {
+public:
+    TTovikPoolCharge(TTovikPool* pool, TTovikPoolBudget& budget);
+    ~TTovikPoolCharge();
+    TTovikPoolCharge(const TTovikPoolCharge&) = delete;
+    TTovikPoolCharge& operator=(const TTovikPoolCharge&) = delete;
 
 private:
     TTovikPool* m_pool;
@@ -162,6 +217,9 @@ struct TTovikPoolAllocator {
 // grow while a document is built and go with it.
 template <class T>
 using TTovikPoolVector = std::vector<T, TTovikPoolAllocator<T>>;
+
+// A string whose storage comes from the current pool.
+using TTovikPoolString = std::basic_string<char, std::char_traits<char>, TTovikPoolAllocator<char>>;
 
 // A hash map by an int32_t id (a property, a tag, a counter name) whose nodes come from the current
 // pool.

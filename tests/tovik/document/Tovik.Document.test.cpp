@@ -137,6 +137,40 @@ TEST(TTovikDocument, APageThatTakesMoreMemoryThanItsLimitIsRefused) {
     }
 }
 
+TEST(TTovikDocument, MemoryOutsideTheElementsOwnRecordsCountsTowardsThePageLimit) {
+    // Pages of a few KB whose memory lies in the parse tree and in the elements' attribute values:
+    // 2,000 copies of a 2,000-byte value, made by the page itself (each paragraph reopens the
+    // formatting element, a copy of its attributes each time) or written out. Each takes about
+    // 12 MB while it is built, most of it in those values, and stops at the limit of 4 MB.
+    const std::string value(2000, 'v');
+    std::string reopened = "<p><b title='" + value + "'>t</p>";
+    for (int i = 0; i < 2000; ++i)
+        reopened += "<p>t</p>";
+    std::string written;
+    for (int i = 0; i < 2000; ++i)
+        written += "<i title='" + value + "'></i>";
+    TFakeContainer container;
+    for (const std::string& page : {reopened, written}) {
+        SCOPED_TRACE(page.substr(0, 4));
+        std::unique_ptr<TTovikDocument> doc;
+        ASSERT_NO_THROW(
+            doc = TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements, 64u << 20));
+        // The last copy holds the whole value.
+        const std::string_view tag = page[1] == 'p' ? "b" : "i";
+        const auto last = std::find_if(doc->Elements.rbegin(), doc->Elements.rend(),
+                                       [tag](const auto& element) { return element->GetTagName() == tag; });
+        ASSERT_NE(last, doc->Elements.rend());
+        EXPECT_EQ((*last)->GetAttr("title", ""), value);
+        doc.reset();
+        try {
+            TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements, 4u << 20);
+            ADD_FAILURE() << "the page was built";
+        } catch (const ETovikPageTooLarge& error) {
+            EXPECT_STREQ(error.what(), "Page too large: it takes more than 4 MB of memory");
+        }
+    }
+}
+
 TEST(TTovikDocument, TheFactoryMakesTheKindOfEachTag) {
     struct TCase {
         const char* tag;

@@ -24,7 +24,7 @@ std::string AttributeOf(std::string_view input) {
     TTovikToken token;
     while (tokenizer.NextToken(token) && token.Kind != tkEndOfFile)
         if (token.Kind == tkStartTag)
-            return token.Attributes.empty() ? "<none>" : token.Attributes[0].Value;
+            return token.Attributes.empty() ? "<none>" : std::string(token.Attributes[0].Value);
     return "<no tag>";
 }
 

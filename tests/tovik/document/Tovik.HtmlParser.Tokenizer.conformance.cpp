@@ -160,7 +160,8 @@ std::string ExpectedText(const TJsonNode& output, bool doubleEscaped) {
             TTovikHtmlAttributes attributes;
             if (kind == "StartTag")
                 for (const auto& [name, value] : token.Items.at(2).Members)
-                    attributes.push_back({doubleEscaped ? Unescape(name) : name, text(value)});
+                    attributes.push_back(
+                        {TTovikPoolString(doubleEscaped ? Unescape(name) : name), TTovikPoolString(text(value))});
             const bool selfClosing = token.Items.size() > 3 && token.Items[3].BoolValue;
             tokens.Line(TagLine(kind == "StartTag", text(token.Items.at(1)), attributes, selfClosing));
         } else {

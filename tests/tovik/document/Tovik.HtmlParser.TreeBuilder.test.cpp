@@ -377,7 +377,7 @@ TEST(TovikTreeBuilder, RepeatedHtmlAndBodyTagsAddEachNewAttributeOnce) {
     const TTovikHtmlNode& body = BodyOf(*large);
     ASSERT_EQ(body.Attributes.size(), std::size_t(kTags));
     EXPECT_EQ(body.GetAttribute("a0"), "0");
-    EXPECT_EQ(body.Attributes.back().Name, "a" + std::to_string(kTags - 1));
+    EXPECT_EQ(std::string_view(body.Attributes.back().Name), "a" + std::to_string(kTags - 1));
 }
 
 } // namespace

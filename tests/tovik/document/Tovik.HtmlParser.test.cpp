@@ -312,7 +312,7 @@ std::vector<std::string> Tokenize(std::string_view input, TTokenizeOptions optio
             std::string line = token.Kind == tkStartTag ? "<" : "</";
             line += token.Name;
             for (const TTovikHtmlAttribute& attribute : token.Attributes)
-                line += " " + attribute.Name + "=" + Escape(attribute.Value);
+                line += " " + std::string(attribute.Name) + "=" + Escape(attribute.Value);
             lines.push_back(line + (token.SelfClosing ? "/>" : ">"));
             break;
         }
@@ -465,8 +465,8 @@ TEST(TovikHtmlTokenizer, ManyAttributesUseTheHashedDuplicateTest) {
     ASSERT_EQ(token.Kind, tkStartTag);
     ASSERT_EQ(token.Attributes.size(), 20u);
     for (int i = 1; i <= 20; ++i) {
-        EXPECT_EQ(token.Attributes[i - 1].Name, "a" + std::to_string(i));
-        EXPECT_EQ(token.Attributes[i - 1].Value, std::to_string(i));
+        EXPECT_EQ(std::string_view(token.Attributes[i - 1].Name), "a" + std::to_string(i));
+        EXPECT_EQ(std::string_view(token.Attributes[i - 1].Value), std::to_string(i));
     }
 
     // The next tag starts with an empty name set.

@@ -189,8 +189,10 @@ TEST(TTovikStyleSharing, AnElementWithAComputedStyleOfItsOwnStaysSmall) {
             page += c.element(i);
         TFakeContainer container;
         std::unique_ptr<TTovikDocument> doc;
+        // The limit counts what the build takes from the system, the parse tree, the blocks freed
+        // for reuse and the rest of the last chunk with the elements' own bytes: a quarter more.
         ASSERT_NO_THROW(doc = TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements,
-                                                               kElements * c.most));
+                                                               kElements * c.most * 5 / 4));
         const std::vector<TTovikElement*> elements = ElementsOf(*doc, c.tag);
         ASSERT_EQ(elements.size(), std::size_t(kElements));
         EXPECT_NE(&elements[1]->Css(), &elements[2]->Css());

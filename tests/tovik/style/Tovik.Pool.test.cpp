@@ -118,4 +118,74 @@ TEST(TTovikPool, StandardContainersUseItThroughTheAllocator) {
     EXPECT_EQ(handle.Get()->LiveBlocks(), 0u);
 }
 
+TEST(TTovikPool, ABudgetTakesWhatThePoolsTakeFromTheSystemAndStopsAtItsLimit) {
+    struct TOverBudget {
+        std::size_t Limit;
+    };
+    for (const bool passThrough : {false, true}) {
+        SCOPED_TRACE(passThrough);
+        TTovikPoolBudget budget(256 * 1024, [](std::size_t limit) { throw TOverBudget{limit}; });
+        TTovikPoolHandle first(passThrough);
+        TTovikPoolHandle second(passThrough);
+        // Blocks made before the pool is charged count from then on.
+        void* early = nullptr;
+        {
+            const TTovikPoolScope scope(first.Get());
+            early = TTovikPool::Allocate(100);
+        }
+        const std::size_t before = first.Get()->Footprint();
+        EXPECT_GT(before, 0u);
+        {
+            const TTovikPoolCharge chargeFirst(first.Get(), budget);
+            const TTovikPoolCharge chargeSecond(second.Get(), budget);
+            EXPECT_EQ(budget.Used(), before);
+            // Small blocks fill chunks, large ones come from the system: both are charged, to one
+            // budget from either pool, until the next would pass the limit.
+            std::vector<void*> blocks;
+            std::size_t refusedAt = 0;
+            for (int i = 0; i < 1000 && refusedAt == 0; ++i) {
+                const TTovikPoolScope scope(i % 2 == 0 ? first.Get() : second.Get());
+                try {
+                    blocks.push_back(TTovikPool::Allocate(i % 3 == 0 ? 6000 : 300));
+                } catch (const TOverBudget& over) {
+                    EXPECT_EQ(over.Limit, budget.Limit());
+                    refusedAt = budget.Used();
+                }
+                EXPECT_EQ(budget.Used(), first.Get()->Footprint() + second.Get()->Footprint());
+                EXPECT_LE(budget.Used(), budget.Limit());
+            }
+            // The blocks asked for would take about 2 MB.
+            EXPECT_NE(refusedAt, 0u);
+            // What goes back to the system is credited; blocks kept in chunks for reuse are not.
+            for (void* block : blocks)
+                TTovikPool::Free(block);
+            EXPECT_EQ(budget.Used(), first.Get()->Footprint() + second.Get()->Footprint());
+            EXPECT_GE(budget.Used(), first.Get()->ChunkBytes() + second.Get()->ChunkBytes());
+        }
+        // Uncharged, the pools take no more of the budget and may grow past it.
+        EXPECT_EQ(budget.Used(), 0u);
+        {
+            const TTovikPoolScope scope(first.Get());
+            TTovikPool::Free(TTovikPool::Allocate(512 * 1024));
+        }
+        TTovikPool::Free(early);
+        EXPECT_EQ(budget.Used(), 0u);
+    }
+}
+
+TEST(TTovikPool, APoolThatDoesNotFitItsBudgetIsNotCharged) {
+    TTovikPoolBudget budget(1000, nullptr);
+    TTovikPoolHandle handle(kPooled);
+    void* block = nullptr;
+    {
+        const TTovikPoolScope scope(handle.Get());
+        block = TTovikPool::Allocate(5000);
+    }
+    // Without a handler a charge past the limit raises std::bad_alloc.
+    EXPECT_THROW(TTovikPoolCharge(handle.Get(), budget), std::bad_alloc);
+    EXPECT_EQ(budget.Used(), 0u);
+    EXPECT_EQ(handle.Get()->Budget(), nullptr);
+    TTovikPool::Free(block);
+}
+
 } // namespace
