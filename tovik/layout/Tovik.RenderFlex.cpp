@@ -258,6 +258,14 @@ float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& offere
     for (const std::unique_ptr<TTovikFlexLine>& line : Lines)
         height = std::max(height, line->CalculateItemsPosition(pass.M, css.JustifyContent, pass.IsRow, cb, fmt));
     Pos.Height = height;
+    // Relatively positioned items move from where they were placed, leaving the lines as they are.
+    const float contentHeight =
+        cb.Height.ValueType == cbcAuto
+            ? -1
+            : std::max(0.0f, ClampHeight(cb.Height.Value - (pass.BorderBox ? pass.VerticalOutlines : 0), cb));
+    for (const std::unique_ptr<TTovikFlexLine>& line : Lines)
+        for (const std::unique_ptr<TTovikFlexItem>& item : line->Items)
+            item->Box->ShiftPlacedItem(cb.RenderWidth.Value, contentHeight);
 
     // Positioned children only get their sizes here; the positioned-box pass places them.
     for (std::size_t i = 0; i < ChildCount(); ++i)

@@ -303,6 +303,10 @@ float TTovikRenderGrid::_RenderContent(float, float, bool, const TCb& cb, TTovik
             RenderItemInCell(*item, cb, fmt, true);
     }
     PositionItems();
+    // Relatively positioned items move from their places in their cells, leaving the tracks as
+    // they are.
+    for (const std::unique_ptr<TTovikGridItem>& item : *Items)
+        item->Box->ShiftPlacedItem(width, cb.Height.ValueType == cbcAuto ? -1 : std::max(0.0f, height));
     Pos.Height = RowTracks->empty() ? 0 : RowTracks->back().StartOffset + RowTracks->back().BaseSize;
     return TrackSpanSize(*ColumnTracks, 0, columnCount);
 }

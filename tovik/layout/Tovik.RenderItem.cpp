@@ -934,6 +934,23 @@ void TTovikRenderItem::ApplyRelativeShift(const TTovikContainingBlockContext& cb
     Shifted = true;
 }
 
+void TTovikRenderItem::ShiftPlacedItem(float contentWidth, float contentHeight) {
+    if (Css().Position != epRelative)
+        return;
+    TTovikContainingBlockContext cb;
+    cb.Init();
+    SetTyped(cb.Width, contentWidth, cbcAbsolute);
+    cb.RenderWidth = cb.Width;
+    if (contentHeight >= 0)
+        SetTyped(cb.Height, contentHeight, cbcAbsolute);
+    else
+        SetTyped(cb.Height, 0, cbcAuto);
+    // The container has just set the item's position whole: whatever shift an earlier layout gave it
+    // is gone with it.
+    Shifted = false;
+    ApplyRelativeShift(cb);
+}
+
 TTovikSplitResult TTovikRenderItem::SplitInlines() {
     for (std::size_t i = 0; i < ChildCount(); ++i) {
         TTovikRenderItem* child = ChildItem(i);

@@ -279,6 +279,11 @@ public:
     // Moves a relative box by its offset, and a block that split relatively positioned inline boxes
     // by theirs, once per Render.
     void ApplyRelativeShift(const TTovikContainingBlockContext& cb);
+    // Moves a flex or grid item that its container has just placed by its relative offset: its
+    // percentages are of the container's content box, contentWidth wide and contentHeight high (a
+    // negative height is one waiting on the content, against which a percentage top or bottom is
+    // auto).
+    void ShiftPlacedItem(float contentWidth, float contentHeight);
     // Splits the box around its first block descendant that is reached through inline boxes. The
     // result's boxes take the receiver's children (the receiver is then empty); nothing changes
     // when there is nothing to split.

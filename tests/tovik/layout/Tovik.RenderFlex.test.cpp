@@ -359,4 +359,64 @@ TEST(TTovikRenderFlex, Alignment) {
     });
 }
 
+// A relatively positioned item moves from where its line put it; the lines and the container keep
+// the place it was given.
+TEST(TTovikRenderFlex, RelativeItemsMoveFromTheirPlaces) {
+    const std::string item = "<p style='margin:0;width:100px;height:10px'></p>";
+    const auto page = [&item](const std::string& container, const std::string& offsets) {
+        return "<div style='display:flex;" + container + "'>" + item +
+               "<p style='margin:0;width:100px;height:10px;position:relative;" + offsets + "'></p>" + item + "</div>";
+    };
+    ExpectBoxes({
+        {"a row: top and left move the item alone", page("width:400px", "top:10px;left:5px").c_str(),
+         "    flex div 0,0 400x10\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 105,10 100x10\n"
+         "      ifc p 200,0 100x10\n"},
+        {"a row: right and bottom move it back", page("width:400px", "right:5px;bottom:10px").c_str(),
+         "    flex div 0,0 400x10\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 95,-10 100x10\n"
+         "      ifc p 200,0 100x10\n"},
+        {"a row: left and top win over right and bottom",
+         page("width:400px", "left:1px;right:5px;top:2px;bottom:10px").c_str(),
+         "    flex div 0,0 400x10\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 101,2 100x10\n"
+         "      ifc p 200,0 100x10\n"},
+        {"a column: percentages of the content box, within the padding of a border-box",
+         page("flex-direction:column;box-sizing:border-box;width:220px;height:120px;padding:10px", "left:10%;top:10%")
+             .c_str(),
+         "    flex div 10,10 200x100 p=10,10,10,10\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 20,20 100x10\n"
+         "      ifc p 0,20 100x10\n"},
+        {"a percentage top of an auto height is auto; a percentage left is of the width",
+         page("width:400px", "left:50%;top:50%").c_str(),
+         "    flex div 0,0 400x10\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 300,0 100x10\n"
+         "      ifc p 200,0 100x10\n"},
+        {"a stretched item, laid out again at its line's height, moves once",
+         "<div style='display:flex;width:400px'><p style='margin:0;width:100px;height:30px'></p>"
+         "<p style='margin:0;width:100px;position:relative;top:10px;left:5px'></p></div>",
+         "    flex div 0,0 400x30\n"
+         "      ifc p 0,0 100x30\n"
+         "      ifc p 105,10 100x30\n"},
+        {"a container measured for its float's width, then laid out in it, moves its item once",
+         ("<div style='float:left'>" + page("", "top:10px;left:5px") + "</div>").c_str(),
+         "    bfc div 0,0 300x10\n"
+         "      flex div 0,0 300x10\n"
+         "        ifc p 0,0 100x10\n"
+         "        ifc p 105,10 100x10\n"
+         "        ifc p 200,0 100x10\n"},
+        {"a container limited by max-width, laid out twice, moves its item once",
+         page("width:500px;max-width:400px;flex-wrap:wrap", "top:10px;left:5px").c_str(),
+         "    flex div 0,0 400x10\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 105,10 100x10\n"
+         "      ifc p 200,0 100x10\n"},
+    });
+}
+
 } // namespace

@@ -107,4 +107,37 @@ TEST(TTovikRenderGrid, RowsAndCells) {
     });
 }
 
+// A relatively positioned item moves from its place in its cell; the tracks keep the place it was
+// given.
+TEST(TTovikRenderGrid, RelativeItemsMoveFromTheirCells) {
+    const auto page = [](const std::string& container, const std::string& offsets) {
+        return "<div style='display:grid;grid-template-columns:100px 100px;" + container +
+               "'><p style='margin:0;height:10px'></p><p style='margin:0;height:10px;position:relative;" + offsets +
+               "'></p><p style='margin:0;height:10px'></p></div>";
+    };
+    ExpectBoxes({
+        {"top and left move the item alone", page("width:300px", "top:10px;left:5px").c_str(),
+         "    grid div 0,0 300x20\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 105,10 100x10\n"
+         "      ifc p 0,10 100x10\n"},
+        {"right and bottom move it back", page("width:300px", "right:5px;bottom:10px").c_str(),
+         "    grid div 0,0 300x20\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 95,-10 100x10\n"
+         "      ifc p 0,10 100x10\n"},
+        {"percentages of the content box of a border-box grid of known height",
+         page("box-sizing:border-box;width:320px;height:120px;padding:10px", "left:10%;top:10%").c_str(),
+         "    grid div 10,10 300x100 p=10,10,10,10\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 130,10 100x10\n"
+         "      ifc p 0,10 100x10\n"},
+        {"a percentage top of an auto height is auto", page("width:300px", "left:10%;top:50%").c_str(),
+         "    grid div 0,0 300x20\n"
+         "      ifc p 0,0 100x10\n"
+         "      ifc p 130,0 100x10\n"
+         "      ifc p 0,10 100x10\n"},
+    });
+}
+
 } // namespace

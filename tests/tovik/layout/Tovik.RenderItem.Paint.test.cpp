@@ -699,6 +699,22 @@ TEST(TTovikRenderItemPaint, GridItemsSharingACellPaintWhole) {
     EXPECT_EQ(page.Hit(5, 5), "second");
 }
 
+TEST(TTovikRenderItemPaint, RelativeFlexAndGridItemsPaintAndHitWhereTheyMoved) {
+    for (const char* display : {"flex", "grid"}) {
+        SCOPED_TRACE(display);
+        TPage page(std::string(kBody) + "<div id='box' style='display:" + display + ";width:400px;height:200px'>" +
+                   Square("moved", "lime", "position:relative;top:50px;left:150px") + "</div>");
+        page.Paint();
+        const TCalls& calls = page.RawCalls();
+        EXPECT_NE(
+            std::find(calls.begin(), calls.end(), "DrawSolidFill(1, [150 50 100 100], [0 0 0 0 0 0 0 0], #00FF00FF)"),
+            calls.end())
+            << testing::PrintToString(calls);
+        EXPECT_EQ(page.Hit(200, 100), "moved");
+        EXPECT_EQ(page.Hit(50, 20), "box");
+    }
+}
+
 TEST(TTovikRenderItemPaint, PointsOnTheBorderBox) {
     TPage page(std::string(kBody) + "<div style='padding:10px'><div id='box' style='border:2px solid;padding:3px;"
                                     "width:15px;height:15px'></div></div>");
