@@ -419,6 +419,7 @@ std::string_view TTovikRenderItem::DumpKind() const {
 
 float TTovikRenderItem::Render(float x, float y, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                                bool secondPass) {
+    LaidOutInFlow = true;
     const bool ownContext = Element != nullptr && Element->IsBlockFormattingContext();
     // A box without children has no content to spare laying out (and an image's layout also
     // writes its element's line height).
@@ -1245,7 +1246,16 @@ void TTovikRenderItem::LayoutPositioned(TTovikRenderItem* box, const TTovikPosit
         SetTyped(cb.Height, Pos.Height + Paddings.Top + Paddings.Bottom, cbcAbsolute);
     }
     cb.RenderWidth = cb.Width;
+    // A box no layout reached starts from its parent's origin with its outlines from its style, as
+    // on the page's first layout, and not from what the last pass left: a fixed box keeps page
+    // coordinates, which taken as its static position would move it by its ancestors' offset on
+    // every layout, and auto margins keep the values they were given.
+    if (!box->LaidOutInFlow) {
+        box->Pos = {};
+        box->CalcOutlines(cb.Width.Value);
+    }
     PlaceAbsolute(box, cb, ElementStaticOffset(box));
+    box->LaidOutInFlow = false;
 }
 
 void TTovikRenderItem::PlaceRoot(const TTovikContainingBlockContext& cb, const TTovikPosition& viewport) {

@@ -137,6 +137,10 @@ public:
     float StickyShiftY = 0;
     // The relative offset was applied since the last Render.
     bool Shifted = false;
+    // Render ran since the positioned pass last placed the box: an absolute or fixed box then
+    // holds its static position from this layout. One inside a box that no layout reaches (a
+    // table caption outside a table) holds the place the last pass gave it instead.
+    bool LaidOutInFlow = false;
     // The positioned descendants this box stacks and contains, registered in tree order and
     // ordered by z-index by RenderPositioned (equal z-indexes stay in tree order); null until the
     // first is added. Not owning.

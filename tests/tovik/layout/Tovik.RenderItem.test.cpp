@@ -892,4 +892,49 @@ TEST(TTovikRenderItem, BoxesInsideATableCountFromTheTable) {
     EXPECT_EQ(box->AbsolutePos().Y, 1 + 31 + 20 + 8);
 }
 
+TEST(TTovikRenderItem, APositionedBoxInACaptionStartsEachLayoutFromItsStaticPosition) {
+    // A caption outside a table is never laid out, and neither is the positioned box inside. Its
+    // fixed box is placed at its static position, the body's content edge at 8,8 in the page (or
+    // where its offsets and auto margins in the 800 px viewport put it), on every layout of the
+    // page, and not moved on by the body's offset once more on each next one; an absolute box stays
+    // at its parent's origin. Every layout leaves the tree as the first.
+    struct TCase {
+        const char* Html;
+        float X;
+        float Y;
+    };
+    for (
+        const TCase& c : std::initializer_list<TCase>{
+            {R"(<div style="display:table-caption"><d id="p" style="position:fixed">)", 8, 8},
+            {R"(<div style="display:table-cell"><div style="display:table-caption"><div id="p" style="position:fixed">)",
+             8, 8},
+            {R"(<table style="display:table-cell"><caption><d id="p" style="position:fixed">)", 8, 8},
+            {R"(<div style="display:table-caption"><d id="p" style="position:fixed;left:20px;top:30px">)", 20, 30},
+            {R"(<div style="display:table-caption"><d id="p" style="position:fixed">word <b>x</b></d>)", 8, 8},
+            {R"(<div style="display:table-caption"><d id="p" style="position:fixed;left:0;right:0;width:100px;)"
+             R"(margin:auto">word)",
+             350, 8},
+            {R"(<table><caption><d id="p" style="position:fixed">)", 8, 8},
+            {R"(<div><d id="p" style="position:fixed">)", 8, 8},
+            {R"(<div style="display:table-caption"><d id="p" style="position:absolute">)", 0, 0},
+            {R"(<table><caption><d id="p" style="position:absolute">)", 0, 0},
+        }) {
+        SCOPED_TRACE(c.Html);
+        TFakeContainer container;
+        const std::unique_ptr<TTovikDocument> doc = LayoutHtml(c.Html, container, 318);
+        const std::string first = DumpLayout(*doc);
+        for (int layout = 1; layout <= 3; ++layout) {
+            SCOPED_TRACE(layout);
+            if (layout > 1) {
+                LayoutDocument(*doc, 318);
+                EXPECT_EQ(DumpLayout(*doc), first);
+            }
+            const TTovikRenderItem* box = BoxOf(*doc, "p");
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->Pos.X, c.X);
+            EXPECT_EQ(box->Pos.Y, c.Y);
+        }
+    }
+}
+
 } // namespace
