@@ -522,8 +522,13 @@ void TTovikFlexLine::Init(float m, bool skipDistribution, bool isRow, const TTov
         for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
             TTovikRenderItem* box = item->Box;
             const float r = box->Render(0, 0, Measuring(cb), fmt, false);
+            // The exact sizes of a border-box item hold its borders and paddings, as in AlignStretch.
+            const float width =
+                r - box->ContentOffsetWidth() + (item->BorderBox() ? box->Borders.Width() + box->Paddings.Width() : 0);
+            const float height = item->MainSize - box->ContentOffsetHeight() +
+                                 (item->BorderBox() ? box->Borders.Height() + box->Paddings.Height() : 0);
             box->Render(0, 0,
-                        cb.NewWidthHeight(r - box->ContentOffsetWidth(), item->MainSize - box->ContentOffsetHeight(),
+                        cb.NewWidthHeight(width, height,
                                           TTovikContainingBlockContext::kSizeModeExactWidth |
                                               TTovikContainingBlockContext::kSizeModeExactHeight | MeasureFlag(*item)),
                         fmt, false);

@@ -420,3 +420,38 @@ TEST(TTovikRenderFlex, RelativeItemsMoveFromTheirPlaces) {
 }
 
 } // namespace
+
+TEST(TTovikRenderFlex, ColumnItemsThatAreNotStretchedTakeTheSizesTheyAsk) {
+    // An item of a column that is not stretched is laid out at the width it asked and the height
+    // its line gave it. A border-box item took both as its border box, narrower and lower by its
+    // borders and paddings than it asked: its text wrapped into more lines than its box held, and
+    // the box after it covered them.
+    const auto page = [](const char* align, const char* sizing) {
+        return std::string("<div style='display:flex;flex-direction:column;width:100px;align-items:") + align +
+               "'><p style='margin:0;border:2px solid;padding:4px;box-sizing:" + sizing +
+               "'>aaaa bbbb cccc dddd</p><p style='margin:0'>e</p></div>";
+    };
+    const std::string start = page("flex-start", "border-box");
+    const std::string center = page("center", "border-box");
+    const std::string end = page("flex-end", "border-box");
+    const std::string contentBox = page("flex-start", "content-box");
+    ExpectBoxes({
+        // Two lines of 72 px in a border box of 84 x 44 px.
+        {"at the start", start.c_str(),
+         "    flex div 0,0 100x60\n"
+         "      ifc p 6,6 72x32 b=2,2,2,2 p=4,4,4,4\n"
+         "      ifc p 0,44 8x16\n"},
+        {"centred", center.c_str(),
+         "    flex div 0,0 100x60\n"
+         "      ifc p 14,6 72x32 b=2,2,2,2 p=4,4,4,4\n"
+         "      ifc p 46,44 8x16\n"},
+        {"at the end", end.c_str(),
+         "    flex div 0,0 100x60\n"
+         "      ifc p 22,6 72x32 b=2,2,2,2 p=4,4,4,4\n"
+         "      ifc p 92,44 8x16\n"},
+        {"a content-box item", contentBox.c_str(),
+         "    flex div 0,0 100x60\n"
+         "      ifc p 6,6 72x32 b=2,2,2,2 p=4,4,4,4\n"
+         "      ifc p 0,44 8x16\n"},
+    });
+}
