@@ -1,6 +1,7 @@
 #include "Tovik.FlexItem.h"
 
 #include "Tovik.Element.h"
+#include "Tovik.RenderFlex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,15 @@ bool AlignsWithoutStretch(int32_t align) {
     default:
         return false;
     }
+}
+
+// The box takes an exact width and height as its content box, whatever its content: a block
+// container (RenderBlock's sizing) of content-box sizing, without an aspect ratio, that is no list
+// item (whose marker image may make it taller).
+bool TakesExactSize(const TTovikRenderItem& box) {
+    const TTovikCssProperties& css = box.Css();
+    return dynamic_cast<const TTovikRenderBlock*>(&box) != nullptr && css.BoxSizing != bxBorderBox &&
+           !(css.Rare().AspectRatio > 0) && css.Display != tdListItem;
 }
 
 // A stretched item's cross size (CSS Flexbox §9.4, step 11): the line's, clamped by the item's min
@@ -121,8 +131,8 @@ void TTovikFlexItem::Init(const TTovikContainingBlockContext& cb, TTovikFormatti
     Shrink = ScaledFactor(css.Rare().FlexShrink, 1000);
     Box->CalcOutlines(cb.RenderWidth.Value);
     Order = css.Rare().Order;
-    DirectionSpecificInit(cb, fmt);
     Align = css.AlignSelf != faAuto ? css.AlignSelf : alignItems;
+    DirectionSpecificInit(cb, fmt);
     MainSize = BaseSize;
     if (MainSize < MinSize)
         MainSize = MinSize;
@@ -392,11 +402,22 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
     AutoMarginCrossStart = css.Margins.Left.IsPredefined();
     AutoMarginCrossEnd = css.Margins.Right.IsPredefined();
 
+    const auto fitContent = [&] {
+        Box->Render(0, 0, Measuring(cb), fmt, false);
+        return Box->MarginBoxHeight();
+    };
     if (!css.MinHeight.IsPredefined()) {
         // A percentage of a container whose height waits on its items sets no minimum, as in a
         // block (CSS 2.1 §10.7: it is taken as 0).
         const bool resolves = !(css.MinHeight.PercentRelative() && autoHeight);
         MinSize = (resolves ? TovikHeightPercent(css.MinHeight, h) : 0) + ItemOutlineHeight();
+    } else if (css.Height.IsPredefined() && StretchedToTheRoom(cb)) {
+        // CSS Flexible Box Layout's automatic minimum size of an item of auto height is its content's
+        // height at the width it is given (its min-content height). A stretched item of a
+        // single-line column is given the container's width, the one its base size is measured in:
+        // that layout, remembered for the pass, tells both, whatever room the container was
+        // measured in.
+        MinSize = fitContent();
     } else {
         Measure(cb.NewWidth(cb.RenderWidth.Value, kMeasureContent), fmt);
         MinSize = Box->MarginBoxHeight();
@@ -409,10 +430,6 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
     if (css.MinHeight.IsPredefined() && css.MinHeight.Predef() == skAuto)
         MaxSize.ClampMax(MinSize);
 
-    const auto fitContent = [&] {
-        Box->Render(0, 0, Measuring(cb), fmt, false);
-        return Box->MarginBoxHeight();
-    };
     const TTovikCssLength& basis = css.Rare().FlexBasis;
     if (BasisIsLength(basis)) {
         if (autoHeight && (basis.PercentRelative() || basis.Val() == 0))
@@ -443,6 +460,12 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
         }
     }
     ScaledShrink = static_cast<float>(Shrink) * (BaseSize - ItemOutlineHeight());
+}
+
+bool TTovikFlexItemColumn::StretchedToTheRoom(const TTovikContainingBlockContext& cb) const {
+    const auto* container = dynamic_cast<const TTovikRenderFlex*>(Box->ParentItem());
+    return Box->Css().Width.IsPredefined() && !AlignsWithoutStretch(Align) && !Box->Css().Margins.Left.IsPredefined() &&
+           !Box->Css().Margins.Right.IsPredefined() && container != nullptr && container->SingleLineColumn(cb);
 }
 
 float TTovikFlexItemColumn::StretchWidth(const TTovikFlexLine& line) const {
@@ -489,6 +512,22 @@ void TTovikFlexItemColumn::RenderCrossFromCss(TTovikFlexLine& line, const TTovik
                 cb.NewWidthHeight(StretchWidth(line), StretchHeight(), TCb::kSizeModeExactHeight), fmt, false);
 }
 
+float TovikColumnItemWidth(TTovikRenderItem& box, const TTovikContainingBlockContext& cb,
+                           TTovikFormattingContext* fmt) {
+    const float asked = box.Render(0, 0, Measuring(cb), fmt, false) - box.ContentOffsetWidth();
+    if (TakesExactSize(box))
+        return std::max(asked, 0.0f) + box.ContentOffsetWidth();
+    const bool borderBox = box.Css().BoxSizing == bxBorderBox;
+    const float width = asked + (borderBox ? box.Borders.Width() + box.Paddings.Width() : 0);
+    const float height =
+        std::max(box.Pos.Height, 0.0f) + (borderBox ? box.Borders.Height() + box.Paddings.Height() : 0);
+    box.Render(
+        0, 0,
+        cb.NewWidthHeight(width, height, TCb::kSizeModeExactWidth | TCb::kSizeModeExactHeight | TCb::kSizeModeMeasure),
+        fmt, false);
+    return box.MarginBoxWidth();
+}
+
 // ---- TTovikFlexLine ----
 
 TTovikFlexLine::TTovikFlexLine(bool reverseMain, bool wrapReverse)
@@ -527,6 +566,13 @@ void TTovikFlexLine::Init(float m, bool skipDistribution, bool isRow, const TTov
                 r - box->ContentOffsetWidth() + (item->BorderBox() ? box->Borders.Width() + box->Paddings.Width() : 0);
             const float height = item->MainSize - box->ContentOffsetHeight() +
                                  (item->BorderBox() ? box->Borders.Height() + box->Paddings.Height() : 0);
+            if (item->PlaceLaysOutAgain() && TakesExactSize(*box)) {
+                // Placing the item lays it out for good at its final width: a layout at this one
+                // would only tell the sizes it was given.
+                MainSize += std::max(height, 0.0f) + box->ContentOffsetHeight();
+                CrossSize = std::max(CrossSize, std::max(width, 0.0f) + box->ContentOffsetWidth());
+                continue;
+            }
             box->Render(0, 0,
                         cb.NewWidthHeight(width, height,
                                           TTovikContainingBlockContext::kSizeModeExactWidth |

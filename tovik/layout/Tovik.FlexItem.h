@@ -140,10 +140,17 @@ public:
     bool CrossFromCssLaysOutAgain() const override;
 
 private:
+    // The item will be stretched to the cross size of the one line of its column, the width of
+    // cb (an item of auto width and cross margins, aligned by stretch).
+    bool StretchedToTheRoom(const TTovikContainingBlockContext& cb) const;
     // The exact width and height AlignStretch lays the box out with.
     float StretchWidth(const TTovikFlexLine& line) const;
     float StretchHeight() const;
 };
+
+// The outer width a column's line lays box, one of its items, out at (TTovikFlexLine::Init): the
+// width the box's measure in cb asks, as the box takes that width.
+float TovikColumnItemWidth(TTovikRenderItem& box, const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
 
 class TTovikFlexLine {
 public:

@@ -79,23 +79,31 @@ float TTovikRenderBlock::_RenderContent(float, float, bool, const TTovikContaini
 void TTovikRenderBlock::FixLineWidth(TTovikElementFloat, const TTovikContainingBlockContext&,
                                      TTovikFormattingContext*) {}
 
+float TTovikRenderBlock::MeasureLimitedContent(float x, float y, bool secondPass,
+                                               const TTovikContainingBlockContext& measuring,
+                                               TTovikFormattingContext* fmt) {
+    return _RenderContent(x, y, secondPass, measuring, fmt);
+}
+
 TTovikContainingBlockContext TTovikRenderBlock::WidthLimited(const TTovikContainingBlockContext& ret, bool contentMode,
-                                                             bool secondPass) const {
+                                                             bool secondPass, bool& limited) const {
+    limited = false;
     if (contentMode || secondPass || Parent == nullptr ||
         (Css().Width.IsPredefined() && Css().Width.Predef() == skFitContent))
         return ret;
     const float width = ret.RenderWidth.Value;
-    const bool limited =
+    const bool limits =
         (ret.MaxWidth.ValueType != cbcNone && width > ret.MaxWidth.Value) ||
         (ret.MinWidth.ValueType != cbcNone &&
          std::min(width, ret.MaxWidth.ValueType != cbcNone ? ret.MaxWidth.Value : width) < ret.MinWidth.Value);
     // The content laid out again skips the positioned children, which must not keep a measuring
     // layout.
-    for (std::size_t i = 0; limited && i < ChildCount(); ++i)
+    for (std::size_t i = 0; limits && i < ChildCount(); ++i)
         if (TovikIsAbsoluteOrFixed(ChildItem(i)->Css()))
             return ret;
-    if (!limited)
+    if (!limits)
         return ret;
+    limited = true;
     TTovikContainingBlockContext measuring = ret;
     measuring.SizeMode |= TTovikContainingBlockContext::kSizeModeMeasure;
     // Of that layout only the width the content asks is kept, which a flex row finds from its
@@ -125,7 +133,10 @@ float TTovikRenderBlock::_Render(float x, float y, const TTovikContainingBlockCo
     TTovikContainingBlockContext ret;
     CalculateContainingBlockContext(ret, cb);
     const TTovikRoomCount room = TTovikRoomCount::Now();
-    float contentWidth = _RenderContent(x, y, secondPass, WidthLimited(ret, contentMode, secondPass), fmt);
+    bool limited = false;
+    const TTovikContainingBlockContext first = WidthLimited(ret, contentMode, secondPass, limited);
+    float contentWidth =
+        limited ? MeasureLimitedContent(x, y, secondPass, first, fmt) : _RenderContent(x, y, secondPass, first, fmt);
     if (css.Display == tdListItem && Pos.Height == 0)
         Pos.Height = css.LineHeightPx;
 

@@ -67,12 +67,20 @@ public:
     void PlaceAtStaticPosition(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& cb,
                                TTovikFormattingContext* fmt);
 
+protected:
+    // The width the content asks when the box's max-width or min-width limits its width: the
+    // content laid out in measuring, the room before the limit (WidthLimited), of which only that
+    // answer is kept; the layout at the limited width follows.
+    virtual float MeasureLimitedContent(float x, float y, bool secondPass,
+                                        const TTovikContainingBlockContext& measuring, TTovikFormattingContext* fmt);
+
 private:
     // The context of the content's first layout: ret, measuring when the box's max-width or
-    // min-width will limit its width, so that the content laid out again at the limited width is
-    // the one kept, and each layout of this box lays the boxes inside out once for good.
+    // min-width will limit its width (limited is then set), so that the content laid out again at
+    // the limited width is the one kept, and each layout of this box lays the boxes inside out
+    // once for good.
     TTovikContainingBlockContext WidthLimited(const TTovikContainingBlockContext& ret, bool contentMode,
-                                              bool secondPass) const;
+                                              bool secondPass, bool& limited) const;
 };
 
 // Sets the element factory of block boxes (display block, list-item, flow-root and the table

@@ -11,6 +11,12 @@ namespace {
 
 using TCb = TTovikContainingBlockContext;
 
+// The width a max-content measure lays content out in: wider than any content that does not fill
+// the width it is given.
+constexpr float kUnlimitedWidth = 1e6f;
+// A content that asks this much less than its room fits it whatever rounding the room went through.
+constexpr float kFitMargin = 0.01f;
+
 bool IsAbsoluteOrFixed(const TTovikCssProperties& css) {
     return css.Position == epAbsolute || css.Position == epFixed;
 }
@@ -205,11 +211,26 @@ float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& offere
     pass.BorderBox = css.BoxSizing == bxBorderBox;
     pass.VerticalOutlines = Borders.Height() + Paddings.Height();
     pass.SingleLine = css.FlexWrap == fwNowrap;
-    // A column's width follows its items' heights (the lines they fall into, their sizes along
-    // it): its items are measured whole.
+    // The width of a column whose items may fall into several lines follows their heights (the
+    // lines they fall into): its items are measured whole.
     TCb cb = offered;
-    if (!pass.IsRow)
+    if (!pass.IsRow && (cb.SizeMode & TCb::kSizeModeWidthsOnly) != 0) {
+        // Only widths are read of this layout: a column whose items fall into one line asks for its
+        // widest item, whatever their heights.
+        if (SingleLineColumn(cb)) {
+            Lines.clear();
+            const float answer = ColumnWidths(cb, fmt);
+            if (fmt == nullptr || !fmt->HasFloats()) {
+                IntrinsicMinWidth = 0;
+                Pos.Height = 0;
+                Pos.X = x + ContentOffsetLeft();
+                Pos.Y = y + ContentOffsetTop();
+                return answer;
+            }
+            fmt->ClearFloats(-1);
+        }
         cb.SizeMode &= ~TCb::kSizeModeWidthsOnly;
+    }
     AvailableMainSpace(pass, cb);
     // A column always shares out the room across its lines.
     if (!pass.IsRow)
@@ -275,6 +296,61 @@ float TTovikRenderFlex::_RenderContent(float x, float y, bool, const TCb& offere
     Pos.X = x + ContentOffsetLeft();
     Pos.Y = y + ContentOffsetTop();
     return pass.Result;
+}
+
+bool TTovikRenderFlex::SingleLineColumn(const TCb& cb) const {
+    const TTovikCssProperties& css = Css();
+    if (css.FlexDirection < fdColumn ||
+        !(css.FlexWrap == fwNowrap || (cb.Height.ValueType == cbcAuto && cb.MaxHeight.ValueType == cbcNone)))
+        return false;
+    for (std::size_t i = 0; i < ChildCount(); ++i) {
+        const TTovikRenderItem* child = ChildItem(i);
+        if (!IsAbsoluteOrFixed(child->Css()) && child->Element != nullptr && child->Element->IsBreak())
+            return false;
+    }
+    return true;
+}
+
+float TTovikRenderFlex::ColumnWidths(const TCb& cb, TTovikFormattingContext* fmt) {
+    float cross = 0;
+    for (std::size_t i = 0; i < ChildCount(); ++i)
+        if (!IsAbsoluteOrFixed(ChildItem(i)->Css()))
+            cross = std::max(cross, TovikColumnItemWidth(*ChildItem(i), cb, fmt));
+    // The line's cross size within the column's limits, as TTovikFlexLine::Init finds it.
+    if (cb.Width.ValueType != cbcAuto)
+        cross = std::min(cross, cb.Width.Value);
+    if (cb.MaxWidth.ValueType != cbcNone)
+        cross = std::min(cross, cb.MaxWidth.Value);
+    return cross;
+}
+
+float TTovikRenderFlex::MeasureLimitedContent(float x, float y, bool secondPass, const TCb& measuring,
+                                              TTovikFormattingContext* fmt) {
+    if (measuring.Width.ValueType != cbcAuto || !SingleLineColumn(measuring))
+        return TTovikRenderBlock::MeasureLimitedContent(x, y, secondPass, measuring, fmt);
+    // The content measured for its widths alone in a room no content fills, its width waiting on
+    // it: a percentage min-width or max-width inside is cyclic there and left out, as CSS leaves it
+    // out of intrinsic sizes. The same measure whatever the room, remembered once for the pass.
+    TCb unlimited =
+        measuring.NewWidth(kUnlimitedWidth, TCb::kSizeModeContent | TCb::kSizeModeMeasure | TCb::kSizeModeWidthsOnly |
+                                                TCb::kSizeModeWidthFollowsContent);
+    unlimited.MinWidth.ValueType = cbcNone;
+    unlimited.MaxWidth.ValueType = cbcNone;
+    const uint64_t percentages = TovikPercentResolutions();
+    const TTovikRoomCount room = TTovikRoomCount::Now();
+    const float asked = _RenderContent(x, y, secondPass, unlimited, fmt);
+    // Content that resolved no percentage and followed nothing of that room lays out alike in any
+    // room as wide as it asks: every line and item it holds fits there too.
+    const bool alike = !room.FollowedSince() && TovikPercentResolutions() == percentages;
+    room.TakeBackSince();
+    const float available = measuring.RenderWidth.Value;
+    if (alike && asked + kFitMargin <= available) {
+        TovikNoteRoomSlack(available - asked);
+        return measuring.MaxWidth.ValueType != cbcNone ? std::min(asked, measuring.MaxWidth.Value) : asked;
+    }
+    if (fmt != nullptr)
+        fmt->ClearFloats(-1);
+    return _RenderContent(x, y, secondPass, measuring, fmt);
 }
 
 // The available main space (CSS Flexbox §9.2, step 2): a row's width; a column's height, within its

@@ -30,7 +30,24 @@ public:
     float _RenderContent(float x, float y, bool secondPass, const TTovikContainingBlockContext& cb,
                          TTovikFormattingContext* fmt) override;
 
+    // A column whose items fall into one line in cb, its content's containing block: it does not
+    // wrap, or its height waits on its items and has no maximum (AvailableMainSpace), and no line
+    // break ends a line.
+    bool SingleLineColumn(const TTovikContainingBlockContext& cb) const;
+
+protected:
+    // A single-line column of auto width answers the width its content asks from one measure of
+    // its max-content, which no room decides: the widest item, as the items ask for no more room
+    // than they are given (CSS Flexbox §9.9.1: a column's max-content width is its widest item's
+    // max-content contribution). Its width limits then apply as ever. Other boxes, and content that
+    // follows the room it is given or asks for more of it, are measured in that room.
+    float MeasureLimitedContent(float x, float y, bool secondPass, const TTovikContainingBlockContext& measuring,
+                                TTovikFormattingContext* fmt) override;
+
 private:
+    // The width a single-line column's content asks in a measure of widths alone: its widest item
+    // at the width its line lays it out at, within the column's width and max-width.
+    float ColumnWidths(const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt);
     // The in-flow items in order-modified document order (CSS Flexbox §5.4) collected into lines no
     // longer than m (§9.3, step 5), or into one line. Differs from CSS Flexbox: a line break (br)
     // ends the line whatever flex-wrap says, and is no item itself.

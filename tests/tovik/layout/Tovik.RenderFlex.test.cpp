@@ -455,3 +455,54 @@ TEST(TTovikRenderFlex, ColumnItemsThatAreNotStretchedTakeTheSizesTheyAsk) {
          "      ifc p 0,44 8x16\n"},
     });
 }
+
+TEST(TTovikRenderFlex, StretchedColumnItemsAreAsTallAsTheirContent) {
+    // The automatic minimum height of a column's item is its content's height at its width. A
+    // stretched item of a single-line column has the container's width, the one its base size is
+    // measured in. It was measured once more in content mode, where a border-box box of an exact
+    // height keeps its borders and paddings on top of that height: an item holding a column of
+    // such boxes came out taller than its content, with a gap below it (36 px for 26).
+    ExpectBoxes({
+        {"a column holding a border-box item",
+         "<div style='display:flex;flex-direction:column;width:200px'><div style='display:flex;flex-direction:column'>"
+         "<p style='margin:0;box-sizing:border-box;padding:5px'>aaaa</p></div><p style='margin:0'>b</p></div>",
+         "    flex div 0,0 200x42\n"
+         "      flex div 0,0 200x26\n"
+         "        ifc p 5,5 190x16 p=5,5,5,5\n"
+         "      ifc p 0,26 200x16\n"},
+    });
+}
+
+TEST(TTovikRenderFlex, AFloatAroundALimitedColumnTakesTheWidthTheColumnAsks) {
+    // A column limited by a percentage max-width answers the width its content asks in the room it
+    // is offered: from one measure of its max-content when that fits the room and follows nothing
+    // of it, else from its content laid out in the room (lines that wrap there, percentages of it).
+    // The float takes that width, and the column 99% of it.
+    const auto page = [](const std::string& item) {
+        return "<div style='float:left'><div style='display:flex;flex-direction:column;max-width:99%'>" + item +
+               "</div></div>";
+    };
+    const std::string words = page("<div>aaaa bbbb</div>");
+    const std::string wide = page("<div>" + std::string(60, 'a') + " " + std::string(60, 'b') + "</div>");
+    const std::string limited =
+        page("<div style='max-width:50%'>" + std::string(30, 'a') + " " + std::string(30, 'b') + "</div>");
+    const std::string margins = page("<div style='margin:0 10%'>aaaa bbbb</div>");
+    ExpectBoxes({
+        {"two words", words.c_str(),
+         "    bfc div 0,0 72x32\n"
+         "      flex div 0,0 71.28x32\n"
+         "        ifc div 0,0 71.28x32\n"},
+        {"two words wider together than the page: the longer line", wide.c_str(),
+         "    bfc div 0,0 480x32\n"
+         "      flex div 0,0 475.2x32\n"
+         "        ifc div 0,0 475.2x32\n"},
+        {"an item of a percentage max-width asks for its whole line", limited.c_str(),
+         "    bfc div 0,0 488x32\n"
+         "      flex div 0,0 483.12x32\n"
+         "        ifc div 0,0 483.12x32\n"},
+        {"percentage margins of the room", margins.c_str(),
+         "    bfc div 0,0 232x16\n"
+         "      flex div 0,0 229.68x16\n"
+         "        ifc div 22.967999,0 183.74399x16 m=0,22.967999,0,22.967999\n"},
+    });
+}

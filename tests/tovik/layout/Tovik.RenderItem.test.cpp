@@ -290,6 +290,15 @@ TEST(TTovikRenderItem, FlexColumnAndGridNestsLayEachLevelOutABoundedNumberOfTime
          "<div style='display:flex;flex-direction:column;padding:0 50px'><div>a b</div><div><img src=b.png>"},
         {"columns of a percentage min-width",
          "<div style='display:flex;flex-direction:column;min-width:1%'><div>a b</div><div><img src=b.png>"},
+        // A column limited by a percentage max-width was measured in its whole room before its
+        // layout at 99% of it, its items' minimum heights were measured apart in content mode, and
+        // each item was laid out at the width it asked before it was stretched: every level was laid
+        // out at one more width than the level above, in each of these chains (16 levels: 321
+        // layouts at 235 widths), and 64 levels asked more than 4,000 times. The column's answer
+        // now comes from one measure of its max-content, a stretched item's minimum height from
+        // its base size's measure, and a stretched item is laid out at its final width alone.
+        {"columns of a percentage max-width",
+         "<div style='display:flex;flex-direction:column;max-width:99%'><div>a b</div><div><img src=b.png>"},
         {"plain grids", "<div style='display:grid;grid-template-columns:repeat(auto-fit,minmax(min-content,1fr))'>"
                         "<div>a b</div><div><img src=b.png>"},
         {"grids with paddings that outgrow the page",
