@@ -40,6 +40,13 @@ TCb Measuring(const TCb& cb) {
     return result;
 }
 
+// A measure of which only widths are read (the answer, the box's width).
+TCb MeasuringWidths(const TCb& cb) {
+    TCb result = cb;
+    result.SizeMode |= TCb::kSizeModeMeasure | TCb::kSizeModeWidthsOnly;
+    return result;
+}
+
 // The line's layout of an item at its main size only measures it when placing it lays it out again.
 uint32_t MeasureFlag(const TTovikFlexItem& item) {
     return item.PlaceLaysOutAgain() ? TCb::kSizeModeMeasure : 0;
@@ -402,8 +409,17 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
     AutoMarginCrossStart = css.Margins.Left.IsPredefined();
     AutoMarginCrossEnd = css.Margins.Right.IsPredefined();
 
+    // The item's height at the width it is laid out at: a stretched item's in the container's
+    // width, an item that is not stretched at the width it asks there (as TTovikFlexLine::Init
+    // lays it out).
+    const bool ownWidth = KeepsTheWidthItAsks();
     const auto fitContent = [&] {
-        Box->Render(0, 0, Measuring(cb), fmt, false);
+        if (!ownWidth) {
+            Box->Render(0, 0, Measuring(cb), fmt, false);
+            return Box->MarginBoxHeight();
+        }
+        const float asked = Box->Render(0, 0, MeasuringWidths(cb), fmt, false);
+        Box->Render(0, 0, cb.NewWidth(ExactWidth(asked), TCb::kSizeModeExactWidth | TCb::kSizeModeMeasure), fmt, false);
         return Box->MarginBoxHeight();
     };
     if (!css.MinHeight.IsPredefined()) {
@@ -411,12 +427,12 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
         // block (CSS 2.1 §10.7: it is taken as 0).
         const bool resolves = !(css.MinHeight.PercentRelative() && autoHeight);
         MinSize = (resolves ? TovikHeightPercent(css.MinHeight, h) : 0) + ItemOutlineHeight();
-    } else if (css.Height.IsPredefined() && StretchedToTheRoom(cb)) {
+    } else if (css.Height.IsPredefined() && (ownWidth || StretchedToTheRoom(cb))) {
         // CSS Flexible Box Layout's automatic minimum size of an item of auto height is its content's
-        // height at the width it is given (its min-content height). A stretched item of a
-        // single-line column is given the container's width, the one its base size is measured in:
-        // that layout, remembered for the pass, tells both, whatever room the container was
-        // measured in.
+        // height at the width it is given (its min-content height). An item that keeps the width it
+        // asks, or a stretched item of a single-line column (given the container's width), is
+        // measured at that width for its base size: that layout, remembered for the pass, tells
+        // both, whatever room the container was measured in.
         MinSize = fitContent();
     } else {
         Measure(cb.NewWidth(cb.RenderWidth.Value, kMeasureContent), fmt);
@@ -460,6 +476,15 @@ void TTovikFlexItemColumn::DirectionSpecificInit(const TTovikContainingBlockCont
         }
     }
     ScaledShrink = static_cast<float>(Shrink) * (BaseSize - ItemOutlineHeight());
+}
+
+bool TTovikFlexItemColumn::KeepsTheWidthItAsks() const {
+    return Box->Css().Width.IsPredefined() &&
+           (AlignsWithoutStretch(Align) || AutoMarginCrossStart || AutoMarginCrossEnd);
+}
+
+float TTovikFlexItemColumn::ExactWidth(float asked) const {
+    return asked - Box->ContentOffsetWidth() + (BorderBox() ? Box->Borders.Width() + Box->Paddings.Width() : 0);
 }
 
 bool TTovikFlexItemColumn::StretchedToTheRoom(const TTovikContainingBlockContext& cb) const {
@@ -560,7 +585,9 @@ void TTovikFlexLine::Init(float m, bool skipDistribution, bool isRow, const TTov
         }
         for (const std::unique_ptr<TTovikFlexItem>& item : Items) {
             TTovikRenderItem* box = item->Box;
-            const float r = box->Render(0, 0, Measuring(cb), fmt, false);
+            // Of the measure that found the item's base size, only the width it asks is read here.
+            const bool ownWidth = static_cast<const TTovikFlexItemColumn&>(*item).KeepsTheWidthItAsks();
+            const float r = box->Render(0, 0, ownWidth ? MeasuringWidths(cb) : Measuring(cb), fmt, false);
             // The exact sizes of a border-box item hold its borders and paddings, as in AlignStretch.
             const float width =
                 r - box->ContentOffsetWidth() + (item->BorderBox() ? box->Borders.Width() + box->Paddings.Width() : 0);

@@ -139,7 +139,12 @@ public:
     bool StretchLaysOutAgain() const override { return true; }
     bool CrossFromCssLaysOutAgain() const override;
 
+    // The item keeps the width it asks in its line (an item of auto width that is not stretched).
+    bool KeepsTheWidthItAsks() const;
+
 private:
+    // The exact width the line lays the box out at for the width asked (an outer width).
+    float ExactWidth(float asked) const;
     // The item will be stretched to the cross size of the one line of its column, the width of
     // cb (an item of auto width and cross margins, aligned by stretch).
     bool StretchedToTheRoom(const TTovikContainingBlockContext& cb) const;

@@ -506,3 +506,35 @@ TEST(TTovikRenderFlex, AFloatAroundALimitedColumnTakesTheWidthTheColumnAsks) {
          "        ifc div 22.967999,0 183.74399x16 m=0,22.967999,0,22.967999\n"},
     });
 }
+
+TEST(TTovikRenderFlex, ColumnItemsThatKeepTheWidthTheyAskAreAsTallAsTheirContentThere) {
+    // An item of a column that is not stretched is laid out at the width it asks in the column's
+    // width. Its base and minimum heights were measured in the column's width: content that
+    // follows the width it is given (here a half-width block) was lower there than at the item's
+    // own width, and the item's box ended above its last line, the next item laid over it.
+    const auto page = [](const char* column, const char* item) {
+        return std::string("<div style='display:flex;flex-direction:column;width:400px;") + column + "'><div style='" +
+               item + "'><div style='width:50%'>aaaa bbbb cccc</div></div><p style='margin:0'>d</p>" + "</div>";
+    };
+    const std::string start = page("align-items:flex-start", "");
+    const std::string center = page("align-items:center", "");
+    const std::string autoMargin = page("", "margin-right:auto");
+    // The item asks for 112 px: its block is 56 px wide and holds three lines (it was 16 px high).
+    ExpectBoxes({
+        {"at the start", start.c_str(),
+         "    flex div 0,0 400x64\n"
+         "      bfc div 0,0 112x48\n"
+         "        ifc div 0,0 56x48\n"
+         "      ifc p 0,48 8x16\n"},
+        {"centred", center.c_str(),
+         "    flex div 0,0 400x64\n"
+         "      bfc div 144,0 112x48\n"
+         "        ifc div 0,0 56x48\n"
+         "      ifc p 196,48 8x16\n"},
+        {"placed by an auto margin", autoMargin.c_str(),
+         "    flex div 0,0 400x64\n"
+         "      bfc div 0,0 112x48 m=0,288,0,0\n"
+         "        ifc div 0,0 56x48\n"
+         "      ifc p 0,48 400x16\n"},
+    });
+}
