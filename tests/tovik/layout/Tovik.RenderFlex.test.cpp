@@ -473,13 +473,13 @@ TEST(TTovikRenderFlex, StretchedColumnItemsAreAsTallAsTheirContent) {
     });
 }
 
-TEST(TTovikRenderFlex, AFloatAroundALimitedColumnTakesTheWidthTheColumnAsks) {
+TEST(TTovikRenderFlex, AShrunkBoxAroundALimitedColumnTakesTheWidthTheColumnAsks) {
     // A column limited by a percentage max-width answers the width its content asks in the room it
     // is offered: from one measure of its max-content when that fits the room and follows nothing
     // of it, else from its content laid out in the room (lines that wrap there, percentages of it).
-    // The float takes that width, and the column 99% of it.
+    // An absolute box around it, shrunk to fit, takes that width, and the column 99% of it.
     const auto page = [](const std::string& item) {
-        return "<div style='float:left'><div style='display:flex;flex-direction:column;max-width:99%'>" + item +
+        return "<div style='position:absolute'><div style='display:flex;flex-direction:column;max-width:99%'>" + item +
                "</div></div>";
     };
     const std::string words = page("<div>aaaa bbbb</div>");
