@@ -121,7 +121,8 @@ TTovikInputKind TovikInputKind(const TTovikAttributeMap* attributes) {
     return ikPlain;
 }
 
-TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTovikAttributeMap* attributes) {
+std::unique_ptr<TTovikElement> TTovikDocument::MakeElement(std::string_view tagName,
+                                                           const TTovikAttributeMap* attributes) {
     std::unique_ptr<TTovikElement> element;
     if (Container != nullptr)
         element = Container->CreateElement(tagName, attributes, this);
@@ -186,9 +187,25 @@ TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTo
         if (element == nullptr)
             element = std::make_unique<TTovikHtmlTag>(this);
     }
+    return element;
+}
+
+TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, const TTovikAttributeMap* attributes) {
+    std::unique_ptr<TTovikElement> element = MakeElement(tagName, attributes);
     element->SetTagName(tagName);
     if (attributes != nullptr)
         for (const auto& [name, value] : *attributes)
+            element->SetAttr(name, value);
+    return RegisterElement(std::move(element));
+}
+
+TTovikElement* TTovikDocument::CreateElement(std::string_view tagName, TTovikAttributeMap&& attributes) {
+    std::unique_ptr<TTovikElement> element = MakeElement(tagName, &attributes);
+    element->SetTagName(tagName);
+    if (TTovikHtmlTag* tag = element->AsHtmlTag())
+        tag->SetAttributes(std::move(attributes));
+    else
+        for (const auto& [name, value] : attributes)
             element->SetAttr(name, value);
     return RegisterElement(std::move(element));
 }
@@ -216,7 +233,9 @@ void TTovikDocument::CreateNode(const TTovikHtmlNode& node, TTovikPoolVector<TTo
         throw ETovikPageTooLarge(m_maxElements);
     switch (node.NodeType) {
     case hntElement: {
+        // Made in the document's pool: the element takes the map as it is.
         TTovikAttributeMap attributes;
+        attributes.reserve(node.Attributes.size());
         for (const TTovikHtmlAttribute& attribute : node.Attributes)
             attributes.insert_or_assign(attribute.Name, attribute.Value);
         const bool title = node.Name == "title";
@@ -227,7 +246,7 @@ void TTovikDocument::CreateNode(const TTovikHtmlNode& node, TTovikPoolVector<TTo
                  ancestor = ancestor->Parent())
                 m_titleScratch = ancestor->Name == "svg";
         }
-        TTovikElement* element = CreateElement(node.Name, &attributes);
+        TTovikElement* element = CreateElement(node.Name, std::move(attributes));
         if (title && !m_titleScratch)
             TitleElement = element;
         m_titleScratch = false;

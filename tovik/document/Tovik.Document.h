@@ -65,7 +65,7 @@ struct TTovikFontItem {
 // page is refused before its elements fill the memory.
 inline constexpr std::size_t kTovikMaxPageElements = 2000000;
 // The most memory a page's document may take while it is built: what its pool and the pool of its
-// parse tree take from the system allocator (TTovikPool::Footprint), the elements, their
+// parse tree take from the system allocator (TTovikPool::Footprint), the elements, their attributes,
 // declarations and computed styles, its boxes and the parse tree, blocks kept for reuse included.
 // Elements that cascade alike take under 1 KB each, those whose declarations compute alike 1.5 KB;
 // it takes about 600,000 elements that each compute a style of their own (about 2.6 KB each) to
@@ -188,6 +188,8 @@ public:
     // element kind of the tag (a plain HTML element for other tags). The element gets its tag name
     // and attributes (attributes may be null) and is registered. Never null.
     TTovikElement* CreateElement(std::string_view tagName, const TTovikAttributeMap* attributes);
+    // The same, the element taking the map's names and values as they are instead of copies.
+    TTovikElement* CreateElement(std::string_view tagName, TTovikAttributeMap&& attributes);
 
     // Hands the element to the document, which owns it from now on, at the end of the list.
     template <typename T>
@@ -372,6 +374,8 @@ private:
     // The index of the element in the list; -1 when it is not there.
     std::ptrdiff_t IndexOf(const TTovikElement* element) const;
 
+    // The element of the tag, made by the container or by its kind, with no name or attributes yet.
+    std::unique_ptr<TTovikElement> MakeElement(std::string_view tagName, const TTovikAttributeMap* attributes);
     // The elements made for a parse node and its subtree, appended to list.
     void CreateNode(const TTovikHtmlNode& node, TTovikPoolVector<TTovikElement*>& list, bool splitText);
     // A text or space element of the piece, registered and appended to list.

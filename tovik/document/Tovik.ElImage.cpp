@@ -59,11 +59,11 @@ void TTovikElImage::ParseOwnAttributes() {
         MapToDimensionProperty(tsid_width, width);
     if (const std::string height = GetAttr("height", ""); !height.empty())
         MapToDimensionProperty(tsid_height, height);
-    if (const std::string* hspace = FindAttr("hspace")) {
+    if (const TTovikPoolString* hspace = FindAttr("hspace")) {
         MapToPixelLengthProperty(tsid_margin_left, *hspace);
         MapToPixelLengthProperty(tsid_margin_right, *hspace);
     }
-    if (const std::string* vspace = FindAttr("vspace")) {
+    if (const TTovikPoolString* vspace = FindAttr("vspace")) {
         MapToPixelLengthProperty(tsid_margin_top, *vspace);
         MapToPixelLengthProperty(tsid_margin_bottom, *vspace);
     }

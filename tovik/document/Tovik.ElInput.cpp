@@ -60,7 +60,7 @@ void UncheckRadiosInTree(TTovikElement* node, const TTovikElement* except, std::
     for (TTovikElement* child : node->Children()) {
         auto* radio = dynamic_cast<TTovikElRadio*>(child);
         if (radio != nullptr && radio != except) {
-            const std::string* radioName = radio->FindAttr("name");
+            const TTovikPoolString* radioName = radio->FindAttr("name");
             if (radioName != nullptr && *radioName == name)
                 radio->SetChecked(false);
         }
@@ -156,7 +156,7 @@ void TTovikElRadio::Toggle() {
 }
 
 void TTovikElRadio::UncheckSiblings() {
-    const std::string* name = FindAttr("name");
+    const TTovikPoolString* name = FindAttr("name");
     if (name == nullptr || name->empty())
         return;
     TTovikElement* scope = this;
@@ -190,7 +190,7 @@ std::string TTovikElRadio::DumpGetName() const {
 void TTovikElLabel::OnClick() {
     if (!g_inputClickInProgress) {
         TTovikElement* target = nullptr;
-        const std::string* forId = FindAttr("for");
+        const TTovikPoolString* forId = FindAttr("for");
         if (forId != nullptr && !forId->empty() && GetDocument() != nullptr)
             target = GetDocument()->GetElementById(*forId);
         if (target == nullptr)
@@ -317,7 +317,7 @@ std::string TTovikElButton::DumpGetName() const {
 }
 
 void TTovikElInputButton::GetText(std::string& text) const {
-    if (const std::string* value = FindAttr("value")) {
+    if (const TTovikPoolString* value = FindAttr("value")) {
         text += *value;
         return;
     }

@@ -507,7 +507,7 @@ void TTovikElTextBase::ParseBaseAttributes() {
     if (FindAttr("disabled") != nullptr)
         SetPseudoClass(tsid_disabled, true);
     ReadOnly = FindAttr("readonly") != nullptr;
-    const std::string* maxLength = FindAttr("maxlength");
+    const TTovikPoolString* maxLength = FindAttr("maxlength");
     if (maxLength == nullptr || !ParseDigits(*maxLength, MaxLength))
         MaxLength = -1;
     TTovikHtmlTag::ParseOwnAttributes();

@@ -56,13 +56,13 @@ bool TTovikAttributeMap::emplace(std::string_view name, std::string_view value) 
     return true;
 }
 
-std::string& TTovikAttributeMap::operator[](std::string_view name) {
+TTovikPoolString& TTovikAttributeMap::operator[](std::string_view name) {
     const auto found = find(name);
     if (found != end())
         return m_items[static_cast<std::size_t>(found - m_items.begin())].second;
-    m_items.emplace_back(std::string(name), std::string());
+    m_items.emplace_back(TTovikPoolString(name), TTovikPoolString());
     if (!m_index.empty())
-        m_index.emplace(std::string(name), m_items.size() - 1);
+        m_index.emplace(TTovikPoolString(name), m_items.size() - 1);
     else if (m_items.size() > kUnindexed)
         for (std::size_t i = 0; i < m_items.size(); ++i)
             m_index.emplace(m_items[i].first, i);

@@ -41,9 +41,12 @@ class TTovikStylesheet;
 // Attribute names (as given) to values, kept in the order the names were first set, so that an
 // element written back out as markup lists them as its source did. A few attributes are looked up
 // by comparing names in turn; an element with more gets an index by name.
+//
+// Names and values come from the pool current where they are set, as the map's lists do, so that
+// what a page's attributes take is counted with the rest of its document (see TTovikPool).
 class TTovikAttributeMap {
 public:
-    using value_type = std::pair<std::string, std::string>;
+    using value_type = std::pair<TTovikPoolString, TTovikPoolString>;
     using const_iterator = TTovikPoolVector<value_type>::const_iterator;
 
     TTovikAttributeMap() = default;
@@ -53,6 +56,8 @@ public:
     const_iterator end() const { return m_items.end(); }
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
+    // Room for count entries in all, so that filling the map allocates its list once.
+    void reserve(std::size_t count) { m_items.reserve(count); }
     // The entry of the name (compared exactly), or end().
     const_iterator find(std::string_view name) const;
     // Sets the value: a new name goes last, a known one keeps its place.
@@ -60,7 +65,7 @@ public:
     // Adds the entry unless the name is there already; true when it was added.
     bool emplace(std::string_view name, std::string_view value);
     // The value of the name, a new empty one at the end when the name is not there.
-    std::string& operator[](std::string_view name);
+    TTovikPoolString& operator[](std::string_view name);
     // Removes the entry; the others keep their order.
     void erase(const_iterator position);
 
@@ -70,7 +75,8 @@ private:
 
     TTovikPoolVector<value_type> m_items;
     // Every name to its item's index once there are more than kUnindexed; empty until then.
-    std::map<std::string, std::size_t, std::less<>, TTovikPoolAllocator<std::pair<const std::string, std::size_t>>>
+    std::map<TTovikPoolString, std::size_t, std::less<>,
+             TTovikPoolAllocator<std::pair<const TTovikPoolString, std::size_t>>>
         m_index;
 };
 

@@ -29,7 +29,7 @@ bool ControlRect(const TTovikRenderNode& item, float x, float y, const TTovikPos
 
 float AttrFloat(const TTovikHtmlTag& element, std::string_view name, float defaultValue, bool& found) {
     found = false;
-    const std::string* text = element.FindAttr(name);
+    const TTovikPoolString* text = element.FindAttr(name);
     if (text == nullptr)
         return defaultValue;
     const std::string_view run = TovikExtractFloat(TovikTrim(*text, kTovikWhiteSpace));

@@ -17,7 +17,7 @@ void TTovikHtmlTag::ComputeStyles(bool recursive) {
     if (sharing == nullptr || !sharing->TakesComputedStyle(*this)) {
         // The style attribute comes last in the cascade; adding it again on every computation
         // stores the same values above everything merged before.
-        if (const std::string* style = FindAttr("style"); style != nullptr && !style->empty())
+        if (const TTovikPoolString* style = FindAttr("style"); style != nullptr && !style->empty())
             OwnStyle.Add(*style, "");
         OwnStyle.SubstVars(this, GetDocument() != nullptr ? &GetDocument()->VarCache : nullptr);
         if (sharing == nullptr || !sharing->TakesEqualStyle(*this))

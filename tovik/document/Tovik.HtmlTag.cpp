@@ -168,7 +168,7 @@ bool ListContainsInt(const std::vector<int32_t>& list, int32_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-bool ListContainsIntSorted(const std::vector<int32_t>& list, int32_t value) {
+bool ListContainsIntSorted(std::span<const int32_t> list, int32_t value) {
     return std::binary_search(list.begin(), list.end(), value);
 }
 
@@ -204,7 +204,7 @@ std::ptrdiff_t TTovikHtmlTag::ChildIndex(const TTovikElement* child) {
     return IndexOfChild(child);
 }
 
-const std::string* TTovikHtmlTag::FindAttr(std::string_view name) const {
+const TTovikPoolString* TTovikHtmlTag::FindAttr(std::string_view name) const {
     const auto it = m_attributes.find(name);
     return it == m_attributes.end() ? nullptr : &it->second;
 }
@@ -259,23 +259,58 @@ void TTovikHtmlTag::SetTagName(std::string_view name) {
 
 void TTovikHtmlTag::SetAttr(std::string_view name, std::string_view value) {
     m_attributes.insert_or_assign(name, value);
+    AttrSet(name, value);
+}
+
+void TTovikHtmlTag::SetAttributes(TTovikAttributeMap&& attributes) {
+    if (!m_attributes.empty()) {
+        for (const auto& [name, value] : attributes)
+            SetAttr(name, value);
+        return;
+    }
+    m_attributes = std::move(attributes);
+    // By index: the element's answer to a change may set attributes of its own.
+    for (std::size_t i = 0; i < m_attributes.size(); ++i) {
+        const auto& [name, value] = *(m_attributes.begin() + static_cast<std::ptrdiff_t>(i));
+        AttrSet(name, value);
+    }
+}
+
+namespace {
+
+// The class attribute split at white space, a double-quoted run joining its words, into names.
+void SplitClassNames(std::string_view value, bool quirks, std::vector<std::string>& names) {
+    const std::string lowered = quirks ? TovikLowerCase(value) : std::string();
+    TovikSplitString(quirks ? std::string_view(lowered) : value, names, kTovikWhiteSpace, "", "\"");
+}
+
+} // namespace
+
+std::vector<std::string> TTovikHtmlTag::ClassNames() const {
+    // The names come from the attribute whose name is class in any case: the parser's names are
+    // in lower case, a name given to SetAttr may not be.
+    const TTovikPoolString* value = nullptr;
+    for (const auto& [name, text] : m_attributes)
+        if (TovikEqualI(name, "class"))
+            value = &text;
+    std::vector<std::string> names;
+    if (value != nullptr)
+        SplitClassNames(*value, GetDocumentMode() == tdmQuirks, names);
+    return names;
+}
+
+void TTovikHtmlTag::AttrSet(std::string_view name, std::string_view value) {
     const std::string lowerName = TovikLowerCase(name);
     const bool quirks = GetDocumentMode() == tdmQuirks;
     if (lowerName == "class") {
-        m_classNames.clear();
         m_classIds.clear();
-        const std::string lowered = quirks ? TovikLowerCase(value) : std::string();
-        const std::string_view classes = quirks ? std::string_view(lowered) : value;
-        // The names are at most the runs of non-space characters (a quoted space joins two), so
-        // the lists are allocated once.
-        std::size_t runs = 0;
-        for (std::size_t i = 0; i < classes.size(); ++i)
-            runs += kTovikWhiteSpace.find(classes[i]) == std::string_view::npos &&
-                    (i == 0 || kTovikWhiteSpace.find(classes[i - 1]) != std::string_view::npos);
-        m_classNames.reserve(runs);
-        TovikSplitString(classes, m_classNames, kTovikWhiteSpace, "", "\"");
-        m_classIds.reserve(m_classNames.size());
-        for (const std::string& className : m_classNames)
+        // The names are only interned: the list that holds them is the thread's, kept for the next
+        // element.
+        thread_local std::vector<std::string> g_names;
+        g_names.clear();
+        SplitClassNames(value, quirks, g_names);
+        m_classIds.reserve(g_names.size());
+        for (const std::string& className : g_names)
             m_classIds.push_back(TovikIdCS(className));
         std::sort(m_classIds.begin(), m_classIds.end());
     } else if (lowerName == "id") {
@@ -295,8 +330,8 @@ void TTovikHtmlTag::RemoveAttr(std::string_view name) {
 void TTovikHtmlTag::OnAttrChanged(std::string_view) {}
 
 std::string TTovikHtmlTag::GetAttr(std::string_view name, std::string_view defaultValue) const {
-    const std::string* value = FindAttr(name);
-    return value != nullptr ? *value : std::string(defaultValue);
+    const TTovikPoolString* value = FindAttr(name);
+    return std::string(value != nullptr ? std::string_view(*value) : defaultValue);
 }
 
 // ---- The memo of a style sheet's walk ----
@@ -605,10 +640,12 @@ TTovikMatchResult TTovikHtmlTag::SelectPseudoClass(const TTovikAttrSelector& sel
 }
 
 TTovikMatchResult TTovikHtmlTag::SelectAttribute(const TTovikAttrSelector& selector) const {
-    const std::string* found = FindAttr(TovikStr(selector.Name));
+    const TTovikPoolString* found = FindAttr(TovikStr(selector.Name));
     if (found == nullptr)
         return 0;
-    const std::string value = selector.CaseInsensitive ? TovikLowerCase(*found) : *found;
+    // Only a case-insensitive test needs a copy of the value, lower-cased.
+    const std::string lowered = selector.CaseInsensitive ? TovikLowerCase(*found) : std::string();
+    const std::string_view value = selector.CaseInsensitive ? std::string_view(lowered) : std::string_view(*found);
     const std::string_view v = selector.Value;
     bool matches = false;
     switch (selector.Matcher) {
@@ -625,7 +662,7 @@ TTovikMatchResult TTovikHtmlTag::SelectAttribute(const TTovikAttrSelector& selec
         matches = !v.empty() && value.ends_with(v);
         break;
     case '*':
-        matches = !v.empty() && value.find(v) != std::string::npos;
+        matches = !v.empty() && value.find(v) != std::string_view::npos;
         break;
     case '|':
         matches = value == v || (value.size() > v.size() && value.starts_with(v) && value[v.size()] == '-');

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -104,9 +105,14 @@ public:
     TTovikStyle OwnStyle;
 
     const TTovikAttributeMap& Attributes() const { return m_attributes; }
-    // The class attribute split at white space, and the class names interned as written, sorted.
-    const std::vector<std::string>& ClassNames() const { return m_classNames; }
-    const std::vector<int32_t>& ClassIds() const { return m_classIds; }
+    // Sets every attribute of the map, as SetAttr does for each in turn; the map's names and values
+    // become the element's own without a copy when it has no attributes yet.
+    void SetAttributes(TTovikAttributeMap&& attributes);
+    // The class attribute (named in any case) split at white space, lower-cased in quirks mode;
+    // made when asked.
+    std::vector<std::string> ClassNames() const;
+    // The class names interned as written, sorted.
+    const TTovikPoolVector<int32_t>& ClassIds() const { return m_classIds; }
     // The dynamic pseudo-classes that are on.
     const std::vector<int32_t>& PseudoClasses() const { return m_pseudoClasses; }
 
@@ -126,7 +132,7 @@ public:
     std::ptrdiff_t ChildIndex(const TTovikElement* child);
 
     // The value of an attribute as set, or null.
-    const std::string* FindAttr(std::string_view name) const;
+    const TTovikPoolString* FindAttr(std::string_view name) const;
     TTovikMatchResult SelectPseudoClass(const TTovikAttrSelector& selector);
     TTovikMatchResult SelectAttribute(const TTovikAttrSelector& selector) const;
     // Every child is a comment, a generated element or a text element without text.
@@ -292,6 +298,9 @@ public:
     const TTovikStyle* DeclaredStyle() const override { return &OwnStyle; }
 
 private:
+    // What setting an attribute changes besides the map: the class ids, the id and the element's
+    // live state.
+    void AttrSet(std::string_view name, std::string_view value);
     void DrawFragments(uint64_t hdc, float x, float y, const TTovikPosition* clip, const TTovikRenderNode& item,
                        TTovikContainer& container);
     void DrawBox(uint64_t hdc, float x, float y, const TTovikPosition* clip, const TTovikRenderNode& item,
@@ -365,8 +374,7 @@ private:
 
     int32_t m_tag = -1;
     int32_t m_id = -1;
-    std::vector<std::string> m_classNames;
-    std::vector<int32_t> m_classIds;
+    TTovikPoolVector<int32_t> m_classIds;
     TTovikAttributeMap m_attributes;
     std::vector<int32_t> m_pseudoClasses;
     std::unique_ptr<TTovikCounterMap> m_increments;
@@ -405,4 +413,4 @@ void TovikDrawTextDecorations(TTovikContainer& container, uint64_t hdc, const TT
 
 // Whether list holds value (a linear search), or the ascending list holds it (a binary search).
 bool ListContainsInt(const std::vector<int32_t>& list, int32_t value);
-bool ListContainsIntSorted(const std::vector<int32_t>& list, int32_t value);
+bool ListContainsIntSorted(std::span<const int32_t> list, int32_t value);

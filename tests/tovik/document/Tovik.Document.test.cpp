@@ -138,35 +138,51 @@ TEST(TTovikDocument, APageThatTakesMoreMemoryThanItsLimitIsRefused) {
 }
 
 TEST(TTovikDocument, MemoryOutsideTheElementsOwnRecordsCountsTowardsThePageLimit) {
-    // Pages of a few KB whose memory lies in the parse tree and in the elements' attribute values:
-    // 2,000 copies of a 2,000-byte value, made by the page itself (each paragraph reopens the
-    // formatting element, a copy of its attributes each time) or written out. Each takes about
-    // 12 MB while it is built, most of it in those values, and stops at the limit of 4 MB.
-    const std::string value(2000, 'v');
-    std::string reopened = "<p><b title='" + value + "'>t</p>";
-    for (int i = 0; i < 2000; ++i)
-        reopened += "<p>t</p>";
-    std::string written;
-    for (int i = 0; i < 2000; ++i)
-        written += "<i title='" + value + "'></i>";
+    // Pages of a few MB whose memory lies in the parse tree and in the elements' attribute values:
+    // copies of one long value, made by the page itself (each paragraph reopens the formatting
+    // element, a copy of its attributes each time) or written out. The parse tree holds every
+    // copy, and each element made from it one more.
+    struct TCase {
+        std::size_t valueBytes;
+        int copies;
+        // A limit that the page passes while it is built.
+        std::size_t limitMB;
+    };
+    const TCase cases[] = {
+        // About 12 MB while it is built, most of it in those values.
+        {2000, 2000, 4},
+        // The parse tree's 8 MB of values fit the limit; with the elements' copies the page takes
+        // about 17 MB.
+        {16000, 500, 12},
+    };
     TFakeContainer container;
-    for (const std::string& page : {reopened, written}) {
-        SCOPED_TRACE(page.substr(0, 4));
-        std::unique_ptr<TTovikDocument> doc;
-        ASSERT_NO_THROW(
-            doc = TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements, 64u << 20));
-        // The last copy holds the whole value.
-        const std::string_view tag = page[1] == 'p' ? "b" : "i";
-        const auto last = std::find_if(doc->Elements.rbegin(), doc->Elements.rend(),
-                                       [tag](const auto& element) { return element->GetTagName() == tag; });
-        ASSERT_NE(last, doc->Elements.rend());
-        EXPECT_EQ((*last)->GetAttr("title", ""), value);
-        doc.reset();
-        try {
-            TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements, 4u << 20);
-            ADD_FAILURE() << "the page was built";
-        } catch (const ETovikPageTooLarge& error) {
-            EXPECT_STREQ(error.what(), "Page too large: it takes more than 4 MB of memory");
+    for (const TCase& c : cases) {
+        const std::string value(c.valueBytes, 'v');
+        std::string reopened = "<p><b title='" + value + "'>t</p>";
+        for (int i = 0; i < c.copies; ++i)
+            reopened += "<p>t</p>";
+        std::string written;
+        for (int i = 0; i < c.copies; ++i)
+            written += "<i title='" + value + "'></i>";
+        for (const std::string& page : {reopened, written}) {
+            SCOPED_TRACE(page.substr(0, 4) + " " + std::to_string(c.valueBytes) + " x " + std::to_string(c.copies));
+            std::unique_ptr<TTovikDocument> doc;
+            ASSERT_NO_THROW(
+                doc = TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements, 64u << 20));
+            // The last copy holds the whole value.
+            const std::string_view tag = page[1] == 'p' ? "b" : "i";
+            const auto last = std::find_if(doc->Elements.rbegin(), doc->Elements.rend(),
+                                           [tag](const auto& element) { return element->GetTagName() == tag; });
+            ASSERT_NE(last, doc->Elements.rend());
+            EXPECT_EQ((*last)->GetAttr("title", ""), value);
+            doc.reset();
+            try {
+                TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements, c.limitMB << 20);
+                ADD_FAILURE() << "the page was built";
+            } catch (const ETovikPageTooLarge& error) {
+                EXPECT_EQ(error.what(),
+                          "Page too large: it takes more than " + std::to_string(c.limitMB) + " MB of memory");
+            }
         }
     }
 }

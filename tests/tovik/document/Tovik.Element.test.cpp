@@ -261,7 +261,11 @@ TEST(TTovikAttributeMap, KeepsOrderAndFindsEveryNameAtAnySize) {
         std::vector<std::pair<std::string, std::string>> reference;
         const auto check = [&] {
             ASSERT_EQ(map.size(), reference.size());
-            ASSERT_TRUE(std::equal(map.begin(), map.end(), reference.begin(), reference.end()));
+            ASSERT_TRUE(std::equal(map.begin(), map.end(), reference.begin(), reference.end(),
+                                   [](const auto& item, const auto& expected) {
+                                       return std::string_view(item.first) == expected.first &&
+                                              std::string_view(item.second) == expected.second;
+                                   }));
             for (std::size_t i = 0; i < reference.size(); ++i)
                 EXPECT_EQ(map.find(reference[i].first) - map.begin(), static_cast<std::ptrdiff_t>(i));
             EXPECT_EQ(map.find("absent"), map.end());
@@ -275,7 +279,7 @@ TEST(TTovikAttributeMap, KeepsOrderAndFindsEveryNameAtAnySize) {
         // A known name keeps its place, whether set, emplaced or written through [].
         map.insert_or_assign("a0", "first");
         EXPECT_FALSE(map.emplace("a1", "ignored"));
-        map["a2"] += "!";
+        map["a2"].push_back('!');
         reference[0].second = "first";
         reference[2].second += "!";
         EXPECT_TRUE(map.emplace("new", "n"));
@@ -288,7 +292,7 @@ TEST(TTovikAttributeMap, KeepsOrderAndFindsEveryNameAtAnySize) {
                 std::find_if(reference.begin(), reference.end(), [&](const auto& item) { return item.first == name; }));
             check();
         }
-        map["again"] = "x";
+        map["again"].append("x");
         reference.emplace_back("again", "x");
         check();
     }
