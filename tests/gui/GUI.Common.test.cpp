@@ -183,6 +183,9 @@ TEST_F(GuiCommon, TheTrailSeesTheFolderThePickersCreateFolderMakes) {
     // that never gets there.
     int steps = 0;
     bool created = false;
+    // Ticks to wait in each folder before acting: GTK's path bar looks its buttons' icons up
+    // asynchronously, and moving on while a lookup is out trips an assertion inside GTK.
+    int settle = 0;
     std::string failure;
     sigc::connection user = Glib::signal_timeout().connect(
         [&] {
@@ -195,8 +198,9 @@ TEST_F(GuiCommon, TheTrailSeesTheFolderThePickersCreateFolderMakes) {
                 return false;
             }
             if (!created) {
-                if (picker->get_current_folder() != Home())
+                if (picker->get_current_folder() != Home() || ++settle < 8)
                     return true;
+                settle = 0;
                 GtkEntry* name = nullptr;
                 GtkButton* create = nullptr;
                 if (!FindCreateFolder(*picker, name, create)) {
@@ -209,7 +213,7 @@ TEST_F(GuiCommon, TheTrailSeesTheFolderThePickersCreateFolderMakes) {
                 created = true;
                 return true;
             }
-            if (picker->get_current_folder() != made)
+            if (picker->get_current_folder() != made || ++settle < 8)
                 return true;
             picker->response(Gtk::RESPONSE_CANCEL);
             return false;
