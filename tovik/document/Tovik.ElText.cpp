@@ -99,7 +99,7 @@ std::string_view TTovikElText::GetDisplayText() const {
     case dkSpace:
         return " ";
     case dkOwn:
-        return *m_displayText;
+        return m_displayText->Text;
     default:
         return m_text;
     }
@@ -174,7 +174,7 @@ void TTovikElText::ComputeStyles(bool) {
         const bool tabs = m_text.find('\t') != std::string::npos;
         const bool dropBreaks = css.WhiteSpace == wsNormal && m_text.find_first_of("\n\r") != std::string::npos;
         if (transform || tabs || dropBreaks) {
-            std::string display = m_text;
+            std::string display(m_text);
             if (transform)
                 container->TransformText(display, static_cast<TTovikTextTransform>(css.TextTransform));
             if (display.find('\t') != std::string::npos) {
@@ -186,8 +186,9 @@ void TTovikElText::ComputeStyles(bool) {
             if (css.WhiteSpace == wsNormal)
                 for (const char dropped : {'\n', '\r'})
                     display.erase(std::remove(display.begin(), display.end(), dropped), display.end());
-            if (display != m_text) {
-                m_displayText = std::make_unique<std::string>(std::move(display));
+            if (std::string_view(display) != std::string_view(m_text)) {
+                m_displayText = std::make_unique<TDisplayText>();
+                m_displayText->Text = display;
                 m_display = dkOwn;
             }
         }

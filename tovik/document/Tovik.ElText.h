@@ -20,7 +20,7 @@ public:
     TTovikElText(std::string_view text, TTovikDocument* document);
 
     // The text as created.
-    const std::string& Text() const { return m_text; }
+    const TTovikPoolString& Text() const { return m_text; }
     // The break classes of the text's first and last code point (other for an empty text).
     TTovikBreakClass FirstClass() const { return m_firstClass; }
     TTovikBreakClass LastClass() const { return m_lastClass; }
@@ -69,9 +69,14 @@ protected:
     bool m_metricsFlag = true;
     TDisplayKind m_display = dkText;
     TTovikSize m_size{};
-    std::string m_text;
+    // The text and the display text come from the document's pool, as the element does, so that
+    // the page's memory limit counts them.
+    TTovikPoolString m_text;
+    struct TDisplayText : TTovikPooled {
+        TTovikPoolString Text;
+    };
     // The display text when m_display is dkOwn; null otherwise.
-    std::unique_ptr<std::string> m_displayText;
+    std::unique_ptr<TDisplayText> m_displayText;
 };
 
 class TTovikElSpace : public TTovikElText {

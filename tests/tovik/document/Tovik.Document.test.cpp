@@ -138,10 +138,10 @@ TEST(TTovikDocument, APageThatTakesMoreMemoryThanItsLimitIsRefused) {
 }
 
 TEST(TTovikDocument, MemoryOutsideTheElementsOwnRecordsCountsTowardsThePageLimit) {
-    // Pages of a few MB whose memory lies in the parse tree and in the elements' attribute values:
-    // copies of one long value, made by the page itself (each paragraph reopens the formatting
-    // element, a copy of its attributes each time) or written out. The parse tree holds every
-    // copy, and each element made from it one more.
+    // Pages of a few MB whose memory lies in the parse tree and in the elements' attribute values
+    // and text: copies of one long value, made by the page itself (each paragraph reopens the
+    // formatting element, a copy of its attributes each time) or written out, and one long word.
+    // The parse tree holds every copy, and each element made from it one more.
     struct TCase {
         std::size_t valueBytes;
         int copies;
@@ -164,17 +164,25 @@ TEST(TTovikDocument, MemoryOutsideTheElementsOwnRecordsCountsTowardsThePageLimit
         std::string written;
         for (int i = 0; i < c.copies; ++i)
             written += "<i title='" + value + "'></i>";
-        for (const std::string& page : {reopened, written}) {
+        const std::string word(c.valueBytes * std::size_t(c.copies), 'w');
+        for (const std::string& page : {reopened, written, "<p>" + word}) {
             SCOPED_TRACE(page.substr(0, 4) + " " + std::to_string(c.valueBytes) + " x " + std::to_string(c.copies));
             std::unique_ptr<TTovikDocument> doc;
             ASSERT_NO_THROW(
                 doc = TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements, 64u << 20));
-            // The last copy holds the whole value.
-            const std::string_view tag = page[1] == 'p' ? "b" : "i";
-            const auto last = std::find_if(doc->Elements.rbegin(), doc->Elements.rend(),
-                                           [tag](const auto& element) { return element->GetTagName() == tag; });
-            ASSERT_NE(last, doc->Elements.rend());
-            EXPECT_EQ((*last)->GetAttr("title", ""), value);
+            // The last copy holds the whole value, the text element the whole word.
+            if (page.starts_with("<p>w")) {
+                const auto text = std::find_if(doc->Elements.begin(), doc->Elements.end(),
+                                               [](const auto& element) { return element->IsText(); });
+                ASSERT_NE(text, doc->Elements.end());
+                EXPECT_EQ((*text)->GetTextContent(), word);
+            } else {
+                const std::string_view tag = page[1] == 'p' ? "b" : "i";
+                const auto last = std::find_if(doc->Elements.rbegin(), doc->Elements.rend(),
+                                               [tag](const auto& element) { return element->GetTagName() == tag; });
+                ASSERT_NE(last, doc->Elements.rend());
+                EXPECT_EQ((*last)->GetAttr("title", ""), value);
+            }
             doc.reset();
             try {
                 TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements, c.limitMB << 20);
