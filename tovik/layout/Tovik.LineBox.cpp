@@ -204,6 +204,9 @@ void TTovikLineBox::AddItem(std::unique_ptr<TTovikLineBoxItem> item) {
     TTovikRenderItem* box = item->GetEl();
     box->Skip = false;
     if (item->GetItemType() == lbiPlain && IsWhiteSpaceEl(item->Element()) && (HoldsNoContent() || HaveLastSpace())) {
+        // Dropped where it would have gone, so that every layout leaves it at a place of its own
+        // rather than where an earlier one put it.
+        item->PlaceTo(m_left + m_width, m_top);
         box->Skip = true;
         return;
     }

@@ -267,6 +267,108 @@ TTovikContainingBlockContext TTovikRenderBlock::ShrinkRoom(const TTovikContainin
     return room;
 }
 
+namespace {
+
+// The width a max-content measure is taken at: wider than any content that has a width of its own.
+constexpr float kUnlimitedWidth = 1e6f;
+} // namespace
+
+bool TTovikRenderBlock::LayOutToFit(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& room,
+                                    float limitBase, TTovikFormattingContext* fmt, float& width) {
+    using TCb = TTovikContainingBlockContext;
+    constexpr uint32_t kFollows = TCb::kSizeModeWidthFollowsContent;
+    constexpr uint32_t kMeasureWidths = TCb::kSizeModeContent | TCb::kSizeModeMeasure | TCb::kSizeModeWidthsOnly;
+    const TTovikCssProperties& css = box->Css();
+    const bool container = css.Display == tdInlineBlock || css.Display == tdBlock || css.Display == tdListItem ||
+                           css.Display == tdFlowRoot;
+    if (!container || dynamic_cast<TTovikRenderBlock*>(box) == nullptr || !css.Width.IsPredefined() ||
+        css.Width.Predef() != skAuto)
+        return false;
+    const TTovikRoomCount before = TTovikRoomCount::Now();
+    // The content measured in a containing block whose width waits on it, at one width whatever the
+    // room: the box's own percentage min-width and max-width take no part (they apply below), and
+    // the measure is remembered for the pass under one key. Answers the content-box width.
+    // The box's width after the last measure, which leaves the box as a layout at that width would.
+    float measured = 0;
+    const auto measure = [&](float w) {
+        TCb cb = room;
+        cb.Width.Value = cb.RenderWidth.Value = w;
+        cb.SizeMode = kMeasureWidths | kFollows;
+        const float content = box->Render(x, y, cb, fmt, false) - box->ContentOffsetWidth();
+        measured = box->Pos.Width;
+        return content;
+    };
+    const uint64_t percentages = TovikRoomPercentages();
+    float maxContent = measure(kUnlimitedWidth);
+    // Percentages resolved inside may be of widths the content decided itself (a box of a width of
+    // its own), which no unlimited width changes: measured again at twice that width, such content
+    // keeps its width. Content that follows the width it is measured in (percentages of it, auto
+    // margins, boxes that fill the line) has no max-content width of its own here.
+    if (TovikRoomPercentages() != percentages && maxContent < kUnlimitedWidth / 2 &&
+        measure(2 * kUnlimitedWidth) != maxContent)
+        maxContent = kUnlimitedWidth;
+    if (maxContent >= kUnlimitedWidth / 2) {
+        before.TakeBackSince();
+        return false;
+    }
+    box->CalcOutlines(room.Width.Value);
+    const float available = std::max(room.Width.Value - box->ContentOffsetWidth(), 0.0f);
+    const auto percentOutlines = [](const TTovikCssMargins& sides) {
+        return sides.Left.PercentRelative() || sides.Right.PercentRelative();
+    };
+    // The room decides the width when the content wraps in it, or through percentages of it.
+    bool followsRoom = available < maxContent || percentOutlines(css.Margins) || percentOutlines(css.Paddings);
+    const bool cyclic = (room.SizeMode & kFollows) != 0;
+    const float bp = css.BoxSizing == bxBorderBox
+                         ? box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right
+                         : 0;
+    // A content width within the box's max-width and min-width (§10.4).
+    const auto limited = [&](float content) {
+        if (!css.MaxWidth.IsPredefined() && !(cyclic && css.MaxWidth.PercentRelative())) {
+            content = std::min(content, box->ToPixels(css.MaxWidth, limitBase) - bp);
+            followsRoom = followsRoom || css.MaxWidth.PercentRelative();
+        }
+        if (!css.MinWidth.IsPredefined() && !(cyclic && css.MinWidth.PercentRelative())) {
+            content = std::max(content, box->ToPixels(css.MinWidth, limitBase) - bp);
+            followsRoom = followsRoom || css.MinWidth.PercentRelative();
+        }
+        return std::max(content, 0.0f);
+    };
+    // A measure of widths alone reads no more of the box than the last measure left, when that was
+    // at the width found and the outlines are the same in any room.
+    const bool widthsOnly = (room.SizeMode & kMeasureWidths) == kMeasureWidths;
+    const auto layOut = [&](float content) {
+        if (widthsOnly && content == measured && !percentOutlines(css.Margins) && !percentOutlines(css.Paddings))
+            return;
+        // An exact width leaves the box's percentage limits unread, whatever its containing block:
+        // the layout is remembered as one from every measure around it. Within a measure of content
+        // the width found is the box's intrinsic width, which percentages inside cannot follow.
+        TCb exact = ShrinkRoom(room, content + bp, TCb::kSizeModeExactWidth);
+        exact.SizeMode &= ~kFollows;
+        if ((room.SizeMode & TCb::kSizeModeContent) != 0)
+            exact.SizeMode |= kFollows;
+        box->Render(x, y, exact, fmt, false);
+    };
+    // The content that wraps in the room takes the room. Within a measure of content the box
+    // contributes no less than its min-content (CSS 2.1 §10.3.5), unless a max-width below the
+    // room limits it anyway. Laid out for good, a box whose min-content is wider than the room
+    // keeps the room, and its content overflows it, as the engine has always drawn it (CSS 2.1
+    // would widen the box to its min-content).
+    float content = std::min(available, maxContent);
+    if (content < maxContent && (room.SizeMode & TCb::kSizeModeContent) != 0 && limited(content) >= content)
+        content = std::min(std::max(measure(0), available), maxContent);
+    layOut(limited(content));
+    // Nothing inside follows the room but the width chosen: the layouts since take back what they
+    // counted, and the choice is counted alone.
+    before.TakeBackSince();
+    if (followsRoom)
+        TovikNoteRoomDecision();
+    else
+        TovikNoteRoomSlack(available - maxContent);
+    width = box->MarginBoxWidth();
+    return true;
+}
+
 float TTovikRenderBlock::LayOutShrunk(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& cb,
                                       float asked, TTovikFormattingContext* fmt) {
     const TTovikCssProperties& css = box->Css();
@@ -303,21 +405,24 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
     float lineRight = 0;
     fmt->GetLineLeftRight(lineTop, renderWidth, lineLeft, lineRight);
     const TTovikContainingBlockContext available = ShrinkRoom(cb, lineRight, 0);
-    const uint64_t answers = TTovikLayoutPass::Answers();
-    const TTovikRoomCount room = TTovikRoomCount::Now();
-    const float minWidth = box->RenderFirstLayout(lineLeft, lineTop, available, fmt);
-    const bool shrinks = minWidth < box->MarginBoxWidth() && css.Width.IsPredefined();
-    const bool holds = shrinks && box->HoldsForWiderRoom;
-    const float offered = box->MarginBoxWidth();
-    if (!shrinks) {
-        box->FinishFirstLayout(lineLeft, lineTop, available, fmt, answers);
-        TovikNoteRoomDecision();
-    } else {
-        // Shrink to fit: the float takes the width its content asked for, within its limits.
+    // A float that is no plain block container of auto width, or whose content has no width of
+    // its own, takes the width its content asks in a first layout in the room.
+    const auto firstLayout = [&] {
+        const uint64_t answers = TTovikLayoutPass::Answers();
+        const TTovikRoomCount room = TTovikRoomCount::Now();
+        const float asked = box->RenderFirstLayout(lineLeft, lineTop, available, fmt);
+        const bool shrinks = asked < box->MarginBoxWidth() && css.Width.IsPredefined();
+        const bool holds = shrinks && box->HoldsForWiderRoom;
+        const float offered = box->MarginBoxWidth();
+        if (!shrinks) {
+            box->FinishFirstLayout(lineLeft, lineTop, available, fmt, answers);
+            TovikNoteRoomDecision();
+            return asked;
+        }
         const float bp = css.BoxSizing == bxBorderBox
                              ? box->Borders.Left + box->Borders.Right + box->Paddings.Left + box->Paddings.Right
                              : 0;
-        float content = minWidth - box->ContentOffsetWidth();
+        float content = asked - box->ContentOffsetWidth();
         if (!css.MaxWidth.IsPredefined())
             content = std::min(content, box->ToPixels(css.MaxWidth, renderWidth) - bp);
         if (!css.MinWidth.IsPredefined())
@@ -327,11 +432,16 @@ float TTovikRenderBlock::PlaceFloat(TTovikRenderItem* box, float top, const TTov
                     fmt, false);
         // The float's width follows its content, unless its max-width or min-width of the room
         // limited it.
-        if (holds && content == std::max(minWidth - box->ContentOffsetWidth(), 0.0f)) {
+        if (holds && content == std::max(asked - box->ContentOffsetWidth(), 0.0f)) {
             room.TakeBackSince();
-            TovikNoteRoomSlack(offered - minWidth);
+            TovikNoteRoomSlack(offered - asked);
         }
-    }
+        return asked;
+    };
+    // Shrink to fit: the float takes its shrink-to-fit width within its limits.
+    float minWidth = 0;
+    if (!LayOutToFit(box, lineLeft, lineTop, available, renderWidth, fmt, minWidth))
+        minWidth = firstLayout();
     const auto moveMarginBox = [box](float left, float marginTop) {
         box->Pos.X = left + box->ContentOffsetLeft();
         box->Pos.Y = marginTop + box->ContentOffsetTop();

@@ -55,6 +55,18 @@ public:
     // (§10.4). Answers the box's margin-box width.
     static float LayOutShrunk(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& cb,
                               float asked, TTovikFormattingContext* fmt);
+    // Lays the box out at its shrink-to-fit width in room, the room its margin box is offered (a
+    // ShrinkRoom of this box's own containing block): CSS 2.1 §10.3.5, min(max(min-content,
+    // available), max-content), then within its min-width and max-width (§10.4), whose percentages
+    // are of limitBase and count as none while the containing block's width waits on its content.
+    // The box's min-content and max-content widths are content-mode measures at one width each,
+    // whatever the room, so that they are laid out once in a layout pass. Answers false, having
+    // laid nothing out for good, for a box this does not size: one whose width is not auto, that
+    // is no plain block container, or whose content has no width of its own (its max-content
+    // follows the width it is measured in: percentages of it, auto margins, boxes that fill the
+    // line); width is then left alone. Else width is the box's margin-box width.
+    static bool LayOutToFit(TTovikRenderItem* box, float x, float y, const TTovikContainingBlockContext& room,
+                            float limitBase, TTovikFormattingContext* fmt, float& width);
     // The room a box that shrinks to fit is laid out in: cb, this box's own containing block, at
     // width with mode, less what only this box's own layout reads of cb (its min-width, its
     // max-width and whether its width was given). The box's layouts in rooms of one width are then

@@ -83,6 +83,7 @@ float TTovikRenderInlineContext::_RenderContent(float, float, bool, const TTovik
                                                 TTovikFormattingContext* fmt) {
     m_lines.clear();
     m_atomicBox = nullptr;
+    m_atomicFitted = false;
     DiscardWordParts();
     m_contentWidth = 0;
 
@@ -158,6 +159,34 @@ void TTovikRenderInlineContext::PlaceStatic(TTovikRenderItem* box) {
     PlaceAtStaticPosition(box, x, y, m_cb, m_fmt);
 }
 
+float TTovikRenderInlineContext::FirstLayoutInLine(TTovikRenderItem* box, const TTovikLineContext& lineContext,
+                                                   const TTovikContainingBlockContext& available,
+                                                   TTovikFormattingContext* fmt) {
+    const uint64_t answers = TTovikLayoutPass::Answers();
+    const TTovikRoomCount room = TTovikRoomCount::Now();
+    float w = box->RenderFirstLayout(lineContext.Left, lineContext.Top, available, fmt);
+    if (w < box->MarginBoxWidth() && box->Css().Width.IsPredefined()) {
+        const bool holds = box->HoldsForWiderRoom;
+        const float offered = box->MarginBoxWidth();
+        const float asked = w;
+        w = LayOutShrunk(box, lineContext.Left, lineContext.Top, available, w, fmt);
+        m_atomicWidth = w;
+        // Shrunk to a content that follows no room, the box follows none either, while the room
+        // leaves it its width and its limits do not change it.
+        if (holds && w == asked) {
+            room.TakeBackSince();
+            TovikNoteRoomSlack(offered - w);
+        }
+    } else {
+        box->FinishFirstLayout(lineContext.Left, lineContext.Top, available, fmt, answers);
+        // A box that did not shrink took the room it was offered, unless it is replaced: an image
+        // is as wide in any room but through a percentage, which is counted.
+        if (box->Element != nullptr && !box->Element->IsReplaced())
+            TovikNoteRoomDecision();
+    }
+    return w;
+}
+
 void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> item,
                                             const TTovikContainingBlockContext& cb, TTovikFormattingContext* fmt,
                                             bool forceNewLine) {
@@ -189,30 +218,13 @@ void TTovikRenderInlineContext::PlaceInline(std::unique_ptr<TTovikLineBoxItem> i
     if (item->GetItemType() == lbiPlain && el != nullptr) {
         if (el->IsInlineBox()) {
             const TTovikContainingBlockContext available = ShrinkRoom(cb, lineContext.Right, 0);
-            const uint64_t answers = TTovikLayoutPass::Answers();
-            const TTovikRoomCount room = TTovikRoomCount::Now();
-            float w = box->RenderFirstLayout(lineContext.Left, lineContext.Top, available, fmt);
+            float w = 0;
             m_atomicBox = box;
             m_atomicWidth = lineContext.Right;
-            if (w < box->MarginBoxWidth() && boxCss.Width.IsPredefined()) {
-                const bool holds = box->HoldsForWiderRoom;
-                const float offered = box->MarginBoxWidth();
-                const float asked = w;
-                w = LayOutShrunk(box, lineContext.Left, lineContext.Top, available, w, fmt);
-                m_atomicWidth = w;
-                // Shrunk to a content that follows no room, the box follows none either, while
-                // the room leaves it its width and its limits do not change it.
-                if (holds && w == asked) {
-                    room.TakeBackSince();
-                    TovikNoteRoomSlack(offered - w);
-                }
-            } else {
-                box->FinishFirstLayout(lineContext.Left, lineContext.Top, available, fmt, answers);
-                // A box that did not shrink took the room it was offered, unless it is replaced:
-                // an image is as wide in any room but through a percentage, which is counted.
-                if (!el->IsReplaced())
-                    TovikNoteRoomDecision();
-            }
+            m_atomicFitted =
+                LayOutToFit(box, lineContext.Left, lineContext.Top, available, available.RenderWidth.Value, fmt, w);
+            if (!m_atomicFitted)
+                w = FirstLayoutInLine(box, lineContext, available, fmt);
             item->SetRenderedMinWidth(w);
         } else if (boxCss.Display == tdInlineText) {
             const auto* run = dynamic_cast<const TTovikRenderText*>(box);
@@ -328,7 +340,12 @@ float TTovikRenderInlineContext::NewBox(const TTovikLineBoxItem& item, TTovikLin
             LineRoom(fmt, lineContext.Top, lineHeight, renderWidth, lineContext.Left, lineContext.Right);
             // The line places the box; it is laid out again only when the width it has there
             // differs from the one it was laid out at.
-            if (el->IsBlockFormattingContext() && (box != m_atomicBox || lineContext.Width() != m_atomicWidth))
+            // A box at its shrink-to-fit width is fitted again in the room that line leaves it.
+            const TTovikContainingBlockContext room = ShrinkRoom(cb, lineContext.Right, 0);
+            float fitted = 0;
+            if (el->IsBlockFormattingContext() && (box != m_atomicBox || lineContext.Width() != m_atomicWidth) &&
+                !(box == m_atomicBox && m_atomicFitted &&
+                  LayOutToFit(box, lineContext.Left, lineContext.Top, room, room.RenderWidth.Value, fmt, fitted)))
                 box->Render(lineContext.Left, lineContext.Top, cb.NewWidth(lineContext.Width(), 0), fmt, false);
         }
     }

@@ -48,6 +48,11 @@ private:
     void PlaceStatic(TTovikRenderItem* box);
     void PlaceInline(std::unique_ptr<TTovikLineBoxItem> item, const TTovikContainingBlockContext& cb,
                      TTovikFormattingContext* fmt, bool forceNewLine);
+    // Lays an atomic inline box that is not fitted (LayOutToFit) out in the room available at the
+    // line's place: a first layout, and a second at the width its content asked when that is less
+    // than the box's and its width is auto. Answers the width the box takes on the line.
+    float FirstLayoutInLine(TTovikRenderItem* box, const TTovikLineContext& lineContext,
+                            const TTovikContainingBlockContext& available, TTovikFormattingContext* fmt);
     float NewBox(const TTovikLineBoxItem& item, TTovikLineContext& lineContext, const TTovikContainingBlockContext& cb,
                  TTovikFormattingContext* fmt);
     TTovikLineItems FinishLastBox(bool lastLine, const TTovikContainingBlockContext& cb);
@@ -74,9 +79,11 @@ private:
 
     TTovikPoolVector<std::unique_ptr<TTovikLineBox>> m_lines;
     float m_contentWidth = 0;
-    // The atomic inline box laid out last and the width it was laid out at.
+    // The atomic inline box laid out last and the width it was laid out at (the room it was
+    // fitted in when m_atomicFitted: it is at its shrink-to-fit width).
     const TTovikRenderItem* m_atomicBox = nullptr;
     float m_atomicWidth = 0;
+    bool m_atomicFitted = false;
     // The height over which the last line was kept clear of the floats.
     float m_lineHeight = 0;
     // The tail parts cut during the current layout, in creation order; the parent's child list owns

@@ -784,7 +784,11 @@ void TTovikRenderItem::CalculateContainingBlockContext(TTovikContainingBlockCont
         if (!(cyclic && css.MaxWidth.PercentRelative()))
             CalcCBLength(css.MaxWidth, cb.Width.Value, ret.MaxWidth);
     }
-    if ((ret.SizeMode & TTovikContainingBlockContext::kSizeModeContent) != 0 && ret.Width.ValueType != cbcAbsolute)
+    // An exact width that follows the content too (a box laid out at its own intrinsic width while
+    // measuring, TTovikRenderBlock::LayOutToFit) leaves the percentages inside as cyclic as none.
+    const bool exactFollows = exactWidth && cyclic;
+    if ((ret.SizeMode & TTovikContainingBlockContext::kSizeModeContent) != 0 &&
+        (ret.Width.ValueType != cbcAbsolute || exactFollows))
         ret.SizeMode |= kFollows;
     else
         ret.SizeMode &= ~kFollows;

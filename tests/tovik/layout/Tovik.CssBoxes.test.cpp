@@ -316,6 +316,47 @@ TEST(TTovikCssBoxes, InlineBlocksOnALine) {
     });
 }
 
+TEST(TTovikCssBoxes, ShrinkToFitWidths) {
+    // CSS 2.1 §10.3.5 and §10.3.9: min(max(min-content, available), max-content), then min-width and
+    // max-width; the engine leaves out the min-content where it is wider than the room (below). A 16 px font: "aaaa" is
+    // 32 wide, a space 8. Twelve such words make a max-content of 472, more than the 400 available, and ten of them
+    // fill 392 of a line: a box whose content wraps takes all the room, not the widest line it wrapped to.
+    ExpectBorderBoxes({
+        {"a float whose content wraps takes the width available",
+         "<div id=f style='float:left'>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll</div>", "f", 0, 0,
+         400, 32},
+        {"so does an inline-block",
+         "<div id=f style='display:inline-block'>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll</div>",
+         "f", 0, 0, 400, 32},
+        {"with its paddings and borders within the room",
+         "<div id=f style='float:left;padding:0 10px;border:2px solid'>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii "
+         "jjjj kkkk llll</div>",
+         "f", 0, 0, 400, 36},
+        {"content that fits takes its max-content width", "<div id=f style='float:left'>aaaa bbbb</div>", "f", 0, 0, 72,
+         16},
+        {"a max-width limits the width found",
+         "<div id=f style='float:left;max-width:100px'>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk "
+         "llll</div>",
+         "f", 0, 0, 100, 96},
+        // CSS 2.1 widens such a box to its min-content; the engine keeps it at the room, its
+        // content overflowing, as pages that set the width of such a float by script expect.
+        {"a min-content wider than the room leaves the box at the room",
+         "<div style='width:100px'><div id=f style='float:left'>xxxxxxxxxxxxxxxxxxxxxxxxx aaaa</div></div>", "f", 0, 0,
+         100, 32},
+        {"so for an inline-block",
+         "<div style='width:100px'><span id=f style='display:inline-block'>xxxxxxxxxxxxxxxxxxxxxxxxx aaaa</span></div>",
+         "f", 0, 0, 100, 32},
+        // A percentage max-width of a box inside is cyclic while the float's width waits on its
+        // content: it limits nothing then, and applies once the float's width is known.
+        {"a percentage max-width inside limits no intrinsic width",
+         "<div id=f style='float:left'><div style='display:inline-block;max-width:50%'>aaaa bbbb cccc</div></div>", "f",
+         0, 0, 112, 48},
+        {"and applies in the width found",
+         "<div style='float:left'><div id=f style='display:inline-block;max-width:50%'>aaaa bbbb cccc</div></div>", "f",
+         0, 0, 56, 48},
+    });
+}
+
 TEST(TTovikCssBoxes, CollapsedBorders) {
     // A row of three cells, the middle one 80 wide with a wide border on one side.
     const auto row = [](const char* table, const char* padding, const char* middle) {

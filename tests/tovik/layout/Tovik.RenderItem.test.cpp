@@ -186,6 +186,34 @@ TEST(TTovikRenderItem, ShrinkToFitNestsWithinThePageLayEachLevelOutAFewTimes) {
     }
 }
 
+TEST(TTovikRenderItem, ShrinkToFitNestsWiderThanThePageLayTheirInnermostLevelOutAFewTimes) {
+    // Each level holds a word wider than the page: its min-content overflows every room it is laid
+    // out in, and measures of its content at its min-content width differ from its layouts in its
+    // room. Each level is still laid out a bounded number of times, whatever the depth: were the
+    // levels laid out in their rooms to find out whether their min-content fits, and laid out
+    // again when it did not, each level would be laid out once more than the level above (the
+    // innermost image 64 times).
+    struct TCase {
+        const char* name;
+        const char* open;
+    };
+    const TCase cases[] = {
+        {"inline-blocks", "<div style='display:inline-block'>"},
+        {"floats", "<div style='float:left'>"},
+    };
+    const std::string word(120, 'w');
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeContainer container;
+        container.ImageSizeCallLimit = 1000;
+        const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
+            Nest(std::string(c.open) + word + " a ", "</div>", 64, "x <img src=a.png>"), &container, "", "");
+        EXPECT_NO_THROW(LayoutDocument(*doc));
+        EXPECT_GT(container.ImageSizeCalls, 0);
+        EXPECT_LE(container.ImageSizeCalls, 10);
+    }
+}
+
 TEST(TTovikRenderItem, InlineBlockNestsLayEachLevelOutThreeTimes) {
     // Each level holds an image of its own: it is laid out in the room its line leaves, at the
     // width its content asked, and for good. A level whose content wraps asks for nearly all its
@@ -210,16 +238,25 @@ TEST(TTovikRenderItem, ShrinkToFitLevelsWiderThanTheirLimitAreLaidOutOnceInEachM
     // levels asked the images' sizes 281 (inline-blocks) and 343 (floats) times, 9 and 11 times a
     // level. Left to the layout for good, which lays the level out again in any case, they ask 189
     // and 221 times.
+    //
+    // Limited by a percentage of their room instead, the levels of a nest wider than the page took
+    // 99 % of each room their level above was laid out in, and every level was laid out at a new
+    // width for each width of the level above: 96 levels ran into the budget of 5,000. Each level
+    // now measures its content once at its min-content and once at its max-content width, whatever
+    // its room, and is laid out at the width CSS finds from them: 288 (inline-blocks) and 1,139
+    // (floats, whose lines are placed again beside each float) asks.
     struct TCase {
         const char* name;
         const char* open;
         int perLevel;
+        int depth = 32;
     };
     const TCase cases[] = {
         {"inline-blocks", "<div style='display:inline-block;max-width:60px'>", 6},
         {"floats", "<div style='float:left;max-width:60px'>", 7},
+        {"inline-blocks of a percentage max-width", "<div style='display:inline-block;max-width:99%'>", 4, 96},
+        {"floats of a percentage max-width", "<div style='float:left;max-width:99%'>", 13, 96},
     };
-    constexpr int kDepth = 32;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TFakeContainer container;
@@ -227,11 +264,11 @@ TEST(TTovikRenderItem, ShrinkToFitLevelsWiderThanTheirLimitAreLaidOutOnceInEachM
         const std::unique_ptr<TTovikDocument> doc = TTovikDocument::CreateFromString(
             Nest(std::string(c.open) +
                      "one two three four five six seven eight nine ten eleven twelve <img src=a.png> ",
-                 "</div>", kDepth, "x"),
+                 "</div>", c.depth, "x"),
             &container, "", "");
         EXPECT_NO_THROW(LayoutDocument(*doc));
-        EXPECT_GE(container.ImageSizeCalls, kDepth);
-        EXPECT_LE(container.ImageSizeCalls, c.perLevel * kDepth);
+        EXPECT_GE(container.ImageSizeCalls, c.depth);
+        EXPECT_LE(container.ImageSizeCalls, c.perLevel * c.depth);
     }
 }
 
