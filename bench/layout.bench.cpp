@@ -12,13 +12,14 @@
 // alone, the paint, the copy and the freeing in total; with VANTREL_BENCH_PAGES set it also lists every page's ratios
 // on standard error (size, build + layout, layout alone, paint, copy, path). BM_LayoutGrowth times the largest page of
 // at most 1 MB with its body repeated 1, 2 and 4 times and reports the time of each doubling as a factor, for build +
-// layout, the layout alone, the paint and the copy, and the heap memory that the built and laid-out page holds ("doc
-// MB") with the calls into the system allocator that building and laying it out make ("mallocs K", thousands; not
-// counted in the sanitizer build). BM_ParagraphGrowth lays out one paragraph of 10,000, 20,000 and 40,000 words. Times
-// are the thread's CPU time. BM_FlexAndGridAgainstBlocks and BM_FlexAndGridGrowth lay out sentence divs over the
-// fixed-metric host as blocks, as the items of a wrapping flex row and of a ten-column grid, and report the time
-// against the blocks', the layouts per item and the time of each doubling. BM_TableAgainstBlocks times table layout
-// against the same text in blocks, and nested tables against half as deep ones.
+// layout, the layout alone, the paint and the copy, and the memory that the built and laid-out page holds ("doc
+// MB", the heap and its pool's mapped chunks) with the calls into the system allocator that building and laying it out
+// make ("mallocs K", thousands; not counted in the sanitizer build). BM_ParagraphGrowth lays out one paragraph of
+// 10,000, 20,000 and 40,000 words. Times are the thread's CPU time. BM_FlexAndGridAgainstBlocks and
+// BM_FlexAndGridGrowth lay out sentence divs over the fixed-metric host as blocks, as the items of a wrapping flex row
+// and of a ten-column grid, and report the time against the blocks', the layouts per item and the time of each
+// doubling. BM_TableAgainstBlocks times table layout against the same text in blocks, and nested tables against half as
+// deep ones.
 #include "DocFiles.h"
 #include "FakeContainer.h"
 #include "FileContainer.h"
@@ -215,8 +216,9 @@ std::string RepeatBody(const std::string& page, int times) {
     return result + page.substr(end);
 }
 
-// The heap bytes that the document of the page holds once built and laid out, and the calls into
-// the system allocator that building and laying it out made.
+// The heap bytes that the document of the page holds once built and laid out, with the chunks its
+// pool mapped from the system outside the heap, and the calls into the system allocator that
+// building and laying it out made.
 struct TDocumentHeap {
     double Bytes = 0;
     double Calls = 0;
@@ -230,7 +232,7 @@ TDocumentHeap DocumentHeap(const std::string& text, TFileContainer& container) {
     const uint64_t callsBefore = MallocCalls();
     std::unique_ptr<TTovikDocument> document = TTovikDocument::CreateFromString(text, &container, "", "");
     benchmark::DoNotOptimize(LayoutDocument(*document, 800));
-    return {inUse() - before, double(MallocCalls() - callsBefore)};
+    return {inUse() - before + double(document->Pool()->MappedBytes()), double(MallocCalls() - callsBefore)};
 }
 
 void BM_LayoutGrowth(benchmark::State& state) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <mutex>
+#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -25,8 +27,71 @@ struct alignas(TTovikPool::kAlignment) TBlockHeader {
 };
 static_assert(sizeof(TBlockHeader) == TTovikPool::kAlignment);
 
-// The largest chunk; a document grows by chunks of this size once it is large.
-constexpr std::size_t kLargestChunk = 256 * 1024;
+// The largest chunk from the system allocator.
+constexpr std::size_t kLargestAllocatedChunk = 256 * 1024;
+// Once a pool has grown past its chunks of that size, it grows by mapped chunks of the size of a
+// huge page, aligned to it and marked for huge pages: the first touch of every 4 KB page of a
+// large document's memory costs a page fault, which on a virtual machine costs more than filling
+// the page, and a huge page takes one fault for 512 of them.
+constexpr std::size_t kMappedChunk = TTovikPool::kLargestChunk;
+
+// Mapped chunks that pools gave back, kept for the next pool that grows, at most kIdleChunks of
+// them (their memory stays taken from the system meanwhile): a page built or shown after another
+// reuses memory the system has already backed, as it would reuse the system allocator's heap,
+// instead of touching fresh memory again. Shared by the threads.
+constexpr std::size_t kIdleChunks = 32;
+struct TIdleChunks {
+    std::mutex Lock;
+    std::size_t Count = 0;
+    void* Chunks[kIdleChunks] = {};
+};
+
+TIdleChunks& IdleChunks() {
+    // Never destroyed: a pool may give its chunks back while the program ends.
+    static auto* g_idleChunks = new TIdleChunks();
+    return *g_idleChunks;
+}
+
+// A chunk of kMappedChunk bytes aligned to its size for the pool: an idle one, or one mapped now;
+// null when the system gives none.
+void* MapChunk() {
+    {
+        TIdleChunks& idle = IdleChunks();
+        const std::lock_guard<std::mutex> lock(idle.Lock);
+        if (idle.Count > 0)
+            return idle.Chunks[--idle.Count];
+    }
+    void* mapped = mmap(nullptr, 2 * kMappedChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    // Only the aligned part is kept: the kernel backs an aligned range with a huge page.
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kMappedChunk - 1) & ~(kMappedChunk - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + kMappedChunk < start + 2 * kMappedChunk)
+        munmap(reinterpret_cast<void*>(aligned + kMappedChunk), start + kMappedChunk - aligned);
+    madvise(reinterpret_cast<void*>(aligned), kMappedChunk, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+// Gives a chunk back to where it came from, by its size; a mapped one is kept idle while there is
+// room.
+void FreeChunk(void* chunk, std::size_t size) {
+    if (size != kMappedChunk) {
+        std::free(chunk);
+        return;
+    }
+    {
+        TIdleChunks& idle = IdleChunks();
+        const std::lock_guard<std::mutex> lock(idle.Lock);
+        if (idle.Count < kIdleChunks) {
+            idle.Chunks[idle.Count++] = chunk;
+            return;
+        }
+    }
+    munmap(chunk, size);
+}
 
 thread_local TTovikPool* g_currentPool = nullptr;
 
@@ -66,8 +131,9 @@ TTovikPool::~TTovikPool() {
     while (m_chunks != nullptr) {
         void** chunk = static_cast<void**>(m_chunks);
         m_chunks = chunk[0];
-        TOVIK_UNPOISON(chunk, reinterpret_cast<std::size_t>(chunk[1]));
-        std::free(chunk);
+        const auto size = reinterpret_cast<std::size_t>(chunk[1]);
+        TOVIK_UNPOISON(chunk, size);
+        FreeChunk(chunk, size);
     }
 }
 
@@ -139,24 +205,43 @@ void* TTovikPool::AllocateHere(std::size_t size) {
 void TTovikPool::AddChunk(std::size_t bytes) {
     // The chunk's first block of the alignment holds the link to the chunk before it and the
     // chunk's size.
-    const std::size_t size = std::max(m_nextChunk, bytes + kAlignment);
-    if (m_budget != nullptr)
-        m_budget->Charge(size);
-    auto** chunk = static_cast<void**>(std::malloc(size));
+    std::size_t size = std::max(m_nextChunk, bytes + kAlignment);
+    void** chunk = nullptr;
+    if (size == kMappedChunk) {
+        if (m_budget != nullptr)
+            m_budget->Charge(size);
+        chunk = static_cast<void**>(MapChunk());
+        if (chunk == nullptr) {
+            // The system allocator's chunk in place of a mapping the system would not give.
+            if (m_budget != nullptr)
+                m_budget->Credit(size);
+            size = kLargestAllocatedChunk;
+        }
+    }
     if (chunk == nullptr) {
         if (m_budget != nullptr)
-            m_budget->Credit(size);
-        throw std::bad_alloc();
+            m_budget->Charge(size);
+        chunk = static_cast<void**>(std::malloc(size));
+        if (chunk == nullptr) {
+            if (m_budget != nullptr)
+                m_budget->Credit(size);
+            throw std::bad_alloc();
+        }
     }
     chunk[0] = m_chunks;
     chunk[1] = reinterpret_cast<void*>(size);
     m_chunks = chunk;
     m_chunkBytes += size;
+    if (size == kMappedChunk)
+        m_mappedBytes += size;
     m_cursor = reinterpret_cast<std::byte*>(chunk) + kAlignment;
     m_end = reinterpret_cast<std::byte*>(chunk) + size;
     // What is not handed out yet is out of bounds until it is.
     TOVIK_POISON(m_cursor, m_end - m_cursor);
-    m_nextChunk = std::min(m_nextChunk * 2, kLargestChunk);
+    if (m_nextChunk < kLargestAllocatedChunk)
+        m_nextChunk *= 2;
+    else
+        m_nextChunk = kMappedChunk;
 }
 
 void TTovikPool::Free(void* block) noexcept {

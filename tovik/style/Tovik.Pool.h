@@ -1,7 +1,9 @@
 // Storage for the many small objects of one document (its elements, their computed styles, the
 // declaration blocks of its elements and style sheets, its render boxes): free lists by block size
 // over large chunks, so that building a page asks the system allocator for a few chunks instead of
-// once for every object, and the chunks go back together when the document is gone.
+// once for every object, and the chunks go back together when the document is gone. A large
+// document's chunks are mapped from the system one huge page each, so that its memory is touched in
+// a few page faults rather than one for every 4 KB.
 //
 // Every block starts after a header that names its pool, so a block is freed correctly wherever it
 // is freed: by its document, after its document (the pool lives on, closed, until its last block
@@ -65,6 +67,9 @@ public:
     static constexpr std::size_t kAlignment = 16;
     // Larger blocks come from the system allocator, as their pool's.
     static constexpr std::size_t kLargestPooled = 4096;
+    // The most a pool takes from the system at once for its chunks: a large pool's chunk, the size
+    // of a huge page.
+    static constexpr std::size_t kLargestChunk = 2 * 1024 * 1024;
 
     // A new open pool holding one reference, its owner's (see TTovikPoolHandle). With passThrough
     // set, every block comes from the system allocator (still counted as the pool's).
@@ -98,6 +103,8 @@ public:
     std::size_t LiveBytes() const { return m_liveBytes; }
     // Bytes the pool holds in chunks.
     std::size_t ChunkBytes() const { return m_chunkBytes; }
+    // The part of them in chunks mapped from the system, outside the system allocator's heap.
+    std::size_t MappedBytes() const { return m_mappedBytes; }
     // What the pool has taken from the system allocator and not given back: its chunks, and the
     // blocks it passed on with their headers. Freed blocks kept for reuse count too.
     std::size_t Footprint() const { return m_chunkBytes + m_systemBytes; }
@@ -124,6 +131,7 @@ private:
     std::size_t m_liveBlocks = 0;
     std::size_t m_liveBytes = 0;
     std::size_t m_chunkBytes = 0;
+    std::size_t m_mappedBytes = 0;
     // The bytes of the live blocks that came from the system allocator, with their headers.
     std::size_t m_systemBytes = 0;
     TTovikPoolBudget* m_budget = nullptr;

@@ -189,10 +189,11 @@ TEST(TTovikStyleSharing, AnElementWithAComputedStyleOfItsOwnStaysSmall) {
             page += c.element(i);
         TFakeContainer container;
         std::unique_ptr<TTovikDocument> doc;
-        // The limit counts what the build takes from the system, the parse tree, the blocks freed
-        // for reuse and the rest of the last chunk with the elements' own bytes: a quarter more.
+        // The limit counts what the build takes from the system, the parse tree and the blocks freed
+        // for reuse with the elements' own bytes, a quarter more, and the rest of the last chunk,
+        // which may have just been taken.
         ASSERT_NO_THROW(doc = TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements,
-                                                               kElements * c.most * 5 / 4));
+                                                               kElements * c.most * 5 / 4 + TTovikPool::kLargestChunk));
         const std::vector<TTovikElement*> elements = ElementsOf(*doc, c.tag);
         ASSERT_EQ(elements.size(), std::size_t(kElements));
         EXPECT_NE(&elements[1]->Css(), &elements[2]->Css());

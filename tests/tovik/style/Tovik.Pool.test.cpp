@@ -97,6 +97,40 @@ TEST(TTovikPool, BlocksOutliveTheOwnerAndTheLastOneFreesThePool) {
     }
 }
 
+TEST(TTovikPool, ALargePoolsChunksHoldItsBlocksAndAreChargedAndGivenBackWhole) {
+    // A pool past a few hundred KB grows by chunks the size of a huge page: blocks across many of
+    // them keep what is written to them, every chunk is charged to the budget as it is taken, and
+    // all of it is given back with the pool.
+    TTovikPoolBudget budget(64u << 20, nullptr);
+    constexpr int kBlocks = 12000;
+    constexpr std::size_t kSize = 1000;
+    std::vector<unsigned char*> blocks;
+    {
+        TTovikPoolHandle handle(kPooled);
+        TTovikPool* pool = handle.Get();
+        const TTovikPoolCharge charge(pool, budget);
+        {
+            const TTovikPoolScope scope(pool);
+            for (int i = 0; i < kBlocks; ++i) {
+                blocks.push_back(static_cast<unsigned char*>(TTovikPool::Allocate(kSize)));
+                std::memset(blocks.back(), i % 251, kSize);
+            }
+        }
+        // About 12 MB of blocks, in chunks that waste little of it.
+        EXPECT_GE(pool->ChunkBytes(), kBlocks * kSize);
+        EXPECT_LT(pool->ChunkBytes(), kBlocks * kSize + 2 * TTovikPool::kLargestChunk);
+        EXPECT_EQ(budget.Used(), pool->Footprint());
+        for (int i = 0; i < kBlocks; ++i)
+            if (blocks[i][0] != i % 251 || blocks[i][kSize - 1] != i % 251)
+                FAIL() << "block " << i << " lost what was written to it";
+        // Closed with its blocks still held, the pool lives on until the last goes.
+        handle.Close();
+    }
+    EXPECT_EQ(budget.Used(), 0u);
+    for (unsigned char* block : blocks)
+        TTovikPool::Free(block);
+}
+
 TEST(TTovikPool, StandardContainersUseItThroughTheAllocator) {
     TTovikPoolHandle handle(kPooled);
     const TTovikPoolScope scope(handle.Get());
