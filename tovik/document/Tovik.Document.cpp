@@ -131,7 +131,7 @@ uint64_t TTovikDocument::AddFont(const TTovikFontDescription& description, TTovi
 }
 
 void TTovikDocument::UnregisterElement(TTovikElement* element) {
-    const std::vector<TTovikElement*>& children = element->Children();
+    const TTovikElementList& children = element->Children();
     for (std::size_t i = children.size(); i-- > 0;)
         UnregisterElement(children[i]);
     ForgetElement(element);

@@ -110,7 +110,7 @@ bool TTovikElBeforeAfterBase::SetContent(const TTovikPropertyValue& value, bool 
         return false;
 
     const std::string oldSignature = ContentSignature();
-    std::vector<TTovikElement*> oldChildren = std::move(MutableChildren());
+    TTovikElementList oldChildren = std::move(MutableChildren());
     MutableChildren().clear();
     std::vector<std::unique_ptr<TTovikElement>> oldOwned = std::move(m_owned);
     m_owned.clear();

@@ -378,7 +378,7 @@ bool TTovikElement::CountsAsSibling(const TTovikElement* element) {
     return !element->IsText() && !IsGeneratedTag(element->GetTag());
 }
 
-std::vector<TTovikElement*>& TTovikElement::MutableChildren() {
+TTovikElementList& TTovikElement::MutableChildren() {
     m_childrenNumbered = false;
     m_childPositions.reset();
     return m_children;

@@ -80,6 +80,9 @@ private:
         m_index;
 };
 
+// An element's children: the list lives in the document's pool, as the elements do.
+using TTovikElementList = TTovikPoolVector<TTovikElement*>;
+
 // A counter name id to its value.
 using TTovikCounterMap = std::unordered_map<int32_t, int32_t>;
 
@@ -158,7 +161,7 @@ public:
     TTovikElement* Parent() const { return m_parent; }
     void SetParent(TTovikElement* parent) { m_parent = parent; }
     TTovikDocument* GetDocument() const { return m_document; }
-    const std::vector<TTovikElement*>& Children() const { return m_children; }
+    const TTovikElementList& Children() const { return m_children; }
     // Makes room for count more children, so that appending them allocates at most once.
     void ReserveChildren(std::size_t count) { m_children.reserve(m_children.size() + count); }
     bool IsRoot() const { return m_parent == nullptr; }
@@ -372,7 +375,7 @@ protected:
 
     // The child list for changing: what is kept about the children's indexes and positions is
     // dropped.
-    std::vector<TTovikElement*>& MutableChildren();
+    TTovikElementList& MutableChildren();
     // Replaces the used selectors; through the document's pool, elements with equal lists share
     // one.
     void SetUsedSelectors(TTovikUsedSelectorList list);
@@ -395,7 +398,7 @@ private:
 
     TTovikElement* m_parent = nullptr;
     TTovikDocument* m_document;
-    std::vector<TTovikElement*> m_children;
+    TTovikElementList m_children;
     std::shared_ptr<TTovikCssProperties> m_css;
     std::shared_ptr<TTovikCssProperties> m_textChildCss;
     TTovikRenderNode* m_render = nullptr;

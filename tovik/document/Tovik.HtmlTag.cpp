@@ -242,7 +242,7 @@ bool TTovikHtmlTag::RemoveChild(TTovikElement* element) {
 }
 
 void TTovikHtmlTag::ClearRecursive() {
-    std::vector<TTovikElement*>& children = MutableChildren();
+    TTovikElementList& children = MutableChildren();
     if (TTovikDocument* document = GetDocument())
         for (std::size_t i = children.size(); i-- > 0;)
             document->UnregisterElement(children[i]);
@@ -474,7 +474,7 @@ TTovikHtmlTag* TTovikHtmlTag::MatchAdjacentSibling(const TTovikElement* child, c
     failure = mfLocal;
     if (IsInlineText(child))
         return nullptr;
-    const std::vector<TTovikElement*>& children = Children();
+    const TTovikElementList& children = Children();
     for (std::ptrdiff_t i = ChildIndex(child) - 1; i >= 0; --i) {
         if (IsInlineText(children[i]))
             continue;
@@ -491,7 +491,7 @@ TTovikHtmlTag* TTovikHtmlTag::MatchSibling(const TTovikElement* child, const TTo
                                            bool applyPseudo, TTovikMatchResult& result, TMatchFailure& failure) {
     result = 0;
     failure = mfLocal;
-    const std::vector<TTovikElement*>& children = Children();
+    const TTovikElementList& children = Children();
     const std::ptrdiff_t end = ChildIndex(child);
     // The first earlier sibling that matches (or whose failure ends the search) is the answer for
     // every later child too: during a sheet's walk the search goes on from where the last child's
@@ -801,7 +801,7 @@ bool TTovikHtmlTag::IsEffectivelyDisabled() const {
         const TTovikHtmlTag* fieldset = TagOf(ancestor);
         if (fieldset == nullptr || fieldset->m_tag != tsid_fieldset || fieldset->FindAttr("disabled") == nullptr)
             continue;
-        const std::vector<TTovikElement*>& children = fieldset->Children();
+        const TTovikElementList& children = fieldset->Children();
         const auto legend = std::find_if(children.begin(), children.end(),
                                          [](const TTovikElement* child) { return child->GetTag() == tsid_legend; });
         if (legend == children.end() || *legend != below)

@@ -291,7 +291,7 @@ bool TTovikStyleSharing::TKeyEqual::operator()(const TTovikHtmlTag* a, const TTo
 bool TTovikStyleSharing::StyledCleanly(const TTovikHtmlTag& element) {
     if (element.Counters() != nullptr || element.m_increments != nullptr || element.m_resets != nullptr)
         return false;
-    const std::vector<TTovikElement*>& children = element.Children();
+    const TTovikElementList& children = element.Children();
     return children.empty() ||
            (children.front()->GetTag() != tsid__tag_before && children.back()->GetTag() != tsid__tag_after);
 }
@@ -471,7 +471,7 @@ bool TTovikStyleSharing::TakesEqualStyle(TTovikHtmlTag& element) {
     // children may take each other's style), and the children's var() references read the
     // parents' custom properties: an element with children of its own takes a style only from an
     // element with the same custom properties too.
-    const std::vector<TTovikElement*>& children = element.Children();
+    const TTovikElementList& children = element.Children();
     const bool parent = std::any_of(children.begin(), children.end(),
                                     [](TTovikElement* child) { return child->AsHtmlTag() != nullptr; });
     if (!StyleFollowsFromValues(*twin) || typeid(*twin) != typeid(element) || twin->GetTag() != element.GetTag() ||

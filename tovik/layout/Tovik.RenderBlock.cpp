@@ -45,7 +45,7 @@ void NumberListItems(TTovikElement* element) {
     TTovikElement* list = element->Parent();
     if (list == nullptr)
         return;
-    const std::vector<TTovikElement*>& items = list->Children();
+    const TTovikElementList& items = list->Children();
     const auto first = std::find_if(items.begin(), items.end(),
                                     [](const TTovikElement* item) { return item->Css().Display == tdListItem; });
     if (first == items.end() || *first != element)

@@ -119,8 +119,8 @@ TEST(TTovikElBeforeAfter, ARestyleWithTheSameContentKeepsTheChildren) {
     TTovikHtmlTag* a = generated.Tree.Tag(generated.Root, "a", {{"title", "t"}});
     TTovikHtmlTag* b = generated.Tree.Tag(generated.Root, "b", {{"title", "t"}});
     generated.Load("a::before{content:\"x y\"} b::before{content:attr(title)} a:hover, b:hover{color:red}");
-    const std::vector<TTovikElement*> aChildren = Before(a)->Children();
-    const std::vector<TTovikElement*> bChildren = Before(b)->Children();
+    const TTovikElementList aChildren = Before(a)->Children();
+    const TTovikElementList bChildren = Before(b)->Children();
     ASSERT_EQ(aChildren.size(), 3u);
     ASSERT_EQ(bChildren.size(), 1u);
     generated.Tree.Doc.RenderTreeDirty = false;
@@ -352,7 +352,7 @@ TEST(TTovikElBeforeAfter, ACounterChangedByAHoverIsRenumberedInPlace) {
                 item.Css + "</style><p id=above>words above</p><ol><li id=first>a<li>b</ol><ol><li>c</ol>",
             &container, "", "");
         doc->Render(800);
-        const std::vector<TTovikElement*>& words = ById(*doc, "above")->Children();
+        const TTovikElementList& words = ById(*doc, "above")->Children();
         doc->SelectionStartElement = words.front();
         doc->SelectionEndElement = words.back();
         doc->SelectionEndOffset = 5;

@@ -749,7 +749,7 @@ TEST(TTovikHtmlTag, ChildListsTextAndTheirOwner) {
     EXPECT_FALSE(root->InsertBefore(b, stray));
     EXPECT_FALSE(root->InsertBefore(nullptr, a));
     EXPECT_TRUE(root->InsertBefore(b, a));
-    EXPECT_EQ(root->Children(), (std::vector<TTovikElement*>{b, a}));
+    EXPECT_EQ(root->Children(), (TTovikElementList{b, a}));
     EXPECT_EQ(b->Parent(), root);
     EXPECT_EQ(root->ChildIndex(a), 1);
     EXPECT_EQ(root->ChildIndex(stray), -1);
