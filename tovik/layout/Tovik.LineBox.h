@@ -244,9 +244,9 @@ private:
     // The indices in m_items of the plain items, and of those that are content (plain items other
     // than line breaks), in order: the last plain item and whether the line holds content are asked
     // for each item placed, and a scan of the line each time grew with the square of a line of many
-    // empty inline boxes.
-    std::vector<std::size_t> m_plainAt;
-    std::vector<std::size_t> m_contentAt;
+    // empty inline boxes. Both lists live in the document's pool, as the line does.
+    TTovikPoolVector<std::size_t> m_plainAt;
+    TTovikPoolVector<std::size_t> m_contentAt;
     std::size_t m_keptRunStart = 0;
 };
 
