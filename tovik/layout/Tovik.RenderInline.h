@@ -46,7 +46,7 @@ public:
     // The end of a run that reaches to the end of its text.
     static constexpr int32_t kToTheEnd = std::numeric_limits<int32_t>::max();
 
-    explicit TTovikRenderText(TTovikElement* element) : TTovikRenderItem(element) {}
+    explicit TTovikRenderText(TTovikElement* element) : TTovikRenderItem(element, TNoOutlines{}) {}
 
     // The 0-based byte offset of the run's first byte in the element's display text, and the offset
     // one past its last byte (kToTheEnd: to the end of the text).

@@ -337,6 +337,8 @@ TTovikRenderItem::TTovikRenderItem(TTovikElement* element) : TTovikRenderNode(el
         Paddings.Init();
 }
 
+TTovikRenderItem::TTovikRenderItem(TTovikElement* element, TNoOutlines) : TTovikRenderNode(element) {}
+
 TTovikRenderItem::~TTovikRenderItem() = default;
 
 const TTovikCssProperties& TTovikRenderItem::Css() const {

@@ -371,6 +371,12 @@ public:
     float ToPixels(const TTovikCssLength& length, float base) const;
 
 protected:
+    // A box whose element's style holds no margins, paddings or borders, as the style of a text or
+    // space element never does (it takes only text properties from its parent): its outlines stay
+    // 0 without a conversion of every length.
+    struct TNoOutlines {};
+    TTovikRenderItem(TTovikElement* element, TNoOutlines);
+
     // Paints child C of this box, whose content origin (scroll offsets applied) is (ox, oy), in one
     // phase: passed over when it paints nothing within the clip, shifted while sticky, within its
     // transform and the clips deferred to it.
