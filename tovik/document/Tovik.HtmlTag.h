@@ -298,6 +298,9 @@ public:
     const TTovikStyle* DeclaredStyle() const override { return &OwnStyle; }
 
 private:
+    // Adds the style attribute's declarations to the own style, charging the heap memory they take
+    // to the budget of the page being built, if any.
+    void AddStyleAttribute(std::string_view text);
     // What setting an attribute changes besides the map: the class ids, the id and the element's
     // live state.
     void AttrSet(std::string_view name, std::string_view value);

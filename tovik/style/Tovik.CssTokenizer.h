@@ -143,6 +143,12 @@ public:
 
     bool IsComponentValue() const { return Kind < -99; }
 
+    // The storage the token's texts lie in, which it shares with the other tokens of its
+    // tokenization and their copies; null when it has no texts. For counting memory.
+    const void* TextStorage() const { return m_store; }
+    // The bytes that storage holds.
+    std::size_t TextStorageBytes() const;
+
     // For an ident token its Text in ASCII lower case, except that a Text beginning with "--" is
     // returned as it is; the empty text for every other kind.
     std::string Ident() const;
@@ -299,6 +305,10 @@ private:
 
 // The token operations that every list operation runs, inline for the tokenizer's and the parser's
 // sake.
+
+inline std::size_t TTovikCssToken::TextStorageBytes() const {
+    return m_store != nullptr ? sizeof(TTovikCssTextStore) + m_store->Text().capacity() : 0;
+}
 
 inline TTovikCssToken::TTovikCssToken(int32_t kind) : Kind(kind) {
     if (IsComponentValue())

@@ -143,6 +143,55 @@ void TTovikPropertyValue::FreeOwnedObjects() {
     Tokens.reset();
 }
 
+namespace {
+
+// The heap bytes of a string: none while it fits in the string itself.
+std::size_t StringHeapBytes(const std::string& text) {
+    return text.capacity() >= sizeof(std::string) ? text.capacity() + 1 : 0;
+}
+
+bool FirstSeen(std::vector<const void*>& seen, const void* storage) {
+    if (storage == nullptr || std::find(seen.begin(), seen.end(), storage) != seen.end())
+        return false;
+    seen.push_back(storage);
+    return true;
+}
+
+std::size_t TokenListHeapBytes(const TTovikCssTokenList& tokens, std::vector<const void*>& seen) {
+    std::size_t bytes = tokens.capacity() * sizeof(TTovikCssToken);
+    for (const TTovikCssToken& token : tokens) {
+        if (FirstSeen(seen, token.TextStorage()))
+            bytes += token.TextStorageBytes();
+        if (token.Children != nullptr)
+            bytes += sizeof(TTovikCssTokenList) + TokenListHeapBytes(*token.Children, seen);
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::size_t TTovikPropertyValue::HeapBytes(std::vector<const void*>& seen) const {
+    std::size_t bytes = StringHeapBytes(StrVal);
+    if (Lists != nullptr) {
+        bytes += Lists->IntVec.capacity() * sizeof(int32_t) + Lists->LengthVec.capacity() * sizeof(TTovikCssLength) +
+                 Lists->StringVec.capacity() * sizeof(std::string) + Lists->SizeVec.capacity() * sizeof(TTovikCssSize);
+        for (const std::string& text : Lists->StringVec)
+            bytes += StringHeapBytes(text);
+    }
+    // The list and its owner's count, made together.
+    if (FirstSeen(seen, Tokens.get()))
+        bytes += sizeof(TTovikCssTokenList) + 2 * sizeof(void*) + TokenListHeapBytes(*Tokens, seen);
+    return bytes;
+}
+
+std::size_t TTovikStyle::OwnHeapBytes() const {
+    std::vector<const void*> seen;
+    std::size_t bytes = 0;
+    for (const auto& [id, value] : OwnValues())
+        bytes += value.HeapBytes(seen);
+    return bytes;
+}
+
 void TovikPrepareValueTokens(int32_t id, TTovikCssTokenList& tokens) {
     const std::string& name = TovikStr(id);
     if (name.size() > 2 && name.starts_with("--"))

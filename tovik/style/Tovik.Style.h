@@ -273,6 +273,10 @@ struct TTovikPropertyValue {
     TTovikPropertyValue Clone() const;
     // Empties the four lists and lets go of the token list.
     void FreeOwnedObjects();
+    // The bytes the value's strings, lists and token list take from the system allocator, outside
+    // the pool its block lies in; a token list and a text storage that the value shares with others
+    // counted whole. Storage already in seen is not counted again; what is counted is added to it.
+    std::size_t HeapBytes(std::vector<const void*>& seen) const;
     // Whether the two hold the same value: kind, importance, flags and payload alike, and one token
     // list (the same list, not an equal one). The cascade order is not compared.
     bool SameValue(const TTovikPropertyValue& other) const;
@@ -386,6 +390,10 @@ public:
     const TTovikPropertyValue& GetProperty(int32_t id) const;
     // The cascade order this block gave the stored value of id; 0 when none is stored.
     int32_t OrderOf(int32_t id) const;
+
+    // The bytes that the values the block holds itself take from the system allocator (see
+    // TTovikPropertyValue::HeapBytes), each token list and text storage counted once.
+    std::size_t OwnHeapBytes() const;
 
     // Merges a deep copy of every value of other, each with this block's counter plus its own order,
     // then raises the counter by other's counter. other is not changed.

@@ -19,6 +19,7 @@
 #include <thread>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -141,8 +142,10 @@ TEST(TTovikDocument, MemoryOutsideTheElementsOwnRecordsCountsTowardsThePageLimit
     // Pages of a few MB whose memory lies in the parse tree and in the elements' attribute values
     // and text: copies of one long value, made by the page itself (each paragraph reopens the
     // formatting element, a copy of its attributes each time) or written out, and one long word.
-    // The parse tree holds every copy, and each element made from it one more.
+    // The parse tree holds every copy, and each element made from it one more; a style attribute's
+    // copies are parsed into each element's declarations as well.
     struct TCase {
+        std::string_view attribute;
         std::size_t valueBytes;
         int copies;
         // A limit that the page passes while it is built.
@@ -150,23 +153,36 @@ TEST(TTovikDocument, MemoryOutsideTheElementsOwnRecordsCountsTowardsThePageLimit
     };
     const TCase cases[] = {
         // About 12 MB while it is built, most of it in those values.
-        {2000, 2000, 4},
+        {"title", 2000, 2000, 4},
         // The parse tree's 8 MB of values fit the limit; with the elements' copies the page takes
         // about 17 MB.
-        {16000, 500, 12},
+        {"title", 16000, 500, 12},
+        // The tree and the elements' attribute values take under 1 MB; the declarations parsed
+        // from the elements' copies, a token for every letter and every space, about 16 MB.
+        {"style", 2000, 200, 4},
     };
     TFakeContainer container;
     for (const TCase& c : cases) {
-        const std::string value(c.valueBytes, 'v');
-        std::string reopened = "<p><b title='" + value + "'>t</p>";
+        std::string value(c.valueBytes, 'v');
+        if (c.attribute == "style")
+            for (std::size_t i = 1; i < value.size(); i += 2)
+                value[i] = ' ';
+        // A custom property takes any value and keeps it.
+        const std::string attributeValue = (c.attribute == "style" ? "--x:" : "") + value;
+        const std::string attribute = std::string(c.attribute) + "='" + attributeValue;
+        std::string reopened = "<p><b " + attribute + "'>t</p>";
         for (int i = 0; i < c.copies; ++i)
             reopened += "<p>t</p>";
         std::string written;
         for (int i = 0; i < c.copies; ++i)
-            written += "<i title='" + value + "'></i>";
-        const std::string word(c.valueBytes * std::size_t(c.copies), 'w');
-        for (const std::string& page : {reopened, written, "<p>" + word}) {
-            SCOPED_TRACE(page.substr(0, 4) + " " + std::to_string(c.valueBytes) + " x " + std::to_string(c.copies));
+            written += "<i " + attribute + "'></i>";
+        std::vector<std::string> pages = {reopened, written};
+        // One long word of the values' size, where they are the page's memory.
+        if (c.attribute != "style")
+            pages.push_back("<p>" + std::string(c.valueBytes * std::size_t(c.copies), 'w'));
+        for (const std::string& page : pages) {
+            SCOPED_TRACE(page.substr(0, 4) + " " + std::string(c.attribute) + " " + std::to_string(c.valueBytes) +
+                         " x " + std::to_string(c.copies));
             std::unique_ptr<TTovikDocument> doc;
             ASSERT_NO_THROW(
                 doc = TTovikDocument::CreateFromString(page, &container, "", "", kTovikMaxPageElements, 64u << 20));
@@ -175,13 +191,13 @@ TEST(TTovikDocument, MemoryOutsideTheElementsOwnRecordsCountsTowardsThePageLimit
                 const auto text = std::find_if(doc->Elements.begin(), doc->Elements.end(),
                                                [](const auto& element) { return element->IsText(); });
                 ASSERT_NE(text, doc->Elements.end());
-                EXPECT_EQ((*text)->GetTextContent(), word);
+                EXPECT_EQ((*text)->GetTextContent(), page.substr(3));
             } else {
                 const std::string_view tag = page[1] == 'p' ? "b" : "i";
                 const auto last = std::find_if(doc->Elements.rbegin(), doc->Elements.rend(),
                                                [tag](const auto& element) { return element->GetTagName() == tag; });
                 ASSERT_NE(last, doc->Elements.rend());
-                EXPECT_EQ((*last)->GetAttr("title", ""), value);
+                EXPECT_EQ((*last)->GetAttr(c.attribute, ""), attributeValue);
             }
             doc.reset();
             try {
