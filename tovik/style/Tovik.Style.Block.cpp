@@ -1,6 +1,7 @@
 // Stored property values and the declaration block: how declaration lists enter a block, the
 // cascade rule, merging blocks and spreading "inherit" over a shorthand's longhands.
 #include "Tovik.Style.h"
+#include <unordered_set>
 
 #include "Tovik.CssParser.h"
 
@@ -150,14 +151,12 @@ std::size_t StringHeapBytes(const std::string& text) {
     return text.capacity() >= sizeof(std::string) ? text.capacity() + 1 : 0;
 }
 
-bool FirstSeen(std::vector<const void*>& seen, const void* storage) {
-    if (storage == nullptr || std::find(seen.begin(), seen.end(), storage) != seen.end())
-        return false;
-    seen.push_back(storage);
-    return true;
+// A set, not a list: a long style attribute holds a token, and a storage, for every word.
+bool FirstSeen(std::unordered_set<const void*>& seen, const void* storage) {
+    return storage != nullptr && seen.insert(storage).second;
 }
 
-std::size_t TokenListHeapBytes(const TTovikCssTokenList& tokens, std::vector<const void*>& seen) {
+std::size_t TokenListHeapBytes(const TTovikCssTokenList& tokens, std::unordered_set<const void*>& seen) {
     std::size_t bytes = tokens.capacity() * sizeof(TTovikCssToken);
     for (const TTovikCssToken& token : tokens) {
         if (FirstSeen(seen, token.TextStorage()))
@@ -170,7 +169,7 @@ std::size_t TokenListHeapBytes(const TTovikCssTokenList& tokens, std::vector<con
 
 } // namespace
 
-std::size_t TTovikPropertyValue::HeapBytes(std::vector<const void*>& seen) const {
+std::size_t TTovikPropertyValue::HeapBytes(std::unordered_set<const void*>& seen) const {
     std::size_t bytes = StringHeapBytes(StrVal);
     if (Lists != nullptr) {
         bytes += Lists->IntVec.capacity() * sizeof(int32_t) + Lists->LengthVec.capacity() * sizeof(TTovikCssLength) +
@@ -185,7 +184,7 @@ std::size_t TTovikPropertyValue::HeapBytes(std::vector<const void*>& seen) const
 }
 
 std::size_t TTovikStyle::OwnHeapBytes() const {
-    std::vector<const void*> seen;
+    std::unordered_set<const void*> seen;
     std::size_t bytes = 0;
     for (const auto& [id, value] : OwnValues())
         bytes += value.HeapBytes(seen);

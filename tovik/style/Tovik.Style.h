@@ -22,6 +22,7 @@
 #include "Tovik.Pool.h"
 #include "Tovik.StringId.h"
 #include "Tovik.WebColor.h"
+#include <unordered_set>
 
 #include <array>
 #include <cstddef>
@@ -276,7 +277,7 @@ struct TTovikPropertyValue {
     // The bytes the value's strings, lists and token list take from the system allocator, outside
     // the pool its block lies in; a token list and a text storage that the value shares with others
     // counted whole. Storage already in seen is not counted again; what is counted is added to it.
-    std::size_t HeapBytes(std::vector<const void*>& seen) const;
+    std::size_t HeapBytes(std::unordered_set<const void*>& seen) const;
     // Whether the two hold the same value: kind, importance, flags and payload alike, and one token
     // list (the same list, not an equal one). The cascade order is not compared.
     bool SameValue(const TTovikPropertyValue& other) const;
